@@ -1,0 +1,122 @@
+#include "common/json_readers.h"
+#include "common/money.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+// Values are written as JSON text so the cases show exactly what arrives on the wire.
+static QJsonValue wire(const QByteArray &json) {
+    if (json.isEmpty())
+        return QJsonValue(QJsonValue::Undefined);
+    return QJsonDocument::fromJson("[" + json + "]").array().at(0);
+}
+
+class TestJsonReaders : public QObject {
+    Q_OBJECT
+private slots:
+    void readInt_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<qint64>("gate");  // the session gate's reader
+        QTest::addColumn<qint64>("admin"); // the administration pages' reader
+        QTest::newRow("integer") << QByteArray("42") << qint64(42) << qint64(42);
+        QTest::newRow("negative") << QByteArray("-7") << qint64(-7) << qint64(-7);
+        QTest::newRow("text") << QByteArray("\"42\"") << qint64(42) << qint64(42);
+        QTest::newRow("text with blanks") << QByteArray("\" 9 \"") << qint64(9) << qint64(9);
+        // Qt's JSON reader keeps no trace of "3.0" versus "3": both arrive as the integer 3.
+        QTest::newRow("real 3.0") << QByteArray("3.0") << qint64(3) << qint64(3);
+        QTest::newRow("real 12.5") << QByteArray("12.5") << qint64(0) << qint64(12);
+        QTest::newRow("real -3.9") << QByteArray("-3.9") << qint64(0) << qint64(-3);
+        QTest::newRow("text real") << QByteArray("\"12.5\"") << qint64(0) << qint64(0);
+        QTest::newRow("true") << QByteArray("true") << qint64(0) << qint64(0);
+        QTest::newRow("null") << QByteArray("null") << qint64(0) << qint64(0);
+        QTest::newRow("absent") << QByteArray() << qint64(0) << qint64(0);
+        QTest::newRow("object") << QByteArray("{\"a\":1}") << qint64(0) << qint64(0);
+        QTest::newRow("garbage text") << QByteArray("\"7x\"") << qint64(0) << qint64(0);
+        QTest::newRow("huge text") << QByteArray("\"99999999999999999999999\"") << qint64(0) << qint64(0);
+        QTest::newRow("huge number") << QByteArray("1e300") << qint64(0) << qint64(0);
+        QTest::newRow("64-bit id") << QByteArray("9007199254740993") << qint64(9007199254740993LL) << qint64(9007199254740993LL);
+    }
+    void readInt() {
+        QFETCH(QByteArray, json);
+        QFETCH(qint64, gate);
+        QFETCH(qint64, admin);
+        QCOMPARE(json::_readInt(wire(json)), gate);
+        QCOMPARE(json::_readIntAdmin(wire(json)), admin);
+    }
+
+    void readString_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("absent") << QByteArray() << QString();
+        QTest::newRow("text") << QByteArray("\"abc\"") << QStringLiteral("abc");
+        QTest::newRow("empty") << QByteArray("\"\"") << QString();
+        QTest::newRow("integer") << QByteArray("3") << QStringLiteral("3");
+        QTest::newRow("real") << QByteArray("2.5") << QStringLiteral("2.5");
+        QTest::newRow("bool") << QByteArray("false") << QStringLiteral("false");
+        QTest::newRow("null") << QByteArray("null") << QStringLiteral("null");
+    }
+    void readString() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, expected);
+        QCOMPARE(json::_readString(wire(json)), expected);
+    }
+
+    void toDouble_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("integer") << QByteArray("1080") << 1080.0;
+        QTest::newRow("real") << QByteArray("12500.5") << 12500.5;
+        QTest::newRow("text") << QByteArray("\"12500.5\"") << 12500.5;
+        QTest::newRow("text with blanks") << QByteArray("\" 7 \"") << 7.0;
+        QTest::newRow("unparsable") << QByteArray("\"doce\"") << 0.0;
+        QTest::newRow("null") << QByteArray("null") << 0.0;
+        QTest::newRow("absent") << QByteArray() << 0.0;
+        QTest::newRow("bool") << QByteArray("true") << 0.0;
+        QTest::newRow("text inf") << QByteArray("\"inf\"") << 0.0;
+    }
+    void toDouble() {
+        QFETCH(QByteArray, json);
+        QFETCH(double, expected);
+        QCOMPARE(json::_toDouble(wire(json)), expected);
+    }
+
+    void safeJsonMap() {
+        QCOMPARE(json::_safeJsonMap(QByteArray("{\"a\":1}")).value(QStringLiteral("a")).toInt(), 1);
+        QVERIFY(json::_safeJsonMap(QByteArray("[1,2]")).isEmpty());
+        QVERIFY(json::_safeJsonMap(QByteArray("not json")).isEmpty());
+        QVERIFY(json::_safeJsonMap(QByteArray()).isEmpty());
+        QVERIFY(json::_safeJsonMap(QByteArray("\"text\"")).isEmpty());
+    }
+
+    void mapList() {
+        const auto list = json::_mapList(wire("[{\"a\":1}, 2, \"x\", null, {\"b\":2}, [1]]"));
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list.at(1).value(QStringLiteral("b")).toInt(), 2);
+        QVERIFY(json::_mapList(wire("{\"a\":1}")).isEmpty());
+        QVERIFY(json::_mapList(wire("")).isEmpty());
+    }
+
+    void amounts_data() {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("pesos");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("whole") << 1080.0 << QStringLiteral("$1080") << QStringLiteral("1.080");
+        QTest::newRow("half up") << 12500.5 << QStringLiteral("$12501") << QStringLiteral("12.500,5");
+        QTest::newRow("below half") << 12500.49 << QStringLiteral("$12500") << QStringLiteral("12.500,49");
+        QTest::newRow("negative half") << -2.5 << QStringLiteral("$-3") << QStringLiteral("-2,5");
+        QTest::newRow("small negative") << -0.4 << QStringLiteral("$0") << QStringLiteral("-0,4");
+        QTest::newRow("zero") << 0.0 << QStringLiteral("$0") << QStringLiteral("0");
+        QTest::newRow("millions") << 1234567.0 << QStringLiteral("$1234567") << QStringLiteral("1.234.567");
+        QTest::newRow("three decimals") << 0.1239 << QStringLiteral("$0") << QStringLiteral("0,124");
+    }
+    void amounts() {
+        QFETCH(double, amount);
+        QFETCH(QString, pesos);
+        QFETCH(QString, pattern);
+        QCOMPARE(money::pesos(amount), pesos);
+        QCOMPARE(money::decimalPatternCO(amount), pattern);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJsonReaders)
+#include "test_json_readers.moc"

@@ -1,0 +1,68 @@
+#include "support/testenv.h"
+
+#include "common/installation_settings.h"
+#include "common/settings_store.h"
+
+#include <QNetworkProxy>
+#include <QTest>
+
+TestEnv::TestEnv() {
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    SettingsStore::instance().open(settingsPath());
+    SettingsStore::instance().clear();
+    InstallationSettings::setCurrent(installationFor(nullptr));
+}
+
+TestEnv::~TestEnv() { SettingsStore::instance().clear(); }
+
+QString TestEnv::settingsPath() const { return m_dir.filePath(QStringLiteral("settings.ini")); }
+
+InstallationSettings TestEnv::installationFor(const DevServer *server) {
+    InstallationSettings s;
+    if (server) {
+        s.accountBase = server->baseUrl(DevServer::Account);
+        s.businessBase = server->baseUrl(DevServer::Business);
+        s.localHostName = server->options().localAddress.toString();
+    } else {
+        // Nothing listens on these: connections are refused at once.
+        s.accountBase = QUrl(QStringLiteral("http://127.0.0.1:9"));
+        s.businessBase = QUrl(QStringLiteral("http://127.0.0.2:9"));
+        s.localHostName = QStringLiteral("127.0.0.3");
+    }
+    s.productSite = QUrl(QStringLiteral("http://127.0.0.1:9"));
+    s.qrService = QUrl(QStringLiteral("http://127.0.0.1:9"));
+    s.paymentPayload = QStringLiteral("PAGO-TEST");
+    s.defaultWeb = QStringLiteral("www.prueba.example");
+    s.defaultPhone = QStringLiteral("601 000 0000");
+    s.subnetScans = false;
+    return s;
+}
+
+DevServer &TestEnv::startServer() { return startServer(DevServer::testOptions()); }
+
+DevServer &TestEnv::startServer(const DevServer::Options &options) {
+    QString error;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        m_server = std::make_unique<DevServer>(attempt == 0 ? options : DevServer::testOptions());
+        if (m_server->start(&error))
+            break;
+        m_server.reset();
+    }
+    if (!m_server)
+        qFatal("development server did not start: %s", qPrintable(error));
+    InstallationSettings::setCurrent(installationFor(m_server.get()));
+    return *m_server;
+}
+
+QString TestEnv::signIn(const QString &username) {
+    Q_ASSERT(m_server);
+    const DemoAccount *a = m_server->data().account(username);
+    Q_ASSERT(a);
+    const QString token = m_server->createSession(a->id);
+    auto &store = SettingsStore::instance();
+    store.setString(QStringLiteral("session_token"), token);
+    store.setInt(QStringLiteral("usuario_id"), a->id);
+    store.setInt(QStringLiteral("rol_id"), a->rolId);
+    store.setInt(QStringLiteral("restaurante_id"), a->restauranteId);
+    return token;
+}

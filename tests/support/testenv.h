@@ -1,0 +1,38 @@
+#pragma once
+
+#include "devserver/devserver.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+class InstallationSettings;
+
+// What every test needs: a settings file of its own in a temporary folder, no proxy, and (when
+// asked) the development server on a loopback triple of its own with installation settings that
+// point at it.
+class TestEnv {
+public:
+    TestEnv();
+    ~TestEnv();
+
+    QString settingsPath() const;
+    QString dir() const { return m_dir.path(); }
+
+    // Starts the development server (test options unless given) and makes the process's
+    // installation settings point at it: account and business bases, the local server's host name,
+    // subnet scans off. Fails the test when the server cannot start.
+    DevServer &startServer();
+    DevServer &startServer(const DevServer::Options &options);
+    DevServer *server() { return m_server.get(); }
+
+    // Installation settings pointing at `server` (or at nothing reachable when null).
+    static InstallationSettings installationFor(const DevServer *server);
+
+    // Signs in the demo account `username` on the development server and stores the session
+    // record as a login would.
+    QString signIn(const QString &username);
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<DevServer> m_server;
+};

@@ -1,0 +1,134 @@
+#include "devserver/demo_data.h"
+
+#include <QDate>
+
+DemoData DemoData::seed() {
+    DemoData d;
+    d.restaurante = QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Dorva Luneta Sampir")},
+                                {QStringLiteral("correo"), QStringLiteral("contacto@dorvaluneta.example")},
+                                {QStringLiteral("sitio_web"), QStringLiteral("www.dorvaluneta.example")},
+                                {QStringLiteral("telefono"), QStringLiteral("601 555 0100")}};
+    d.accounts = {
+        {1, QStringLiteral("admin"), QStringLiteral("admin123"), QStringLiteral("Ana Administradora"), 1, 1, QStringLiteral("1010")},
+        {2, QStringLiteral("caja"), QStringLiteral("caja123"), QStringLiteral("Carlos Caja"), 2, 1, QStringLiteral("2020")},
+        {3, QStringLiteral("mesero"), QStringLiteral("mesero123"), QStringLiteral("Marta Mesera"), 3, 1, QStringLiteral("3030")},
+        {4, QStringLiteral("cocina"), QStringLiteral("cocina123"), QStringLiteral("Camilo Cocina"), 4, 1, QStringLiteral("4040")},
+        {5, QStringLiteral("mesero2"), QStringLiteral("mesero123"), QStringLiteral("Mateo Mesero"), 3, 1, QStringLiteral("5050")},
+    };
+    for (int i = 1; i <= 12; ++i)
+        d.mesas << QStringLiteral("Mesa %1").arg(i);
+    d.mesas << QStringLiteral("Barra") << QStringLiteral("Terraza 1") << QStringLiteral("Terraza 2");
+
+    struct P { const char *nombre; double precio; const char *categoria; bool disponible; };
+    const P platos[] = {
+        {"Bandeja paisa", 32000, "Platos fuertes", true},
+        {"Ajiaco santafereño", 28000, "Sopas", true},
+        {"Sancocho de gallina", 26000, "Sopas", true},
+        {"Churrasco", 42000, "Platos fuertes", true},
+        {"Mojarra frita", 36000, "Platos fuertes", true},
+        {"Arroz con pollo", 24000, "Platos fuertes", true},
+        {"Empanadas (3)", 9000, "Entradas", true},
+        {"Patacones con hogao", 12000, "Entradas", true},
+        {"Arepa de choclo", 8000, "Entradas", true},
+        {"Limonada de coco", 9500, "Bebidas", true},
+        {"Jugo de lulo", 7000, "Bebidas", true},
+        {"Piña colada", 14000, "Bebidas", true},
+        {"Cerveza", 8000, "Bebidas", true},
+        {"Tinto", 3000, "Bebidas", true},
+        {"Postre de natas", 9000, "Postres", true},
+        {"Crème brûlée", 12000, "Postres", false},
+    };
+    int id = 1;
+    for (const P &p : platos)
+        d.platos.append(QJsonObject{{QStringLiteral("id"), id++},
+                                    {QStringLiteral("nombre"), QString::fromUtf8(p.nombre)},
+                                    {QStringLiteral("precio"), p.precio},
+                                    {QStringLiteral("categoria"), QString::fromUtf8(p.categoria)},
+                                    {QStringLiteral("disponible"), p.disponible}});
+
+    d.pedidos[QStringLiteral("Mesa 1")] = {
+        {QStringLiteral("Bandeja paisa"), 32000, 2, QStringLiteral("Familia Rojas"), QStringLiteral("Marta Mesera")},
+        {QStringLiteral("Limonada de coco"), 9500, 2, QStringLiteral("Familia Rojas"), QStringLiteral("Marta Mesera")},
+    };
+    d.pedidos[QStringLiteral("Mesa 4")] = {
+        {QStringLiteral("Ajiaco santafereño"), 28000, 1, QStringLiteral("Laura Gómez"), QStringLiteral("Mateo Mesero")},
+        {QStringLiteral("Jugo de lulo"), 7000, 1, QStringLiteral("Laura Gómez"), QStringLiteral("Mateo Mesero")},
+    };
+
+    struct I { const char *nombre; double cantidad; const char *unidad; double minimo; double costo; };
+    const I inventario[] = {
+        {"Arroz", 25, "kg", 10, 4200},     {"Frijol", 8, "kg", 10, 7800},
+        {"Carne de res", 14, "kg", 8, 32000}, {"Pollo", 6, "kg", 8, 14000},
+        {"Plátano", 40, "und", 20, 900},   {"Limón", 60, "und", 30, 300},
+        {"Coco (leche)", 3, "l", 5, 12000}, {"Lulo", 12, "und", 10, 1200},
+    };
+    id = 1;
+    for (const I &i : inventario)
+        d.inventario.append(QJsonObject{{QStringLiteral("id"), id++},
+                                        {QStringLiteral("nombre"), QString::fromUtf8(i.nombre)},
+                                        {QStringLiteral("cantidad"), i.cantidad},
+                                        {QStringLiteral("unidad"), QString::fromUtf8(i.unidad)},
+                                        {QStringLiteral("stock_minimo"), i.minimo},
+                                        {QStringLiteral("costo_unitario"), i.costo}});
+    d.recetas.append(QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("plato_id"), 1},
+                                 {QStringLiteral("producto_id"), 3}, {QStringLiteral("cantidad"), 0.25}});
+    d.recetas.append(QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("plato_id"), 1},
+                                 {QStringLiteral("producto_id"), 2}, {QStringLiteral("cantidad"), 0.15}});
+
+    // Closed accounts of the last three weeks, a few per day.
+    const QDate today = QDate::currentDate();
+    id = 1;
+    for (int day = 20; day >= 1; --day) {
+        const QDate date = today.addDays(-day);
+        const int count = 2 + (day % 3);
+        for (int k = 0; k < count; ++k) {
+            const double total = 38000 + ((day * 7919 + k * 104729) % 90) * 1000;
+            d.ventas.append(QJsonObject{
+                {QStringLiteral("id"), id++},
+                {QStringLiteral("mesa"), d.mesas.at((day + k) % d.mesas.size())},
+                {QStringLiteral("titular"), k % 2 ? QStringLiteral("Cliente general") : QStringLiteral("Familia Pérez")},
+                {QStringLiteral("mesero"), k % 2 ? QStringLiteral("Mateo Mesero") : QStringLiteral("Marta Mesera")},
+                {QStringLiteral("total"), total},
+                {QStringLiteral("fecha"), date.toString(Qt::ISODate) + QStringLiteral(" %1:%2:00").arg(12 + k * 2).arg(15 + k, 2, 10, QLatin1Char('0'))},
+            });
+        }
+    }
+
+    d.printJobs.append(QJsonObject{
+        {QStringLiteral("id"), 1},
+        {QStringLiteral("destino"), QStringLiteral("cocina")},
+        {QStringLiteral("estado"), QStringLiteral("pendiente")},
+        {QStringLiteral("autorizado"), false},
+        {QStringLiteral("created_at"), today.toString(Qt::ISODate) + QStringLiteral(" 12:30:00")},
+        {QStringLiteral("payload"), QJsonObject{
+            {QStringLiteral("tipo"), QStringLiteral("comanda")},
+            {QStringLiteral("mesa"), QStringLiteral("Mesa 1")},
+            {QStringLiteral("mesero"), QStringLiteral("Marta Mesera")},
+            {QStringLiteral("items"), QJsonArray{
+                QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Bandeja paisa")}, {QStringLiteral("cantidad"), 2}, {QStringLiteral("categoria"), QStringLiteral("Platos fuertes")}},
+            }}}},
+    });
+    d.nextId = 1000;
+    return d;
+}
+
+const DemoAccount *DemoData::account(const QString &username) const {
+    for (const DemoAccount &a : accounts)
+        if (a.username.compare(username, Qt::CaseInsensitive) == 0)
+            return &a;
+    return nullptr;
+}
+
+const DemoAccount *DemoData::account(int id) const {
+    for (const DemoAccount &a : accounts)
+        if (a.id == id)
+            return &a;
+    return nullptr;
+}
+
+QJsonObject DemoData::plato(const QString &nombre) const {
+    for (const QJsonValue &p : platos)
+        if (p.toObject().value(QStringLiteral("nombre")).toString() == nombre)
+            return p.toObject();
+    return {};
+}
