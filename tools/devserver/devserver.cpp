@@ -395,8 +395,4 @@ const DemoAccount *DevServer::accountForToken(const QString &token) const {
 
 void DevServer::revokeSession(const QString &token) { m_sessions.remove(token); }
 
-void DevServer::registerDefaultRoutes() {
-    devroutes::registerHealth(*this);
-    devroutes::registerAccount(*this);
-    devroutes::registerBusiness(*this);
-}
+void DevServer::registerDefaultRoutes() { devroutes::installAll(*this); }

@@ -2,12 +2,16 @@
 
 #include "devserver/devserver.h"
 
-// Route groups of the development server, one file each, registered at construction.
+// Route groups of the development server, one file each. A file registers its group with a
+// file-scope `static devroutes::Registrar` and every new DevServer installs all groups, so adding
+// routes never touches another file.
 namespace devroutes {
 
-void registerHealth(DevServer &server);
-void registerAccount(DevServer &server);
-void registerBusiness(DevServer &server);
+using Installer = void (*)(DevServer &server);
+struct Registrar {
+    explicit Registrar(Installer installer);
+};
+void installAll(DevServer &server);
 
 // The account behind the request's bearer token; otherwise fills `reply` with a 401.
 const DemoAccount *requireSession(DevServer &server, const DevServer::Request &request, DevServer::Reply *reply);

@@ -17,7 +17,7 @@ QJsonObject sessionReply(const DemoAccount &a, const QString &token) {
 }
 } // namespace
 
-void registerAccount(DevServer &server) {
+static Registrar registrar([](DevServer &server) {
     const DevServer::Services both = DevServer::Services(DevServer::Account | DevServer::Local);
     DevServer *s = &server;
 
@@ -56,6 +56,6 @@ void registerAccount(DevServer &server) {
             return reply;
         return DevServer::Reply::json(s->data().restaurante);
     });
-}
+});
 
 } // namespace devroutes

@@ -3,7 +3,7 @@
 // Business paths, served by the business service and the local server alike.
 namespace devroutes {
 
-void registerBusiness(DevServer &server) {
+static Registrar registrar([](DevServer &server) {
     const DevServer::Services both = DevServer::Services(DevServer::Business | DevServer::Local);
     DevServer *s = &server;
 
@@ -20,6 +20,6 @@ void registerBusiness(DevServer &server) {
             return reply;
         return DevServer::Reply::json(s->data().platos);
     });
-}
+});
 
 } // namespace devroutes

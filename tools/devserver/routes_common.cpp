@@ -25,9 +25,21 @@ bool readBody(const DevServer::Request &request, const QStringList &required, QJ
     return true;
 }
 
-void registerHealth(DevServer &server) {
+static QList<Installer> &installers() {
+    static QList<Installer> list;
+    return list;
+}
+
+Registrar::Registrar(Installer installer) { installers().append(installer); }
+
+void installAll(DevServer &server) {
+    for (Installer i : installers())
+        i(server);
+}
+
+static Registrar health([](DevServer &server) {
     server.route("GET", QStringLiteral("/health"), DevServer::Local,
                  [](const DevServer::Request &) { return DevServer::Reply::text("OK"); });
-}
+});
 
 } // namespace devroutes

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QCoroTask>
+
+class QNetworkAccessManager;
+
+// The one road to the servers: every request is tried on its candidate servers (the cloud address
+// and the restaurant's local server) with a time-out and one retry each, carries the session's
+// bearer token, and the server that answered is remembered for the next request.
+namespace secure_http {
+
+using Headers = QMap<QString, QString>;
+
+struct Response {
+    int status = 0;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QString reason;
+    QUrl url; // the candidate that answered
+};
+
+// Either a response of any status (`ok` true) or a failure with its message.
+struct Result {
+    bool ok = false;
+    Response response;
+    QString error;
+
+    int status() const { return ok ? response.status : 0; }
+    const QByteArray &body() const { return response.body; }
+};
+
+QCoro::Task<Result> get(const QUrl &url);
+QCoro::Task<Result> post(const QUrl &url, const QByteArray &body, const Headers &headers = {});
+QCoro::Task<Result> put(const QUrl &url, const QByteArray &body, const Headers &headers = {});
+QCoro::Task<Result> del(const QUrl &url, const Headers &headers = {}, const QByteArray &body = {});
+
+// Local-server settings.
+QString getLocalApiBaseUrl();
+bool getLocalApiEnabled();
+void saveLocalApiSettings(const QString &baseUrl, bool enabled);
+QCoro::Task<QStringList> discoverAvailableLocalApiBaseUrls();
+
+// The process's one network client.
+QNetworkAccessManager &network();
+
+// Settings keys owned by the access layer.
+inline constexpr auto kLocalApiEnabled = "orvane_local_api_enabled";
+inline constexpr auto kLocalApiBaseUrl = "orvane_local_api_base_url";
+inline constexpr auto kActiveApiBaseUrl = "orvane_active_api_base_url";
+inline constexpr auto kLanDiscoveryLastRun = "orvane_lan_discovery_last_run";
+
+} // namespace secure_http
