@@ -1,0 +1,278 @@
+#include "net/api.h"
+
+#include "common/installation_settings.h"
+#include "common/json_readers.h"
+#include "common/settings_store.h"
+
+#include <QJsonDocument>
+
+namespace api {
+
+namespace {
+
+QString encoded(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+
+QString onlineApi(const char *resource, qint64 restauranteId) {
+    return QStringLiteral("%1?resource=%2&restaurante_id=%3")
+        .arg(QLatin1String(kOnlineApi), QLatin1String(resource))
+        .arg(restauranteId);
+}
+
+QString printJob(const QString &id, const char *action) {
+    return QStringLiteral("%1/%2/%3").arg(QLatin1String(kPrintJobs), encoded(id), QLatin1String(action));
+}
+
+// The text of a reply field; absent and null read as empty so that they never show as "null".
+QString textOf(const QJsonValue &value) {
+    if (value.isUndefined() || value.isNull())
+        return {};
+    return json::_readString(value);
+}
+
+// One JSON value as compact text (a string comes out quoted and escaped).
+QByteArray valueText(const QJsonValue &value) {
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+} // namespace
+
+QString adminNotifications(qint64 restauranteId) {
+    return onlineApi("admin_notifications", restauranteId) + QStringLiteral("&unseen=1&limit=10");
+}
+QString adminNotificationsSeen(qint64 restauranteId) { return onlineApi("admin_notifications_seen", restauranteId); }
+QString syncMesas(qint64 restauranteId) { return onlineApi("sync_mesas", restauranteId); }
+
+QString printJobClaim(const QString &id) { return printJob(id, "claim"); }
+QString printJobDone(const QString &id) { return printJob(id, "done"); }
+QString printJobRelease(const QString &id) { return printJob(id, "release"); }
+QString printJobAuthorize(const QString &id) { return printJob(id, "authorize"); }
+
+QString ventaCuenta(const QString &id) { return QLatin1String(kVentasCuentas) + QLatin1Char('/') + encoded(id); }
+QString ventaCuentaDelete(const QString &id) { return ventaCuenta(id) + QStringLiteral("/delete"); }
+QString ventaCuentaUpdate(const QString &id) { return ventaCuenta(id) + QStringLiteral("/update"); }
+
+QUrl join(const QUrl &base, const QString &pathAndQuery, const QUrlQuery &query) {
+    QString text = base.toString(QUrl::FullyEncoded | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    while (text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    text += pathAndQuery;
+    const auto items = query.queryItems(QUrl::FullyDecoded);
+    for (const auto &[key, value] : items) {
+        // Encoded by hand: QUrlQuery leaves '+' alone, which servers read as a space.
+        text += text.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
+        text += encoded(key) + QLatin1Char('=') + encoded(value);
+    }
+    return QUrl::fromEncoded(text.toUtf8());
+}
+
+QUrl account(const QString &pathAndQuery, const QUrlQuery &query) {
+    return join(InstallationSettings::current().accountBase, pathAndQuery, query);
+}
+
+QUrl business(const QString &pathAndQuery, const QUrlQuery &query) {
+    return join(InstallationSettings::current().businessBase, pathAndQuery, query);
+}
+
+QUrl androidDownload() {
+    return join(InstallationSettings::current().productSite, QStringLiteral("/downloads/Orvane-Android.apk"));
+}
+
+QUrl qrImage(const QString &data) {
+    return join(InstallationSettings::current().qrService,
+                QStringLiteral("/v1/create-qr-code/?size=260x260&data=") + encoded(data));
+}
+
+secure_http::Headers jsonHeaders() {
+    return {{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
+}
+
+QByteArray orderedJson(std::initializer_list<QPair<QString, QJsonValue>> fields) {
+    QByteArray out = "{";
+    for (const auto &[key, value] : fields) {
+        if (out.size() > 1)
+            out += ',';
+        out += valueText(key) + ':' + valueText(value);
+    }
+    return out + '}';
+}
+
+QByteArray loginBody(const QString &username, const QString &password) {
+    return orderedJson({{QStringLiteral("username"), username.trimmed()},
+                        {QStringLiteral("password"), password.trimmed()}});
+}
+
+QByteArray disminuirPedidoBody(const QString &mesa, const QString &nombre) {
+    return orderedJson({{QStringLiteral("mesa"), mesa}, {QStringLiteral("nombre"), nombre}});
+}
+
+QJsonObject replyObject(const QByteArray &body) { return json::_safeJsonMap(body); }
+
+bool statusOk(const QJsonObject &reply) { return textOf(reply.value(QStringLiteral("status"))) == QLatin1String("ok"); }
+
+QString replyText(const QJsonObject &reply, const QString &fallback) {
+    for (const auto *key : {"message", "error"}) {
+        const QString text = textOf(reply.value(QLatin1String(key)));
+        if (!text.trimmed().isEmpty())
+            return text;
+    }
+    return fallback;
+}
+
+LoginResult leerLogin(int status, const QByteArray &body) {
+    const QJsonObject reply = replyObject(body);
+    LoginResult r;
+    r.status = status;
+    r.message = textOf(reply.value(QStringLiteral("message"))).trimmed();
+    if (status != 200) {
+        r.kind = LoginResult::OtroCodigo;
+        return r;
+    }
+    const QString estado = textOf(reply.value(QStringLiteral("status")));
+    if (estado == QLatin1String("no_existe")) {
+        r.kind = LoginResult::NoExiste;
+        return r;
+    }
+    if (estado != QLatin1String("ok")) {
+        r.kind = LoginResult::Rechazado;
+        return r;
+    }
+    Sesion s;
+    s.usuarioId = json::_readInt(reply.contains(QLatin1String(kUsuarioId)) ? reply.value(QLatin1String(kUsuarioId))
+                                                                            : reply.value(QStringLiteral("id")));
+    s.rolId = json::_readInt(reply.value(QLatin1String(kRolId)));
+    s.restauranteId = json::_readInt(reply.value(QLatin1String(kRestauranteId)));
+    s.token = json::_readString(reply.value(QLatin1String(SettingsStore::kSessionToken)));
+    if (s.usuarioId == 0 || s.rolId == 0 || s.restauranteId == 0 || s.token.isEmpty()) {
+        r.kind = LoginResult::SesionInvalida;
+        return r;
+    }
+    r.kind = LoginResult::Ok;
+    r.sesion = s;
+    return r;
+}
+
+QCoro::Task<LoginResult> iniciarSesion(QString username, QString password) {
+    const secure_http::Result result =
+        co_await secure_http::post(account(QLatin1String(kInitSes)), loginBody(username, password), jsonHeaders());
+    if (!result.ok) {
+        LoginResult r;
+        r.kind = LoginResult::SinConexion;
+        r.message = result.error;
+        co_return r;
+    }
+    co_return leerLogin(result.status(), result.body());
+}
+
+void guardarSesion(const Sesion &sesion) {
+    auto &store = SettingsStore::instance();
+    store.setString(QLatin1String(SettingsStore::kSessionToken), sesion.token);
+    store.setInt(QLatin1String(kUsuarioId), sesion.usuarioId);
+    store.setInt(QLatin1String(kRolId), sesion.rolId);
+    store.setInt(QLatin1String(kRestauranteId), sesion.restauranteId);
+}
+
+bool aplicarEmpresaInfo(int status, const QByteArray &body, EmpresaInfo *info, bool conTelefono) {
+    if (status != 200)
+        return false;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    const QJsonObject reply = doc.object();
+    const auto take = [&reply](const char *key, QString *field) {
+        const QString text = textOf(reply.value(QLatin1String(key))).trimmed();
+        if (!text.isEmpty())
+            *field = text;
+    };
+    take("nombre", &info->nombre);
+    take("correo", &info->correo);
+    take("sitio_web", &info->sitioWeb);
+    if (conTelefono)
+        take("telefono", &info->telefono);
+    return true;
+}
+
+QCoro::Task<EmpresaInfo> cargarEmpresaInfo(EmpresaInfo actual, bool conTelefono) {
+    const secure_http::Result result = co_await secure_http::get(account(QLatin1String(kRestauranteInfo)));
+    if (result.ok)
+        aplicarEmpresaInfo(result.status(), result.body(), &actual, conTelefono);
+    co_return actual;
+}
+
+QList<Mesa> leerMesas(const QJsonValue &reply) {
+    QList<Mesa> out;
+    const QJsonArray entries = reply.toArray();
+    for (const QJsonValue &entry : entries) {
+        if (entry.isString() || entry.isDouble()) {
+            const QString text = json::_readString(entry);
+            out.append({text, text});
+        } else if (entry.isObject()) {
+            const QJsonObject o = entry.toObject();
+            out.append({textOf(o.value(QStringLiteral("id"))), textOf(o.value(QStringLiteral("nombre")))});
+        }
+    }
+    return out;
+}
+
+std::optional<QStringList> leerNombresMesas(const QJsonValue &reply) {
+    if (!reply.isArray())
+        return std::nullopt;
+    QStringList out;
+    const QJsonArray entries = reply.toArray();
+    for (const QJsonValue &entry : entries) {
+        if (!entry.isString())
+            return std::nullopt;
+        out << entry.toString();
+    }
+    return out;
+}
+
+QList<Plato> leerPlatos(const QJsonValue &reply) {
+    QList<Plato> out;
+    for (const QJsonObject &o : json::_mapList(reply)) {
+        Plato p;
+        p.id = json::_readInt(o.value(QStringLiteral("id")));
+        p.nombre = textOf(o.value(QStringLiteral("nombre")));
+        p.precio = json::_toDouble(o.value(QStringLiteral("precio")));
+        if (o.value(QStringLiteral("precio")).isBool())
+            p.precio = 0;
+        p.categoria = textOf(o.value(QStringLiteral("categoria")));
+        const QJsonValue disponible = o.value(QStringLiteral("disponible"));
+        if (disponible.isBool())
+            p.disponible = disponible.toBool();
+        else if (disponible.isDouble() || disponible.isString())
+            p.disponible = json::_readInt(disponible) != 0 ||
+                           disponible.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        out << p;
+    }
+    return out;
+}
+
+void guardarCacheMesas(const QJsonArray &reply) {
+    QStringList texts;
+    texts.reserve(reply.size());
+    for (const QJsonValue &entry : reply)
+        texts << json::_readString(entry);
+    SettingsStore::instance().setStringList(QLatin1String(kCacheMesas), texts);
+}
+
+QStringList leerCacheMesas() { return SettingsStore::instance().getStringList(QLatin1String(kCacheMesas)); }
+
+void guardarCachePlatos(const QJsonArray &reply) {
+    SettingsStore::instance().setString(QLatin1String(kCachePlatosJson),
+                                        QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+}
+
+std::optional<QJsonArray> leerCachePlatos() {
+    const QString text = SettingsStore::instance().getString(QLatin1String(kCachePlatosJson));
+    if (text.isEmpty())
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return std::nullopt;
+    return doc.array();
+}
+
+} // namespace api

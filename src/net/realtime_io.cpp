@@ -1,0 +1,174 @@
+#include "net/realtime_io.h"
+
+#include "common/installation_settings.h"
+#include "common/json_readers.h"
+#include "common/settings_store.h"
+#include "net/api.h"
+#include "net/secure_http.h"
+
+#include <QJsonDocument>
+#include <QWebSocket>
+#include <QCoroWebSocket>
+#include <algorithm>
+
+namespace {
+// How long a closing socket may wait for the server's close frame before it is simply dropped.
+constexpr int kCloseGraceMs = 5000;
+
+// Lets a socket finish its close handshake on its own, then deletes it.
+void closeAndForget(QWebSocket *socket) {
+    socket->disconnect();
+    socket->setParent(nullptr);
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        socket->deleteLater();
+        return;
+    }
+    QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kCloseGraceMs, socket, &QObject::deleteLater);
+    socket->close();
+}
+
+bool isDropped(const QString &type) {
+    return type == QLatin1String("ping") || type == QLatin1String("connected") ||
+           type == QLatin1String("auth.error");
+}
+} // namespace
+
+OrvaneRealtimeClient::OrvaneRealtimeClient(const QUrl &baseAddress, Handler handler, QObject *parent)
+    : QObject(parent),
+      m_baseAddress(baseAddress.isEmpty() ? InstallationSettings::current().businessBase : baseAddress),
+      m_handler(std::move(handler)) {
+    m_reconnectTimer.setSingleShot(true);
+    QObject::connect(&m_reconnectTimer, &QTimer::timeout, this, &OrvaneRealtimeClient::connect);
+}
+
+OrvaneRealtimeClient::~OrvaneRealtimeClient() { dispose(); }
+
+bool OrvaneRealtimeClient::isOpen() const {
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+QUrl OrvaneRealtimeClient::_eventsUri(const QString &token) const {
+    QUrl base = m_baseAddress;
+    if (secure_http::getLocalApiEnabled()) {
+        const QString remembered =
+            SettingsStore::instance().getString(QLatin1String(secure_http::kActiveApiBaseUrl)).trimmed();
+        if (!remembered.isEmpty())
+            base = QUrl(remembered);
+    }
+    QUrl url;
+    url.setScheme(base.scheme() == QLatin1String("https") ? QStringLiteral("wss") : QStringLiteral("ws"));
+    url.setHost(base.host());
+    url.setPort(base.port());
+    url.setPath(QLatin1String(api::kWsEvents));
+    // Encoded by hand so that '+', '&' and '=' in a token survive as data.
+    const QByteArray query = "session_token=" + QUrl::toPercentEncoding(token) +
+                             "&last_id=" + QByteArray::number(m_lastEventId);
+    return QUrl::fromEncoded(url.toEncoded() + '?' + query);
+}
+
+void OrvaneRealtimeClient::connect() {
+    if (m_disposed || m_connecting || isOpen())
+        return;
+    m_reconnectTimer.stop();
+    (void)_connect();
+}
+
+QCoro::Task<> OrvaneRealtimeClient::_connect() {
+    QPointer self(this);
+    m_connecting = true;
+    const QString token = SettingsStore::instance().getString(QLatin1String(SettingsStore::kSessionToken));
+    if (token.isEmpty()) {
+        // Nothing to sign the socket with: stay idle until an owner asks again.
+        m_connecting = false;
+        co_return;
+    }
+    const QUrl url = _eventsUri(token);
+    if (!url.isValid() || url.host().isEmpty()) {
+        m_connecting = false;
+        _scheduleReconnect();
+        co_return;
+    }
+    // Not parented while it opens: the client may be deleted meanwhile, and the socket must then
+    // still be closed here rather than vanish under the awaiting coroutine.
+    auto *socket = new QWebSocket();
+    const bool handshakeDone = co_await qCoro(socket).open(url, m_connectTimeout);
+    if (!self || m_disposed) {
+        closeAndForget(socket);
+        if (self)
+            m_connecting = false;
+        co_return;
+    }
+    m_connecting = false;
+    if (!handshakeDone) {
+        // Refused, unreachable, or the handshake never finished within the time-out.
+        socket->disconnect();
+        socket->abort();
+        socket->deleteLater();
+        _scheduleReconnect();
+        co_return;
+    }
+    socket->setParent(this);
+    m_socket = socket;
+    m_attempts = 0;
+    QObject::connect(socket, &QWebSocket::textMessageReceived, this, &OrvaneRealtimeClient::_handleMessage);
+    const auto lost = [this, socket] {
+        if (m_socket == socket)
+            _scheduleReconnect();
+    };
+    QObject::connect(socket, &QWebSocket::disconnected, this, lost);
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, lost);
+    emit opened();
+}
+
+void OrvaneRealtimeClient::_handleMessage(const QString &message) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(message.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return;
+    const QJsonObject event = doc.object();
+
+    // Whole numbers only, as the server writes them or as decimal text: 12.5, 1e300 and "12abc"
+    // leave the last id alone.
+    bool ok = false;
+    const qint64 id = json::_readString(event.value(QStringLiteral("id"))).toLongLong(&ok);
+    if (ok && id > m_lastEventId)
+        m_lastEventId = id;
+
+    const QString type = json::_readString(event.value(QStringLiteral("type")));
+    if (isDropped(type))
+        return;
+    if (m_handler)
+        m_handler(event);
+}
+
+void OrvaneRealtimeClient::_scheduleReconnect() {
+    if (m_disposed)
+        return;
+    _dropSocket();
+    m_reconnectTimer.stop();
+    m_attempts = std::clamp(m_attempts + 1, 1, kMaxAttempts);
+    const std::chrono::milliseconds pause = m_pauseUnit * (1 << (m_attempts - 1));
+    m_reconnectTimer.start(pause);
+    emit reconnectScheduled(m_attempts, qint64(pause.count()));
+}
+
+void OrvaneRealtimeClient::_dropSocket() {
+    if (!m_socket)
+        return;
+    QWebSocket *socket = m_socket;
+    m_socket = nullptr;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void OrvaneRealtimeClient::dispose() {
+    m_disposed = true;
+    m_reconnectTimer.stop();
+    if (m_socket) {
+        QWebSocket *socket = m_socket;
+        m_socket = nullptr;
+        closeAndForget(socket);
+    }
+}
