@@ -1,0 +1,428 @@
+#include "net/secure_http.h"
+
+#include "common/installation_settings.h"
+#include "common/settings_store.h"
+#include "net/lan_discovery_io.h"
+#include "net/secure_http_detail.h"
+
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+namespace secure_http {
+
+using namespace detail;
+
+namespace {
+
+Limits &currentLimits() {
+    static Limits limits;
+    return limits;
+}
+
+Scanner &currentScanner() {
+    static Scanner scanner;
+    return scanner;
+}
+
+SettingsStore &store() { return SettingsStore::instance(); }
+
+const QString kRequestFailed = QStringLiteral("Request failed");
+
+const QStringList &accountLocalPaths() {
+    static const QStringList paths{QStringLiteral("/initses.php"), QStringLiteral("/verificar_sesion.php"),
+                                   QStringLiteral("/restaurante_info.php")};
+    return paths;
+}
+
+bool sameService(const QUrl &address, const QUrl &base) {
+    return !base.isEmpty() && address.scheme() == base.scheme() &&
+           address.host().compare(base.host(), Qt::CaseInsensitive) == 0;
+}
+
+QString fullText(const QUrl &url) { return url.toString(QUrl::FullyEncoded); }
+
+// One attempt on one candidate.
+struct Attempt {
+    bool answered = false;
+    Response response;
+    QString error;
+    // The request may have reached a server that could apply it.
+    bool delivered = false;
+};
+
+struct AttemptFlags {
+    bool sent = false;     // request fully handed to the connection
+    bool received = false; // some answer arrived
+    bool timedOut = false;
+};
+
+bool isTransportError(QNetworkReply::NetworkError e) {
+    // Below 100: connection and network errors; 100-199: proxy errors; 399: broken protocol. The
+    // other codes only mirror an HTTP status that did arrive.
+    return (e != QNetworkReply::NoError && e < 200) || e == QNetworkReply::ProtocolFailure;
+}
+
+bool failedBeforeSending(QNetworkReply::NetworkError e) {
+    return e == QNetworkReply::ConnectionRefusedError || e == QNetworkReply::HostNotFoundError ||
+           e == QNetworkReply::SslHandshakeFailedError || e == QNetworkReply::ProxyConnectionRefusedError ||
+           e == QNetworkReply::ProxyNotFoundError;
+}
+
+QCoro::Task<Attempt> attemptOnce(SendOperation send, QUrl url, std::chrono::milliseconds cap) {
+    Attempt a;
+    QNetworkReply *reply = send(url);
+    if (!reply) {
+        a.error = kRequestFailed;
+        co_return a;
+    }
+    auto flags = std::make_shared<AttemptFlags>();
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [flags] { flags->sent = true; });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [flags](qint64 sent, qint64 total) {
+        if (total > 0 && sent >= total)
+            flags->sent = true;
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [flags] { flags->received = true; });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [flags] { flags->received = true; });
+
+    // The transfer time-out only measures silence: a server trickling bytes would never hit it.
+    QTimer cap_timer;
+    cap_timer.setSingleShot(true);
+    QObject::connect(&cap_timer, &QTimer::timeout, reply, [reply, flags] {
+        flags->timedOut = true;
+        reply->abort();
+    });
+    cap_timer.start(cap);
+    if (!reply->isFinished())
+        co_await qCoro(reply, &QNetworkReply::finished);
+    cap_timer.stop();
+
+    const QNetworkReply::NetworkError err = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!flags->timedOut && !isTransportError(err) && status.isValid()) {
+        a.answered = true;
+        a.delivered = true;
+        a.response.status = status.toInt();
+        a.response.body = reply->readAll();
+        a.response.headers = reply->rawHeaderPairs();
+        a.response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        a.response.url = url;
+    } else {
+        a.error = flags->timedOut ? QStringLiteral("Operation timed out after %1 ms: %2").arg(cap.count()).arg(fullText(url))
+                                  : reply->errorString();
+        a.delivered = !failedBeforeSending(err) && (flags->sent || flags->received);
+    }
+    reply->disconnect();
+    reply->deleteLater();
+    co_return a;
+}
+
+// What one request has gathered across its candidates and both lists.
+struct Progress {
+    std::optional<Response> lastResponse;
+    QString lastError;
+};
+
+// Tries `list` in order; a value ends the request.
+QCoro::Task<std::optional<Result>> tryList(QList<QUrl> list, QUrl requested, SendOperation send, bool replayable,
+                                           std::shared_ptr<Progress> progress) {
+    const Limits lim = currentLimits();
+    for (const QUrl &candidate : std::as_const(list)) {
+        for (int n = 0; n < lim.attemptsPerCandidate; ++n) {
+            if (n > 0)
+                co_await QCoro::sleepFor(lim.retryPause);
+            const Attempt a = co_await attemptOnce(send, candidate, lim.attemptTimeout);
+            if (!a.answered) {
+                progress->lastError = a.error;
+                // A write that may have been applied is never sent again, here or elsewhere.
+                if (!replayable && a.delivered)
+                    co_return Result{false, {}, a.error};
+                continue;
+            }
+            const int status = a.response.status;
+            if (_isRetryableStatus(status)) {
+                progress->lastResponse = a.response;
+                if (!replayable && !_isNotAppliedStatus(status))
+                    co_return Result{true, a.response, {}};
+                continue;
+            }
+            if (status == 404 && fullText(candidate) != fullText(requested))
+                break; // this substitute lacks the path
+            if (_canRememberBase(candidate))
+                store().setString(QString::fromLatin1(kActiveApiBaseUrl), _baseOf(candidate));
+            co_return Result{true, a.response, {}};
+        }
+    }
+    co_return std::nullopt;
+}
+
+QNetworkRequest makeRequest(const QUrl &url, const Headers &headers, bool hasBody) {
+    QNetworkRequest request(url);
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    if (hasBody && !request.hasRawHeader("Content-Type"))
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    return request;
+}
+
+SendOperation operation(QByteArray method, QByteArray body, Headers headers) {
+    return [method, body, headers](const QUrl &url) -> QNetworkReply * {
+        const QNetworkRequest request = makeRequest(url, headers, !body.isEmpty());
+        QNetworkAccessManager &nam = network();
+        if (method == "GET")
+            return nam.get(request);
+        if (method == "POST")
+            return nam.post(request, body);
+        if (method == "PUT")
+            return nam.put(request, body);
+        return nam.sendCustomRequest(request, method, body);
+    };
+}
+
+QCoro::Task<Result> send(QByteArray method, QUrl url, QByteArray body, Headers extra) {
+    const Headers headers = _secureHeaders(extra);
+    return _sendWithRetry(url, operation(method, body, headers), _isReplayable(method, url));
+}
+
+struct ScanRace {
+    std::optional<QStringList> result;
+    QPointer<QTimer> timer;
+};
+
+QCoro::Task<> runScan(std::shared_ptr<ScanRace> race, Scanner scanner) {
+    QStringList found = co_await scanner();
+    race->result = std::move(found);
+    if (race->timer)
+        race->timer->start(0);
+}
+
+} // namespace
+
+QNetworkAccessManager &network() {
+    // Lives as long as the process: every request shares its connections.
+    static QNetworkAccessManager *nam = new QNetworkAccessManager;
+    return *nam;
+}
+
+QCoro::Task<Result> get(const QUrl &url) { return send("GET", url, {}, {}); }
+QCoro::Task<Result> post(const QUrl &url, const QByteArray &body, const Headers &headers) {
+    return send("POST", url, body, headers);
+}
+QCoro::Task<Result> put(const QUrl &url, const QByteArray &body, const Headers &headers) {
+    return send("PUT", url, body, headers);
+}
+QCoro::Task<Result> del(const QUrl &url, const Headers &headers, const QByteArray &body) {
+    return send("DELETE", url, body, headers);
+}
+
+QString getLocalApiBaseUrl() {
+    const QString base = store().getString(QString::fromLatin1(kLocalApiBaseUrl)).trimmed();
+    return base.isEmpty() ? InstallationSettings::current().defaultLocalBase() : base;
+}
+
+bool getLocalApiEnabled() { return store().getBool(QString::fromLatin1(kLocalApiEnabled), true); }
+
+void saveLocalApiSettings(const QString &baseUrl, bool enabled) {
+    store().setBool(QString::fromLatin1(kLocalApiEnabled), enabled);
+    store().setString(QString::fromLatin1(kLocalApiBaseUrl), _normalizeBaseUrl(baseUrl));
+    if (!enabled)
+        store().remove(QString::fromLatin1(kActiveApiBaseUrl));
+}
+
+QCoro::Task<QStringList> discoverAvailableLocalApiBaseUrls() { return _discoveredLocalBases(true); }
+
+namespace detail {
+
+Limits limits() { return currentLimits(); }
+void setLimits(const Limits &limits) { currentLimits() = limits; }
+
+void setScanner(Scanner scanner) { currentScanner() = std::move(scanner); }
+void resetScanner() { currentScanner() = nullptr; }
+
+bool _isReplayable(const QByteArray &method, const QUrl &url) {
+    return method.toUpper() != "POST" || url.path() == QLatin1String("/realizar_pedido");
+}
+
+bool _isRetryableStatus(int status) {
+    switch (status) {
+    case 408: case 429: case 500: case 502: case 503: case 504: case 520: case 521: case 522: case 523:
+    case 524: case 525: case 526: case 530:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool _isNotAppliedStatus(int status) {
+    switch (status) {
+    case 408: case 429: case 503: case 521: case 522: case 523: case 525: case 526: case 530:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Headers _secureHeaders(const Headers &extra) {
+    Headers headers = extra;
+    const QString token = store().getString(QString::fromLatin1(SettingsStore::kSessionToken));
+    if (!token.isEmpty()) {
+        // Only the layer speaks for the session: a caller's value never survives.
+        for (auto it = headers.begin(); it != headers.end();) {
+            if (it.key().compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0)
+                it = headers.erase(it);
+            else
+                ++it;
+        }
+        headers.insert(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token);
+    }
+    return headers;
+}
+
+QString _normalizeBaseUrl(const QString &text) {
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return InstallationSettings::current().defaultLocalBase();
+    if (!t.startsWith(QLatin1String("http://")) && !t.startsWith(QLatin1String("https://")))
+        t.prepend(QLatin1String("http://"));
+    while (t.endsWith(QLatin1Char('/')))
+        t.chop(1);
+    return t;
+}
+
+QUrl _replaceBase(const QUrl &address, const QString &base, const std::optional<QString> &path) {
+    QUrl url(_normalizeBaseUrl(base));
+    url.setPath(path ? *path : address.path());
+    url.setQuery(address.hasQuery() ? address.query(QUrl::FullyEncoded) : QString(), QUrl::TolerantMode);
+    url.setFragment(address.hasFragment() ? address.fragment(QUrl::FullyEncoded) : QString(), QUrl::TolerantMode);
+    return url;
+}
+
+QString _baseOf(const QUrl &address) {
+    QString base = address.scheme() + QLatin1String("://") + address.host();
+    const int port = address.port();
+    const int defaultPort = address.scheme() == QLatin1String("https") ? 443
+                            : address.scheme() == QLatin1String("http") ? 80
+                                                                         : -1;
+    if (port >= 0 && port != defaultPort)
+        base += QLatin1Char(':') + QString::number(port);
+    return base;
+}
+
+bool _canRememberBase(const QUrl &address) {
+    const QUrl account = InstallationSettings::current().accountBase;
+    return address.host().compare(account.host(), Qt::CaseInsensitive) != 0;
+}
+
+std::optional<QString> _localPathFor(const QUrl &address) {
+    const QString path = address.path();
+    if (accountLocalPaths().contains(path))
+        return path;
+    return std::nullopt;
+}
+
+bool _isAccountRequest(const QUrl &address) {
+    return sameService(address, InstallationSettings::current().accountBase) && _localPathFor(address).has_value();
+}
+
+bool _isBusinessRequest(const QUrl &address) {
+    return sameService(address, InstallationSettings::current().businessBase);
+}
+
+QList<QUrl> _candidateUris(const QUrl &address) {
+    if (!getLocalApiEnabled())
+        return {address};
+    const InstallationSettings &inst = InstallationSettings::current();
+    const QString local = getLocalApiBaseUrl();
+    const QString remembered = store().getString(QString::fromLatin1(kActiveApiBaseUrl)).trimmed();
+    const std::optional<QString> path = _localPathFor(address);
+
+    QList<QUrl> out;
+    QStringList seen;
+    auto add = [&](const QUrl &url) {
+        const QString text = fullText(url);
+        if (!seen.contains(text)) {
+            seen << text;
+            out << url;
+        }
+    };
+    auto addLocal = [&] {
+        add(_replaceBase(address, local, path));
+        if (local == inst.defaultLocalBase())
+            add(_replaceBase(address, inst.fallbackLocalBase(), path));
+    };
+
+    if (_isAccountRequest(address)) {
+        add(address);
+        if (!remembered.isEmpty() &&
+            QUrl(_normalizeBaseUrl(remembered)).host().compare(inst.businessBase.host(), Qt::CaseInsensitive) != 0)
+            add(_replaceBase(address, remembered, path));
+        addLocal();
+    } else if (_isBusinessRequest(address)) {
+        if (!remembered.isEmpty())
+            add(_replaceBase(address, remembered, path));
+        add(address);
+        addLocal();
+    } else {
+        add(address);
+    }
+    return out;
+}
+
+QCoro::Task<Result> _sendWithRetry(QUrl address, SendOperation send, bool replayable) {
+    auto progress = std::make_shared<Progress>();
+    if (auto result = co_await tryList(_candidateUris(address), address, send, replayable, progress))
+        co_return *result;
+
+    const std::optional<QString> path = _localPathFor(address);
+    const QStringList bases = co_await _discoveredLocalBases(false);
+    QList<QUrl> scanned;
+    for (const QString &base : bases)
+        scanned << _replaceBase(address, base, path);
+    if (auto result = co_await tryList(scanned, address, send, replayable, progress))
+        co_return *result;
+
+    if (progress->lastResponse)
+        co_return Result{true, *progress->lastResponse, {}};
+    co_return Result{false, {}, progress->lastError.isEmpty() ? kRequestFailed : progress->lastError};
+}
+
+QCoro::Task<QStringList> _discoveredLocalBases(bool force) {
+    const Limits lim = currentLimits();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 last = store().getInt(QString::fromLatin1(kLanDiscoveryLastRun), 0);
+    if (!force && now - last < lim.scanThrottle.count())
+        co_return QStringList();
+    // Stamped before scanning so that callers overlapping this scan are throttled too.
+    store().setInt(QString::fromLatin1(kLanDiscoveryLastRun), now);
+
+    Scanner scanner = currentScanner();
+    if (!scanner)
+        scanner = [] { return lan_discovery_io::discoverLocalApiBaseUrls(); };
+    // A scan that outlives its limit keeps running; its result is discarded.
+    auto race = std::make_shared<ScanRace>();
+    auto *timer = new QTimer;
+    timer->setSingleShot(true);
+    race->timer = timer;
+    timer->start(lim.scanTimeout);
+    runScan(race, scanner);
+    co_await qCoro(timer).waitForTimeout();
+    delete timer;
+    const QStringList found = race->result.value_or(QStringList());
+
+    QStringList bases;
+    for (const QString &b : found)
+        bases << _normalizeBaseUrl(b);
+    if (!bases.isEmpty())
+        store().setString(QString::fromLatin1(kActiveApiBaseUrl), bases.first());
+    co_return bases;
+}
+
+} // namespace detail
+
+} // namespace secure_http

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "net/secure_http.h"
+
+#include <QNetworkReply>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// The access layer's inner workings, open to its tests and benchmarks.
+namespace secure_http::detail {
+
+struct Limits {
+    std::chrono::milliseconds attemptTimeout{8000}; // the whole attempt, answer included
+    std::chrono::milliseconds retryPause{300};      // before a candidate's second attempt
+    int attemptsPerCandidate = 2;
+    std::chrono::milliseconds scanThrottle{30000};
+    std::chrono::milliseconds scanTimeout{6000};
+};
+Limits limits();
+void setLimits(const Limits &limits);
+
+// The LAN scan the layer runs when no configured server answered (lan_discovery_io by default).
+using Scanner = std::function<QCoro::Task<QStringList>()>;
+void setScanner(Scanner scanner);
+void resetScanner();
+
+// Performs one fixed request (method, body, headers) on whatever address it is given.
+using SendOperation = std::function<QNetworkReply *(const QUrl &url)>;
+
+// May this request be sent again after an attempt whose fate is unknown? Every method but POST,
+// and POST to the order endpoint (the server de-duplicates orders by request_id).
+bool _isReplayable(const QByteArray &method, const QUrl &url);
+
+bool _isRetryableStatus(int status);
+// Statuses after which the server certainly did not apply the request.
+bool _isNotAppliedStatus(int status);
+
+Headers _secureHeaders(const Headers &extra = {});
+QString _normalizeBaseUrl(const QString &text);
+QUrl _replaceBase(const QUrl &address, const QString &base, const std::optional<QString> &path = std::nullopt);
+QString _baseOf(const QUrl &address);
+bool _canRememberBase(const QUrl &address);
+// The account paths the local server also serves.
+std::optional<QString> _localPathFor(const QUrl &address);
+bool _isAccountRequest(const QUrl &address);
+bool _isBusinessRequest(const QUrl &address);
+QList<QUrl> _candidateUris(const QUrl &address);
+
+QCoro::Task<Result> _sendWithRetry(QUrl address, SendOperation send, bool replayable);
+QCoro::Task<QStringList> _discoveredLocalBases(bool force = false);
+
+} // namespace secure_http::detail

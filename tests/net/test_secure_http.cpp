@@ -1,0 +1,327 @@
+#include "common/installation_settings.h"
+#include "common/settings_store.h"
+#include "net/secure_http.h"
+#include "net/secure_http_detail.h"
+#include "support/testenv.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace std::chrono_literals;
+namespace sh = secure_http;
+namespace shd = secure_http::detail;
+
+namespace {
+
+// Installation of a real shop: both cloud services on https, the local server by its mDNS name.
+InstallationSettings productionLike() {
+    InstallationSettings s;
+    s.accountBase = QUrl(QStringLiteral("https://cuentas.example.com"));
+    s.businessBase = QUrl(QStringLiteral("https://negocio.example.com"));
+    s.localHostName = QStringLiteral("orvane-server.local");
+    s.subnetScans = false;
+    return s;
+}
+
+QStringList texts(const QList<QUrl> &urls) {
+    QStringList out;
+    for (const QUrl &u : urls)
+        out << u.toString();
+    return out;
+}
+
+SettingsStore &store() { return SettingsStore::instance(); }
+
+// As if a LAN scan had just run: the next unforced scan is throttled.
+void holdScanThrottle() {
+    store().setInt(QString::fromLatin1(secure_http::kLanDiscoveryLastRun), QDateTime::currentMSecsSinceEpoch());
+}
+
+// Short limits so failing candidates cost milliseconds; the rules stay the same.
+shd::Limits fastLimits() {
+    shd::Limits l;
+    l.attemptTimeout = 2000ms;
+    l.retryPause = 20ms;
+    return l;
+}
+
+DevServer::Fault statusFault(int status, const QByteArray &body = {}) {
+    DevServer::Fault f;
+    f.status = status;
+    f.body = body;
+    return f;
+}
+
+QUrl at(DevServer &server, DevServer::Service service, const QString &path) {
+    QUrl u = server.baseUrl(service);
+    u.setPath(path);
+    return u;
+}
+
+} // namespace
+
+class TestSecureHttp : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { shd::setLimits(fastLimits()); }
+    void cleanup() {
+        shd::setLimits({});
+        shd::resetScanner();
+    }
+
+    void normalizeBaseUrl_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("blanks, no scheme, slashes") << " 192.168.1.20:5000// " << "http://192.168.1.20:5000";
+        QTest::newRow("empty") << "" << "http://orvane-server.local:5000";
+        QTest::newRow("blank") << "   " << "http://orvane-server.local:5000";
+        QTest::newRow("https kept") << "https://a.example/" << "https://a.example";
+        QTest::newRow("upper-case scheme is not a scheme") << "HTTP://a" << "http://HTTP://a";
+        QTest::newRow("path kept") << "http://a:5000/api/" << "http://a:5000/api";
+    }
+    void normalizeBaseUrl() {
+        TestEnv env;
+        InstallationSettings::setCurrent(productionLike());
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(shd::_normalizeBaseUrl(text), expected);
+    }
+
+    void baseOf_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("https default port") << "https://10.1.2.3:443/x" << "https://10.1.2.3";
+        QTest::newRow("http other port") << "http://10.0.0.5:5000/mesas" << "http://10.0.0.5:5000";
+        QTest::newRow("http default port") << "http://10.0.0.5:80/mesas" << "http://10.0.0.5";
+        QTest::newRow("https on 80 keeps it") << "https://h.example:80/a" << "https://h.example:80";
+        QTest::newRow("no port") << "https://h.example/a?b=1#c" << "https://h.example";
+    }
+    void baseOf() {
+        QFETCH(QString, address);
+        QFETCH(QString, expected);
+        QCOMPARE(shd::_baseOf(QUrl(address)), expected);
+    }
+
+    void replaceBase() {
+        TestEnv env;
+        InstallationSettings::setCurrent(productionLike());
+        const QUrl a(QStringLiteral("https://negocio.example.com/pedidos_mesa?mesa=Mesa%201#f"));
+        QCOMPARE(shd::_replaceBase(a, QStringLiteral("10.0.0.5:5000/"), std::nullopt).toString(QUrl::FullyEncoded),
+                 QStringLiteral("http://10.0.0.5:5000/pedidos_mesa?mesa=Mesa%201#f"));
+        QCOMPARE(shd::_replaceBase(a, QStringLiteral("http://h:5000/api"), QStringLiteral("/x")).toString(),
+                 QStringLiteral("http://h:5000/x?mesa=Mesa 1#f"));
+    }
+
+    void candidateUris_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<QString>("localBase"); // stored "orvane_local_api_base_url"; empty: default
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QStringList>("expected");
+        const QString biz = QStringLiteral("https://negocio.example.com");
+        const QString acc = QStringLiteral("https://cuentas.example.com");
+        const QString def = QStringLiteral("http://orvane-server.local:5000");
+        const QString fb = QStringLiteral("http://orvane-server:5000");
+        QTest::newRow("business, nothing remembered")
+            << biz + "/mesas" << "" << "" << true << QStringList{biz + "/mesas", def + "/mesas", fb + "/mesas"};
+        QTest::newRow("business, local remembered")
+            << biz + "/mesas" << def << "" << true << QStringList{def + "/mesas", biz + "/mesas", fb + "/mesas"};
+        QTest::newRow("business, other server remembered, query kept")
+            << biz + "/pedidos_mesa?mesa=3" << "http://10.0.0.9:5000" << "" << true
+            << QStringList{"http://10.0.0.9:5000/pedidos_mesa?mesa=3", biz + "/pedidos_mesa?mesa=3",
+                           def + "/pedidos_mesa?mesa=3", fb + "/pedidos_mesa?mesa=3"};
+        QTest::newRow("business, configured base not the default: no fallback")
+            << biz + "/mesas" << "" << "http://10.0.0.7:5000" << true
+            << QStringList{biz + "/mesas", "http://10.0.0.7:5000/mesas"};
+        QTest::newRow("account login, local remembered")
+            << acc + "/initses.php" << def << "" << true
+            << QStringList{acc + "/initses.php", def + "/initses.php", fb + "/initses.php"};
+        QTest::newRow("account, business base remembered is not a substitute")
+            << acc + "/verificar_sesion.php" << biz << "" << true
+            << QStringList{acc + "/verificar_sesion.php", def + "/verificar_sesion.php", fb + "/verificar_sesion.php"};
+        QTest::newRow("account, other remembered server")
+            << acc + "/restaurante_info.php" << "http://10.0.0.9:5000" << "" << true
+            << QStringList{acc + "/restaurante_info.php", "http://10.0.0.9:5000/restaurante_info.php",
+                           def + "/restaurante_info.php", fb + "/restaurante_info.php"};
+        QTest::newRow("account path without a local twin")
+            << acc + "/cambiar_password.php" << def << "" << true << QStringList{acc + "/cambiar_password.php"};
+        QTest::newRow("local api disabled")
+            << biz + "/mesas" << def << "" << false << QStringList{biz + "/mesas"};
+        QTest::newRow("other host") << "https://otro.example/mesas" << def << "" << true
+                                    << QStringList{"https://otro.example/mesas"};
+        QTest::newRow("business host over plain http is another service")
+            << "http://negocio.example.com/mesas" << def << "" << true
+            << QStringList{"http://negocio.example.com/mesas"};
+        QTest::newRow("remembered equal to the address: listed once")
+            << biz + "/mesas" << biz << "" << true << QStringList{biz + "/mesas", def + "/mesas", fb + "/mesas"};
+    }
+    void candidateUris() {
+        TestEnv env;
+        InstallationSettings::setCurrent(productionLike());
+        QFETCH(QString, address);
+        QFETCH(QString, remembered);
+        QFETCH(QString, localBase);
+        QFETCH(bool, enabled);
+        QFETCH(QStringList, expected);
+        if (!remembered.isEmpty())
+            store().setString(QString::fromLatin1(sh::kActiveApiBaseUrl), remembered);
+        if (!localBase.isEmpty())
+            store().setString(QString::fromLatin1(sh::kLocalApiBaseUrl), localBase);
+        store().setBool(QString::fromLatin1(sh::kLocalApiEnabled), enabled);
+        QCOMPARE(texts(shd::_candidateUris(QUrl(address))), expected);
+    }
+
+    void localApiSettings() {
+        TestEnv env;
+        InstallationSettings::setCurrent(productionLike());
+        QCOMPARE(sh::getLocalApiBaseUrl(), QStringLiteral("http://orvane-server.local:5000"));
+        QVERIFY(sh::getLocalApiEnabled());
+        store().setString(QString::fromLatin1(sh::kActiveApiBaseUrl), QStringLiteral("http://10.0.0.9:5000"));
+        sh::saveLocalApiSettings(QStringLiteral(" 10.0.0.7:5000/ "), true);
+        QCOMPARE(sh::getLocalApiBaseUrl(), QStringLiteral("http://10.0.0.7:5000"));
+        QVERIFY(store().contains(QString::fromLatin1(sh::kActiveApiBaseUrl)));
+        sh::saveLocalApiSettings(QStringLiteral("10.0.0.8:5000"), false);
+        QVERIFY(!sh::getLocalApiEnabled());
+        QVERIFY(!store().contains(QString::fromLatin1(sh::kActiveApiBaseUrl)));
+        store().setString(QString::fromLatin1(sh::kLocalApiBaseUrl), QStringLiteral("   "));
+        QCOMPARE(sh::getLocalApiBaseUrl(), QStringLiteral("http://orvane-server.local:5000"));
+    }
+
+    void secureHeaders() {
+        TestEnv env;
+        QVERIFY(!shd::_secureHeaders().contains(QStringLiteral("Authorization")));
+        const sh::Headers h = shd::_secureHeaders({{QStringLiteral("authorization"), QStringLiteral("Bearer mine")},
+                                                   {QStringLiteral("X-Otro"), QStringLiteral("1")}});
+        QCOMPARE(h.value(QStringLiteral("authorization")), QStringLiteral("Bearer mine")); // no session: kept
+        store().setString(QStringLiteral("session_token"), QStringLiteral("tok"));
+        const sh::Headers s = shd::_secureHeaders({{QStringLiteral("authorization"), QStringLiteral("Bearer mine")},
+                                                   {QStringLiteral("X-Otro"), QStringLiteral("1")}});
+        QCOMPARE(s.size(), 2);
+        QCOMPARE(s.value(QStringLiteral("Authorization")), QStringLiteral("Bearer tok"));
+        QCOMPARE(s.value(QStringLiteral("X-Otro")), QStringLiteral("1"));
+    }
+
+    // The business service answers: the caller gets its body, the token travelled, and the
+    // business base is remembered.
+    void businessAnswers() {
+        TestEnv env;
+        DevServer &server = env.startServer();
+        const QString token = env.signIn(QStringLiteral("admin"));
+        const sh::Result r = QCoro::waitFor(sh::get(at(server, DevServer::Business, QStringLiteral("/mesas"))));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.status(), 200);
+        QVERIFY(QJsonDocument::fromJson(r.body()).isArray());
+        const auto log = server.requests(DevServer::Business, QStringLiteral("/mesas"));
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log.first().bearer(), token);
+        QCOMPARE(store().getString(QString::fromLatin1(sh::kActiveApiBaseUrl)),
+                 server.baseUrl(DevServer::Business).toString());
+    }
+
+    // Cloud refusing connections: the local server answers, is remembered, and the next business
+    // request goes there first while an account request still starts at the account service.
+    void fallsBackToLocalAndRemembersIt() {
+        TestEnv env;
+        DevServer &server = env.startServer();
+        env.signIn(QStringLiteral("admin"));
+        server.setDown(DevServer::Business, true);
+        const QUrl mesas = at(server, DevServer::Business, QStringLiteral("/mesas"));
+        sh::Result r = QCoro::waitFor(sh::get(mesas));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.status(), 200);
+        QCOMPARE(r.response.url.host(), server.options().localAddress.toString());
+        QCOMPARE(store().getString(QString::fromLatin1(sh::kActiveApiBaseUrl)), server.baseUrl(DevServer::Local).toString());
+
+        server.clearLog();
+        server.setDown(DevServer::Business, false);
+        r = QCoro::waitFor(sh::get(mesas));
+        QCOMPARE(r.status(), 200);
+        QCOMPARE(server.requests(DevServer::Business, QStringLiteral("/mesas")).size(), 0);
+        QCOMPARE(server.requests(DevServer::Local, QStringLiteral("/mesas")).size(), 1);
+
+        r = QCoro::waitFor(sh::get(at(server, DevServer::Account, QStringLiteral("/restaurante_info.php"))));
+        QCOMPARE(r.status(), 200);
+        QCOMPARE(server.requests(DevServer::Account, QStringLiteral("/restaurante_info.php")).size(), 1);
+        QCOMPARE(server.requests(DevServer::Local, QStringLiteral("/restaurante_info.php")).size(), 0);
+        // The account service is never remembered.
+        QCOMPARE(store().getString(QString::fromLatin1(sh::kActiveApiBaseUrl)), server.baseUrl(DevServer::Local).toString());
+    }
+
+    void keptRetryableResponseIsReturned() {
+        TestEnv env;
+        DevServer &server = env.startServer();
+        env.signIn(QStringLiteral("admin"));
+        const QString path = QStringLiteral("/restaurante_info.php");
+        server.setFault(DevServer::Account, path, statusFault(500, "{\"e\":1}"));
+        server.setFault(DevServer::Local, path, statusFault(503, "{\"ocupado\":true}"));
+        holdScanThrottle();
+        const sh::Result r = QCoro::waitFor(sh::get(at(server, DevServer::Account, path)));
+        QVERIFY(r.ok);
+        QCOMPARE(r.status(), 503);
+        QCOMPARE(r.body(), QByteArray("{\"ocupado\":true}"));
+        QCOMPARE(r.response.url.host(), server.options().localAddress.toString());
+        QCOMPARE(server.requests(DevServer::Account, path).size(), 2);
+        QCOMPARE(server.requests(DevServer::Local, path).size(), 2);
+        QVERIFY(!store().contains(QString::fromLatin1(sh::kActiveApiBaseUrl)));
+    }
+
+    // A substitute lacking the path is skipped after one answer; the caller sees the network error
+    // of the requested address, not the 404.
+    void substitute404GivesLastError() {
+        TestEnv env;
+        DevServer &server = env.startServer();
+        server.setDown(DevServer::Business, true);
+        holdScanThrottle();
+        const QString path = QStringLiteral("/no_existe");
+        const sh::Result r = QCoro::waitFor(sh::get(at(server, DevServer::Business, path)));
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains(QLatin1String("refused"), Qt::CaseInsensitive), qPrintable(r.error));
+        QCOMPARE(server.requests(DevServer::Local, path).size(), 1);
+    }
+
+    void requested404IsReturned() {
+        TestEnv env;
+        DevServer &server = env.startServer();
+        const QString path = QStringLiteral("/no_existe");
+        const sh::Result r = QCoro::waitFor(sh::get(at(server, DevServer::Business, path)));
+        QVERIFY(r.ok);
+        QCOMPARE(r.status(), 404);
+        QCOMPARE(server.requests(DevServer::Local, path).size(), 0);
+    }
+
+    void nothingReachable() {
+        TestEnv env; // every base points at closed loopback ports
+        const sh::Result r = QCoro::waitFor(sh::get(QUrl(QStringLiteral("http://127.0.0.2:9/mesas"))));
+        QVERIFY(!r.ok);
+        QVERIFY(!r.error.isEmpty());
+    }
+
+    // A server that sends a head and then one byte at a time never goes silent; the attempt is
+    // still cut at its cap and the next candidate answers.
+    void trickleIsCutAtTheCap() {
+        TestEnv env;
+        DevServer &server = env.startServer();
+        env.signIn(QStringLiteral("admin"));
+        shd::Limits l = fastLimits();
+        l.attemptTimeout = 300ms;
+        shd::setLimits(l);
+        DevServer::Fault trickle;
+        trickle.trickleMs = 20;
+        server.setFault(DevServer::Business, QStringLiteral("/mesas"), trickle);
+        const sh::Result r = QCoro::waitFor(sh::get(at(server, DevServer::Business, QStringLiteral("/mesas"))));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.status(), 200);
+        QCOMPARE(r.response.url.host(), server.options().localAddress.toString());
+        QCOMPARE(server.requests(DevServer::Business, QStringLiteral("/mesas")).size(), 2);
+
+        server.setDown(DevServer::Local, true);
+        store().remove(QString::fromLatin1(sh::kActiveApiBaseUrl));
+        const sh::Result failed = QCoro::waitFor(sh::get(at(server, DevServer::Business, QStringLiteral("/mesas"))));
+        QVERIFY(!failed.ok);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSecureHttp)
+#include "test_secure_http.moc"
