@@ -1,0 +1,372 @@
+#include "theme/app_theme.h"
+
+#include "theme/shadows.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+QColor argb(quint32 v) { return QColor::fromRgba(v); }
+
+// CSS colour of a token for the style sheet.
+QString css(const QColor &c) {
+    if (c.alpha() == 255)
+        return c.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+bool g_appliedDark = false;
+ThemeVariant g_appliedVariant = ThemeVariant::Standard;
+
+// Menus and drop-down lists are top-level windows: they need a translucent background for their
+// rounded corners to show.
+class PopupPolisher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Polish && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            const bool comboPopup = w->isWindow() && qobject_cast<QComboBox *>(w->parentWidget());
+            if ((qobject_cast<QMenu *>(w) || comboPopup) && !w->testAttribute(Qt::WA_TranslucentBackground)) {
+                w->setAttribute(Qt::WA_TranslucentBackground);
+                w->setWindowFlag(Qt::FramelessWindowHint);
+                w->setWindowFlag(Qt::NoDropShadowWindowHint);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+QLinearGradient Decoration::gradient() const {
+    QLinearGradient g(fillStart, fillEnd);
+    g.setCoordinateMode(QGradient::ObjectBoundingMode);
+    g.setStops(fill);
+    return g;
+}
+
+QColor OrvaneVisuals::mint() { return argb(0xFF63E6BE); }
+QColor OrvaneVisuals::green() { return argb(0xFF5BE38A); }
+QColor OrvaneVisuals::mintSoft() { return argb(0xFF8DEBCB); }
+QColor OrvaneVisuals::errorRed() { return argb(0xFFFF3B30); }
+QColor OrvaneVisuals::textPrimary(bool dark) { return argb(dark ? 0xFFFAFAFA : 0xFF1D1D1F); }
+QColor OrvaneVisuals::textSecondary(bool dark) { return argb(dark ? 0xFFA8B5BB : 0xFF566B64); }
+QColor OrvaneVisuals::card(bool dark) { return argb(dark ? 0xFF070D12 : 0xDFFFFFFF); }
+QColor OrvaneVisuals::cardStrong(bool dark) { return argb(dark ? 0xFF0B1117 : 0xF2FFFFFF); }
+QColor OrvaneVisuals::inputFill(bool dark) { return argb(dark ? 0xFF060C11 : 0xCCFFFFFF); }
+QColor OrvaneVisuals::line(bool dark) { return argb(dark ? 0x66FFFFFF : 0x2E1B4F42); }
+QColor OrvaneVisuals::mintTint(bool dark) { return argb(dark ? 0x1A63E6BE : 0x1263E6BE); }
+QColor OrvaneVisuals::onMint(bool dark) { return argb(dark ? 0xFF041013 : 0xFFFFFFFF); }
+QColor OrvaneVisuals::pageBackground(bool dark) { return argb(dark ? 0xFF020407 : 0xFFF7FBF8); }
+
+QColor OrvaneVisuals::withOpacity(const QColor &c, qreal opacity) {
+    QColor out = c;
+    out.setAlpha(qRound(c.alpha() * qBound(0.0, opacity, 1.0)));
+    return out;
+}
+
+QColor OrvaneVisuals::blend(const QColor &top, const QColor &bottom) {
+    const int a = top.alpha();
+    if (a == 0)
+        return bottom;
+    const int inv = 255 - a;
+    if (bottom.alpha() == 255) {
+        return QColor((a * top.red() + inv * bottom.red()) / 255, (a * top.green() + inv * bottom.green()) / 255,
+                      (a * top.blue() + inv * bottom.blue()) / 255, 255);
+    }
+    const int backA = bottom.alpha() * inv / 255;
+    const int outA = a + backA;
+    return QColor((top.red() * a + bottom.red() * backA) / outA, (top.green() * a + bottom.green() * backA) / outA,
+                  (top.blue() * a + bottom.blue() * backA) / outA, outA);
+}
+
+QGradientStops OrvaneVisuals::pageGradientStops(bool dark) {
+    if (dark)
+        return {{0.0, argb(0xFF020407)}, {0.5, argb(0xFF06111A)}, {1.0, argb(0xFF020407)}};
+    return {{0.0, argb(0xFFF7FBF8)}, {0.5, argb(0xFFFFFFFF)}, {1.0, argb(0xFFECF8F4)}};
+}
+
+QLinearGradient OrvaneVisuals::pageGradient(bool dark, const QRectF &rect) {
+    QLinearGradient g(rect.topLeft(), rect.bottomRight());
+    g.setStops(pageGradientStops(dark));
+    return g;
+}
+
+QList<BoxShadow> OrvaneVisuals::softShadow(bool dark) {
+    if (dark) {
+        return {{argb(0x16FFFFFF), {-4, -4}, 14, -8},
+                {argb(0xB3000000), {0, 18}, 34, -12},
+                {argb(0x42000000), {0, 7}, 12, -5},
+                {argb(0x1763E6BE), {1, 0}, 20, -16}};
+    }
+    return {{argb(0xFFFFFFFF), {-4, -4}, 20, -8},
+            {argb(0x1825453A), {0, 18}, 42, -12},
+            {argb(0x0D25453A), {0, 7}, 12, -5},
+            {argb(0x0A63E6BE), {1, 0}, 30, -24}};
+}
+
+Decoration OrvaneVisuals::glass(bool dark, bool tinted, bool strong, qreal radius) {
+    const QColor base = strong ? cardStrong(dark) : card(dark);
+    const QColor tint = tinted ? withOpacity(mint(), dark ? 0.055 : 0.035) : QColor(Qt::transparent);
+    const QColor first = blend(argb(dark ? 0x0AFFFFFF : 0xBFFFFFFF), blend(tint, base));
+    const QColor second = blend(argb(dark ? 0x12000000 : 0x0A63E6BE), base);
+    Decoration d;
+    d.fill = {{0.0, first}, {1.0, second}};
+    d.border = tinted ? argb(dark ? 0xB063E6BE : 0x7063E6BE) : line(dark);
+    d.borderWidth = tinted ? 1.25 : 0.9;
+    d.radius = radius;
+    d.shadows = softShadow(dark);
+    return d;
+}
+
+Decoration OrvaneVisuals::solidBar(bool dark, qreal radius) {
+    Decoration d;
+    d.fill = dark ? QGradientStops{{0.0, argb(0xFF0B131C)}, {1.0, argb(0xFF050A10)}}
+                  : QGradientStops{{0.0, argb(0xF7FFFFFF)}, {1.0, argb(0xDEFFFFFF)}};
+    d.fillStart = {0, 0};
+    d.fillEnd = {0, 1};
+    d.border = line(dark);
+    d.borderWidth = 0.9;
+    d.radius = radius;
+    d.shadows = softShadow(dark);
+    return d;
+}
+
+AppTheme OrvaneVisuals::theme(bool dark, ThemeVariant variant) {
+    const bool shell = variant == ThemeVariant::HomeShell;
+    const QColor text = textPrimary(dark);
+    const QColor secondary = textSecondary(dark);
+    // Top-level windows (dialogs, menus) have nothing behind them to show through; their surface is
+    // the token composited over the page colour.
+    const QColor surface = popupSurface(dark, variant);
+
+    AppTheme t;
+    t.dark = dark;
+    t.variant = variant;
+
+    QPalette p;
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = group == QPalette::Disabled;
+        const QColor fg = off ? withOpacity(text, 0.45) : text;
+        p.setColor(group, QPalette::Window, pageBackground(dark));
+        p.setColor(group, QPalette::WindowText, fg);
+        p.setColor(group, QPalette::Base, blend(inputFill(dark), pageBackground(dark)));
+        p.setColor(group, QPalette::AlternateBase, blend(card(dark), pageBackground(dark)));
+        p.setColor(group, QPalette::Text, fg);
+        p.setColor(group, QPalette::PlaceholderText, secondary);
+        p.setColor(group, QPalette::Button, off ? withOpacity(mint(), 0.4) : mint());
+        p.setColor(group, QPalette::ButtonText, onMint(dark));
+        p.setColor(group, QPalette::BrightText, errorRed());
+        p.setColor(group, QPalette::Highlight, mint());
+        p.setColor(group, QPalette::HighlightedText, onMint(dark));
+        p.setColor(group, QPalette::Link, mint());
+        p.setColor(group, QPalette::LinkVisited, green());
+        p.setColor(group, QPalette::ToolTipBase, surface);
+        p.setColor(group, QPalette::ToolTipText, text);
+        p.setColor(group, QPalette::Light, blend(line(dark), surface));
+        p.setColor(group, QPalette::Midlight, blend(line(dark), surface));
+        p.setColor(group, QPalette::Mid, blend(line(dark), pageBackground(dark)));
+        p.setColor(group, QPalette::Dark, blend(line(dark), pageBackground(dark)));
+        p.setColor(group, QPalette::Shadow, QColor(0, 0, 0, dark ? 160 : 40));
+    }
+    t.palette = p;
+
+    // Hair lines of 0.7 px are drawn as 1 px at 70 % of the colour: the same ink on screen.
+    const QColor hair = withOpacity(line(dark), 0.7);
+    const QColor buttonShadow = withOpacity(mint(), dark ? 0.22 : 0.14);
+    const QString arrow = dark ? QStringLiteral(":/images/chevron_down_dark.svg")
+                               : QStringLiteral(":/images/chevron_down_light.svg");
+    const QString check = dark ? QStringLiteral(":/images/check_dark.svg") : QStringLiteral(":/images/check_light.svg");
+
+    QString s;
+    s += QStringLiteral(R"(
+QLabel { color: %1; background: transparent; }
+QLabel[role="secondary"] { color: %2; }
+QLabel[role="title"] { font-size: 20px; font-weight: 900; }
+QLabel[role="heading"] { font-size: 16px; font-weight: 800; }
+QLabel[role="error"] { color: %3; font-weight: 700; }
+)").arg(css(text), css(secondary), css(errorRed()));
+
+    // Text fields.
+    s += QStringLiteral(R"(
+QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QDateEdit, QTimeEdit, QDateTimeEdit {
+    background: %1; color: %2; border: 1px solid %3; border-radius: 18px; padding: 10px 14px;
+    selection-background-color: %4; selection-color: %5; font-weight: 600;
+}
+QTextEdit, QPlainTextEdit { padding: 8px 10px; }
+QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QDateEdit:focus,
+QTimeEdit:focus, QDateTimeEdit:focus { border: 2px solid %4; padding: 9px 13px; }
+QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled { color: %6; }
+QSpinBox::up-button, QSpinBox::down-button, QDoubleSpinBox::up-button, QDoubleSpinBox::down-button,
+QDateEdit::up-button, QDateEdit::down-button { width: 0; border: none; }
+QDateEdit::drop-down { border: none; width: 28px; }
+QDateEdit::down-arrow { image: url(%7); width: 14px; height: 14px; }
+)").arg(css(inputFill(dark)), css(text), css(line(dark)), css(mint()), css(onMint(dark)), css(secondary), arrow);
+
+    // Buttons: filled (default), outlined, text, tinted, danger.
+    s += QStringLiteral(R"(
+QPushButton {
+    background: %1; color: %2; font-weight: 900; border: none; border-bottom: 2px solid %3;
+    border-radius: 18px; min-height: 44px; min-width: 44px; padding: 0 20px;
+}
+QPushButton:hover { background: %4; }
+QPushButton:pressed { background: %5; border-bottom-color: transparent; }
+QPushButton:disabled { background: %6; color: %7; border-bottom-color: transparent; }
+QPushButton:focus { outline: none; }
+QPushButton[variant="outlined"] { background: transparent; color: %8; font-weight: 800; border: 1px solid %9; }
+QPushButton[variant="outlined"]:hover { background: %10; }
+QPushButton[variant="outlined"]:disabled { color: %7; }
+QPushButton[variant="text"] { background: transparent; color: %1; font-weight: 800; border: none; min-height: 36px; padding: 0 12px; }
+QPushButton[variant="text"]:hover { background: %10; }
+QPushButton[variant="tinted"] { background: %10; color: %8; font-weight: 800; border: 1px solid %11; }
+QPushButton[variant="tinted"]:hover { border-color: %1; }
+QPushButton[variant="danger"] { background: %12; color: #FFFFFF; border-bottom: 2px solid %13; }
+QPushButton[variant="danger"]:hover { background: %14; }
+QToolButton { background: transparent; color: %7; border: none; border-radius: 12px; padding: 6px; }
+QToolButton:hover { background: %10; color: %8; }
+QToolButton:checked { background: %10; color: %1; }
+)").arg(css(mint()), css(onMint(dark)), css(buttonShadow), css(mint().lighter(108)), css(mint().darker(108)),
+         css(withOpacity(mint(), 0.35)), css(secondary), css(text), css(line(dark)))
+             .arg(css(mintTint(dark)), css(withOpacity(mint(), 0.45)), css(errorRed()),
+                  css(withOpacity(errorRed(), dark ? 0.22 : 0.14)), css(errorRed().lighter(110)));
+
+    // Drop-downs, pop-up menus, tool tips.
+    s += QStringLiteral(R"(
+QComboBox {
+    background: %1; color: %2; font-weight: 700; border: 1px solid %3; border-radius: 18px;
+    padding: 9px 14px; min-height: 24px;
+}
+QComboBox:focus { border: 2px solid %4; padding: 8px 13px; }
+QComboBox::drop-down { border: none; width: 30px; }
+QComboBox::down-arrow { image: url(%5); width: 14px; height: 14px; }
+QComboBox QAbstractItemView {
+    background: %6; color: %2; border: 1px solid %3; border-radius: 18px; padding: 6px; outline: 0;
+    selection-background-color: %7; selection-color: %2; font-weight: 700;
+}
+QComboBox QAbstractItemView::item { min-height: 34px; padding: 0 10px; border-radius: 10px; }
+QMenu { background: %6; color: %2; border: 1px solid %3; border-radius: 18px; padding: 8px; font-weight: 700; }
+QMenu::item { padding: 9px 22px 9px 14px; border-radius: 10px; background: transparent; }
+QMenu::item:selected { background: %7; }
+QMenu::item:disabled { color: %8; }
+QMenu::separator { height: 1px; background: %9; margin: 6px 10px; }
+QMenu::icon { padding-left: 10px; }
+QToolTip { background: %6; color: %2; border: 1px solid %3; border-radius: 10px; padding: 6px 10px; font-weight: 600; }
+)").arg(css(inputFill(dark)), css(text), css(line(dark)), css(mint()), arrow, css(surface), css(mintTint(dark)),
+         css(secondary), css(hair));
+
+    // Dialogs (OrvaneDialog paints its own rounded surface; plain QDialogs get the colour).
+    s += QStringLiteral(R"(
+QDialog { background: %1; color: %2; }
+QMessageBox { background: %1; }
+QLabel#dialogTitle { font-size: 20px; font-weight: 900; color: %2; }
+QLabel#dialogText { color: %2; }
+)").arg(css(surface), css(text));
+
+    // Data tables, lists, tab bars, progress, dividers, check boxes, scroll bars, cards.
+    s += QStringLiteral(R"(
+QTableView, QTableWidget, QTreeView, QListView, QListWidget {
+    background: transparent; color: %1; border: none; gridline-color: %2; font-weight: 700;
+    selection-background-color: %3; selection-color: %1; alternate-background-color: transparent; outline: 0;
+}
+QTableView::item, QTreeView::item, QListView::item { padding: 6px 8px; border-bottom: 1px solid %2; }
+QTableView::item:selected, QTreeView::item:selected, QListView::item:selected { background: %3; color: %1; }
+QHeaderView { background: transparent; border: none; }
+QHeaderView::section {
+    background: transparent; color: %1; font-weight: %4; border: none; border-bottom: 1px solid %2; padding: 8px 8px;
+}
+QTableCornerButton::section { background: transparent; border: none; }
+QTabWidget::pane { border: none; border-top: 1px solid %5; }
+QTabBar { qproperty-drawBase: 0; }
+QTabBar::tab {
+    background: transparent; color: %6; font-weight: 700; padding: 10px 16px; border: none;
+    border-bottom: 2px solid transparent;
+}
+QTabBar::tab:selected { color: %7; border-bottom: 2px solid %7; }
+QTabBar::tab:hover:!selected { color: %1; }
+QProgressBar { background: %3; border: none; border-radius: 3px; max-height: 6px; min-height: 6px; color: transparent; }
+QProgressBar::chunk { background: %7; border-radius: 3px; }
+QFrame[frameShape="4"], QFrame[frameShape="5"] { background: %2; border: none; max-height: 1px; }
+QFrame[frameShape="5"] { max-width: 1px; max-height: 16777215px; }
+QFrame[orvaneCard="true"] { background: %8; border: none; border-radius: 18px; }
+QCheckBox, QRadioButton { color: %1; spacing: 8px; font-weight: 600; background: transparent; }
+QCheckBox::indicator { width: 18px; height: 18px; border-radius: 6px; border: 1px solid %5; background: %9; }
+QCheckBox::indicator:checked { background: %7; border-color: %7; image: url(%10); }
+QRadioButton::indicator { width: 16px; height: 16px; border-radius: 8px; border: 1px solid %5; background: %9; }
+QRadioButton::indicator:checked { border: 5px solid %7; width: 8px; height: 8px; }
+QScrollArea, QScrollArea > #qt_scrollarea_viewport, QScrollArea > #qt_scrollarea_viewport > QWidget,
+QAbstractScrollArea > #qt_scrollarea_viewport { background: transparent; border: none; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
+QScrollBar::handle { background: %5; border-radius: 3px; min-height: 28px; min-width: 28px; }
+QScrollBar::handle:hover { background: %7; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+QStackedWidget { background: transparent; }
+)").arg(css(text), css(hair), css(mintTint(dark)), shell ? QStringLiteral("700") : QStringLiteral("900"),
+         css(line(dark)), css(secondary), css(mint()), css(card(dark)), css(inputFill(dark)))
+             .arg(check);
+
+    s += QStringLiteral(R"(
+QCalendarWidget QWidget { alternate-background-color: transparent; }
+QCalendarWidget QAbstractItemView { background: %1; color: %2; selection-background-color: %3; selection-color: %4; font-weight: 600; }
+QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }
+QCalendarWidget QToolButton { color: %2; font-weight: 800; }
+)").arg(css(surface), css(text), css(mint()), css(onMint(dark)));
+
+    t.styleSheet = s;
+    return t;
+}
+
+void OrvaneVisuals::applyTheme(bool dark, ThemeVariant variant) { applyTheme(theme(dark, variant)); }
+
+void OrvaneVisuals::applyTheme(const AppTheme &theme) {
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app)
+        return;
+    static PopupPolisher *polisher = [app] {
+        auto *p = new PopupPolisher(app);
+        app->installEventFilter(p);
+        return p;
+    }();
+    Q_UNUSED(polisher);
+    g_appliedDark = theme.dark;
+    g_appliedVariant = theme.variant;
+    QApplication::setPalette(theme.palette);
+    app->setStyleSheet(theme.styleSheet);
+}
+
+bool OrvaneVisuals::appliedDark() { return g_appliedDark; }
+ThemeVariant OrvaneVisuals::appliedVariant() { return g_appliedVariant; }
+
+QColor OrvaneVisuals::popupSurface(bool dark, ThemeVariant variant) {
+    return blend(variant == ThemeVariant::HomeShell ? card(dark) : cardStrong(dark), pageBackground(dark));
+}
+
+void paintDecorationBody(QPainter &painter, const QRectF &rect, const Decoration &d) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal r = qMin(d.radius, qMin(rect.width(), rect.height()) / 2);
+    QPainterPath path;
+    path.addRoundedRect(rect, r, r);
+    painter.fillPath(path, d.gradient());
+    if (d.borderWidth > 0 && d.border.alpha() > 0) {
+        const qreal half = d.borderWidth / 2;
+        painter.setPen(QPen(d.border, d.borderWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(rect.adjusted(half, half, -half, -half), qMax(0.0, r - half), qMax(0.0, r - half));
+    }
+    painter.restore();
+}
+
+void paintDecoration(QPainter &painter, const QRectF &rect, const Decoration &d) {
+    shadows::paint(painter, rect, d.radius, d.shadows);
+    paintDecorationBody(painter, rect, d);
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QColor>
+#include <QGradientStops>
+#include <QLinearGradient>
+#include <QList>
+#include <QPalette>
+#include <QPointF>
+#include <QString>
+
+class QApplication;
+class QPainter;
+class QRectF;
+
+// The visual vocabulary of every screen: the two palettes, the page gradient, shadows and the
+// decorations of glass panels and solid bars. Everything here is a pure function of the palette
+// flag `dark`; no colour of the palettes is written anywhere else in the code base.
+
+// One shadow of a decoration, in the usual box-shadow terms: the shape, grown by `spread`, moved by
+// `offset` and blurred by `blur` (a blur radius; the Gaussian sigma is 0.57735 * blur + 0.5).
+struct BoxShadow {
+    QColor color;
+    QPointF offset;
+    qreal blur = 0;
+    qreal spread = 0;
+
+    friend bool operator==(const BoxShadow &, const BoxShadow &) = default;
+};
+
+// A filled, bordered, rounded rectangle with shadows. `fill` is a gradient in objectBoundingMode
+// (0,0 is the top-left corner of the box, 1,1 the bottom-right).
+struct Decoration {
+    QGradientStops fill;
+    QPointF fillStart{0, 0};
+    QPointF fillEnd{1, 1};
+    QColor border;
+    qreal borderWidth = 0;
+    qreal radius = 0;
+    QList<BoxShadow> shadows;
+
+    QLinearGradient gradient() const;
+    friend bool operator==(const Decoration &, const Decoration &) = default;
+};
+
+// Which set of adjustments the application theme carries. The home shell draws its menus, dialogs
+// and drop-downs on `card` instead of `cardStrong`, with slightly lighter table headers.
+enum class ThemeVariant { Standard, HomeShell };
+
+// The application theme of Qt's standard widgets: a palette and the style sheet generated from the
+// same tokens. Apply it with OrvaneVisuals::applyTheme.
+struct AppTheme {
+    bool dark = false;
+    ThemeVariant variant = ThemeVariant::Standard;
+    QPalette palette;
+    QString styleSheet;
+};
+
+struct OrvaneVisuals {
+    // Palette tokens (ARGB).
+    static QColor mint();                     // accent: primary, focus, icons, progress
+    static QColor green();                    // secondary, success, forecast series
+    static QColor mintSoft();                 // soft accent for badges
+    static QColor errorRed();                 // errors
+    static QColor textPrimary(bool dark);     // main text
+    static QColor textSecondary(bool dark);   // secondary text, icons, hints
+    static QColor card(bool dark);            // panel and card background
+    static QColor cardStrong(bool dark);      // emphasised panels, dialogs, menus, messages
+    static QColor inputFill(bool dark);       // text-field fill
+    static QColor line(bool dark);            // borders, dividers, outlines
+    static QColor mintTint(bool dark);        // selected rows, icon squares, tinted buttons
+    static QColor onMint(bool dark);          // text on mint buttons
+    static QColor pageBackground(bool dark);  // plain page colour
+
+    // `c` with its alpha multiplied by `opacity` (0..1).
+    static QColor withOpacity(const QColor &c, qreal opacity);
+    // `top` composited over `bottom` (source-over), both ARGB.
+    static QColor blend(const QColor &top, const QColor &bottom);
+
+    // Page gradient, top-left to bottom-right, three evenly spaced stops.
+    static QGradientStops pageGradientStops(bool dark);
+    // The page gradient spanning `rect`.
+    static QLinearGradient pageGradient(bool dark, const QRectF &rect);
+
+    // The four layered shadows of panels and bars: highlight, drop, contact, mint rim.
+    static QList<BoxShadow> softShadow(bool dark);
+    // Decoration of a glass panel.
+    static Decoration glass(bool dark, bool tinted, bool strong, qreal radius);
+    // Decoration of top bars, bottom bars and screen headers.
+    static Decoration solidBar(bool dark, qreal radius);
+
+    // The application theme (palette + style sheet) of the palette `dark`.
+    static AppTheme theme(bool dark, ThemeVariant variant = ThemeVariant::Standard);
+    // Applies theme(dark, variant) to the whole application (palette, style sheet, fonts).
+    static void applyTheme(bool dark, ThemeVariant variant = ThemeVariant::Standard);
+    static void applyTheme(const AppTheme &theme);
+    // The palette flag of the theme last applied (false before any).
+    static bool appliedDark();
+    static ThemeVariant appliedVariant();
+    // Surface of dialogs, menus and messages in the applied theme (opaque).
+    static QColor popupSurface(bool dark, ThemeVariant variant);
+};
+
+// Paints `decoration` on `rect`: shadows (from cached blurred images), fill and border.
+void paintDecoration(QPainter &painter, const QRectF &rect, const Decoration &decoration);
+// Paints only the fill and the border (shadows are drawn elsewhere, e.g. under a panel).
+void paintDecorationBody(QPainter &painter, const QRectF &rect, const Decoration &decoration);

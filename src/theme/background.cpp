@@ -1,0 +1,140 @@
+#include "theme/background.h"
+
+#include "theme/app_theme.h"
+#include "theme/shadow_layer.h"
+#include "theme/shadows.h"
+#include "theme/single_child_layout.h"
+
+#include <QCache>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace {
+
+QColor argb(quint32 v) { return QColor::fromRgba(v); }
+
+QCache<QString, QPixmap> &backgrounds() {
+    // A window or two, in both palettes.
+    static QCache<QString, QPixmap> c(4);
+    return c;
+}
+
+} // namespace
+
+QPointF _AmbientGlow::centreIn(const QRectF &area) const {
+    const qreal half = size / 2;
+    qreal x = area.center().x(), y = area.center().y();
+    if (alignment & Qt::AlignLeft)
+        x = area.left() + half;
+    else if (alignment & Qt::AlignRight)
+        x = area.right() - half;
+    if (alignment & Qt::AlignTop)
+        y = area.top() + half;
+    else if (alignment & Qt::AlignBottom)
+        y = area.bottom() - half;
+    return QPointF(x + dx, y + dy);
+}
+
+void _AmbientGlow::paint(QPainter &painter, const QRectF &area) const {
+    shadows::paintGlow(painter, centreIn(area), size, color, 0.48 * size, 0.05 * size);
+}
+
+QList<_AmbientGlow> _AmbientGlow::forPalette(bool dark) {
+    if (dark) {
+        return {{Qt::AlignTop | Qt::AlignLeft, 360, argb(0x2463E6BE), -92, -90},
+                {Qt::AlignTop | Qt::AlignRight, 420, argb(0x1A5BE38A), 110, -84},
+                {Qt::AlignBottom | Qt::AlignLeft, 320, argb(0x1263E6BE), -70, 78}};
+    }
+    return {{Qt::AlignTop | Qt::AlignRight, 380, argb(0x1063E6BE), 140, -92},
+            {Qt::AlignVCenter | Qt::AlignLeft, 320, argb(0x0D94F2FF), -135, 64},
+            {Qt::AlignBottom | Qt::AlignRight, 260, argb(0x0A5BE38A), 84, 90}};
+}
+
+void _LightTechnicalGridPainter::paint(QPainter &painter, const QSizeF &size) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(argb(0x111B4F42), 0.7));
+    for (qreal x = 0; x <= size.width(); x += kStep)
+        painter.drawLine(QPointF(x, 0), QPointF(x, size.height()));
+    for (qreal y = 0; y <= size.height(); y += kStep)
+        painter.drawLine(QPointF(0, y), QPointF(size.width(), y));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(argb(0x3363E6BE));
+    for (qreal x = kStep; x <= size.width(); x += 2 * kStep)
+        for (qreal y = kStep; y <= size.height(); y += 2 * kStep)
+            painter.drawEllipse(QPointF(x, y), 1.1, 1.1);
+    painter.restore();
+}
+
+_LightTechnicalGrid::_LightTechnicalGrid(QWidget *parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void _LightTechnicalGrid::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    _LightTechnicalGridPainter::paint(p, size());
+}
+
+OrvaneBackground::OrvaneBackground(bool dark, QWidget *child, QWidget *parent) : QWidget(parent), m_dark(dark) {
+    setObjectName(QStringLiteral("orvaneBackground"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    ShadowUnderlay::markHost(this);
+    new SingleChildLayout(this);
+    setChild(child);
+}
+
+void OrvaneBackground::setChild(QWidget *child) {
+    static_cast<SingleChildLayout *>(layout())->setWidget(child);
+    m_child = child;
+}
+
+void OrvaneBackground::setDark(bool dark) {
+    if (dark == m_dark)
+        return;
+    m_dark = dark;
+    update();
+}
+
+void OrvaneBackground::paintLayers(QPainter &painter, const QSize &size, bool dark) {
+    const QRectF area(QPointF(0, 0), QSizeF(size));
+    painter.save();
+    painter.fillRect(area, OrvaneVisuals::pageGradient(dark, area));
+    if (!dark)
+        _LightTechnicalGridPainter::paint(painter, area.size());
+    for (const _AmbientGlow &glow : _AmbientGlow::forPalette(dark))
+        glow.paint(painter, area);
+    if (!dark) {
+        QFont f = painter.font();
+        f.setPixelSize(150);
+        f.setWeight(QFont::Black);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+        painter.setFont(f);
+        painter.setPen(OrvaneVisuals::withOpacity(argb(0xFF0E201A), 0.035));
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("orvane"));
+    }
+    painter.restore();
+}
+
+void OrvaneBackground::paintEvent(QPaintEvent *event) {
+    QPainter p(this);
+    const qreal dpr = devicePixelRatioF();
+    const QString key = QStringLiteral("%1x%2:%3:%4").arg(width()).arg(height()).arg(m_dark).arg(dpr);
+    QPixmap *pm = backgrounds().object(key);
+    if (!pm) {
+        pm = new QPixmap(size() * dpr);
+        pm->setDevicePixelRatio(dpr);
+        pm->fill(Qt::transparent);
+        QPainter bp(pm);
+        bp.setFont(font());
+        paintLayers(bp, size(), m_dark);
+        bp.end();
+        backgrounds().insert(key, pm);
+    }
+    for (const QRect &r : event->region())
+        p.drawPixmap(r, *pm, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toRect());
+}
+
+AeroSurface::AeroSurface(bool dark, QWidget *child, QWidget *parent) : OrvaneBackground(dark, child, parent) {
+    setObjectName(QStringLiteral("aeroSurface"));
+}

@@ -1,0 +1,29 @@
+#include "theme/display_flags.h"
+
+ObservableBool::ObservableBool(bool initial, QObject *parent) : QObject(parent), m_value(initial) {}
+
+void ObservableBool::set(bool value) {
+    if (value == m_value)
+        return;
+    m_value = value;
+    emit changed(value);
+}
+
+ObservableOptionalBool::ObservableOptionalBool(QObject *parent) : QObject(parent) {}
+
+void ObservableOptionalBool::set(std::optional<bool> value) {
+    if (value == m_value)
+        return;
+    m_value = value;
+    emit changed();
+}
+
+ObservableBool &loginDarkMode() {
+    static auto *flag = new ObservableBool(false);
+    return *flag;
+}
+
+ObservableOptionalBool &orvaneCursorDarkOverride() {
+    static auto *flag = new ObservableOptionalBool();
+    return *flag;
+}

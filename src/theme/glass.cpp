@@ -1,0 +1,553 @@
+#include "theme/glass.h"
+
+#include "theme/animation.h"
+#include "theme/shadow_layer.h"
+#include "theme/single_child_layout.h"
+
+#include <QChildEvent>
+#include <QEvent>
+#include <QGraphicsEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <cmath>
+
+// ---------------------------------------------------------------------------------------------
+// Entrance
+
+// Draws its widget faded and moved down while the entrance runs. It exists only for those
+// 440 ms; afterwards the widget paints directly again.
+class AppearEffect : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+    std::function<void()> onFirstDraw;
+
+    void set(qreal opacity, qreal dy) {
+        if (opacity == m_opacity && dy == m_dy)
+            return;
+        const bool grew = dy > m_dy;
+        m_opacity = opacity;
+        m_dy = dy;
+        if (grew)
+            updateBoundingRect();
+        update();
+    }
+    QRectF boundingRectFor(const QRectF &rect) const override { return rect.adjusted(0, 0, 0, std::ceil(m_dy) + 1); }
+
+protected:
+    void draw(QPainter *painter) override {
+        if (onFirstDraw) {
+            auto first = std::move(onFirstDraw);
+            onFirstDraw = nullptr;
+            first();
+        }
+        if (m_opacity <= 0.001)
+            return;
+        QPoint offset;
+        const QPixmap pm = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        painter->save();
+        painter->setOpacity(painter->opacity() * m_opacity);
+        painter->drawPixmap(QPointF(offset) + QPointF(0, m_dy), pm);
+        painter->restore();
+    }
+
+private:
+    qreal m_opacity = 0;
+    qreal m_dy = 0;
+};
+
+AppearAnimator::AppearAnimator(QWidget *target)
+    : QObject(target), m_target(target), m_opacity(new AnimatedValue(0, 420, this)),
+      m_slide(new AnimatedValue(0.02, 440, this)) {
+    setObjectName(QStringLiteral("appearAnimator"));
+    connect(m_opacity, &AnimatedValue::valueChanged, this, &AppearAnimator::apply);
+    connect(m_slide, &AnimatedValue::valueChanged, this, &AppearAnimator::apply);
+    // When both have arrived the effect goes away and the widget paints directly again.
+    auto arrive = [this] {
+        if (m_opacity->isRunning() || m_slide->isRunning() || m_done)
+            return;
+        m_done = true;
+        if (m_effect) {
+            m_effect = nullptr;
+            m_target->setGraphicsEffect(nullptr);
+        }
+        emit changed();
+    };
+    connect(m_slide, &AnimatedValue::finished, this, arrive);
+    connect(m_opacity, &AnimatedValue::finished, this, arrive);
+    if (!motion::enabled() || target->graphicsEffect()) {
+        // Nothing to play (or the widget already draws through an effect of its own).
+        m_opacity->jumpTo(1);
+        m_slide->jumpTo(0);
+        m_done = true;
+        return;
+    }
+    m_effect = new AppearEffect(target);
+    m_effect->onFirstDraw = [this] { QMetaObject::invokeMethod(this, &AppearAnimator::start, Qt::QueuedConnection); };
+    target->setGraphicsEffect(m_effect);
+    apply();
+}
+
+AppearAnimator::~AppearAnimator() = default;
+
+qreal AppearAnimator::opacity() const { return m_opacity->value(); }
+
+qreal AppearAnimator::offsetY() const { return m_slide->value() * m_target->height(); }
+
+AppearAnimator *AppearAnimator::of(const QWidget *widget) {
+    return widget ? widget->findChild<AppearAnimator *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void AppearAnimator::start() {
+    if (m_started || m_done)
+        return;
+    m_started = true;
+    m_opacity->animateTo(1);
+    m_slide->animateTo(0);
+}
+
+void AppearAnimator::apply() {
+    if (m_effect)
+        m_effect->set(m_opacity->value(), offsetY());
+    emit changed();
+}
+
+OrvaneAppear::OrvaneAppear(QWidget *child, QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("orvaneAppear"));
+    auto *layout = new SingleChildLayout(this);
+    Q_UNUSED(layout);
+    attach(this);
+    setChild(child);
+}
+
+void OrvaneAppear::setChild(QWidget *child) {
+    static_cast<SingleChildLayout *>(layout())->setWidget(child);
+    m_child = child;
+}
+
+AppearAnimator *OrvaneAppear::attach(QWidget *widget) {
+    if (AppearAnimator *existing = AppearAnimator::of(widget))
+        return existing;
+    return new AppearAnimator(widget);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lift
+
+LiftFrame::LiftFrame(QWidget *child, QWidget *parent)
+    : QWidget(parent), m_scale(new AnimatedValue(1, 220, this)), m_offset(new AnimatedValue(0, 220, this)) {
+    auto *layout = new SingleChildLayout(this);
+    layout->setPlace([this](const QRectF &rest) {
+        const qreal s = m_scale->value();
+        QRectF r(0, 0, rest.width() * s, rest.height() * s);
+        r.moveCenter(rest.center() + QPointF(0, m_offset->value()));
+        return r;
+    });
+    connect(m_scale, &AnimatedValue::valueChanged, this, &LiftFrame::layoutChild);
+    connect(m_offset, &AnimatedValue::valueChanged, this, &LiftFrame::layoutChild);
+    setChild(child);
+}
+
+void LiftFrame::setChild(QWidget *child) {
+    static_cast<SingleChildLayout *>(layout())->setWidget(child);
+    m_child = child;
+    if (child)
+        setSizePolicy(child->sizePolicy());
+    layoutChild();
+}
+
+qreal LiftFrame::scale() const { return m_scale->value(); }
+qreal LiftFrame::offsetY() const { return m_offset->value(); }
+qreal LiftFrame::targetScale() const { return m_scale->target(); }
+qreal LiftFrame::targetOffsetY() const { return m_offset->target(); }
+int LiftFrame::animationsStarted() const { return m_scale->startedCount() + m_offset->startedCount(); }
+
+QSize LiftFrame::sizeHint() const { return QWidget::sizeHint(); }
+QSize LiftFrame::minimumSizeHint() const { return QWidget::minimumSizeHint(); }
+
+void LiftFrame::setTargets(qreal scale, qreal offsetY) {
+    m_scale->animateTo(scale);
+    m_offset->animateTo(offsetY);
+}
+
+void LiftFrame::setReserveEnabled(bool on) {
+    m_reserve = on;
+    layoutChild();
+}
+
+int LiftFrame::reserve() const {
+    if (!m_reserve)
+        return 0;
+    // Room for the largest growth and lift the wrappers use (1.008 and 2 px).
+    return int(std::ceil(qMax(width(), height()) * 0.004 + 2));
+}
+
+void LiftFrame::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    layoutChild();
+}
+
+void LiftFrame::layoutChild() {
+    auto *layout = static_cast<SingleChildLayout *>(this->layout());
+    const int r = reserve();
+    if (layout->contentsMargins() != QMargins(r, r, r, r))
+        layout->setContentsMargins(r, r, r, r);
+    layout->replace();
+}
+
+OrvaneHoverLift::OrvaneHoverLift(QWidget *child, bool enabled, qreal hoverScale, qreal pressScale, QWidget *parent)
+    : LiftFrame(child, parent), m_enabled(enabled), m_hoverScale(hoverScale), m_pressScale(pressScale) {
+    setObjectName(QStringLiteral("orvaneHoverLift"));
+    setReserveEnabled(enabled);
+    watch(this);
+}
+
+void OrvaneHoverLift::setLiftEnabled(bool enabled) {
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    m_hovered = m_pressed = false;
+    setReserveEnabled(enabled);
+    refresh();
+}
+
+void OrvaneHoverLift::refresh() {
+    if (!m_enabled) {
+        setTargets(1, 0);
+        return;
+    }
+    const qreal s = m_pressed ? m_pressScale : m_hovered ? m_hoverScale : 1.0;
+    setTargets(s, m_hovered && !m_pressed ? -1.5 : 0.0);
+}
+
+void OrvaneHoverLift::watch(QObject *object) {
+    if (object != this)
+        object->installEventFilter(this);
+    for (QObject *c : object->children())
+        if (c->isWidgetType())
+            watch(c);
+}
+
+void OrvaneHoverLift::childEvent(QChildEvent *event) {
+    LiftFrame::childEvent(event);
+    if (event->added() && event->child()->isWidgetType())
+        watch(event->child());
+}
+
+bool OrvaneHoverLift::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (auto *ce = static_cast<QChildEvent *>(event); ce->child()->isWidgetType())
+            watch(ce->child());
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (m_enabled && !m_pressed) {
+            m_pressed = true;
+            refresh();
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchCancel:
+    case QEvent::UngrabMouse:
+        if (m_pressed) {
+            m_pressed = false;
+            refresh();
+        }
+        break;
+    default:
+        break;
+    }
+    return LiftFrame::eventFilter(watched, event);
+}
+
+void OrvaneHoverLift::enterEvent(QEnterEvent *event) {
+    LiftFrame::enterEvent(event);
+    if (m_enabled && !m_hovered) {
+        m_hovered = true;
+        refresh();
+    }
+}
+
+void OrvaneHoverLift::leaveEvent(QEvent *event) {
+    LiftFrame::leaveEvent(event);
+    if (m_hovered || m_pressed) {
+        m_hovered = m_pressed = false;
+        refresh();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Glass
+
+namespace {
+
+QColor mix(const QColor &a, const QColor &b, qreal t) {
+    if (t <= 0)
+        return a;
+    if (t >= 1)
+        return b;
+    // Premultiplied mixing keeps a fade to transparent from going grey.
+    const qreal aa = a.alphaF(), ba = b.alphaF();
+    const qreal alpha = motion::lerp(aa, ba, t);
+    if (alpha <= 0)
+        return QColor(Qt::transparent);
+    auto ch = [&](qreal x, qreal y) { return qBound(0.0, motion::lerp(x * aa, y * ba, t) / alpha, 1.0); };
+    return QColor::fromRgbF(float(ch(a.redF(), b.redF())), float(ch(a.greenF(), b.greenF())),
+                            float(ch(a.blueF(), b.blueF())), float(alpha));
+}
+
+Decoration mixDecoration(const Decoration &a, const Decoration &b, qreal t) {
+    if (t <= 0)
+        return a;
+    if (t >= 1)
+        return b;
+    Decoration d = b;
+    if (a.fill.size() == b.fill.size()) {
+        for (int i = 0; i < d.fill.size(); ++i)
+            d.fill[i].second = mix(a.fill[i].second, b.fill[i].second, t);
+    }
+    d.border = mix(a.border, b.border, t);
+    d.borderWidth = motion::lerp(a.borderWidth, b.borderWidth, t);
+    d.radius = motion::lerp(a.radius, b.radius, t);
+    if (a.shadows.size() == b.shadows.size()) {
+        for (int i = 0; i < d.shadows.size(); ++i)
+            d.shadows[i].color = mix(a.shadows[i].color, b.shadows[i].color, t);
+    }
+    return d;
+}
+
+QMargins mixMargins(const QMargins &a, const QMargins &b, qreal t) {
+    return QMargins(qRound(motion::lerp(a.left(), b.left(), t)), qRound(motion::lerp(a.top(), b.top(), t)),
+                    qRound(motion::lerp(a.right(), b.right(), t)), qRound(motion::lerp(a.bottom(), b.bottom(), t)));
+}
+
+} // namespace
+
+// The painted panel: decoration, clip, padding.
+class GlassSurface : public QWidget {
+public:
+    GlassSurface(const Decoration &decoration, const QMargins &padding)
+        : m_from(decoration), m_to(decoration), m_padFrom(padding), m_padTo(padding),
+          m_look(new AnimatedValue(1, 260, this)), m_pad(new AnimatedValue(1, 260, this)),
+          m_content(new QWidget(this)) {
+        setObjectName(QStringLiteral("glassSurface"));
+        m_content->setObjectName(QStringLiteral("glassContent"));
+        ShadowUnderlay::markHost(m_content);
+        auto *outer = new QVBoxLayout(this);
+        outer->setSpacing(0);
+        outer->setContentsMargins(padding);
+        outer->addWidget(m_content);
+        m_underlay = new ShadowUnderlay(this);
+        m_underlay->setShadows(decoration.shadows, decoration.radius);
+        connect(m_look, &AnimatedValue::valueChanged, this, [this] {
+            const Decoration d = current();
+            if (m_underlay)
+                m_underlay->setShadows(d.shadows, d.radius);
+            updateClip();
+            update();
+        });
+        connect(m_pad, &AnimatedValue::valueChanged, this, [this] {
+            layout()->setContentsMargins(mixMargins(m_padFrom, m_padTo, m_pad->value()));
+            updateClip();
+        });
+    }
+    ~GlassSurface() override { delete m_underlay; }
+
+    QWidget *content() const { return m_content; }
+    Decoration current() const { return mixDecoration(m_from, m_to, m_look->value()); }
+    const Decoration &target() const { return m_to; }
+
+    void setDecoration(const Decoration &d) {
+        if (d == m_to)
+            return;
+        m_from = current();
+        m_to = d;
+        m_look->jumpTo(0);
+        m_look->animateTo(1);
+    }
+    void setPadding(const QMargins &p) {
+        if (p == m_padTo)
+            return;
+        m_padFrom = layout()->contentsMargins();
+        m_padTo = p;
+        m_pad->jumpTo(0);
+        m_pad->animateTo(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        paintDecorationBody(p, QRectF(rect()), current());
+    }
+    void resizeEvent(QResizeEvent *event) override {
+        QWidget::resizeEvent(event);
+        updateClip();
+    }
+
+private:
+    // Children are clipped to the rounded rectangle only when the padding lets them reach into a
+    // corner; a mask is aliased, so it is not used when nothing would cross it.
+    void updateClip() {
+        const Decoration d = current();
+        const QMargins pad = layout()->contentsMargins();
+        const int least = qMin(qMin(pad.left(), pad.right()), qMin(pad.top(), pad.bottom()));
+        if (least >= d.radius * 0.3 || m_content->size().isEmpty()) {
+            if (!m_content->mask().isEmpty())
+                m_content->clearMask();
+            return;
+        }
+        QPainterPath path;
+        const qreal r = qMin(d.radius, qMin(width(), height()) / 2.0);
+        path.addRoundedRect(QRectF(rect()).translated(-m_content->pos()), r, r);
+        m_content->setMask(QRegion(path.toFillPolygon().toPolygon()));
+    }
+
+    Decoration m_from, m_to;
+    QMargins m_padFrom, m_padTo;
+    AnimatedValue *m_look;
+    AnimatedValue *m_pad;
+    QWidget *m_content;
+    QPointer<ShadowUnderlay> m_underlay;
+};
+
+OrvaneGlass::OrvaneGlass(bool dark, QWidget *child, const GlassOptions &options, QWidget *parent)
+    : QWidget(parent), m_dark(dark), m_options(options) {
+    setObjectName(QStringLiteral("orvaneGlass"));
+    OrvaneAppear::attach(this);
+    m_surface = new GlassSurface(decoration(), options.padding);
+    auto *layout = new SingleChildLayout(this);
+    if (options.hoverLift) {
+        m_lift = new OrvaneHoverLift(m_surface, true, 1.003, 0.996);
+        layout->setWidget(m_lift);
+    } else {
+        layout->setWidget(m_surface);
+    }
+    if (child)
+        setChild(child);
+}
+
+void OrvaneGlass::setChild(QWidget *child) {
+    QWidget *area = m_surface->content();
+    QLayout *l = area->layout();
+    if (!l) {
+        l = new QVBoxLayout(area);
+        l->setContentsMargins(0, 0, 0, 0);
+    }
+    while (QLayoutItem *item = l->takeAt(0)) {
+        if (QWidget *w = item->widget(); w && w != child)
+            w->deleteLater();
+        delete item;
+    }
+    if (child)
+        l->addWidget(child);
+}
+
+QWidget *OrvaneGlass::child() const {
+    QLayout *l = m_surface->content()->layout();
+    if (!l || l->count() != 1)
+        return nullptr;
+    return l->itemAt(0)->widget();
+}
+
+void OrvaneGlass::setContentLayout(QLayout *layout) {
+    QWidget *area = m_surface->content();
+    if (QLayout *old = area->layout()) {
+        while (QLayoutItem *item = old->takeAt(0)) {
+            if (QWidget *w = item->widget())
+                w->deleteLater();
+            delete item;
+        }
+        delete old;
+    }
+    area->setLayout(layout);
+}
+
+QWidget *OrvaneGlass::content() const { return m_surface->content(); }
+QWidget *OrvaneGlass::surface() const { return m_surface; }
+
+void OrvaneGlass::setDark(bool dark) {
+    if (dark == m_dark)
+        return;
+    m_dark = dark;
+    restyle();
+}
+
+void OrvaneGlass::setStrong(bool strong) {
+    m_options.strong = strong;
+    restyle();
+}
+
+void OrvaneGlass::setTinted(bool tinted) {
+    m_options.tinted = tinted;
+    restyle();
+}
+
+void OrvaneGlass::setRadius(qreal radius) {
+    m_options.radius = radius;
+    restyle();
+}
+
+void OrvaneGlass::setPadding(const QMargins &padding) {
+    m_options.padding = padding;
+    m_surface->setPadding(padding);
+}
+
+void OrvaneGlass::setOptions(const GlassOptions &options) {
+    const bool lift = options.hoverLift;
+    m_options = options;
+    m_options.hoverLift = m_lift != nullptr;
+    if (m_lift)
+        m_lift->setLiftEnabled(lift);
+    m_surface->setPadding(options.padding);
+    restyle();
+}
+
+Decoration OrvaneGlass::decoration() const {
+    return OrvaneVisuals::glass(m_dark, m_options.tinted, m_options.strong, m_options.radius);
+}
+
+void OrvaneGlass::restyle() { m_surface->setDecoration(decoration()); }
+
+OrvaneGlass *_glassBox(QWidget *child, const QColor &background, qreal radius, const QMargins &padding, bool dark) {
+    GlassOptions o;
+    o.radius = radius;
+    o.padding = padding;
+    o.strong = background.rgba() == OrvaneVisuals::cardStrong(dark).rgba();
+    return new OrvaneGlass(dark, child, o);
+}
+
+OrvaneGlass *_panel(QWidget *child, bool dark) {
+    auto *panel = _glassBox(child, OrvaneVisuals::card(dark), 24, QMargins(18, 18, 18, 18), dark);
+    panel->setSizePolicy(QSizePolicy::Expanding, panel->sizePolicy().verticalPolicy());
+    return panel;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Solid bar
+
+OrvaneSolidBar::OrvaneSolidBar(bool dark, qreal radius, QWidget *parent)
+    : QWidget(parent), m_dark(dark), m_radius(radius) {
+    setObjectName(QStringLiteral("orvaneSolidBar"));
+    ShadowUnderlay::markHost(this);
+    m_underlay = new ShadowUnderlay(this);
+    m_underlay->setShadows(OrvaneVisuals::solidBar(dark, radius).shadows, radius);
+}
+
+OrvaneSolidBar::~OrvaneSolidBar() { delete m_underlay; }
+
+void OrvaneSolidBar::setDark(bool dark) {
+    if (dark == m_dark)
+        return;
+    m_dark = dark;
+    if (m_underlay)
+        m_underlay->setShadows(OrvaneVisuals::solidBar(dark, m_radius).shadows, m_radius);
+    update();
+}
+
+void OrvaneSolidBar::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    paintDecorationBody(p, QRectF(rect()), OrvaneVisuals::solidBar(m_dark, m_radius));
+}

@@ -1,0 +1,282 @@
+#include "theme/shadows.h"
+
+#include <QCache>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <cmath>
+#include <vector>
+
+namespace shadows {
+
+namespace {
+
+int g_rendered = 0;
+
+// Beyond three sigmas a Gaussian has let go of more than 99 % of its weight.
+constexpr qreal kReach = 3.0;
+// A nine-slice stretch needs the middle of every layer to be flat; two and a half sigmas from an
+// edge the remaining slope is far below one step of the faint shadow colours.
+constexpr qreal kFlat = 2.5;
+
+QCache<QString, QPixmap> &cache() {
+    static QCache<QString, QPixmap> c(48 * 1024); // cost in KiB
+    return c;
+}
+
+void insert(const QString &key, const QPixmap &pm) {
+    cache().insert(key, new QPixmap(pm), qMax<qsizetype>(1, pm.width() * pm.height() * 4 / 1024));
+}
+
+// Three box blurs approximate a Gaussian of `sigma` (one pass along one axis of a float plane).
+std::vector<int> boxSizes(qreal sigma) {
+    const int n = 3;
+    const qreal ideal = std::sqrt(12 * sigma * sigma / n + 1);
+    int wl = int(std::floor(ideal));
+    if (wl % 2 == 0)
+        --wl;
+    const int wu = wl + 2;
+    const qreal mIdeal = (12 * sigma * sigma - n * wl * wl - 4 * n * wl - 3 * n) / (-4.0 * wl - 4);
+    const int m = int(std::round(mIdeal));
+    std::vector<int> sizes;
+    for (int i = 0; i < n; ++i)
+        sizes.push_back(i < m ? wl : wu);
+    return sizes;
+}
+
+void boxPass(const std::vector<float> &in, std::vector<float> &out, int w, int h, int r, bool horizontal) {
+    const float scale = 1.0f / float(2 * r + 1);
+    const int lines = horizontal ? h : w;
+    const int len = horizontal ? w : h;
+    const int stride = horizontal ? 1 : w;
+    for (int l = 0; l < lines; ++l) {
+        const int base = horizontal ? l * w : l;
+        float sum = 0;
+        for (int i = 0; i <= r && i < len; ++i)
+            sum += in[base + i * stride];
+        for (int i = 0; i < len; ++i) {
+            out[base + i * stride] = sum * scale;
+            const int add = i + r + 1;
+            const int sub = i - r;
+            if (add < len)
+                sum += in[base + add * stride];
+            if (sub >= 0)
+                sum -= in[base + sub * stride];
+        }
+    }
+}
+
+void gaussianBlur(std::vector<float> &plane, int w, int h, qreal sigma) {
+    if (sigma < 0.5)
+        return;
+    std::vector<float> tmp(plane.size());
+    for (int size : boxSizes(sigma)) {
+        const int r = (size - 1) / 2;
+        if (r <= 0)
+            continue;
+        boxPass(plane, tmp, w, h, r, true);
+        boxPass(tmp, plane, w, h, r, false);
+    }
+}
+
+// Coverage of `path` on a w×h float plane.
+std::vector<float> coverage(const QPainterPath &path, int w, int h) {
+    QImage mask(w, h, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(path, Qt::black);
+    }
+    std::vector<float> plane(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const uchar *row = mask.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            plane[size_t(y) * w + x] = row[x] / 255.0f;
+    }
+    return plane;
+}
+
+// Composites `color` through `plane` over `image` (premultiplied ARGB), source-over.
+void composite(QImage &image, const std::vector<float> &plane, const QColor &color) {
+    const float a = color.alphaF();
+    const float r = color.redF() * a, g = color.greenF() * a, b = color.blueF() * a;
+    const int w = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const float m = plane[size_t(y) * w + x];
+            if (m <= 0.0005f)
+                continue;
+            const QRgb d = row[x];
+            const float sa = a * m, inv = 1.0f - sa;
+            row[x] = qRgba(qMin(255, int(std::lround(r * m * 255 + qRed(d) * inv))),
+                           qMin(255, int(std::lround(g * m * 255 + qGreen(d) * inv))),
+                           qMin(255, int(std::lround(b * m * 255 + qBlue(d) * inv))),
+                           qMin(255, int(std::lround(sa * 255 + qAlpha(d) * inv))));
+        }
+    }
+}
+
+QString keyOf(const char *kind, QSizeF box, qreal radius, const QList<BoxShadow> &list, qreal dpr) {
+    QString key = QStringLiteral("%1:%2x%3:%4:%5").arg(QLatin1String(kind)).arg(box.width()).arg(box.height()).arg(radius).arg(dpr);
+    for (const BoxShadow &s : list)
+        key += QStringLiteral("|%1,%2,%3,%4,%5")
+                   .arg(s.color.rgba(), 0, 16)
+                   .arg(s.offset.x())
+                   .arg(s.offset.y())
+                   .arg(s.blur)
+                   .arg(s.spread);
+    return key;
+}
+
+// The shadows of a box of `box` size drawn into an image whose origin is `ext` above-left of the box.
+QPixmap renderShadows(QSizeF box, qreal radius, const QList<BoxShadow> &list, const QMarginsF &ext, qreal dpr) {
+    ++g_rendered;
+    const int w = qMax(1, int(std::ceil((box.width() + ext.left() + ext.right()) * dpr)));
+    const int h = qMax(1, int(std::ceil((box.height() + ext.top() + ext.bottom()) * dpr)));
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    for (const BoxShadow &s : list) {
+        if (s.color.alpha() == 0)
+            continue;
+        QRectF shape(QPointF(ext.left(), ext.top()) + s.offset, box);
+        shape.adjust(-s.spread, -s.spread, s.spread, s.spread);
+        if (shape.width() <= 0 || shape.height() <= 0)
+            continue;
+        const qreal r = qBound(0.0, radius + s.spread, qMin(shape.width(), shape.height()) / 2);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(shape.topLeft() * dpr, shape.size() * dpr), r * dpr, r * dpr);
+        std::vector<float> plane = coverage(path, w, h);
+        gaussianBlur(plane, w, h, sigmaForBlur(s.blur) * dpr);
+        composite(image, plane, s.color);
+    }
+    QPixmap pm = QPixmap::fromImage(image);
+    pm.setDevicePixelRatio(dpr);
+    return pm;
+}
+
+} // namespace
+
+qreal sigmaForBlur(qreal blur) { return blur > 0 ? blur * 0.57735 + 0.5 : 0; }
+
+QMarginsF extent(const QList<BoxShadow> &list) {
+    qreal l = 0, t = 0, r = 0, b = 0;
+    for (const BoxShadow &s : list) {
+        const qreal reach = kReach * sigmaForBlur(s.blur) + s.spread;
+        l = qMax(l, reach - s.offset.x());
+        r = qMax(r, reach + s.offset.x());
+        t = qMax(t, reach - s.offset.y());
+        b = qMax(b, reach + s.offset.y());
+    }
+    return QMarginsF(std::ceil(l), std::ceil(t), std::ceil(r), std::ceil(b));
+}
+
+void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxShadow> &list) {
+    if (list.isEmpty() || rect.isEmpty())
+        return;
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QMarginsF ext = extent(list);
+
+    // How far from each box edge the layers still vary.
+    qreal mx = radius, my = radius;
+    for (const BoxShadow &s : list) {
+        const qreal corner = qMax(0.0, radius + s.spread);
+        const qreal flat = kFlat * sigmaForBlur(s.blur) + corner - s.spread;
+        mx = qMax(mx, flat + qAbs(s.offset.x()));
+        my = qMax(my, flat + qAbs(s.offset.y()));
+    }
+    mx = std::ceil(mx) + 1;
+    my = std::ceil(my) + 1;
+
+    const QRect target = QRectF(rect.left() - ext.left(), rect.top() - ext.top(),
+                                rect.width() + ext.left() + ext.right(), rect.height() + ext.top() + ext.bottom())
+                             .toAlignedRect();
+    const bool sliced = rect.width() >= 2 * mx + 2 && rect.height() >= 2 * my + 2;
+    const QSizeF box = sliced ? QSizeF(2 * mx + 2, 2 * my + 2) : QSizeF(std::round(rect.width()), std::round(rect.height()));
+    const QString key = keyOf(sliced ? "slice" : "exact", box, radius, list, dpr);
+    QPixmap pm;
+    if (QPixmap *hit = cache().object(key)) {
+        pm = *hit;
+    } else {
+        pm = renderShadows(box, radius, list, ext, dpr);
+        insert(key, pm);
+    }
+    if (!sliced) {
+        painter.drawPixmap(target.topLeft(), pm);
+        return;
+    }
+    const QMargins m(int(ext.left() + mx), int(ext.top() + my), int(ext.right() + mx), int(ext.bottom() + my));
+    const QSize src = pm.size() / pm.devicePixelRatio();
+    const int sw = src.width(), sh = src.height(), tw = target.width(), th = target.height();
+    const int cx = sw - m.left() - m.right(), cy = sh - m.top() - m.bottom();
+    const int tcx = tw - m.left() - m.right(), tcy = th - m.top() - m.bottom();
+    // Nine pieces: corners as they are, edges and middle stretched.
+    const int xs[3] = {0, m.left(), m.left() + cx}, ws[3] = {m.left(), cx, m.right()};
+    const int ys[3] = {0, m.top(), m.top() + cy}, hs[3] = {m.top(), cy, m.bottom()};
+    const int txs[3] = {0, m.left(), m.left() + tcx}, tws[3] = {m.left(), tcx, m.right()};
+    const int tys[3] = {0, m.top(), m.top() + tcy}, ths[3] = {m.top(), tcy, m.bottom()};
+    QList<QPainter::PixmapFragment> fragments;
+    fragments.reserve(9);
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            if (tws[i] <= 0 || ths[j] <= 0)
+                continue;
+            const QRectF s(xs[i] * dpr, ys[j] * dpr, ws[i] * dpr, hs[j] * dpr);
+            fragments.append(QPainter::PixmapFragment::create(
+                QPointF(target.left() + txs[i] + tws[i] / 2.0, target.top() + tys[j] + ths[j] / 2.0), s,
+                qreal(tws[i]) / ws[i], qreal(ths[j]) / hs[j]));
+        }
+    }
+    QPixmap raw = pm;
+    raw.setDevicePixelRatio(1.0);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // PixmapFragment scales are in device pixels of the source; compensate for the ratio.
+    if (!qFuzzyCompare(dpr, 1.0)) {
+        for (auto &f : fragments) {
+            f.scaleX /= dpr;
+            f.scaleY /= dpr;
+        }
+    }
+    painter.drawPixmapFragments(fragments.constData(), int(fragments.size()), raw);
+    painter.restore();
+}
+
+void paintGlow(QPainter &painter, const QPointF &centre, qreal diameter, const QColor &color, qreal blur, qreal spread) {
+    const qreal radius = diameter / 2 + spread;
+    if (radius <= 0 || color.alpha() == 0)
+        return;
+    const qreal sigma = sigmaForBlur(blur);
+    const qreal reach = radius + kReach * sigma;
+    // Glows are nothing but smooth slopes: a quarter of the resolution, scaled up, looks the same.
+    const qreal scale = sigma > 16 ? 0.25 : 1.0;
+    const QString key = QStringLiteral("glow:%1:%2:%3:%4").arg(radius).arg(sigma).arg(color.rgba(), 0, 16).arg(scale);
+    QPixmap pm;
+    if (QPixmap *hit = cache().object(key)) {
+        pm = *hit;
+    } else {
+        ++g_rendered;
+        const int side = qMax(1, int(std::ceil(2 * reach * scale)));
+        QPainterPath path;
+        const qreal c = side / 2.0;
+        path.addEllipse(QPointF(c, c), radius * scale, radius * scale);
+        std::vector<float> plane = coverage(path, side, side);
+        gaussianBlur(plane, side, side, sigma * scale);
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        composite(image, plane, color);
+        pm = QPixmap::fromImage(image);
+        insert(key, pm);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF target(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach);
+    painter.drawPixmap(target, pm, QRectF(pm.rect()));
+    painter.restore();
+}
+
+int renderedCount() { return g_rendered; }
+
+} // namespace shadows

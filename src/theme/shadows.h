@@ -1,0 +1,26 @@
+#pragma once
+
+#include "theme/app_theme.h"
+
+#include <QMarginsF>
+
+class QPainter;
+class QRectF;
+
+// Soft shadows and glows from blurred images that are made once per shape and palette and then
+// stretched (nine-slice), so a repaint never blurs anything.
+namespace shadows {
+
+// The Gaussian sigma of a blur radius, as box shadows define it.
+qreal sigmaForBlur(qreal blur);
+// How far the shadows of a box reach beyond it on each side.
+QMarginsF extent(const QList<BoxShadow> &shadows);
+// Paints the shadows of the rounded rectangle `rect` (corner `radius`), in list order.
+void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxShadow> &shadows);
+// Paints the shadow of an unfilled circle of `diameter` centred on `centre`: a soft glow.
+void paintGlow(QPainter &painter, const QPointF &centre, qreal diameter, const QColor &color, qreal blur,
+               qreal spread);
+// Number of blurred images made so far (the cache works when it stops growing).
+int renderedCount();
+
+} // namespace shadows
