@@ -92,6 +92,12 @@ QCoro::Task<> OrvaneRealtimeClient::_connect() {
     // Not parented while it opens: the client may be deleted meanwhile, and the socket must then
     // still be closed here rather than vanish under the awaiting coroutine.
     auto *socket = new QWebSocket();
+    // Listened to from the start: a server that replays right after the handshake sends its
+    // frames in the same packet, before the open completes here.
+    QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString &message) {
+        if (!m_disposed)
+            _handleMessage(message);
+    });
     const bool handshakeDone = co_await qCoro(socket).open(url, m_connectTimeout);
     if (!self || m_disposed) {
         closeAndForget(socket);
@@ -111,7 +117,6 @@ QCoro::Task<> OrvaneRealtimeClient::_connect() {
     socket->setParent(this);
     m_socket = socket;
     m_attempts = 0;
-    QObject::connect(socket, &QWebSocket::textMessageReceived, this, &OrvaneRealtimeClient::_handleMessage);
     const auto lost = [this, socket] {
         if (m_socket == socket)
             _scheduleReconnect();

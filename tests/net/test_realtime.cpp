@@ -1,0 +1,268 @@
+#include "common/installation_settings.h"
+#include "common/settings_store.h"
+#include "net/realtime_io.h"
+#include "net/secure_http.h"
+#include "support/testenv.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+using namespace std::chrono_literals;
+
+namespace {
+// A websocket server of the test's own on loopback, to send the client any frame at all.
+struct FrameServer {
+    QWebSocketServer server{QStringLiteral("prueba"), QWebSocketServer::NonSecureMode};
+    QList<QPointer<QWebSocket>> peers;
+    QList<QUrl> requested;
+
+    FrameServer() {
+        QVERIFY(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        QObject::connect(&server, &QWebSocketServer::newConnection, &server, [this] {
+            while (server.hasPendingConnections()) {
+                QWebSocket *ws = server.nextPendingConnection();
+                requested << ws->requestUrl();
+                peers << ws;
+            }
+        });
+    }
+    QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())); }
+    QWebSocket *last() const { return peers.isEmpty() ? nullptr : peers.last().data(); }
+};
+
+qint64 idOf(const QJsonObject &event) { return event.value(QStringLiteral("id")).toInteger(); }
+} // namespace
+
+class TestRealtime : public QObject {
+    Q_OBJECT
+private slots:
+    void eventsUri_data();
+    void eventsUri();
+    void noTokenStaysIdle();
+    void highestIdKeptAndBadFramesDropped();
+    void reconnectPausesDoubleUpToThirtyTwo();
+    void disposeWhileOpeningClosesTheNewSocket();
+    void handshakeThatNeverCompletesTimesOut();
+    void droppedConnectionReplaysFromLastId();
+};
+
+void TestRealtime::eventsUri_data() {
+    QTest::addColumn<bool>("localEnabled");
+    QTest::addColumn<QString>("remembered");
+    QTest::addColumn<QString>("business");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("local server remembered")
+        << true << "http://192.168.1.20:5000" << "https://negocio.example" << "abc"
+        << "ws://192.168.1.20:5000/ws/events?session_token=abc&last_id=0";
+    QTest::newRow("local disabled: business over wss")
+        << false << "http://192.168.1.20:5000" << "https://negocio.example" << "abc"
+        << "wss://negocio.example/ws/events?session_token=abc&last_id=0";
+    QTest::newRow("local enabled, nothing remembered")
+        << true << "" << "https://negocio.example:8443/api" << "abc"
+        << "wss://negocio.example:8443/ws/events?session_token=abc&last_id=0";
+    QTest::newRow("blank remembered") << true << "   " << "http://127.0.0.2:8080" << "abc"
+                                      << "ws://127.0.0.2:8080/ws/events?session_token=abc&last_id=0";
+    QTest::newRow("token encoded") << false << "" << "https://negocio.example" << "a+b/c=d&e f"
+                                   << "wss://negocio.example/ws/events?session_token=a%2Bb%2Fc%3Dd%26e%20f&last_id=0";
+}
+
+void TestRealtime::eventsUri() {
+    QFETCH(bool, localEnabled);
+    QFETCH(QString, remembered);
+    QFETCH(QString, business);
+    QFETCH(QString, token);
+    QFETCH(QString, expected);
+    TestEnv env;
+    auto &store = SettingsStore::instance();
+    store.setBool(QLatin1String(secure_http::kLocalApiEnabled), localEnabled);
+    if (!remembered.isNull())
+        store.setString(QLatin1String(secure_http::kActiveApiBaseUrl), remembered);
+    OrvaneRealtimeClient client(QUrl(business), {});
+    QCOMPARE(client._eventsUri(token).toString(QUrl::FullyEncoded), expected);
+}
+
+void TestRealtime::noTokenStaysIdle() {
+    TestEnv env;
+    FrameServer server;
+    QSignalSpy accepted(&server.server, &QWebSocketServer::newConnection);
+    OrvaneRealtimeClient client(server.base(), {});
+    QSignalSpy reconnects(&client, &OrvaneRealtimeClient::reconnectScheduled);
+    client.connect();
+    QVERIFY(!client.isConnecting());
+    QVERIFY(!client.reconnectPending());
+    QCOMPARE(reconnects.size(), 0);
+
+    // With a token the same client connects: the idle state was only for want of one.
+    SettingsStore::instance().setString(QStringLiteral("session_token"), QStringLiteral("t"));
+    client.connect();
+    QVERIFY(client.isConnecting());
+    QTRY_VERIFY(client.isOpen());
+    QTRY_COMPARE(accepted.size(), 1);
+}
+
+void TestRealtime::highestIdKeptAndBadFramesDropped() {
+    TestEnv env;
+    SettingsStore::instance().setString(QStringLiteral("session_token"), QStringLiteral("t"));
+    FrameServer server;
+    QList<QJsonObject> handled;
+    OrvaneRealtimeClient client(server.base(), [&handled](const QJsonObject &e) { handled << e; });
+    client.connect();
+    QTRY_VERIFY(client.isOpen());
+    QTRY_VERIFY(server.last());
+    QWebSocket *peer = server.last();
+
+    peer->sendTextMessage(QStringLiteral(R"({"id":7,"type":"orders.updated"})"));
+    peer->sendTextMessage(QStringLiteral(R"({"id":5,"type":"menu.updated"})"));
+    peer->sendTextMessage(QStringLiteral(R"({"id":"9","type":"tables.updated","mesa":"Barra"})"));
+    // Dropped before the handler, whatever their ids say.
+    peer->sendTextMessage(QStringLiteral(R"({"type":"ping"})"));
+    peer->sendTextMessage(QStringLiteral(R"({"type":"connected","id":3})"));
+    peer->sendTextMessage(QStringLiteral(R"({"type":"auth.error"})"));
+    // Not events at all.
+    peer->sendBinaryMessage(QByteArray(R"({"id":50,"type":"orders.updated"})"));
+    peer->sendTextMessage(QStringLiteral("no es json"));
+    peer->sendTextMessage(QStringLiteral(R"([{"id":60,"type":"orders.updated"}])"));
+    peer->sendTextMessage(QStringLiteral(R"("orders.updated")"));
+    peer->sendTextMessage(QString());
+    // Ids that are no integer leave the last id alone; the events still reach the handler.
+    peer->sendTextMessage(QStringLiteral(R"({"id":1e300,"type":"sales.updated"})"));
+    peer->sendTextMessage(QStringLiteral(R"({"id":"99999999999999999999999","type":"sales.updated"})"));
+    peer->sendTextMessage(QStringLiteral(R"({"id":12.5,"type":"sales.updated"})"));
+    peer->sendTextMessage(QStringLiteral(R"({"id":"12abc","type":"sales.updated"})"));
+    peer->sendTextMessage(QStringLiteral(R"({"id":{"n":12},"type":"sales.updated"})"));
+    // No "type": an event of the empty type, handed on.
+    peer->sendTextMessage(QStringLiteral(R"({"id":8})"));
+    peer->sendTextMessage(QStringLiteral(R"({"type":"fin"})"));
+
+    QTRY_VERIFY(!handled.isEmpty() && handled.last().value(QStringLiteral("type")).toString() == QLatin1String("fin"));
+    QStringList types;
+    for (const QJsonObject &e : handled)
+        types << e.value(QStringLiteral("type")).toString();
+    QCOMPARE(types, (QStringList{"orders.updated", "menu.updated", "tables.updated", "sales.updated", "sales.updated",
+                                 "sales.updated", "sales.updated", "sales.updated", "", "fin"}));
+    QCOMPARE(handled.at(2).value(QStringLiteral("mesa")).toString(), QStringLiteral("Barra"));
+    QCOMPARE(client.lastEventId(), qint64(9));
+    QVERIFY(client.isOpen()); // auth.error does not close the socket
+}
+
+void TestRealtime::reconnectPausesDoubleUpToThirtyTwo() {
+    TestEnv env; // the business base points at a port where nothing listens
+    SettingsStore::instance().setString(QStringLiteral("session_token"), QStringLiteral("t"));
+    OrvaneRealtimeClient client(InstallationSettings::current().businessBase, {});
+    client.setPauseUnit(1ms);
+    QSignalSpy scheduled(&client, &OrvaneRealtimeClient::reconnectScheduled);
+    client.connect();
+    QTRY_VERIFY_WITH_TIMEOUT(scheduled.size() >= 8, 20000);
+    client.dispose();
+    const int seen = scheduled.size();
+
+    QList<int> attempts;
+    QList<qint64> pauses;
+    for (int i = 0; i < 8; ++i) {
+        attempts << scheduled.at(i).at(0).toInt();
+        pauses << scheduled.at(i).at(1).toLongLong();
+    }
+    QCOMPARE(attempts, (QList<int>{1, 2, 3, 4, 5, 6, 6, 6}));
+    QCOMPARE(pauses, (QList<qint64>{1, 2, 4, 8, 16, 32, 32, 32}));
+
+    // Disposed: nothing pending, and an attempt still under way ends without scheduling another.
+    QVERIFY(!client.reconnectPending());
+    QTRY_VERIFY(!client.isConnecting());
+    QCOMPARE(scheduled.size(), seen);
+    QVERIFY(!client.reconnectPending());
+}
+
+void TestRealtime::disposeWhileOpeningClosesTheNewSocket() {
+    TestEnv env;
+    SettingsStore::instance().setString(QStringLiteral("session_token"), QStringLiteral("t"));
+    FrameServer server;
+    QList<QJsonObject> handled;
+    OrvaneRealtimeClient client(server.base(), [&handled](const QJsonObject &e) { handled << e; });
+    QSignalSpy scheduled(&client, &OrvaneRealtimeClient::reconnectScheduled);
+    QSignalSpy opened(&client, &OrvaneRealtimeClient::opened);
+    client.connect();
+    QVERIFY(client.isConnecting());
+    client.dispose();
+
+    // The server sees the socket open and then closed by the client.
+    QTRY_VERIFY(server.last());
+    QPointer<QWebSocket> peer = server.last();
+    QTRY_VERIFY(!peer || peer->state() == QAbstractSocket::UnconnectedState);
+    QTRY_VERIFY(!client.isConnecting());
+    QVERIFY(!client.isOpen());
+    QCOMPARE(opened.size(), 0);
+    QCOMPARE(scheduled.size(), 0);
+    QVERIFY(!client.reconnectPending());
+    client.connect(); // disposed for good
+    QVERIFY(!client.isConnecting());
+}
+
+void TestRealtime::handshakeThatNeverCompletesTimesOut() {
+    TestEnv env;
+    SettingsStore::instance().setString(QStringLiteral("session_token"), QStringLiteral("t"));
+    // Accepts the connection and never answers the upgrade.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    OrvaneRealtimeClient client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())), {});
+    client.setConnectTimeout(50ms);
+    client.setPauseUnit(1h); // one attempt is enough here
+    QSignalSpy scheduled(&client, &OrvaneRealtimeClient::reconnectScheduled);
+    client.connect();
+    QTRY_COMPARE(scheduled.size(), 1);
+    QVERIFY(!client.isConnecting());
+    QVERIFY(!client.isOpen());
+    QVERIFY(client.reconnectPending());
+    QCOMPARE(scheduled.at(0).at(0).toInt(), 1);
+}
+
+void TestRealtime::droppedConnectionReplaysFromLastId() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    SettingsStore::instance().setBool(QLatin1String(secure_http::kLocalApiEnabled), false);
+
+    QList<qint64> ids;
+    OrvaneRealtimeClient client(InstallationSettings::current().businessBase,
+                                [&ids](const QJsonObject &e) { ids << idOf(e); });
+    client.setPauseUnit(5ms);
+    QSignalSpy opened(&client, &OrvaneRealtimeClient::opened);
+    client.connect();
+    QTRY_COMPARE(opened.size(), 1);
+    QTRY_COMPARE(server.openSockets(), 1);
+
+    server.emitEvent(QStringLiteral("orders.updated"));
+    server.emitEvent(QStringLiteral("tables.updated"));
+    QTRY_COMPARE(ids, (QList<qint64>{1, 2}));
+
+    // The server drops the connection; what happens meanwhile must arrive after the reconnect.
+    QSignalSpy scheduled(&client, &OrvaneRealtimeClient::reconnectScheduled);
+    server.setDown(DevServer::Business, true);
+    QTRY_VERIFY(scheduled.size() >= 1);
+    server.emitEvent(QStringLiteral("sales.updated"));
+    server.emitEvent(QStringLiteral("print_jobs.updated"));
+    server.setDown(DevServer::Business, false);
+    QTRY_COMPARE(opened.size(), 2);
+    QTRY_COMPARE(ids, (QList<qint64>{1, 2, 3, 4}));
+    QCOMPARE(client.reconnectAttempts(), 0);
+
+    server.emitEvent(QStringLiteral("menu.updated"));
+    QTRY_COMPARE(ids, (QList<qint64>{1, 2, 3, 4, 5}));
+    QCOMPARE(client.lastEventId(), qint64(5));
+
+    // The reconnect asked for what came after event 2.
+    QList<DevServer::Request> sockets;
+    for (const DevServer::Request &r : server.requests())
+        if (r.method == "WEBSOCKET")
+            sockets << r;
+    QVERIFY(sockets.size() >= 2);
+    QCOMPARE(sockets.first().query.queryItemValue(QStringLiteral("last_id")), QStringLiteral("0"));
+    QCOMPARE(sockets.last().query.queryItemValue(QStringLiteral("last_id")), QStringLiteral("2"));
+}
+
+QTEST_GUILESS_MAIN(TestRealtime)
+#include "test_realtime.moc"
