@@ -7,15 +7,21 @@ namespace motion {
 
 static bool g_enabled = true;
 
-void setEnabled(bool enabled) { g_enabled = enabled; }
-bool enabled() { return g_enabled; }
+void setEnabled(bool enabled) {
+    g_enabled = enabled;
+}
+bool enabled() {
+    return g_enabled;
+}
 
 qreal easeOutCubic(qreal t) {
     const qreal u = 1.0 - qBound(0.0, t, 1.0);
     return 1.0 - u * u * u;
 }
 
-qreal lerp(qreal a, qreal b, qreal t) { return a + (b - a) * t; }
+qreal lerp(qreal a, qreal b, qreal t) {
+    return a + (b - a) * t;
+}
 
 } // namespace motion
 
@@ -32,10 +38,13 @@ AnimatedValue::AnimatedValue(qreal initial, int durationMs, QObject *parent)
     });
 }
 
-bool AnimatedValue::isRunning() const { return m_animation->state() == QAbstractAnimation::Running; }
+bool AnimatedValue::isRunning() const {
+    return m_animation->state() == QAbstractAnimation::Running;
+}
 
 void AnimatedValue::animateTo(qreal target) {
-    if (qFuzzyCompare(1.0 + target, 1.0 + m_target) && (isRunning() || qFuzzyCompare(1.0 + m_value, 1.0 + target)))
+    if (qFuzzyCompare(1.0 + target, 1.0 + m_target) &&
+        (isRunning() || qFuzzyCompare(1.0 + m_value, 1.0 + target)))
         return;
     m_target = target;
     m_animation->stop();

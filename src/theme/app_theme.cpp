@@ -11,7 +11,9 @@
 
 namespace {
 
-QColor argb(quint32 v) { return QColor::fromRgba(v); }
+QColor argb(quint32 v) {
+    return QColor::fromRgba(v);
+}
 
 // CSS colour of a token for the style sheet.
 QString css(const QColor &c) {
@@ -53,19 +55,45 @@ QLinearGradient Decoration::gradient() const {
     return g;
 }
 
-QColor OrvaneVisuals::mint() { return argb(0xFF63E6BE); }
-QColor OrvaneVisuals::green() { return argb(0xFF5BE38A); }
-QColor OrvaneVisuals::mintSoft() { return argb(0xFF8DEBCB); }
-QColor OrvaneVisuals::errorRed() { return argb(0xFFFF3B30); }
-QColor OrvaneVisuals::textPrimary(bool dark) { return argb(dark ? 0xFFFAFAFA : 0xFF1D1D1F); }
-QColor OrvaneVisuals::textSecondary(bool dark) { return argb(dark ? 0xFFA8B5BB : 0xFF566B64); }
-QColor OrvaneVisuals::card(bool dark) { return argb(dark ? 0xFF070D12 : 0xDFFFFFFF); }
-QColor OrvaneVisuals::cardStrong(bool dark) { return argb(dark ? 0xFF0B1117 : 0xF2FFFFFF); }
-QColor OrvaneVisuals::inputFill(bool dark) { return argb(dark ? 0xFF060C11 : 0xCCFFFFFF); }
-QColor OrvaneVisuals::line(bool dark) { return argb(dark ? 0x66FFFFFF : 0x2E1B4F42); }
-QColor OrvaneVisuals::mintTint(bool dark) { return argb(dark ? 0x1A63E6BE : 0x1263E6BE); }
-QColor OrvaneVisuals::onMint(bool dark) { return argb(dark ? 0xFF041013 : 0xFFFFFFFF); }
-QColor OrvaneVisuals::pageBackground(bool dark) { return argb(dark ? 0xFF020407 : 0xFFF7FBF8); }
+QColor OrvaneVisuals::mint() {
+    return argb(0xFF63E6BE);
+}
+QColor OrvaneVisuals::green() {
+    return argb(0xFF5BE38A);
+}
+QColor OrvaneVisuals::mintSoft() {
+    return argb(0xFF8DEBCB);
+}
+QColor OrvaneVisuals::errorRed() {
+    return argb(0xFFFF3B30);
+}
+QColor OrvaneVisuals::textPrimary(bool dark) {
+    return argb(dark ? 0xFFFAFAFA : 0xFF1D1D1F);
+}
+QColor OrvaneVisuals::textSecondary(bool dark) {
+    return argb(dark ? 0xFFA8B5BB : 0xFF566B64);
+}
+QColor OrvaneVisuals::card(bool dark) {
+    return argb(dark ? 0xFF070D12 : 0xDFFFFFFF);
+}
+QColor OrvaneVisuals::cardStrong(bool dark) {
+    return argb(dark ? 0xFF0B1117 : 0xF2FFFFFF);
+}
+QColor OrvaneVisuals::inputFill(bool dark) {
+    return argb(dark ? 0xFF060C11 : 0xCCFFFFFF);
+}
+QColor OrvaneVisuals::line(bool dark) {
+    return argb(dark ? 0x66FFFFFF : 0x2E1B4F42);
+}
+QColor OrvaneVisuals::mintTint(bool dark) {
+    return argb(dark ? 0x1A63E6BE : 0x1263E6BE);
+}
+QColor OrvaneVisuals::onMint(bool dark) {
+    return argb(dark ? 0xFF041013 : 0xFFFFFFFF);
+}
+QColor OrvaneVisuals::pageBackground(bool dark) {
+    return argb(dark ? 0xFF020407 : 0xFFF7FBF8);
+}
 
 QColor OrvaneVisuals::withOpacity(const QColor &c, qreal opacity) {
     QColor out = c;
@@ -79,12 +107,14 @@ QColor OrvaneVisuals::blend(const QColor &top, const QColor &bottom) {
         return bottom;
     const int inv = 255 - a;
     if (bottom.alpha() == 255) {
-        return QColor((a * top.red() + inv * bottom.red()) / 255, (a * top.green() + inv * bottom.green()) / 255,
+        return QColor((a * top.red() + inv * bottom.red()) / 255,
+                      (a * top.green() + inv * bottom.green()) / 255,
                       (a * top.blue() + inv * bottom.blue()) / 255, 255);
     }
     const int backA = bottom.alpha() * inv / 255;
     const int outA = a + backA;
-    return QColor((top.red() * a + bottom.red() * backA) / outA, (top.green() * a + bottom.green() * backA) / outA,
+    return QColor((top.red() * a + bottom.red() * backA) / outA,
+                  (top.green() * a + bottom.green() * backA) / outA,
                   (top.blue() * a + bottom.blue() * backA) / outA, outA);
 }
 
@@ -184,7 +214,8 @@ AppTheme OrvaneVisuals::theme(bool dark, ThemeVariant variant) {
     const QColor buttonShadow = withOpacity(mint(), dark ? 0.22 : 0.14);
     const QString arrow = dark ? QStringLiteral(":/images/chevron_down_dark.svg")
                                : QStringLiteral(":/images/chevron_down_light.svg");
-    const QString check = dark ? QStringLiteral(":/images/check_dark.svg") : QStringLiteral(":/images/check_light.svg");
+    const QString check =
+        dark ? QStringLiteral(":/images/check_dark.svg") : QStringLiteral(":/images/check_light.svg");
 
     QString s;
     s += QStringLiteral(R"(
@@ -193,7 +224,8 @@ QLabel[role="secondary"] { color: %2; }
 QLabel[role="title"] { font-size: 20px; font-weight: 900; }
 QLabel[role="heading"] { font-size: 16px; font-weight: 800; }
 QLabel[role="error"] { color: %3; font-weight: 700; }
-)").arg(css(text), css(secondary), css(errorRed()));
+)")
+             .arg(css(text), css(secondary), css(errorRed()));
 
     // Text fields.
     s += QStringLiteral(R"(
@@ -209,7 +241,9 @@ QSpinBox::up-button, QSpinBox::down-button, QDoubleSpinBox::up-button, QDoubleSp
 QDateEdit::up-button, QDateEdit::down-button { width: 0; border: none; }
 QDateEdit::drop-down { border: none; width: 28px; }
 QDateEdit::down-arrow { image: url(%7); width: 14px; height: 14px; }
-)").arg(css(inputFill(dark)), css(text), css(line(dark)), css(mint()), css(onMint(dark)), css(secondary), arrow);
+)")
+             .arg(css(inputFill(dark)), css(text), css(line(dark)), css(mint()), css(onMint(dark)),
+                  css(secondary), arrow);
 
     // Buttons: filled (default), outlined, text, tinted, danger.
     s += QStringLiteral(R"(
@@ -233,8 +267,10 @@ QPushButton[variant="danger"]:hover { background: %14; }
 QToolButton { background: transparent; color: %7; border: none; border-radius: 12px; padding: 6px; }
 QToolButton:hover { background: %10; color: %8; }
 QToolButton:checked { background: %10; color: %1; }
-)").arg(css(mint()), css(onMint(dark)), css(buttonShadow), css(mint().lighter(108)), css(mint().darker(108)),
-         css(withOpacity(mint(), 0.35)), css(secondary), css(text), css(line(dark)))
+)")
+             .arg(css(mint()), css(onMint(dark)), css(buttonShadow), css(mint().lighter(108)),
+                  css(mint().darker(108)), css(withOpacity(mint(), 0.35)), css(secondary), css(text),
+                  css(line(dark)))
              .arg(css(mintTint(dark)), css(withOpacity(mint(), 0.45)), css(errorRed()),
                   css(withOpacity(errorRed(), dark ? 0.22 : 0.14)), css(errorRed().lighter(110)));
 
@@ -259,8 +295,9 @@ QMenu::item:disabled { color: %8; }
 QMenu::separator { height: 1px; background: %9; margin: 6px 10px; }
 QMenu::icon { padding-left: 10px; }
 QToolTip { background: %6; color: %2; border: 1px solid %3; border-radius: 10px; padding: 6px 10px; font-weight: 600; }
-)").arg(css(inputFill(dark)), css(text), css(line(dark)), css(mint()), arrow, css(surface), css(mintTint(dark)),
-         css(secondary), css(hair));
+)")
+             .arg(css(inputFill(dark)), css(text), css(line(dark)), css(mint()), arrow, css(surface),
+                  css(mintTint(dark)), css(secondary), css(hair));
 
     // Dialogs (OrvaneDialog paints its own rounded surface; plain QDialogs get the colour).
     s += QStringLiteral(R"(
@@ -268,7 +305,8 @@ QDialog { background: %1; color: %2; }
 QMessageBox { background: %1; }
 QLabel#dialogTitle { font-size: 20px; font-weight: 900; color: %2; }
 QLabel#dialogText { color: %2; }
-)").arg(css(surface), css(text));
+)")
+             .arg(css(surface), css(text));
 
     // Data tables, lists, tab bars, progress, dividers, check boxes, scroll bars, cards.
     s += QStringLiteral(R"(
@@ -310,8 +348,10 @@ QScrollBar::handle:hover { background: %7; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QStackedWidget { background: transparent; }
-)").arg(css(text), css(hair), css(mintTint(dark)), shell ? QStringLiteral("700") : QStringLiteral("900"),
-         css(line(dark)), css(secondary), css(mint()), css(card(dark)), css(inputFill(dark)))
+)")
+             .arg(css(text), css(hair), css(mintTint(dark)),
+                  shell ? QStringLiteral("700") : QStringLiteral("900"), css(line(dark)), css(secondary),
+                  css(mint()), css(card(dark)), css(inputFill(dark)))
              .arg(check);
 
     s += QStringLiteral(R"(
@@ -319,13 +359,16 @@ QCalendarWidget QWidget { alternate-background-color: transparent; }
 QCalendarWidget QAbstractItemView { background: %1; color: %2; selection-background-color: %3; selection-color: %4; font-weight: 600; }
 QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }
 QCalendarWidget QToolButton { color: %2; font-weight: 800; }
-)").arg(css(surface), css(text), css(mint()), css(onMint(dark)));
+)")
+             .arg(css(surface), css(text), css(mint()), css(onMint(dark)));
 
     t.styleSheet = s;
     return t;
 }
 
-void OrvaneVisuals::applyTheme(bool dark, ThemeVariant variant) { applyTheme(theme(dark, variant)); }
+void OrvaneVisuals::applyTheme(bool dark, ThemeVariant variant) {
+    applyTheme(theme(dark, variant));
+}
 
 void OrvaneVisuals::applyTheme(const AppTheme &theme) {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
@@ -343,8 +386,12 @@ void OrvaneVisuals::applyTheme(const AppTheme &theme) {
     app->setStyleSheet(theme.styleSheet);
 }
 
-bool OrvaneVisuals::appliedDark() { return g_appliedDark; }
-ThemeVariant OrvaneVisuals::appliedVariant() { return g_appliedVariant; }
+bool OrvaneVisuals::appliedDark() {
+    return g_appliedDark;
+}
+ThemeVariant OrvaneVisuals::appliedVariant() {
+    return g_appliedVariant;
+}
 
 QColor OrvaneVisuals::popupSurface(bool dark, ThemeVariant variant) {
     return blend(variant == ThemeVariant::HomeShell ? card(dark) : cardStrong(dark), pageBackground(dark));
@@ -361,7 +408,8 @@ void paintDecorationBody(QPainter &painter, const QRectF &rect, const Decoration
         const qreal half = d.borderWidth / 2;
         painter.setPen(QPen(d.border, d.borderWidth));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(rect.adjusted(half, half, -half, -half), qMax(0.0, r - half), qMax(0.0, r - half));
+        painter.drawRoundedRect(rect.adjusted(half, half, -half, -half), qMax(0.0, r - half),
+                                qMax(0.0, r - half));
     }
     painter.restore();
 }

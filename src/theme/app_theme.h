@@ -57,19 +57,19 @@ struct AppTheme {
 
 struct OrvaneVisuals {
     // Palette tokens (ARGB).
-    static QColor mint();                     // accent: primary, focus, icons, progress
-    static QColor green();                    // secondary, success, forecast series
-    static QColor mintSoft();                 // soft accent for badges
-    static QColor errorRed();                 // errors
-    static QColor textPrimary(bool dark);     // main text
-    static QColor textSecondary(bool dark);   // secondary text, icons, hints
-    static QColor card(bool dark);            // panel and card background
-    static QColor cardStrong(bool dark);      // emphasised panels, dialogs, menus, messages
-    static QColor inputFill(bool dark);       // text-field fill
-    static QColor line(bool dark);            // borders, dividers, outlines
-    static QColor mintTint(bool dark);        // selected rows, icon squares, tinted buttons
-    static QColor onMint(bool dark);          // text on mint buttons
-    static QColor pageBackground(bool dark);  // plain page colour
+    static QColor mint();                    // accent: primary, focus, icons, progress
+    static QColor green();                   // secondary, success, forecast series
+    static QColor mintSoft();                // soft accent for badges
+    static QColor errorRed();                // errors
+    static QColor textPrimary(bool dark);    // main text
+    static QColor textSecondary(bool dark);  // secondary text, icons, hints
+    static QColor card(bool dark);           // panel and card background
+    static QColor cardStrong(bool dark);     // emphasised panels, dialogs, menus, messages
+    static QColor inputFill(bool dark);      // text-field fill
+    static QColor line(bool dark);           // borders, dividers, outlines
+    static QColor mintTint(bool dark);       // selected rows, icon squares, tinted buttons
+    static QColor onMint(bool dark);         // text on mint buttons
+    static QColor pageBackground(bool dark); // plain page colour
 
     // `c` with its alpha multiplied by `opacity` (0..1).
     static QColor withOpacity(const QColor &c, qreal opacity);

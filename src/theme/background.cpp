@@ -11,7 +11,9 @@
 
 namespace {
 
-QColor argb(quint32 v) { return QColor::fromRgba(v); }
+QColor argb(quint32 v) {
+    return QColor::fromRgba(v);
+}
 
 QCache<QString, QPixmap> &backgrounds() {
     // A window or two, in both palettes.
@@ -75,7 +77,8 @@ void _LightTechnicalGrid::paintEvent(QPaintEvent *) {
     _LightTechnicalGridPainter::paint(p, size());
 }
 
-OrvaneBackground::OrvaneBackground(bool dark, QWidget *child, QWidget *parent) : QWidget(parent), m_dark(dark) {
+OrvaneBackground::OrvaneBackground(bool dark, QWidget *child, QWidget *parent)
+    : QWidget(parent), m_dark(dark) {
     setObjectName(QStringLiteral("orvaneBackground"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     ShadowUnderlay::markHost(this);

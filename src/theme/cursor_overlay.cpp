@@ -55,13 +55,15 @@ private:
 };
 
 OrvaneCursorOverlay::OrvaneCursorOverlay(QWidget *child, bool dark, QWidget *parent)
-    : QWidget(parent), m_layer(new CursorLayer(this)), m_ring(new AnimatedValue(kRing, 180, this)), m_dark(dark) {
+    : QWidget(parent), m_ring(new AnimatedValue(kRing, 180, this)), m_dark(dark) {
     setObjectName(QStringLiteral("orvaneCursorOverlay"));
+    m_layer = new CursorLayer(this);
     setMouseTracking(true);
     new SingleChildLayout(this);
     setChild(child);
     connect(m_ring, &AnimatedValue::valueChanged, this, &OrvaneCursorOverlay::repaintCursor);
-    connect(&orvaneCursorDarkOverride(), &ObservableOptionalBool::changed, this, &OrvaneCursorOverlay::repaintCursor);
+    connect(&orvaneCursorDarkOverride(), &ObservableOptionalBool::changed, this,
+            &OrvaneCursorOverlay::repaintCursor);
 }
 
 OrvaneCursorOverlay::~OrvaneCursorOverlay() {
@@ -98,16 +100,22 @@ bool OrvaneCursorOverlay::isActive() const {
     return w->width() <= 0 || w->width() >= kMinWidth;
 }
 
-bool OrvaneCursorOverlay::effectiveDark() const { return orvaneCursorDarkOverride().value().value_or(m_dark); }
+bool OrvaneCursorOverlay::effectiveDark() const {
+    return orvaneCursorDarkOverride().value().value_or(m_dark);
+}
 
-qreal OrvaneCursorOverlay::ringDiameter() const { return m_ring->value(); }
+qreal OrvaneCursorOverlay::ringDiameter() const {
+    return m_ring->value();
+}
 
 QRect OrvaneCursorOverlay::cursorRect(const QPointF &position) const {
     const QPoint c = position.toPoint();
     return QRect(c.x() - kHalfExtent, c.y() - kHalfExtent, 2 * kHalfExtent + 1, 2 * kHalfExtent + 1);
 }
 
-QWidget *OrvaneCursorOverlay::layer() const { return m_layer; }
+QWidget *OrvaneCursorOverlay::layer() const {
+    return m_layer;
+}
 
 bool OrvaneCursorOverlay::event(QEvent *event) {
     switch (event->type()) {
@@ -117,7 +125,8 @@ bool OrvaneCursorOverlay::event(QEvent *event) {
         attachWindow();
         break;
     case QEvent::ChildAdded:
-        m_layer->raise();
+        if (m_layer)
+            m_layer->raise();
         break;
     default:
         break;

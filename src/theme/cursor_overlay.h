@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QPointer>
 #include <QPointF>
+#include <QPointer>
 #include <QWidget>
 
 class AnimatedValue;
@@ -52,7 +52,7 @@ private:
     void repaintCursor();
 
     QPointer<QWidget> m_child;
-    class CursorLayer *m_layer;
+    class CursorLayer *m_layer = nullptr;
     QPointer<QObject> m_window;
     AnimatedValue *m_ring;
     bool m_dark;

@@ -30,8 +30,8 @@ TestState &state() {
     return s;
 }
 
-OrvaneDialog *buildConfirm(QWidget *parent, const QString &title, const QString &text, const QString &confirmText,
-                           const QString &cancelText, bool destructive) {
+OrvaneDialog *buildConfirm(QWidget *parent, const QString &title, const QString &text,
+                           const QString &confirmText, const QString &cancelText, bool destructive) {
     auto *d = new OrvaneDialog(parent, title, text);
     d->addButton(cancelText, OrvaneDialog::Reject, QStringLiteral("dialogCancel"));
     d->addButton(confirmText, destructive ? OrvaneDialog::Destructive : OrvaneDialog::Accept,
@@ -39,14 +39,16 @@ OrvaneDialog *buildConfirm(QWidget *parent, const QString &title, const QString 
     return d;
 }
 
-OrvaneDialog *buildNotice(QWidget *parent, const QString &title, const QString &text, const QString &buttonText) {
+OrvaneDialog *buildNotice(QWidget *parent, const QString &title, const QString &text,
+                          const QString &buttonText) {
     auto *d = new OrvaneDialog(parent, title, text);
     d->addButton(buttonText, OrvaneDialog::Accept, QStringLiteral("dialogOk"));
     return d;
 }
 
-OrvaneDialog *buildTextInput(QWidget *parent, const QString &title, const QString &label, const QString &initial,
-                             bool password, const QString &confirmText, const QString &cancelText, QLineEdit **field) {
+OrvaneDialog *buildTextInput(QWidget *parent, const QString &title, const QString &label,
+                             const QString &initial, bool password, const QString &confirmText,
+                             const QString &cancelText, QLineEdit **field) {
     auto *d = new OrvaneDialog(parent, title);
     auto *edit = new QLineEdit(initial);
     edit->setObjectName(QStringLiteral("dialogInput"));
@@ -108,13 +110,15 @@ void notice(QWidget *parent, const QString &title, const QString &text, const QS
     delete d;
 }
 
-std::optional<QString> textInput(QWidget *parent, const QString &title, const QString &label, const QString &initial,
-                                 bool password, const QString &confirmText, const QString &cancelText) {
+std::optional<QString> textInput(QWidget *parent, const QString &title, const QString &label,
+                                 const QString &initial, bool password, const QString &confirmText,
+                                 const QString &cancelText) {
     record(Request::TextInput, title, label, {cancelText, confirmText});
     if (auto preset = presetText())
         return *preset;
     QLineEdit *field = nullptr;
-    QPointer<OrvaneDialog> d = buildTextInput(parent, title, label, initial, password, confirmText, cancelText, &field);
+    QPointer<OrvaneDialog> d =
+        buildTextInput(parent, title, label, initial, password, confirmText, cancelText, &field);
     std::optional<QString> out;
     if (d->exec() == QDialog::Accepted && d)
         out = field->text();
@@ -122,8 +126,8 @@ std::optional<QString> textInput(QWidget *parent, const QString &title, const QS
     return out;
 }
 
-QCoro::Task<bool> confirmAsync(QWidget *parent, QString title, QString text, QString confirmText, QString cancelText,
-                               bool destructive) {
+QCoro::Task<bool> confirmAsync(QWidget *parent, QString title, QString text, QString confirmText,
+                               QString cancelText, bool destructive) {
     record(Request::Confirm, title, text, {cancelText, confirmText});
     if (auto preset = presetConfirm())
         co_return *preset;
@@ -144,13 +148,15 @@ QCoro::Task<> noticeAsync(QWidget *parent, QString title, QString text, QString 
     co_await qCoro(d.data(), &QDialog::finished);
 }
 
-QCoro::Task<std::optional<QString>> textInputAsync(QWidget *parent, QString title, QString label, QString initial,
-                                                   bool password, QString confirmText, QString cancelText) {
+QCoro::Task<std::optional<QString>> textInputAsync(QWidget *parent, QString title, QString label,
+                                                   QString initial, bool password, QString confirmText,
+                                                   QString cancelText) {
     record(Request::TextInput, title, label, {cancelText, confirmText});
     if (auto preset = presetText())
         co_return *preset;
     QLineEdit *field = nullptr;
-    QPointer<OrvaneDialog> d = buildTextInput(parent, title, label, initial, password, confirmText, cancelText, &field);
+    QPointer<OrvaneDialog> d =
+        buildTextInput(parent, title, label, initial, password, confirmText, cancelText, &field);
     d->setAttribute(Qt::WA_DeleteOnClose);
     // The text is read before the dialog closes and deletes itself.
     QString entered;
@@ -162,11 +168,21 @@ QCoro::Task<std::optional<QString>> textInputAsync(QWidget *parent, QString titl
     co_return entered;
 }
 
-void setTestMode(bool on) { state().testMode = on; }
-bool testMode() { return state().testMode; }
-void pushConfirmAnswer(bool answer) { state().confirms.enqueue(answer); }
-void pushTextAnswer(std::optional<QString> answer) { state().texts.enqueue(std::move(answer)); }
-const QList<Request> &requests() { return state().requests; }
+void setTestMode(bool on) {
+    state().testMode = on;
+}
+bool testMode() {
+    return state().testMode;
+}
+void pushConfirmAnswer(bool answer) {
+    state().confirms.enqueue(answer);
+}
+void pushTextAnswer(std::optional<QString> answer) {
+    state().texts.enqueue(std::move(answer));
+}
+const QList<Request> &requests() {
+    return state().requests;
+}
 
 void clearTestState() {
     state().confirms.clear();
@@ -177,7 +193,7 @@ void clearTestState() {
 } // namespace dialogs
 
 namespace {
-constexpr int kShadow = 24;  // room around the surface for its shadow
+constexpr int kShadow = 24; // room around the surface for its shadow
 constexpr qreal kRadius = 24;
 } // namespace
 

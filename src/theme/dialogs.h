@@ -37,7 +37,8 @@ std::optional<QString> textInput(QWidget *parent, const QString &title, const QS
 QCoro::Task<bool> confirmAsync(QWidget *parent, QString title, QString text,
                                QString confirmText = QStringLiteral("Aceptar"),
                                QString cancelText = QStringLiteral("Cancelar"), bool destructive = false);
-QCoro::Task<> noticeAsync(QWidget *parent, QString title, QString text, QString buttonText = QStringLiteral("OK"));
+QCoro::Task<> noticeAsync(QWidget *parent, QString title, QString text,
+                          QString buttonText = QStringLiteral("OK"));
 QCoro::Task<std::optional<QString>> textInputAsync(QWidget *parent, QString title, QString label,
                                                    QString initial = {}, bool password = false,
                                                    QString confirmText = QStringLiteral("Aceptar"),

@@ -34,7 +34,9 @@ public:
             updateBoundingRect();
         update();
     }
-    QRectF boundingRectFor(const QRectF &rect) const override { return rect.adjusted(0, 0, 0, std::ceil(m_dy) + 1); }
+    QRectF boundingRectFor(const QRectF &rect) const override {
+        return rect.adjusted(0, 0, 0, std::ceil(m_dy) + 1);
+    }
 
 protected:
     void draw(QPainter *painter) override {
@@ -85,16 +87,22 @@ AppearAnimator::AppearAnimator(QWidget *target)
         return;
     }
     m_effect = new AppearEffect(target);
-    m_effect->onFirstDraw = [this] { QMetaObject::invokeMethod(this, &AppearAnimator::start, Qt::QueuedConnection); };
+    m_effect->onFirstDraw = [this] {
+        QMetaObject::invokeMethod(this, &AppearAnimator::start, Qt::QueuedConnection);
+    };
     target->setGraphicsEffect(m_effect);
     apply();
 }
 
 AppearAnimator::~AppearAnimator() = default;
 
-qreal AppearAnimator::opacity() const { return m_opacity->value(); }
+qreal AppearAnimator::opacity() const {
+    return m_opacity->value();
+}
 
-qreal AppearAnimator::offsetY() const { return m_slide->value() * m_target->height(); }
+qreal AppearAnimator::offsetY() const {
+    return m_slide->value() * m_target->height();
+}
 
 AppearAnimator *AppearAnimator::of(const QWidget *widget) {
     return widget ? widget->findChild<AppearAnimator *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
@@ -158,14 +166,28 @@ void LiftFrame::setChild(QWidget *child) {
     layoutChild();
 }
 
-qreal LiftFrame::scale() const { return m_scale->value(); }
-qreal LiftFrame::offsetY() const { return m_offset->value(); }
-qreal LiftFrame::targetScale() const { return m_scale->target(); }
-qreal LiftFrame::targetOffsetY() const { return m_offset->target(); }
-int LiftFrame::animationsStarted() const { return m_scale->startedCount() + m_offset->startedCount(); }
+qreal LiftFrame::scale() const {
+    return m_scale->value();
+}
+qreal LiftFrame::offsetY() const {
+    return m_offset->value();
+}
+qreal LiftFrame::targetScale() const {
+    return m_scale->target();
+}
+qreal LiftFrame::targetOffsetY() const {
+    return m_offset->target();
+}
+int LiftFrame::animationsStarted() const {
+    return m_scale->startedCount() + m_offset->startedCount();
+}
 
-QSize LiftFrame::sizeHint() const { return QWidget::sizeHint(); }
-QSize LiftFrame::minimumSizeHint() const { return QWidget::minimumSizeHint(); }
+QSize LiftFrame::sizeHint() const {
+    return QWidget::sizeHint();
+}
+QSize LiftFrame::minimumSizeHint() const {
+    return QWidget::minimumSizeHint();
+}
 
 void LiftFrame::setTargets(qreal scale, qreal offsetY) {
     m_scale->animateTo(scale);
@@ -197,7 +219,8 @@ void LiftFrame::layoutChild() {
     layout->replace();
 }
 
-OrvaneHoverLift::OrvaneHoverLift(QWidget *child, bool enabled, qreal hoverScale, qreal pressScale, QWidget *parent)
+OrvaneHoverLift::OrvaneHoverLift(QWidget *child, bool enabled, qreal hoverScale, qreal pressScale,
+                                 QWidget *parent)
     : LiftFrame(child, parent), m_enabled(enabled), m_hoverScale(hoverScale), m_pressScale(pressScale) {
     setObjectName(QStringLiteral("orvaneHoverLift"));
     setReserveEnabled(enabled);
@@ -321,7 +344,8 @@ Decoration mixDecoration(const Decoration &a, const Decoration &b, qreal t) {
 
 QMargins mixMargins(const QMargins &a, const QMargins &b, qreal t) {
     return QMargins(qRound(motion::lerp(a.left(), b.left(), t)), qRound(motion::lerp(a.top(), b.top(), t)),
-                    qRound(motion::lerp(a.right(), b.right(), t)), qRound(motion::lerp(a.bottom(), b.bottom(), t)));
+                    qRound(motion::lerp(a.right(), b.right(), t)),
+                    qRound(motion::lerp(a.bottom(), b.bottom(), t)));
 }
 
 } // namespace
@@ -465,8 +489,12 @@ void OrvaneGlass::setContentLayout(QLayout *layout) {
     area->setLayout(layout);
 }
 
-QWidget *OrvaneGlass::content() const { return m_surface->content(); }
-QWidget *OrvaneGlass::surface() const { return m_surface; }
+QWidget *OrvaneGlass::content() const {
+    return m_surface->content();
+}
+QWidget *OrvaneGlass::surface() const {
+    return m_surface;
+}
 
 void OrvaneGlass::setDark(bool dark) {
     if (dark == m_dark)
@@ -509,9 +537,12 @@ Decoration OrvaneGlass::decoration() const {
     return OrvaneVisuals::glass(m_dark, m_options.tinted, m_options.strong, m_options.radius);
 }
 
-void OrvaneGlass::restyle() { m_surface->setDecoration(decoration()); }
+void OrvaneGlass::restyle() {
+    m_surface->setDecoration(decoration());
+}
 
-OrvaneGlass *_glassBox(QWidget *child, const QColor &background, qreal radius, const QMargins &padding, bool dark) {
+OrvaneGlass *_glassBox(QWidget *child, const QColor &background, qreal radius, const QMargins &padding,
+                       bool dark) {
     GlassOptions o;
     o.radius = radius;
     o.padding = padding;
@@ -536,7 +567,9 @@ OrvaneSolidBar::OrvaneSolidBar(bool dark, qreal radius, QWidget *parent)
     m_underlay->setShadows(OrvaneVisuals::solidBar(dark, radius).shadows, radius);
 }
 
-OrvaneSolidBar::~OrvaneSolidBar() { delete m_underlay; }
+OrvaneSolidBar::~OrvaneSolidBar() {
+    delete m_underlay;
+}
 
 void OrvaneSolidBar::setDark(bool dark) {
     if (dark == m_dark)

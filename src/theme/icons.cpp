@@ -32,7 +32,8 @@ void paint(QPainter &painter, const QRectF &rect, const QString &name, const QCo
 }
 
 QPixmap pixmap(const QString &name, const QColor &color, int size, qreal dpr) {
-    const QString key = QStringLiteral("icon:%1:%2:%3:%4").arg(name, color.name(QColor::HexArgb)).arg(size).arg(dpr);
+    const QString key =
+        QStringLiteral("icon:%1:%2:%3:%4").arg(name, color.name(QColor::HexArgb)).arg(size).arg(dpr);
     QPixmap pm;
     if (QPixmapCache::find(key, &pm))
         return pm;

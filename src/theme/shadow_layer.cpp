@@ -38,7 +38,9 @@ ShadowUnderlay::~ShadowUnderlay() {
             w->removeEventFilter(this);
 }
 
-void ShadowUnderlay::markHost(QWidget *widget) { widget->setProperty("orvaneShadowHost", true); }
+void ShadowUnderlay::markHost(QWidget *widget) {
+    widget->setProperty("orvaneShadowHost", true);
+}
 
 void ShadowUnderlay::setShadows(const QList<BoxShadow> &list, qreal radius) {
     if (list == m_shadows && radius == m_radius)
@@ -159,6 +161,6 @@ void ShadowUnderlay::paintEvent(QPaintEvent *) {
         return;
     QPainter p(this);
     p.setOpacity(m_opacity);
-    shadows::paint(p, QRectF(m_extent.left(), m_extent.top(), m_caster->width(), m_caster->height()), m_radius,
-                   m_shadows);
+    shadows::paint(p, QRectF(m_extent.left(), m_extent.top(), m_caster->width(), m_caster->height()),
+                   m_radius, m_shadows);
 }

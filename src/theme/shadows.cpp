@@ -120,7 +120,12 @@ void composite(QImage &image, const std::vector<float> &plane, const QColor &col
 }
 
 QString keyOf(const char *kind, QSizeF box, qreal radius, const QList<BoxShadow> &list, qreal dpr) {
-    QString key = QStringLiteral("%1:%2x%3:%4:%5").arg(QLatin1String(kind)).arg(box.width()).arg(box.height()).arg(radius).arg(dpr);
+    QString key = QStringLiteral("%1:%2x%3:%4:%5")
+                      .arg(QLatin1String(kind))
+                      .arg(box.width())
+                      .arg(box.height())
+                      .arg(radius)
+                      .arg(dpr);
     for (const BoxShadow &s : list)
         key += QStringLiteral("|%1,%2,%3,%4,%5")
                    .arg(s.color.rgba(), 0, 16)
@@ -132,7 +137,8 @@ QString keyOf(const char *kind, QSizeF box, qreal radius, const QList<BoxShadow>
 }
 
 // The shadows of a box of `box` size drawn into an image whose origin is `ext` above-left of the box.
-QPixmap renderShadows(QSizeF box, qreal radius, const QList<BoxShadow> &list, const QMarginsF &ext, qreal dpr) {
+QPixmap renderShadows(QSizeF box, qreal radius, const QList<BoxShadow> &list, const QMarginsF &ext,
+                      qreal dpr) {
     ++g_rendered;
     const int w = qMax(1, int(std::ceil((box.width() + ext.left() + ext.right()) * dpr)));
     const int h = qMax(1, int(std::ceil((box.height() + ext.top() + ext.bottom()) * dpr)));
@@ -159,7 +165,9 @@ QPixmap renderShadows(QSizeF box, qreal radius, const QList<BoxShadow> &list, co
 
 } // namespace
 
-qreal sigmaForBlur(qreal blur) { return blur > 0 ? blur * 0.57735 + 0.5 : 0; }
+qreal sigmaForBlur(qreal blur) {
+    return blur > 0 ? blur * 0.57735 + 0.5 : 0;
+}
 
 QMarginsF extent(const QList<BoxShadow> &list) {
     qreal l = 0, t = 0, r = 0, b = 0;
@@ -190,11 +198,13 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
     mx = std::ceil(mx) + 1;
     my = std::ceil(my) + 1;
 
-    const QRect target = QRectF(rect.left() - ext.left(), rect.top() - ext.top(),
-                                rect.width() + ext.left() + ext.right(), rect.height() + ext.top() + ext.bottom())
-                             .toAlignedRect();
+    const QRect target =
+        QRectF(rect.left() - ext.left(), rect.top() - ext.top(), rect.width() + ext.left() + ext.right(),
+               rect.height() + ext.top() + ext.bottom())
+            .toAlignedRect();
     const bool sliced = rect.width() >= 2 * mx + 2 && rect.height() >= 2 * my + 2;
-    const QSizeF box = sliced ? QSizeF(2 * mx + 2, 2 * my + 2) : QSizeF(std::round(rect.width()), std::round(rect.height()));
+    const QSizeF box =
+        sliced ? QSizeF(2 * mx + 2, 2 * my + 2) : QSizeF(std::round(rect.width()), std::round(rect.height()));
     const QString key = keyOf(sliced ? "slice" : "exact", box, radius, list, dpr);
     QPixmap pm;
     if (QPixmap *hit = cache().object(key)) {
@@ -207,7 +217,8 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
         painter.drawPixmap(target.topLeft(), pm);
         return;
     }
-    const QMargins m(int(ext.left() + mx), int(ext.top() + my), int(ext.right() + mx), int(ext.bottom() + my));
+    const QMargins m(int(ext.left() + mx), int(ext.top() + my), int(ext.right() + mx),
+                     int(ext.bottom() + my));
     const QSize src = pm.size() / pm.devicePixelRatio();
     const int sw = src.width(), sh = src.height(), tw = target.width(), th = target.height();
     const int cx = sw - m.left() - m.right(), cy = sh - m.top() - m.bottom();
@@ -244,7 +255,8 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
     painter.restore();
 }
 
-void paintGlow(QPainter &painter, const QPointF &centre, qreal diameter, const QColor &color, qreal blur, qreal spread) {
+void paintGlow(QPainter &painter, const QPointF &centre, qreal diameter, const QColor &color, qreal blur,
+               qreal spread) {
     const qreal radius = diameter / 2 + spread;
     if (radius <= 0 || color.alpha() == 0)
         return;
@@ -252,7 +264,8 @@ void paintGlow(QPainter &painter, const QPointF &centre, qreal diameter, const Q
     const qreal reach = radius + kReach * sigma;
     // Glows are nothing but smooth slopes: a quarter of the resolution, scaled up, looks the same.
     const qreal scale = sigma > 16 ? 0.25 : 1.0;
-    const QString key = QStringLiteral("glow:%1:%2:%3:%4").arg(radius).arg(sigma).arg(color.rgba(), 0, 16).arg(scale);
+    const QString key =
+        QStringLiteral("glow:%1:%2:%3:%4").arg(radius).arg(sigma).arg(color.rgba(), 0, 16).arg(scale);
     QPixmap pm;
     if (QPixmap *hit = cache().object(key)) {
         pm = *hit;
@@ -277,6 +290,8 @@ void paintGlow(QPainter &painter, const QPointF &centre, qreal diameter, const Q
     painter.restore();
 }
 
-int renderedCount() { return g_rendered; }
+int renderedCount() {
+    return g_rendered;
+}
 
 } // namespace shadows

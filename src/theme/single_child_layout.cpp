@@ -2,9 +2,13 @@
 
 #include <QWidget>
 
-SingleChildLayout::SingleChildLayout(QWidget *parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+SingleChildLayout::SingleChildLayout(QWidget *parent) : QLayout(parent) {
+    setContentsMargins(0, 0, 0, 0);
+}
 
-SingleChildLayout::~SingleChildLayout() { delete m_item; }
+SingleChildLayout::~SingleChildLayout() {
+    delete m_item;
+}
 
 void SingleChildLayout::setWidget(QWidget *widget, bool keepOld) {
     if (m_item) {
@@ -26,9 +30,13 @@ void SingleChildLayout::setWidget(QWidget *widget, bool keepOld) {
     invalidate();
 }
 
-QWidget *SingleChildLayout::widget() const { return m_item ? m_item->widget() : nullptr; }
+QWidget *SingleChildLayout::widget() const {
+    return m_item ? m_item->widget() : nullptr;
+}
 
-void SingleChildLayout::setPlace(std::function<QRectF(const QRectF &)> place) { m_place = std::move(place); }
+void SingleChildLayout::setPlace(std::function<QRectF(const QRectF &)> place) {
+    m_place = std::move(place);
+}
 
 void SingleChildLayout::replace() {
     if (m_rect.isValid())
@@ -40,7 +48,9 @@ void SingleChildLayout::addItem(QLayoutItem *item) {
     m_item = item;
 }
 
-QLayoutItem *SingleChildLayout::itemAt(int index) const { return index == 0 ? m_item : nullptr; }
+QLayoutItem *SingleChildLayout::itemAt(int index) const {
+    return index == 0 ? m_item : nullptr;
+}
 
 QLayoutItem *SingleChildLayout::takeAt(int index) {
     if (index != 0 || !m_item)
@@ -50,7 +60,9 @@ QLayoutItem *SingleChildLayout::takeAt(int index) {
     return item;
 }
 
-int SingleChildLayout::count() const { return m_item ? 1 : 0; }
+int SingleChildLayout::count() const {
+    return m_item ? 1 : 0;
+}
 
 static QSize grow(QSize s, const QMargins &m) {
     return QSize(s.width() + m.left() + m.right(), s.height() + m.top() + m.bottom());
@@ -73,7 +85,9 @@ QSize SingleChildLayout::maximumSize() const {
                  qMin(QWIDGETSIZE_MAX, s.height() + m.top() + m.bottom()));
 }
 
-bool SingleChildLayout::hasHeightForWidth() const { return m_item && m_item->hasHeightForWidth(); }
+bool SingleChildLayout::hasHeightForWidth() const {
+    return m_item && m_item->hasHeightForWidth();
+}
 
 int SingleChildLayout::heightForWidth(int width) const {
     const QMargins m = contentsMargins();

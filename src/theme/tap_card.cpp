@@ -2,7 +2,8 @@
 
 #include <QMouseEvent>
 
-AnimatedTapCard::AnimatedTapCard(QWidget *child, std::function<void()> onTap, qreal hoverScale, QWidget *parent)
+AnimatedTapCard::AnimatedTapCard(QWidget *child, std::function<void()> onTap, qreal hoverScale,
+                                 QWidget *parent)
     : LiftFrame(child, parent), m_onTap(std::move(onTap)), m_hoverScale(hoverScale) {
     setObjectName(QStringLiteral("animatedTapCard"));
     setAttribute(Qt::WA_Hover);

@@ -12,8 +12,8 @@ class AnimatedTapCard : public LiftFrame {
     Q_OBJECT
 public:
     // Hover scales of the uses.
-    static constexpr qreal kShellHoverScale = 1.006;   // settings rows, dashboard quick actions
-    static constexpr qreal kFloorHoverScale = 1.008;   // table, dish and holder grids, menus
+    static constexpr qreal kShellHoverScale = 1.006; // settings rows, dashboard quick actions
+    static constexpr qreal kFloorHoverScale = 1.008; // table, dish and holder grids, menus
     static constexpr qreal kPressScale = 0.996;
 
     explicit AnimatedTapCard(QWidget *child = nullptr, std::function<void()> onTap = {},

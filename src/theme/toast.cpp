@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kShadowMargin = 14;  // room for the message's own soft shadow
+constexpr int kShadowMargin = 14; // room for the message's own soft shadow
 constexpr int kMaxWidth = 560;
 constexpr int kSideGap = 16;
 constexpr int kBottomGap = 20;
@@ -74,8 +74,8 @@ OrvaneToast *showMessage(QWidget *anyWidgetInWindow, const QString &text, Messag
 }
 
 OrvaneToast::OrvaneToast(QWidget *window, const QString &text, MessageKind kind, int durationMs, bool dark)
-    : QWidget(window), m_text(text), m_kind(kind), m_duration(durationMs), m_dark(dark), m_timer(new QTimer(this)),
-      m_show(new AnimatedValue(0, 220, this)) {
+    : QWidget(window), m_text(text), m_kind(kind), m_duration(durationMs), m_dark(dark),
+      m_timer(new QTimer(this)), m_show(new AnimatedValue(0, 220, this)) {
     setObjectName(QStringLiteral("orvaneToast"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAccessibleName(text);
@@ -101,7 +101,8 @@ OrvaneToast::OrvaneToast(QWidget *window, const QString &text, MessageKind kind,
 OrvaneToast *OrvaneToast::current(const QWidget *widget) {
     if (!widget)
         return nullptr;
-    return widget->window()->findChild<OrvaneToast *>(QStringLiteral("orvaneToast"), Qt::FindDirectChildrenOnly);
+    return widget->window()->findChild<OrvaneToast *>(QStringLiteral("orvaneToast"),
+                                                      Qt::FindDirectChildrenOnly);
 }
 
 void OrvaneToast::dismiss() {
@@ -111,8 +112,12 @@ void OrvaneToast::dismiss() {
     m_show->animateTo(0);
 }
 
-const QList<OrvaneToast::Record> &OrvaneToast::history() { return records(); }
-void OrvaneToast::clearHistory() { records().clear(); }
+const QList<OrvaneToast::Record> &OrvaneToast::history() {
+    return records();
+}
+void OrvaneToast::clearHistory() {
+    records().clear();
+}
 
 void OrvaneToast::place() {
     QWidget *w = parentWidget();
@@ -125,7 +130,8 @@ void OrvaneToast::place() {
     const int height = qMax(kIcon, bounds.height()) + 2 * kPadV + 2 * kShadowMargin;
     // Slides up a little as it appears.
     const int rise = qRound((1.0 - m_show->value()) * 12);
-    setGeometry((w->width() - width) / 2, w->height() - kBottomGap - height + kShadowMargin + rise, width, height);
+    setGeometry((w->width() - width) / 2, w->height() - kBottomGap - height + kShadowMargin + rise, width,
+                height);
 }
 
 bool OrvaneToast::eventFilter(QObject *watched, QEvent *event) {
@@ -134,26 +140,30 @@ bool OrvaneToast::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void OrvaneToast::mousePressEvent(QMouseEvent *) { dismiss(); }
+void OrvaneToast::mousePressEvent(QMouseEvent *) {
+    dismiss();
+}
 
 void OrvaneToast::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setOpacity(m_show->value());
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
-    shadows::paint(p, box, 18,
-                   {{QColor(0, 0, 0, m_dark ? 150 : 34), QPointF(0, 6), 18, -4},
-                    {OrvaneVisuals::withOpacity(OrvaneVisuals::mint(), m_dark ? 0.10 : 0.06), QPointF(0, 0), 14, -6}});
+    shadows::paint(
+        p, box, 18,
+        {{QColor(0, 0, 0, m_dark ? 150 : 34), QPointF(0, 6), 18, -4},
+         {OrvaneVisuals::withOpacity(OrvaneVisuals::mint(), m_dark ? 0.10 : 0.06), QPointF(0, 0), 14, -6}});
     QPainterPath path;
     path.addRoundedRect(box, 18, 18);
-    p.fillPath(path, OrvaneVisuals::blend(OrvaneVisuals::cardStrong(m_dark), OrvaneVisuals::pageBackground(m_dark)));
+    p.fillPath(
+        path, OrvaneVisuals::blend(OrvaneVisuals::cardStrong(m_dark), OrvaneVisuals::pageBackground(m_dark)));
     p.setPen(QPen(OrvaneVisuals::line(m_dark), 0.9));
     p.drawRoundedRect(box.adjusted(0.45, 0.45, -0.45, -0.45), 17.5, 17.5);
     const QRectF iconRect(box.left() + kPadH, box.center().y() - kIcon / 2.0, kIcon, kIcon);
     icons::paint(p, iconRect, iconFor(m_kind), accentFor(m_kind));
     p.setPen(OrvaneVisuals::textPrimary(m_dark));
     p.setFont(textFont(font()));
-    const QRectF textRect(iconRect.right() + 12, box.top() + kPadV, box.right() - kPadH - iconRect.right() - 12,
-                          box.height() - 2 * kPadV);
+    const QRectF textRect(iconRect.right() + 12, box.top() + kPadV,
+                          box.right() - kPadH - iconRect.right() - 12, box.height() - 2 * kPadV);
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, m_text);
 }
