@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+// ESC/POS documents for 42-column thermal printers: bills ("ticket") and kitchen orders
+// ("comanda") built from a print payload, plus the two fixed test documents. Everything here is a
+// pure function of its arguments; the bytes go unchanged to raw_printer::printRawWindows.
+namespace escpos {
+
+// A finished document, or the reason it could not be built (then `bytes` is empty: a document
+// is never handed over half written).
+struct EscPosResult {
+    QByteArray bytes;
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The two builders share one skeleton and differ in a handful of lines; see the implementation.
+enum class Variante { Monitor, Caja };
+
+// The business whose name is split over two header lines.
+inline constexpr auto kNegocioPredeterminado = "DORVA LUNETA SAMPIR";
+inline constexpr int kColumnas = 42;
+
+// The background monitor's builder (kitchen jobs, bills from the queue, the system test ticket).
+// An empty `bytes` with ok() means the payload had no items: nothing to print.
+EscPosResult _crearEscPos(const QJsonObject &payload);
+
+// The cash register's builder: falls back to the company fields the screen has loaded
+// (`companyName` for a blank empresa.nombre, `web` and `email` for blank contact fields). Never
+// empty when ok().
+EscPosResult _crearEscPosDesdePayload(const QJsonObject &payload, const QString &companyName,
+                                      const QString &email, const QString &web);
+
+// The system test ticket: a one-item bill of the special-cased business, built by the monitor
+// variant. `web` defaults to the installation's business web address, `now` to the local time.
+EscPosResult crearEscPosPruebaSistema();
+EscPosResult crearEscPosPruebaSistema(const QDateTime &now, const QString &web);
+
+// The printer test page: a few centred lines and a cut, independent of any payload.
+QByteArray crearPaginaPruebaImpresora();
+QByteArray crearPaginaPruebaImpresora(const QDateTime &now);
+
+// The test documents' time stamp: "YYYY-MM-DD HH:MM:SS.mmm".
+QString _marcaTiempo(const QDateTime &now);
+
+// Appends the QR block (the monitor variant centres first). The data is accent-folded and written
+// one byte per character; a character outside ISO 8859-1 appends nothing and returns false with a
+// message in `error`.
+bool _addQr(QByteArray &buffer, const QString &data, Variante variante, QString *error);
+
+// Folds the twelve Spanish accented letters (á é í ó ú Á É Í Ó Ú ñ Ñ) to plain ones; nothing else.
+QString _safeText(const QString &text);
+
+// A text run as printed: folded, every character beyond U+00FF as "?", one byte per character.
+QByteArray _encodeText(const QString &text);
+
+// The header lines of a business name: trimmed, the default business when blank, the default
+// business on two lines, otherwise split at runs of two or more spaces.
+QStringList _brandLines(const QString &businessName);
+
+} // namespace escpos
