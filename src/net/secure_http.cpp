@@ -9,6 +9,7 @@
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDateTime>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -66,7 +67,8 @@ struct AttemptFlags {
 bool isTransportError(QNetworkReply::NetworkError e) {
     // Below 100: connection and network errors; 100-199: proxy errors; 399: broken protocol. The
     // other codes only mirror an HTTP status that did arrive.
-    return (e != QNetworkReply::NoError && e < 200) || e == QNetworkReply::ProtocolFailure;
+    return (e != QNetworkReply::NoError && e < 200) || e == QNetworkReply::ProtocolFailure ||
+           e == QNetworkReply::ContentReSendError;
 }
 
 bool failedBeforeSending(QNetworkReply::NetworkError e) {
@@ -114,8 +116,12 @@ QCoro::Task<Attempt> attemptOnce(SendOperation send, QUrl url, std::chrono::mill
         a.response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         a.response.url = url;
     } else {
-        a.error = flags->timedOut ? QStringLiteral("Operation timed out after %1 ms: %2").arg(cap.count()).arg(fullText(url))
-                                  : reply->errorString();
+        if (flags->timedOut)
+            a.error = QStringLiteral("Operation timed out after %1 ms: %2").arg(cap.count()).arg(fullText(url));
+        else if (err == QNetworkReply::ContentReSendError)
+            a.error = QStringLiteral("Connection closed before the answer: %1").arg(fullText(url));
+        else
+            a.error = reply->errorString();
         a.delivered = !failedBeforeSending(err) && (flags->sent || flags->received);
     }
     reply->disconnect();
@@ -162,26 +168,51 @@ QCoro::Task<std::optional<Result>> tryList(QList<QUrl> list, QUrl requested, Sen
     co_return std::nullopt;
 }
 
-QNetworkRequest makeRequest(const QUrl &url, const Headers &headers, bool hasBody) {
+// A body that can be read once only. Qt silently resends a request whose connection closed
+// before the answer, even a POST that the server may have applied; with a body it cannot rewind
+// it fails instead (ContentReSendError), so every attempt is exactly one exchange.
+class OneShotBody : public QIODevice {
+public:
+    OneShotBody(QByteArray data, QObject *parent) : QIODevice(parent), m_data(std::move(data)) {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_pos + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *out, qint64 max) override {
+        const qint64 n = qMin(max, qint64(m_data.size()) - m_pos);
+        if (n <= 0)
+            return m_pos >= m_data.size() ? -1 : 0;
+        memcpy(out, m_data.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_pos = 0;
+};
+
+QNetworkRequest makeRequest(const QUrl &url, const Headers &headers, qsizetype bodySize) {
     QNetworkRequest request(url);
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
-    if (hasBody && !request.hasRawHeader("Content-Type"))
+    if (bodySize > 0 && !request.hasRawHeader("Content-Type"))
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, bodySize);
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     return request;
 }
 
 SendOperation operation(QByteArray method, QByteArray body, Headers headers) {
     return [method, body, headers](const QUrl &url) -> QNetworkReply * {
-        const QNetworkRequest request = makeRequest(url, headers, !body.isEmpty());
-        QNetworkAccessManager &nam = network();
-        if (method == "GET")
-            return nam.get(request);
-        if (method == "POST")
-            return nam.post(request, body);
-        if (method == "PUT")
-            return nam.put(request, body);
-        return nam.sendCustomRequest(request, method, body);
+        const QNetworkRequest request = makeRequest(url, headers, body.size());
+        auto *device = new OneShotBody(body, nullptr);
+        QNetworkReply *reply = network().sendCustomRequest(request, method, device);
+        device->setParent(reply);
+        return reply;
     };
 }
 

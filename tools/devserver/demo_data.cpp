@@ -1,6 +1,7 @@
 #include "devserver/demo_data.h"
 
 #include <QDate>
+#include <QDateTime>
 
 DemoData DemoData::seed() {
     DemoData d;
@@ -131,4 +132,69 @@ QJsonObject DemoData::plato(const QString &nombre) const {
         if (p.toObject().value(QStringLiteral("nombre")).toString() == nombre)
             return p.toObject();
     return {};
+}
+
+void DemoData::tomarPedido(const QString &requestId, const QString &mesa, const QString &titular,
+                           const QString &comentario, const QList<OrderItem> &items, const QString &mesero,
+                           bool *duplicate) {
+    *duplicate = !requestId.isEmpty() && requestIds.contains(requestId);
+    if (*duplicate)
+        return;
+    if (!requestId.isEmpty())
+        requestIds.insert(requestId);
+    QJsonArray comanda;
+    for (const OrderItem &item : items) {
+        pedidos[mesa].append({item.nombre, item.precio, item.cantidad, titular, mesero});
+        comanda.append(QJsonObject{{QStringLiteral("nombre"), item.nombre},
+                                   {QStringLiteral("cantidad"), item.cantidad},
+                                   {QStringLiteral("categoria"), plato(item.nombre).value(QStringLiteral("categoria"))}});
+    }
+    printJobs.append(QJsonObject{
+        {QStringLiteral("id"), nextId++},
+        {QStringLiteral("destino"), QStringLiteral("cocina")},
+        {QStringLiteral("estado"), QStringLiteral("pendiente")},
+        {QStringLiteral("autorizado"), false},
+        {QStringLiteral("created_at"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+        {QStringLiteral("payload"), QJsonObject{{QStringLiteral("tipo"), QStringLiteral("comanda")},
+                                                {QStringLiteral("mesa"), mesa},
+                                                {QStringLiteral("mesero"), mesero},
+                                                {QStringLiteral("titular"), titular},
+                                                {QStringLiteral("comentario"), comentario},
+                                                {QStringLiteral("items"), comanda}}},
+    });
+}
+
+bool DemoData::disminuirPedido(const QString &mesa, const QString &nombre) {
+    auto it = pedidos.find(mesa);
+    if (it == pedidos.end())
+        return false;
+    QList<DemoOrderLine> &lines = *it;
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        if (lines[i].nombre != nombre || lines[i].cantidad <= 0)
+            continue;
+        if (--lines[i].cantidad == 0)
+            lines.removeAt(i);
+        if (lines.isEmpty())
+            pedidos.erase(it);
+        return true;
+    }
+    return false;
+}
+
+QJsonArray DemoData::pedidosMesa(const QString &mesa) const {
+    QJsonArray out;
+    for (const DemoOrderLine &line : pedidos.value(mesa))
+        out.append(QJsonObject{{QStringLiteral("plato"), line.nombre},
+                               {QStringLiteral("cantidad"), line.cantidad},
+                               {QStringLiteral("total_precio"), line.precio * line.cantidad},
+                               {QStringLiteral("titulares"), line.titular}});
+    return out;
+}
+
+int DemoData::unidades(const QString &mesa, const QString &nombre) const {
+    int n = 0;
+    for (const DemoOrderLine &line : pedidos.value(mesa))
+        if (line.nombre == nombre)
+            n += line.cantidad;
+    return n;
 }

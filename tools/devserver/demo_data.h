@@ -40,6 +40,23 @@ struct DemoData {
     QJsonArray printJobs;             // queued and finished print jobs
     int nextId = 1000;
 
+    // Orders of the service floor. An order whose request_id was seen before changes nothing
+    // (`duplicate` set); otherwise its lines join the table's open order and a comanda is queued
+    // for the kitchen.
+    struct OrderItem {
+        QString nombre;
+        double precio = 0;
+        int cantidad = 0;
+    };
+    void tomarPedido(const QString &requestId, const QString &mesa, const QString &titular, const QString &comentario,
+                     const QList<OrderItem> &items, const QString &mesero, bool *duplicate);
+    // One unit fewer of `nombre` on `mesa` (the latest line holding it); false when there is none.
+    bool disminuirPedido(const QString &mesa, const QString &nombre);
+    // The table's open order as the cash register reads it: plato, cantidad, total_precio, titulares.
+    QJsonArray pedidosMesa(const QString &mesa) const;
+    // Units of `nombre` in the table's open order.
+    int unidades(const QString &mesa, const QString &nombre) const;
+
     static DemoData seed();
     const DemoAccount *account(const QString &username) const;
     const DemoAccount *account(int id) const;

@@ -107,6 +107,18 @@ DevServer::Options DevServer::testOptions() {
     return o;
 }
 
+DevServer::Options DevServer::localOnly(const QHostAddress &address) {
+    Options o;
+    o.localAddress = address;
+    o.localPort = 5000;
+    o.services = Local;
+    return o;
+}
+
+static QString faultKey(DevServer::Service service, const QByteArray &method, const QString &path) {
+    return QString::number(service) + QLatin1Char(' ') + QString::fromLatin1(method) + QLatin1Char(' ') + path;
+}
+
 DevServer::DevServer(Options options, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_data(DemoData::seed()) {
     m_clock.start();
@@ -199,20 +211,22 @@ void DevServer::route(const QByteArray &method, const QString &path, Services se
 }
 
 void DevServer::setFault(Service service, const QString &path, const Fault &fault) {
-    m_faults.insert(QString::number(service) + QLatin1Char(' ') + path, fault);
+    m_faults.insert(faultKey(service, fault.method.toUpper(), path), fault);
 }
 
 void DevServer::clearFaults() { m_faults.clear(); }
 
-bool DevServer::takeFault(Service service, const QString &path, Fault *fault) {
+bool DevServer::takeFault(Service service, const QString &path, const QByteArray &method, Fault *fault) {
     for (const QString &p : {path, QStringLiteral("*")}) {
-        auto it = m_faults.find(QString::number(service) + QLatin1Char(' ') + p);
-        if (it == m_faults.end())
-            continue;
-        *fault = *it;
-        if (it->times > 0 && --it->times == 0)
-            m_faults.erase(it);
-        return true;
+        for (const QByteArray &m : {method, QByteArray()}) {
+            auto it = m_faults.find(faultKey(service, m, p));
+            if (it == m_faults.end())
+                continue;
+            *fault = *it;
+            if (it->times > 0 && --it->times == 0)
+                m_faults.erase(it);
+            return true;
+        }
     }
     return false;
 }
@@ -282,7 +296,7 @@ void DevServer::handle(Service service, Request request, QTcpSocket *socket) {
     emit requestReceived(request);
 
     Fault fault;
-    if (!takeFault(service, request.path, &fault)) {
+    if (!takeFault(service, request.path, request.method, &fault)) {
         writeReply(socket, dispatch(request));
         return;
     }

@@ -43,6 +43,8 @@ public:
     // Options for a test: a random 127.x.y.{1,2,3} triple, ephemeral ports for the two cloud
     // services and port 5000 for the local server, so parallel tests never collide.
     static Options testOptions();
+    // A lone local server on `address`:5000, such as one that only a LAN scan can find.
+    static Options localOnly(const QHostAddress &address);
 
     struct Request {
         Service service = Account;
@@ -80,6 +82,7 @@ public:
         bool blackHole = false;     // accept the request and never answer
         int trickleMs = 0;          // send the answer one byte every `trickleMs`, endlessly
         int times = -1;             // how many requests it affects; -1 for all
+        QByteArray method;          // only requests of this method ("POST"); empty for every method
     };
 
     using Handler = std::function<Reply(const Request &)>;
@@ -98,7 +101,7 @@ public:
     // Routes. `path` is exact, or ends with "/*" to take every path below it.
     void route(const QByteArray &method, const QString &path, Services services, Handler handler);
 
-    // Faults.
+    // Faults. A fault for one method takes precedence over one for every method.
     void setFault(Service service, const QString &path, const Fault &fault);
     void clearFaults();
     // Closes (or reopens) a server's listening socket and drops its connections.
@@ -146,7 +149,7 @@ private:
     void handle(Service service, Request request, QTcpSocket *socket);
     void onWebSocket(Service service, QWebSocket *socket);
     Reply dispatch(const Request &request);
-    bool takeFault(Service service, const QString &path, Fault *fault);
+    bool takeFault(Service service, const QString &path, const QByteArray &method, Fault *fault);
     Endpoint *endpoint(Service service);
     const Endpoint *endpoint(Service service) const;
     static void writeReply(QTcpSocket *socket, const Reply &reply);
@@ -155,7 +158,7 @@ private:
     Options m_options;
     QList<Endpoint> m_endpoints;
     QList<RouteEntry> m_routes;
-    QHash<QString, Fault> m_faults; // key: service number + " " + path
+    QHash<QString, Fault> m_faults; // key: service number + " " + method + " " + path
     QList<Request> m_log;
     QJsonArray m_events;
     qint64 m_nextEventId = 1;
