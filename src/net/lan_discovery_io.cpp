@@ -155,10 +155,8 @@ QCoro::Task<QStringList> discoverLocalApiBaseUrls(Options options) {
     const int batch = qMax(1, options.limits.batchSize);
     const QStringList prefixes = _privatePrefixes(options.interfaces());
     for (const QString &prefix : prefixes) {
-        QStringList pending;
-        for (const QString &host : _prefixCandidates(prefix))
-            if (!state->tried.contains(host))
-                pending << host;
+        // Batches follow the order as written, repeats included; a repeat is skipped at its probe.
+        const QStringList pending = _prefixCandidates(prefix);
         for (qsizetype i = 0; i < pending.size(); i += batch) {
             co_await probeAll(state, pending.mid(i, batch), options);
             if (!state->found.isEmpty())
@@ -200,8 +198,7 @@ QStringList _privatePrefixes(const QList<QHostAddress> &addresses) {
 QStringList _prefixCandidates(const QString &prefix) {
     QList<int> order{1, 2, 10, 20, 50, 100, 200};
     for (int i = 2; i <= 254; ++i)
-        if (!order.contains(i))
-            order << i;
+        order << i;
     QStringList out;
     out.reserve(order.size());
     for (int last : order)
@@ -232,7 +229,8 @@ QCoro::Task<bool> _probe(QString host, ProbeTarget target, Limits limits) {
     while ((headEnd = buffer.indexOf("\r\n\r\n")) < 0) {
         if (buffer.size() > kMaxHead || deadline.hasExpired())
             co_return false;
-        if (socket.bytesAvailable() == 0 && !co_await qCoro(socket).waitForReadyRead(remaining(deadline)))
+        if (socket.bytesAvailable() == 0 && (socket.state() != QAbstractSocket::ConnectedState ||
+                                             !co_await qCoro(socket).waitForReadyRead(remaining(deadline))))
             co_return false;
         buffer += socket.readAll();
     }
@@ -256,13 +254,17 @@ QCoro::Task<bool> _probe(QString host, ProbeTarget target, Limits limits) {
             break;
         if (buffer.size() > kMaxBody || deadline.hasExpired())
             co_return false;
-        if (socket.bytesAvailable() == 0 && !co_await qCoro(socket).waitForReadyRead(remaining(deadline))) {
-            // Without a length the body ends with the connection.
-            if (!head->chunked && head->contentLength < 0 && socket.state() != QAbstractSocket::ConnectedState) {
-                body = buffer + socket.readAll();
+        if (socket.bytesAvailable() == 0) {
+            if (socket.state() != QAbstractSocket::ConnectedState) {
+                // Without a length the body ends with the connection.
+                if (head->chunked || head->contentLength >= 0)
+                    co_return false;
+                body = buffer;
                 break;
             }
-            co_return false;
+            if (!co_await qCoro(socket).waitForReadyRead(remaining(deadline)) &&
+                socket.state() == QAbstractSocket::ConnectedState)
+                co_return false;
         }
         buffer += socket.readAll();
     }
