@@ -156,7 +156,7 @@ bool OrvaneCursorOverlay::eventFilter(QObject *watched, QEvent *event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease: {
             auto *me = static_cast<QMouseEvent *>(event);
-            const QPointF pos = mapFromGlobal(me->globalPosition());
+            const QPointF pos = mapFrom(window(), me->position());
             moveTo(pos, rect().contains(pos.toPoint()));
             if (event->type() == QEvent::MouseButtonPress)
                 setPressed(true);
@@ -166,7 +166,7 @@ bool OrvaneCursorOverlay::eventFilter(QObject *watched, QEvent *event) {
         }
         case QEvent::Enter: {
             auto *ee = static_cast<QEnterEvent *>(event);
-            const QPointF pos = mapFromGlobal(ee->globalPosition());
+            const QPointF pos = mapFrom(window(), ee->position());
             moveTo(pos, rect().contains(pos.toPoint()));
             break;
         }

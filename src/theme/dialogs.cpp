@@ -88,6 +88,17 @@ std::optional<std::optional<QString>> presetText() {
     return std::nullopt;
 }
 
+// Opens `d` without a nested event loop and waits for its result.
+// The dialog is deleted afterwards, not on close: a dialog deleted on close would take the queued
+// result with it.
+QCoro::Task<int> awaitResult(QPointer<OrvaneDialog> d) {
+    d->open();
+    const int result = co_await qCoro(d.data(), &QDialog::finished);
+    if (d)
+        d->deleteLater();
+    co_return result;
+}
+
 } // namespace
 
 bool confirm(QWidget *parent, const QString &title, const QString &text, const QString &confirmText,
@@ -132,10 +143,7 @@ QCoro::Task<bool> confirmAsync(QWidget *parent, QString title, QString text, QSt
     if (auto preset = presetConfirm())
         co_return *preset;
     QPointer<OrvaneDialog> d = buildConfirm(parent, title, text, confirmText, cancelText, destructive);
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->open();
-    const int result = co_await qCoro(d.data(), &QDialog::finished);
-    co_return result == QDialog::Accepted;
+    co_return co_await awaitResult(d) == QDialog::Accepted;
 }
 
 QCoro::Task<> noticeAsync(QWidget *parent, QString title, QString text, QString buttonText) {
@@ -143,9 +151,7 @@ QCoro::Task<> noticeAsync(QWidget *parent, QString title, QString text, QString 
     if (state().testMode)
         co_return;
     QPointer<OrvaneDialog> d = buildNotice(parent, title, text, buttonText);
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->open();
-    co_await qCoro(d.data(), &QDialog::finished);
+    co_await awaitResult(d);
 }
 
 QCoro::Task<std::optional<QString>> textInputAsync(QWidget *parent, QString title, QString label,
@@ -157,13 +163,9 @@ QCoro::Task<std::optional<QString>> textInputAsync(QWidget *parent, QString titl
     QLineEdit *field = nullptr;
     QPointer<OrvaneDialog> d =
         buildTextInput(parent, title, label, initial, password, confirmText, cancelText, &field);
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    // The text is read before the dialog closes and deletes itself.
     QString entered;
     QObject::connect(d.data(), &QDialog::accepted, d.data(), [field, &entered] { entered = field->text(); });
-    d->open();
-    const int result = co_await qCoro(d.data(), &QDialog::finished);
-    if (result != QDialog::Accepted)
+    if (co_await awaitResult(d) != QDialog::Accepted)
         co_return std::nullopt;
     co_return entered;
 }

@@ -66,9 +66,10 @@ void ShadowUnderlay::relink() {
     m_host = nullptr;
     if (!m_caster)
         return;
+    // The caster itself is always watched: it may not have been placed anywhere yet.
     QWidget *host = nullptr;
-    if (!m_caster->isWindow()) {
-        m_chain.append(m_caster);
+    m_chain.append(m_caster);
+    if (m_caster->parentWidget()) {
         for (QWidget *w = m_caster->parentWidget(); w; w = w->parentWidget()) {
             if (isHost(w)) {
                 host = w;

@@ -1,0 +1,219 @@
+#include "theme/animation.h"
+#include "theme/app_theme.h"
+#include "theme/background.h"
+#include "theme/glass.h"
+#include "theme/shadow_layer.h"
+#include "theme/shadows.h"
+
+#include <QGraphicsEffect>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+// Distance between two colours, channel by channel.
+int diff(QColor a, QColor b) {
+    return qMax(qMax(qAbs(a.red() - b.red()), qAbs(a.green() - b.green())),
+                qMax(qAbs(a.blue() - b.blue()), qAbs(a.alpha() - b.alpha())));
+}
+
+// `widget` drawn over an opaque `backdrop`.
+QImage renderOver(QWidget *widget, QColor backdrop) {
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(backdrop);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace
+
+class TestGlass : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { motion::setEnabled(false); }
+
+    void decorationFollowsFlags_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("strong");
+        QTest::addColumn<bool>("tinted");
+        for (bool dark : {false, true})
+            for (bool strong : {false, true})
+                for (bool tinted : {false, true})
+                    QTest::addRow("%s%s%s", dark ? "dark" : "light", strong ? "-strong" : "",
+                                  tinted ? "-tinted" : "")
+                        << dark << strong << tinted;
+    }
+
+    // The panel is painted with the base, the mint tint and the border its flags ask for.
+    void decorationFollowsFlags() {
+        QFETCH(bool, dark);
+        QFETCH(bool, strong);
+        QFETCH(bool, tinted);
+        const QColor backdrop = OrvaneVisuals::pageBackground(dark);
+        OrvaneGlass glass(dark, nullptr,
+                          {.padding = {10, 10, 10, 10}, .radius = 20, .strong = strong, .tinted = tinted});
+        glass.resize(200, 120);
+        glass.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&glass));
+        QCOMPARE(glass.surface()->size(), QSize(200, 120));
+        const QImage image = renderOver(glass.surface(), backdrop);
+
+        const QColor base = strong ? OrvaneVisuals::cardStrong(dark) : OrvaneVisuals::card(dark);
+        const QColor tint = OrvaneVisuals::withOpacity(OrvaneVisuals::mint(), dark ? 0.055 : 0.035);
+        const QColor under = tinted ? OrvaneVisuals::blend(tint, base) : base;
+        const QColor sheen = QColor::fromRgba(dark ? 0x0AFFFFFF : 0xBFFFFFFF);
+        const QColor shade = QColor::fromRgba(dark ? 0x12000000 : 0x0A63E6BE);
+        // Just inside the top-left and bottom-right corners the gradient is at its two ends.
+        const QColor first = OrvaneVisuals::blend(OrvaneVisuals::blend(sheen, under), backdrop);
+        const QColor second = OrvaneVisuals::blend(OrvaneVisuals::blend(shade, base), backdrop);
+        QVERIFY2(diff(image.pixelColor(14, 8), first) <= 4, qPrintable(image.pixelColor(14, 8).name()));
+        QVERIFY2(diff(image.pixelColor(186, 112), second) <= 4,
+                 qPrintable(image.pixelColor(186, 112).name()));
+
+        // The top edge: 1.25 px of translucent mint when tinted, else 0.9 px of the line colour.
+        const QColor edge = image.pixelColor(100, 0);
+        const QColor below = image.pixelColor(100, 1);
+        const QColor inner = image.pixelColor(100, 3);
+        if (tinted) {
+            const QColor border = QColor::fromRgba(dark ? 0xB063E6BE : 0x7063E6BE);
+            const QColor onTop = OrvaneVisuals::blend(border, image.pixelColor(100, 3));
+            QVERIFY2(diff(edge, onTop) <= 8, qPrintable(edge.name()));
+            // The quarter pixel left over reaches the second row.
+            QVERIFY(diff(below, inner) >= 2);
+            QVERIFY(edge.green() - edge.red() > inner.green() - inner.red() + 20);
+        } else {
+            const QColor line = OrvaneVisuals::withOpacity(OrvaneVisuals::line(dark), 0.9);
+            QVERIFY2(diff(edge, OrvaneVisuals::blend(line, inner)) <= 8, qPrintable(edge.name()));
+            QVERIFY(diff(below, inner) <= 2);
+        }
+        // Corners are rounded: the very corner shows the backdrop.
+        QVERIFY(diff(image.pixelColor(0, 0), backdrop) <= 2);
+    }
+
+    // A change of look retargets one animation, and repeating the same change starts none.
+    void lookChangesAnimateOnce() {
+        motion::setEnabled(true);
+        OrvaneGlass glass(true, new QLabel(QStringLiteral("Mesa 1")));
+        glass.resize(240, 140);
+        auto *look = glass.surface()->findChildren<AnimatedValue *>().value(0);
+        QVERIFY(look);
+        const int before = look->startedCount();
+        glass.setTinted(true);
+        glass.setTinted(true);
+        QCOMPARE(look->startedCount(), before + 1);
+        QCOMPARE(look->duration(), 260);
+        QTRY_VERIFY(!look->isRunning());
+        QCOMPARE(glass.decoration(), OrvaneVisuals::glass(true, true, false, 24));
+        motion::setEnabled(false);
+    }
+
+    // Padding changes move the content over time and end exactly at the new padding.
+    void paddingAnimatesToTarget() {
+        motion::setEnabled(true);
+        auto *child = new QLabel(QStringLiteral("Total"));
+        OrvaneGlass glass(false, child, {.padding = {10, 10, 10, 10}});
+        glass.resize(300, 200);
+        glass.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&glass));
+        QTRY_COMPARE(glass.content()->pos(), QPoint(10, 10));
+        glass.setPadding(QMargins(30, 30, 30, 30));
+        QTRY_VERIFY(glass.content()->pos().x() > 10 && glass.content()->pos().x() < 30);
+        QTRY_COMPARE(glass.content()->pos(), QPoint(30, 30));
+        motion::setEnabled(false);
+    }
+
+    // The entrance starts transparent through a temporary effect that is gone once it has played.
+    void appearPlaysOnce() {
+        motion::setEnabled(true);
+        OrvaneBackground background(false);
+        auto *page = new QWidget;
+        auto *layout = new QVBoxLayout(page);
+        auto *glass = new OrvaneGlass(false, new QLabel(QStringLiteral("Caja")));
+        layout->addWidget(glass);
+        background.setChild(page);
+        background.resize(400, 300);
+        AppearAnimator *appear = AppearAnimator::of(glass);
+        QVERIFY(appear);
+        QCOMPARE(appear->opacity(), 0.0);
+        QVERIFY(glass->graphicsEffect());
+        background.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&background));
+        QTRY_VERIFY(appear->isDone());
+        QCOMPARE(appear->opacity(), 1.0);
+        QCOMPARE(appear->offsetY(), 0.0);
+        QVERIFY(!glass->graphicsEffect());
+        motion::setEnabled(false);
+    }
+
+    // Shadows are painted by a layer in the page-level ancestor, not cut by plain containers.
+    void shadowLivesInHost() {
+        OrvaneBackground background(true);
+        auto *page = new QWidget;
+        auto *pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(60, 60, 60, 60);
+        auto *row = new QWidget;
+        auto *rowLayout = new QVBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        auto *glass = new OrvaneGlass(true, new QLabel(QStringLiteral("Ventas")));
+        rowLayout->addWidget(glass);
+        pageLayout->addWidget(row);
+        background.setChild(page);
+        background.resize(500, 400);
+        background.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&background));
+        auto *underlay = background.findChild<ShadowUnderlay *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(underlay);
+        QTRY_VERIFY(underlay->isVisible());
+        const QRect panel(glass->surface()->mapTo(&background, QPoint()), glass->surface()->size());
+        QVERIFY(underlay->geometry().contains(panel));
+        QVERIFY(underlay->geometry().bottom() > panel.bottom() + 30);
+        // Hiding the panel's container hides its shadow too.
+        row->hide();
+        QVERIFY(!underlay->isVisible());
+        row->show();
+        QVERIFY(underlay->isVisible());
+    }
+
+    // Shadows are blurred once per shape and palette; repaints reuse them.
+    void shadowsAreCached() {
+        QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        const auto list = OrvaneVisuals::softShadow(false);
+        shadows::paint(p, QRectF(100, 100, 400, 300), 24, list);
+        const int made = shadows::renderedCount();
+        for (int i = 0; i < 5; ++i)
+            shadows::paint(p, QRectF(100 + i, 100, 420 + 10 * i, 320), 24, list);
+        QCOMPARE(shadows::renderedCount(), made);
+        p.end();
+        // The drop shadow darkens the area below the box.
+        QVERIFY(image.pixelColor(300, 420).lightness() < 250);
+        QCOMPARE(image.pixelColor(10, 10), QColor(Qt::white));
+    }
+
+    // `_glassBox` is strong exactly on the strong card colour; `_panel` is a plain radius-24 panel.
+    void glassBoxStrongFlag_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("useStrong");
+        for (bool dark : {false, true}) {
+            QTest::addRow("%s card", dark ? "dark" : "light") << dark << false;
+            QTest::addRow("%s cardStrong", dark ? "dark" : "light") << dark << true;
+        }
+    }
+    void glassBoxStrongFlag() {
+        QFETCH(bool, dark);
+        QFETCH(bool, useStrong);
+        const QColor bg = useStrong ? OrvaneVisuals::cardStrong(dark) : OrvaneVisuals::card(dark);
+        std::unique_ptr<OrvaneGlass> box(_glassBox(nullptr, bg, 16, QMargins(12, 12, 12, 12), dark));
+        QCOMPARE(box->options().strong, useStrong);
+        QCOMPARE(box->options().radius, 16.0);
+        std::unique_ptr<OrvaneGlass> panel(_panel(nullptr, dark));
+        QCOMPARE(panel->options().strong, false);
+        QCOMPARE(panel->options().radius, 24.0);
+        QCOMPARE(panel->options().padding, QMargins(18, 18, 18, 18));
+    }
+};
+
+QTEST_MAIN(TestGlass)
+#include "test_glass.moc"
