@@ -1,0 +1,80 @@
+// The spooler on CUPS: one raw job (Create-Job, then Send-Document) on the local CUPS server,
+// with the same messages as the Windows spooler so callers cannot tell them apart.
+#include "printing/cups_http.h"
+#include "printing/raw_printer_windows.h"
+
+namespace raw_printer {
+
+namespace {
+
+class CupsSpooler final : public Spooler {
+public:
+    QString _obtenerImpresoraPredeterminada(QString *error) override {
+        cups_http::Http http = cups_http::connect();
+        const QString name = http ? cups_http::defaultDestination(http.get()) : QString();
+        if (name.isEmpty() && error)
+            *error = _errorSinPredeterminada();
+        return name;
+    }
+
+    QString printRaw(const QByteArray &bytes, const QString &documentName, const QString &printer) override {
+        cups_http::Http http = cups_http::connect();
+        if (!http)
+            return _errorAbrir(printer);
+        const QByteArray uri = cups_http::printerUri(printer);
+        const QByteArray user = QByteArray(cupsUser());
+        const QByteArray title = documentName.toUtf8();
+        const char *resource = "/printers/";
+
+        ipp_t *create = ippNewRequest(IPP_OP_CREATE_JOB);
+        ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+        ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, user.constData());
+        ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
+        const cups_http::Ipp created(cupsDoRequest(http.get(), create, resource)); // frees `create`
+        const ipp_status_t createStatus = created ? ippGetStatusCode(created.get()) : cupsLastError();
+        if (createStatus == IPP_STATUS_ERROR_NOT_FOUND)
+            return _errorAbrir(printer);
+        ipp_attribute_t *jobIdAttr =
+            created ? ippFindAttribute(created.get(), "job-id", IPP_TAG_INTEGER) : nullptr;
+        if (!cups_http::succeeded(createStatus) || !jobIdAttr)
+            return _errorIniciarDocumento();
+        const int jobId = ippGetInteger(jobIdAttr, 0);
+
+        const cups_http::Ipp send(ippNewRequest(IPP_OP_SEND_DOCUMENT));
+        ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+        ippAddInteger(send.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+        ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, user.constData());
+        ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, title.constData());
+        ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_RAW);
+        ippAddBoolean(send.get(), IPP_TAG_OPERATION, "last-document", 1);
+        http_status_t status = cupsSendRequest(http.get(), send.get(), resource, CUPS_LENGTH_VARIABLE);
+        if (status == HTTP_STATUS_CONTINUE && !bytes.isEmpty())
+            status = cupsWriteRequestData(http.get(), bytes.constData(), static_cast<size_t>(bytes.size()));
+        const cups_http::Ipp answer(status == HTTP_STATUS_CONTINUE ? cupsGetResponse(http.get(), resource) : nullptr);
+        if (!answer || !cups_http::succeeded(ippGetStatusCode(answer.get()))) {
+            cancel(uri, jobId, user);
+            return _errorEscribir();
+        }
+        return {};
+    }
+
+private:
+    // A job whose data did not arrive must not sit in the queue waiting for it. A fresh connection:
+    // the one that failed may be half way through a request.
+    static void cancel(const QByteArray &uri, int jobId, const QByteArray &user) {
+        cups_http::Http http = cups_http::connect();
+        if (!http)
+            return;
+        ipp_t *request = ippNewRequest(IPP_OP_CANCEL_JOB);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, user.constData());
+        ippDelete(cupsDoRequest(http.get(), request, "/jobs/"));
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Spooler> _platformSpooler() { return std::make_unique<CupsSpooler>(); }
+
+} // namespace raw_printer

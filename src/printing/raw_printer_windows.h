@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+// Raw delivery of a finished ESC/POS stream to one printer: to a network printer's raw TCP port
+// for a "tcp://host[:port]" target, otherwise as a RAW document through the platform's spooler
+// (winspool on Windows, CUPS elsewhere) to the named printer, or to the default printer when the
+// target is empty. Nothing is read back from the printer and nothing is retried here.
+namespace raw_printer {
+
+// Success, or the failure's message (without the "Exception: " prefix callers show).
+struct RawPrintResult {
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+    // The message as callers show it: "Exception: " + message.
+    QString errorText() const;
+};
+
+// "Exception: " + message: how print errors read wherever they are shown.
+QString exceptionText(const QString &message);
+
+inline constexpr quint16 kPuertoRaw = 9100;
+inline constexpr std::chrono::milliseconds kTcpConnectTimeout{3000};
+// A printer that stops taking bytes (paper out with a full buffer) must not hold the caller for
+// ever: the write gives up after this long without progress.
+inline constexpr std::chrono::milliseconds kTcpWriteTimeout{30000};
+
+// Sends `bytes` unchanged. `target` is trimmed; only an exact lower-case "tcp://" prefix means a
+// network printer, so "TCP://..." is a spooler printer name like any other.
+QCoro::Task<RawPrintResult> printRawWindows(QByteArray bytes, QString documentName, QString target);
+
+// The network path: connect (time-out `connectTimeout`), write everything, flush, close.
+QCoro::Task<RawPrintResult> _printRawTcp(QByteArray bytes, QString target,
+                                         std::chrono::milliseconds connectTimeout = kTcpConnectTimeout,
+                                         std::chrono::milliseconds writeTimeout = kTcpWriteTimeout);
+
+// The spooler behind printRawWindows, one implementation per platform. Its calls block and run on
+// a worker thread (see blocking_call); an instance is made for each print on that thread.
+class Spooler {
+public:
+    virtual ~Spooler() = default;
+    // The default printer's name, or empty with the message in `error`.
+    virtual QString _obtenerImpresoraPredeterminada(QString *error) = 0;
+    // One RAW document named `documentName` to `printer`: empty on success, else the message.
+    virtual QString printRaw(const QByteArray &bytes, const QString &documentName, const QString &printer) = 0;
+};
+
+std::unique_ptr<Spooler> _platformSpooler();
+
+// The messages shared by both spoolers.
+QString _errorSinPredeterminada();              // "No se encontro impresora predeterminada"
+QString _errorAbrir(const QString &printer);    // "No se pudo abrir la impresora predeterminada: " + name
+QString _errorIniciarDocumento();               // "No se pudo iniciar documento de impresion"
+QString _errorEscribir();                       // "Error escribiendo bytes RAW en impresora"
+
+} // namespace raw_printer

@@ -1,0 +1,236 @@
+#include "loopback_listener.h"
+#include "printing/raw_printer_windows.h"
+#include "support/testenv.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+using raw_printer::RawPrintResult;
+
+namespace {
+
+QByteArray everyByte() {
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append(static_cast<char>(i));
+    return bytes;
+}
+
+RawPrintResult print(const QByteArray &bytes, const QString &target) {
+    return QCoro::waitFor(raw_printer::printRawWindows(bytes, QStringLiteral("Orvane Ticket"), target));
+}
+
+#ifdef Q_OS_UNIX
+// A loopback port whose listen queue is full: the kernel drops further connection attempts, so a
+// connect neither succeeds nor is refused until the caller gives up. Nothing leaves the machine.
+class StalledPort {
+public:
+    StalledPort() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(addr);
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&addr), len) != 0 || ::listen(m_listener, 0) != 0)
+            return;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        for (int i = 0; i < 4; ++i) { // fill the accept queue; later attempts hang in SYN_SENT
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(fd, reinterpret_cast<sockaddr *>(&addr), len);
+            m_fillers.append(fd);
+        }
+        QTest::qWait(50);
+    }
+    ~StalledPort() {
+        for (int fd : std::as_const(m_fillers))
+            ::close(fd);
+        ::close(m_listener);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    quint16 m_port = 0;
+    QList<int> m_fillers;
+};
+
+// Accepts at the kernel level but never reads: a printer whose buffer is full.
+class SilentPort {
+public:
+    SilentPort() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(addr);
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&addr), len);
+        ::listen(m_listener, 4);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+    }
+    ~SilentPort() { ::close(m_listener); }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    quint16 m_port = 0;
+};
+#endif
+
+} // namespace
+
+class TestRawPrinter : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void tcpDeliversBytesUnchanged_data();
+    void tcpDeliversBytesUnchanged();
+    void tcpDefaultPort();
+    void tcpInvalidTarget_data();
+    void tcpInvalidTarget();
+    void tcpRefused();
+    void tcpConnectTimeout();
+    void tcpWriteStalls();
+    void spoolerWithoutServer_data();
+    void spoolerWithoutServer();
+    void exceptionText();
+
+private:
+    TestEnv env;
+};
+
+void TestRawPrinter::initTestCase() {
+    // Every spooler call of this test meets a CUPS server that is not there.
+    qputenv("CUPS_SERVER", (env.dir() + QStringLiteral("/no-cupsd.sock")).toUtf8());
+    qputenv("CUPS_SERVERROOT", env.dir().toUtf8());
+    qunsetenv("LPDEST");
+    qunsetenv("PRINTER");
+}
+
+void TestRawPrinter::tcpDeliversBytesUnchanged_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("decoration"); // wraps "tcp://127.0.0.1:PORT"
+    QTest::newRow("all 256 values") << everyByte() << "%1";
+    QTest::newRow("spaces around the target") << everyByte() << "   %1 \t";
+    QByteArray big;
+    for (int i = 0; i < 3 * 1024 * 1024; ++i)
+        big.append(static_cast<char>((i * 7) & 0xFF));
+    QTest::newRow("3 MB, several writes") << big << "%1";
+    QTest::newRow("empty document") << QByteArray() << "%1";
+}
+
+void TestRawPrinter::tcpDeliversBytesUnchanged() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, decoration);
+    LoopbackListener printer;
+    QVERIFY(printer.isListening());
+    const QString target = decoration.arg(QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port()));
+    const RawPrintResult r = print(bytes, target);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QTRY_VERIFY(printer.closed(0));
+    QCOMPARE(printer.connections(), 1);
+    QCOMPARE(printer.received(0), bytes);
+}
+
+void TestRawPrinter::tcpDefaultPort() {
+    // Port 9100 on an address of the loopback network that nothing else uses.
+    LoopbackListener printer(QHostAddress(QStringLiteral("127.0.0.91")), raw_printer::kPuertoRaw);
+    if (!printer.isListening())
+        QSKIP("127.0.0.91:9100 is taken");
+    LoopbackListener other(QHostAddress(QStringLiteral("127.0.0.91")), 9101);
+    QVERIFY(other.isListening());
+
+    QVERIFY(print("A", QStringLiteral("tcp://127.0.0.91")).ok());
+    QVERIFY(print("B", QStringLiteral("tcp://127.0.0.91:9101")).ok());
+    QTRY_VERIFY(printer.closed(0) && other.closed(0));
+    QCOMPARE(printer.received(0), QByteArray("A"));
+    QCOMPARE(other.received(0), QByteArray("B"));
+    QCOMPARE(printer.connections(), 1);
+    QCOMPARE(other.connections(), 1);
+}
+
+void TestRawPrinter::tcpInvalidTarget_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("tcp:// alone") << "tcp://" << "tcp://";
+    QTest::newRow("tcp:// alone, padded") << "  tcp://  " << "tcp://";
+    QTest::newRow("port only") << "tcp://:9100" << "tcp://:9100";
+    QTest::newRow("bad port") << "tcp://127.0.0.1:abc" << "tcp://127.0.0.1:abc";
+}
+
+void TestRawPrinter::tcpInvalidTarget() {
+    QFETCH(QString, target);
+    QFETCH(QString, shown);
+    const RawPrintResult r = print("x", target);
+    QCOMPARE(r.error, QStringLiteral("Impresora de red invalida: ") + shown);
+    QCOMPARE(r.errorText(), QStringLiteral("Exception: Impresora de red invalida: ") + shown);
+}
+
+void TestRawPrinter::tcpRefused() {
+    quint16 port = 0;
+    {
+        LoopbackListener closedSoon;
+        port = closedSoon.port();
+    }
+    const RawPrintResult r = print("x", QStringLiteral("tcp://127.0.0.1:%1").arg(port));
+    QVERIFY(!r.ok());
+    QCOMPARE(r.error, QStringLiteral("La impresora de red rechazo la conexion: 127.0.0.1:%1").arg(port));
+}
+
+void TestRawPrinter::tcpConnectTimeout() {
+#ifdef Q_OS_UNIX
+    StalledPort stalled;
+    QVERIFY(stalled.port() != 0);
+    const RawPrintResult r = QCoro::waitFor(raw_printer::_printRawTcp(
+        "x", QStringLiteral("tcp://127.0.0.1:%1").arg(stalled.port()), std::chrono::milliseconds(200)));
+    QCOMPARE(r.error, QStringLiteral("Tiempo de espera agotado con la impresora de red 127.0.0.1:%1").arg(stalled.port()));
+#else
+    QSKIP("needs POSIX sockets");
+#endif
+}
+
+void TestRawPrinter::tcpWriteStalls() {
+#ifdef Q_OS_UNIX
+    SilentPort silent;
+    const QByteArray huge(32 * 1024 * 1024, 'x'); // more than every buffer on the way can hold
+    const RawPrintResult r = QCoro::waitFor(raw_printer::_printRawTcp(
+        huge, QStringLiteral("tcp://127.0.0.1:%1").arg(silent.port()), raw_printer::kTcpConnectTimeout,
+        std::chrono::milliseconds(300)));
+    QCOMPARE(r.error, QStringLiteral("Tiempo de espera agotado con la impresora de red 127.0.0.1:%1").arg(silent.port()));
+#else
+    QSKIP("needs POSIX sockets");
+#endif
+}
+
+void TestRawPrinter::spoolerWithoutServer_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("empty: default printer") << "" << "No se encontro impresora predeterminada";
+    QTest::newRow("blank: default printer") << "   " << "No se encontro impresora predeterminada";
+    QTest::newRow("named printer") << "Cocina" << "No se pudo abrir la impresora predeterminada: Cocina";
+    QTest::newRow("upper-case scheme is a printer name")
+        << " TCP://10.0.0.5 " << "No se pudo abrir la impresora predeterminada: TCP://10.0.0.5";
+}
+
+void TestRawPrinter::spoolerWithoutServer() {
+    QFETCH(QString, target);
+    QFETCH(QString, error);
+    QCOMPARE(print(everyByte(), target).error, error);
+}
+
+void TestRawPrinter::exceptionText() {
+    QCOMPARE(raw_printer::exceptionText(QStringLiteral("No se encontro impresora predeterminada")),
+             QStringLiteral("Exception: No se encontro impresora predeterminada"));
+    QVERIFY(RawPrintResult{}.ok());
+}
+
+QTEST_GUILESS_MAIN(TestRawPrinter)
+#include "test_raw_printer.moc"
