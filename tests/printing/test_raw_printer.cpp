@@ -28,23 +28,31 @@ RawPrintResult print(const QByteArray &bytes, const QString &target) {
 }
 
 #ifdef Q_OS_UNIX
+// A kernel-level listener on a free loopback port that the test never accepts from.
+int listenLoopback(int backlog, sockaddr_in *addr) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    *addr = {};
+    addr->sin_family = AF_INET;
+    addr->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(*addr);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(addr), len) != 0 || ::listen(fd, backlog) != 0)
+        addr->sin_port = 0;
+    else
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(addr), &len);
+    return fd;
+}
+
 // A loopback port whose listen queue is full: the kernel drops further connection attempts, so a
 // connect neither succeeds nor is refused until the caller gives up. Nothing leaves the machine.
 class StalledPort {
 public:
     StalledPort() {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof(addr);
-        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&addr), len) != 0 || ::listen(m_listener, 0) != 0)
-            return;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&addr), &len);
+        m_listener = listenLoopback(0, &addr);
         m_port = ntohs(addr.sin_port);
-        for (int i = 0; i < 4; ++i) { // fill the accept queue; later attempts hang in SYN_SENT
+        for (int i = 0; m_port && i < 4; ++i) { // fill the accept queue; later attempts hang in SYN_SENT
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ::connect(fd, reinterpret_cast<sockaddr *>(&addr), len);
+            ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr));
             m_fillers.append(fd);
         }
         QTest::qWait(50);
@@ -66,14 +74,8 @@ private:
 class SilentPort {
 public:
     SilentPort() {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof(addr);
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&addr), len);
-        ::listen(m_listener, 4);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&addr), &len);
+        m_listener = listenLoopback(4, &addr);
         m_port = ntohs(addr.sin_port);
     }
     ~SilentPort() { ::close(m_listener); }
