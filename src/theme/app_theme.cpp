@@ -315,7 +315,7 @@ QTableView, QTableWidget, QTreeView, QListView, QListWidget {
     selection-background-color: %3; selection-color: %1; alternate-background-color: transparent; outline: 0;
 }
 QTableView::item, QTreeView::item, QListView::item { padding: 6px 8px; border-bottom: 1px solid %2; }
-QTableView::item:selected, QTreeView::item:selected, QListView::item:selected { background: %3; color: %1; }
+QTableView::item:selected, QTreeView::item:selected, QListView::item:selected { color: %1; }
 QHeaderView { background: transparent; border: none; }
 QHeaderView::section {
     background: transparent; color: %1; font-weight: %4; border: none; border-bottom: 1px solid %2; padding: 8px 8px;

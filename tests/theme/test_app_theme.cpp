@@ -1,0 +1,160 @@
+#include "theme/app_theme.h"
+#include "theme/display_flags.h"
+#include "theme/icons.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+QImage grabOn(QWidget &w) {
+    w.show();
+    QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace
+
+class TestAppTheme : public QObject {
+    Q_OBJECT
+private slots:
+    // The palette and the style sheet come from the same tokens.
+    void paletteFromTokens_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void paletteFromTokens() {
+        QFETCH(bool, dark);
+        const AppTheme t = OrvaneVisuals::theme(dark);
+        QCOMPARE(t.palette.color(QPalette::WindowText), OrvaneVisuals::textPrimary(dark));
+        QCOMPARE(t.palette.color(QPalette::Highlight), OrvaneVisuals::mint());
+        QCOMPARE(t.palette.color(QPalette::PlaceholderText), OrvaneVisuals::textSecondary(dark));
+        QVERIFY(t.styleSheet.contains(QStringLiteral("QPushButton")));
+        QCOMPARE(t.dark, dark);
+    }
+
+    // Applied to the application, a filled button is mint with its text in `onMint`.
+    void filledButtonIsMint() {
+        for (bool dark : {false, true}) {
+            OrvaneVisuals::applyTheme(dark);
+            QCOMPARE(OrvaneVisuals::appliedDark(), dark);
+            QPushButton button(QStringLiteral("Enviar"));
+            button.resize(160, 46);
+            const QImage image = grabOn(button);
+            QCOMPARE(image.pixelColor(80, 6), OrvaneVisuals::mint());
+            QCOMPARE(button.palette().color(QPalette::ButtonText), OrvaneVisuals::onMint(dark));
+            QVERIFY(button.minimumSizeHint().height() >= 46);
+        }
+    }
+
+    // A focused text field gets the mint border; its fill is `inputFill`.
+    void textFieldFocus() {
+        OrvaneVisuals::applyTheme(true);
+        QWidget window;
+        auto *field = new QLineEdit(&window);
+        auto *other = new QLineEdit(&window);
+        field->setGeometry(10, 10, 200, 44);
+        other->setGeometry(10, 70, 200, 44);
+        window.resize(220, 130);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        other->setFocus();
+        QImage plain = grabOn(window);
+        const QColor fill = plain.pixelColor(110, 32);
+        QCOMPARE(fill, OrvaneVisuals::blend(OrvaneVisuals::inputFill(true), Qt::white));
+        const QColor edge = plain.pixelColor(110, 10);
+        field->setFocus();
+        QApplication::processEvents();
+        const QColor focused = grabOn(window).pixelColor(110, 10);
+        QVERIFY(focused != edge);
+        QVERIFY(focused.green() > focused.red() + 40);
+    }
+
+    // The home shell variant draws menus and dialogs on `card` and lighter table headers.
+    void homeShellVariant() {
+        for (bool dark : {false, true}) {
+            const AppTheme standard = OrvaneVisuals::theme(dark);
+            const AppTheme shell = OrvaneVisuals::theme(dark, ThemeVariant::HomeShell);
+            QCOMPARE(shell.variant, ThemeVariant::HomeShell);
+            QVERIFY(standard.styleSheet != shell.styleSheet);
+            QCOMPARE(OrvaneVisuals::popupSurface(dark, ThemeVariant::HomeShell),
+                     OrvaneVisuals::blend(OrvaneVisuals::card(dark), OrvaneVisuals::pageBackground(dark)));
+            QCOMPARE(
+                OrvaneVisuals::popupSurface(dark, ThemeVariant::Standard),
+                OrvaneVisuals::blend(OrvaneVisuals::cardStrong(dark), OrvaneVisuals::pageBackground(dark)));
+        }
+    }
+
+    // A selected table row is tinted with the accent.
+    void selectedRowTinted() {
+        OrvaneVisuals::applyTheme(false, ThemeVariant::HomeShell);
+        QTableWidget table(3, 2);
+        table.resize(300, 160);
+        for (int r = 0; r < 3; ++r) {
+            table.setItem(r, 0, new QTableWidgetItem(QStringLiteral("Mesa %1").arg(r)));
+            table.setItem(r, 1, new QTableWidgetItem());
+        }
+        table.selectRow(1);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        const QImage image = grabOn(table);
+        const int y1 = table.viewport()->mapTo(&table, QPoint(0, table.rowViewportPosition(1) + 3)).y();
+        const int y0 = table.viewport()->mapTo(&table, QPoint(0, table.rowViewportPosition(0) + 3)).y();
+        const int x = table.viewport()->mapTo(&table, QPoint(table.columnViewportPosition(1) + 50, 0)).x();
+        const QColor selected = image.pixelColor(x, y1);
+        const QColor other = image.pixelColor(x, y0);
+        QCOMPARE(other, QColor(Qt::white));
+        const QColor tinted = OrvaneVisuals::blend(OrvaneVisuals::mintTint(false), Qt::white);
+        QVERIFY2(qAbs(selected.red() - tinted.red()) <= 1 && qAbs(selected.green() - tinted.green()) <= 1 &&
+                     qAbs(selected.blue() - tinted.blue()) <= 1,
+                 qPrintable(selected.name()));
+    }
+
+    void displayFlags() {
+        QCOMPARE(loginDarkMode().value(), false);
+        QSignalSpy changed(&loginDarkMode(), &ObservableBool::changed);
+        loginDarkMode().set(true);
+        loginDarkMode().set(true);
+        QCOMPARE(changed.count(), 1);
+        loginDarkMode().toggle();
+        QCOMPARE(loginDarkMode().value(), false);
+        QVERIFY(!orvaneCursorDarkOverride().hasValue());
+        QSignalSpy overrideChanged(&orvaneCursorDarkOverride(), &ObservableOptionalBool::changed);
+        orvaneCursorDarkOverride().set(false);
+        QCOMPARE(orvaneCursorDarkOverride().value(), std::optional<bool>(false));
+        orvaneCursorDarkOverride().reset();
+        QCOMPARE(overrideChanged.count(), 2);
+    }
+
+    // Icons come from the bundled font by ligature name: a glyph, not the name spelled out.
+    void iconLigatures_data() {
+        QTest::addColumn<QString>("name");
+        for (const char *n : {"print", "table_restaurant", "wifi", "point_of_sale", "receipt_long"})
+            QTest::newRow(n) << QString::fromLatin1(n);
+    }
+    void iconLigatures() {
+        QFETCH(QString, name);
+        QCOMPARE(icons::font(24).family(), QStringLiteral("Material Icons"));
+        QFontMetricsF fm(icons::font(24));
+        // A ligature is one glyph as wide as the icon, whatever the length of its name.
+        QVERIFY2(fm.horizontalAdvance(name) <= 24.5, qPrintable(QString::number(fm.horizontalAdvance(name))));
+        const QImage image = icons::pixmap(name, Qt::black, 24).toImage();
+        int inked = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+                inked += qAlpha(image.pixel(x, y)) > 128;
+        QVERIFY(inked > 24);
+    }
+};
+
+QTEST_MAIN(TestAppTheme)
+#include "test_app_theme.moc"

@@ -1,0 +1,112 @@
+#include "theme/animation.h"
+#include "theme/app_theme.h"
+#include "theme/background.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+
+namespace {
+
+QImage layers(bool dark, QSize size = QSize(1280, 800)) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    OrvaneBackground::paintLayers(p, size, dark);
+    return image;
+}
+
+QImage gradientOnly(bool dark, QSize size = QSize(1280, 800)) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    const QRectF area(QPointF(0, 0), QSizeF(size));
+    p.fillRect(area, OrvaneVisuals::pageGradient(dark, area));
+    return image;
+}
+
+int lightnessDrop(const QImage &a, const QImage &b, QPoint at) {
+    return b.pixelColor(at).lightness() - a.pixelColor(at).lightness();
+}
+
+} // namespace
+
+class TestBackground : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { motion::setEnabled(false); }
+
+    // The technical grid (lines every 96 px, dots at odd multiples) is drawn in light mode only.
+    void gridOnlyInLight_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void gridOnlyInLight() {
+        QFETCH(bool, dark);
+        const QImage image = layers(dark);
+        // Away from the glows and the watermark: the lower middle of the page.
+        const QPoint onLine(576, 700), offLine(560, 700), dot(480, 672), nearDot(470, 672);
+        const int lineInk = image.pixelColor(offLine).lightness() - image.pixelColor(onLine).lightness();
+        const QColor dotColor = image.pixelColor(dot);
+        const QColor beside = image.pixelColor(nearDot);
+        if (dark) {
+            QVERIFY(qAbs(lineInk) <= 1);
+            QVERIFY(qAbs(dotColor.green() - beside.green()) <= 1);
+        } else {
+            QVERIFY2(lineInk >= 2, qPrintable(QString::number(lineInk)));
+            // The mint dot pulls red down more than green.
+            QVERIFY(beside.red() - dotColor.red() > beside.green() - dotColor.green());
+            QVERIFY(beside.red() - dotColor.red() >= 8);
+        }
+    }
+
+    // The watermark word darkens the middle of the light page, and only that one.
+    void watermarkOnlyInLight() {
+        const QSize size(1280, 800);
+        for (bool dark : {false, true}) {
+            const QImage image = layers(dark, size);
+            const QImage plain = gradientOnly(dark, size);
+            int darker = 0;
+            for (int x = 440; x < 840; x += 3) {
+                if (x % 96 <= 1 || x % 96 >= 95)
+                    continue;
+                if (lightnessDrop(image, plain, QPoint(x, 400)) >= 4)
+                    ++darker;
+            }
+            if (dark)
+                QCOMPARE(darker, 0);
+            else
+                QVERIFY2(darker > 10, qPrintable(QString::number(darker)));
+        }
+    }
+
+    // Glows brighten their corner with the palette's colours.
+    void glowsLightTheirCorners() {
+        const QImage dark = layers(true);
+        const QImage plainDark = gradientOnly(true);
+        // Top-left mint glow of the dark page.
+        const QColor glow = dark.pixelColor(60, 60);
+        const QColor base = plainDark.pixelColor(60, 60);
+        QVERIFY(glow.green() > base.green() + 8);
+        QVERIFY(glow.green() - base.green() > glow.red() - base.red());
+        // The bottom-right corner of the dark page has no glow.
+        QVERIFY(qAbs(dark.pixelColor(1270, 790).green() - plainDark.pixelColor(1270, 790).green()) <= 2);
+    }
+
+    // The child fills the background and the background paints the page under it.
+    void hostsPage() {
+        auto *page = new QLabel(QStringLiteral("Inicio"));
+        AeroSurface surface(false, page);
+        surface.resize(640, 400);
+        surface.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&surface));
+        QCOMPARE(page->geometry(), surface.rect());
+        const QImage shot = surface.grab().toImage();
+        QCOMPARE(shot.pixelColor(1, 1).alpha(), 255);
+        surface.setChild(new QLabel(QStringLiteral("Otra")));
+        QTRY_VERIFY(surface.child() != page);
+    }
+};
+
+QTEST_MAIN(TestBackground)
+#include "test_background.moc"
