@@ -46,6 +46,7 @@ private slots:
     void highestIdKeptAndBadFramesDropped();
     void reconnectPausesDoubleUpToThirtyTwo();
     void disposeWhileOpeningClosesTheNewSocket();
+    void deletedWhileOpeningClosesTheNewSocket();
     void handshakeThatNeverCompletesTimesOut();
     void droppedConnectionReplaysFromLastId();
 };
@@ -200,6 +201,23 @@ void TestRealtime::disposeWhileOpeningClosesTheNewSocket() {
     QVERIFY(!client.reconnectPending());
     client.connect(); // disposed for good
     QVERIFY(!client.isConnecting());
+}
+
+void TestRealtime::deletedWhileOpeningClosesTheNewSocket() {
+    TestEnv env;
+    SettingsStore::instance().setString(QStringLiteral("session_token"), QStringLiteral("t"));
+    FrameServer server;
+    int handled = 0;
+    auto *client = new OrvaneRealtimeClient(server.base(), [&handled](const QJsonObject &) { ++handled; });
+    client->connect();
+    delete client; // the owner went away while the handshake runs
+
+    QTRY_VERIFY(server.last());
+    QPointer<QWebSocket> peer = server.last();
+    if (peer)
+        peer->sendTextMessage(QStringLiteral(R"({"id":1,"type":"orders.updated"})"));
+    QTRY_VERIFY(!peer || peer->state() == QAbstractSocket::UnconnectedState);
+    QCOMPARE(handled, 0);
 }
 
 void TestRealtime::handshakeThatNeverCompletesTimesOut() {
