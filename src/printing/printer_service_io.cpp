@@ -65,7 +65,9 @@ QString fieldText(const QJsonObject &object, const QString &key) {
 } // namespace
 
 QList<OrvanePrinter> _parseWindowsPrinterJson(const QByteArray &output) {
-    const QByteArray text = output.trimmed();
+    QByteArray text = output.trimmed();
+    if (text.startsWith("\xEF\xBB\xBF")) // a UTF-8 byte-order mark, when the console writes one
+        text = text.mid(3).trimmed();
     if (text.isEmpty())
         return {};
     QJsonParseError error{};
