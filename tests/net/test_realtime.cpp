@@ -25,6 +25,7 @@ struct FrameServer {
         QObject::connect(&server, &QWebSocketServer::newConnection, &server, [this] {
             while (server.hasPendingConnections()) {
                 QWebSocket *ws = server.nextPendingConnection();
+                ws->setParent(&server); // not owned by the server otherwise
                 requested << ws->requestUrl();
                 peers << ws;
             }
