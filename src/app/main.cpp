@@ -1,16 +1,64 @@
+#include "app/frame.h"
+#include "app/gate.h"
+#include "app/home.h"
+#include "app/login_view.h"
+#include "app/navigator.h"
+#include "common/credential_store.h"
 #include "common/diagnostics.h"
 #include "common/installation_settings.h"
 #include "common/settings_store.h"
 
 #include <QApplication>
+#include <QCoroTimer>
+#include <QLocale>
 #include <QMessageBox>
-#include <QWidget>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+void registerScreens() {
+    Navigator::setLoginFactory([] {
+        auto *login = new InitSesion;
+        QObject::connect(login, &InitSesion::sesionIniciada, login, [](qint64 usuarioId, qint64 rolId) {
+            Navigator::goToRoleCheck(int(usuarioId), int(rolId));
+        });
+        return login;
+    });
+    Navigator::setHomeFactory(homeShellFactory([] { Navigator::goToLogin(); }));
+}
+
+// The session token must be read from the credential store before the gate checks it; a store
+// that does not answer in time leaves the token memory-only for this run.
+QCoro::Task<> start(QPointer<AppFrame> frame) {
+    auto loaded = std::make_shared<bool>(false);
+    auto *limit = new QTimer;
+    limit->setSingleShot(true);
+    limit->start(5000);
+    QPointer<QTimer> guard(limit);
+    [](std::shared_ptr<bool> done, QPointer<QTimer> timer) -> QCoro::Task<> {
+        co_await SettingsStore::instance().credentials().load();
+        *done = true;
+        if (timer)
+            timer->start(0);
+    }(loaded, guard);
+    co_await qCoro(limit).waitForTimeout();
+    delete limit;
+    if (!*loaded)
+        SettingsStore::instance().credentials().disablePlatform();
+    if (frame)
+        Navigator::replace(new AuthGate);
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
     diagnostics::install();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvane"));
     QApplication::setOrganizationName(QStringLiteral("orvane"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     const QStringList args = QApplication::arguments();
     const int si = args.indexOf(QStringLiteral("--settings"));
@@ -25,9 +73,10 @@ int main(int argc, char **argv) {
     }
     InstallationSettings::setCurrent(installation);
 
-    QWidget frame;
-    frame.setWindowTitle(QStringLiteral("Inicia sesión"));
+    registerScreens();
+    AppFrame frame;
     frame.resize(1280, 800);
     frame.show();
+    start(&frame);
     return QApplication::exec();
 }

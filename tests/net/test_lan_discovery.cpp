@@ -319,10 +319,7 @@ private slots:
         inst.secondHostName = loopback(9).toString();
         InstallationSettings::setCurrent(inst);
         other.data().mesas = QStringList{QStringLiteral("Mesa LAN")};
-        shd::Limits l;
-        l.attemptTimeout = 2000ms;
-        l.retryPause = 20ms;
-        shd::setLimits(l);
+        TestEnv::shortRetries();
         server.setDown(DevServer::Business, true);
         server.setDown(DevServer::Local, true);
         const sh::Result r = QCoro::waitFor(sh::get(at(server, DevServer::Business, QStringLiteral("/mesas"))));

@@ -39,14 +39,6 @@ void holdScanThrottle() {
     store().setInt(QString::fromLatin1(secure_http::kLanDiscoveryLastRun), QDateTime::currentMSecsSinceEpoch());
 }
 
-// Short limits so failing candidates cost milliseconds; the rules stay the same.
-shd::Limits fastLimits() {
-    shd::Limits l;
-    l.attemptTimeout = 2000ms;
-    l.retryPause = 20ms;
-    return l;
-}
-
 DevServer::Fault statusFault(int status, const QByteArray &body = {}) {
     DevServer::Fault f;
     f.status = status;
@@ -65,7 +57,7 @@ QUrl at(DevServer &server, DevServer::Service service, const QString &path) {
 class TestSecureHttp : public QObject {
     Q_OBJECT
 private slots:
-    void init() { shd::setLimits(fastLimits()); }
+    void init() { TestEnv::shortRetries(); }
     void cleanup() {
         shd::setLimits({});
         shd::resetScanner();
@@ -304,7 +296,7 @@ private slots:
         TestEnv env;
         DevServer &server = env.startServer();
         env.signIn(QStringLiteral("admin"));
-        shd::Limits l = fastLimits();
+        shd::Limits l = shd::limits();
         l.attemptTimeout = 300ms;
         shd::setLimits(l);
         DevServer::Fault trickle;

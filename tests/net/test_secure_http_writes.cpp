@@ -59,12 +59,7 @@ int count(DevServer &server, const QString &path) {
 class TestSecureHttpWrites : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        shd::Limits l;
-        l.attemptTimeout = 2000ms;
-        l.retryPause = 20ms;
-        shd::setLimits(l);
-    }
+    void init() { TestEnv::shortRetries(); }
     void cleanup() { shd::setLimits({}); }
 
     void replayable_data() {

@@ -2,6 +2,8 @@
 
 #include "common/installation_settings.h"
 #include "common/settings_store.h"
+#include "net/lan_discovery_io.h"
+#include "net/secure_http_detail.h"
 
 #include <QNetworkProxy>
 #include <QTest>
@@ -13,7 +15,19 @@ TestEnv::TestEnv() {
     InstallationSettings::setCurrent(installationFor(nullptr));
 }
 
-TestEnv::~TestEnv() { SettingsStore::instance().clear(); }
+TestEnv::~TestEnv() {
+    SettingsStore::instance().clear();
+    secure_http::detail::setLimits({});
+    secure_http::detail::resetScanner();
+    lan_discovery_io::resetOptions();
+}
+
+void TestEnv::shortRetries() {
+    secure_http::detail::Limits l;
+    l.attemptTimeout = std::chrono::milliseconds(2000);
+    l.retryPause = std::chrono::milliseconds(20);
+    secure_http::detail::setLimits(l);
+}
 
 QString TestEnv::settingsPath() const { return m_dir.filePath(QStringLiteral("settings.ini")); }
 

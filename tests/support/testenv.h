@@ -32,6 +32,11 @@ public:
     // record as a login would.
     QString signIn(const QString &username);
 
+    // Access-layer limits for tests: 2 s per attempt and 20 ms before the second one, so failing
+    // candidates cost milliseconds. Every limit, the LAN scanner and the discovery options go back
+    // to their defaults when the environment ends.
+    static void shortRetries();
+
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<DevServer> m_server;
