@@ -1,0 +1,205 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class AnimatedValue;
+class QLineEdit;
+class QToolButton;
+
+// The pieces of the home shell's chrome. Each paints itself from the theme tokens.
+namespace shell_ui {
+
+// A font of `px` logical pixels (fractional sizes kept) and `weight`.
+QFont font(const QWidget *w, qreal px, QFont::Weight weight);
+// The round avatar, `size` logical pixels, for the device pixel ratio of `w`.
+QPixmap avatar(const QWidget *w, int size);
+
+} // namespace shell_ui
+
+// Base of the bar entries: hover and press tracking, a tap on release inside.
+class ShellTapTarget : public QWidget {
+    Q_OBJECT
+public:
+    explicit ShellTapTarget(QWidget *parent = nullptr);
+    bool isHovered() const { return m_hovered; }
+    bool isPressed() const { return m_pressed; }
+
+signals:
+    void activated();
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_hovered = false;
+    bool m_pressed = false;
+};
+
+// One entry of the side bar: icon and name, a thin accent underline under the name of the
+// selected or hovered entry, a tinted fill and border when selected, a lighter fill when hovered.
+class SideNavItem : public ShellTapTarget {
+    Q_OBJECT
+public:
+    SideNavItem(const QString &tab, const QString &icon, bool dark, QWidget *parent = nullptr);
+    QString tab() const { return m_tab; }
+    void setSelected(bool selected);
+    bool isSelected() const { return m_selected; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_tab;
+    QString m_icon;
+    bool m_dark;
+    bool m_selected = false;
+};
+
+// One pill of the bottom bar: icon (accent when selected) over the name.
+class BottomPill : public ShellTapTarget {
+    Q_OBJECT
+public:
+    static constexpr int kMinWidth = 74;
+    BottomPill(const QString &tab, const QString &icon, bool dark, QWidget *parent = nullptr);
+    QString tab() const { return m_tab; }
+    void setSelected(bool selected);
+    bool isSelected() const { return m_selected; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_tab;
+    QString m_icon;
+    bool m_dark;
+    bool m_selected = false;
+};
+
+// The profile chip of the top bar: avatar, display name cut to `maxNameWidth`, down arrow.
+class ProfileChip : public ShellTapTarget {
+    Q_OBJECT
+public:
+    ProfileChip(bool dark, QWidget *parent = nullptr);
+    void setName(const QString &name);
+    QString name() const { return m_name; }
+    void setMaxNameWidth(int width);
+    int maxNameWidth() const { return m_maxNameWidth; }
+    // The name as drawn (elided when it does not fit).
+    QString shownName() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QFont nameFont() const;
+    bool m_dark;
+    QString m_name;
+    int m_maxNameWidth = 140;
+};
+
+// One line of text cut with an ellipsis when it does not fit.
+class ElidedLabel : public QWidget {
+    Q_OBJECT
+public:
+    ElidedLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr);
+    void setText(const QString &text);
+    QString text() const { return m_text; }
+    QString shownText() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+    QColor m_color;
+};
+
+// A decorative outlined square with a grid icon (top bar on medium and narrow layouts).
+class GridSquare : public QWidget {
+    Q_OBJECT
+public:
+    explicit GridSquare(bool dark, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_dark;
+};
+
+// The global search box: magnifier button and field on a filled, rounded surface.
+class SearchBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit SearchBox(bool dark, QWidget *parent = nullptr);
+    QLineEdit *field() const { return m_field; }
+    QToolButton *button() const { return m_button; }
+
+signals:
+    void submitted(const QString &text);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool m_dark;
+    QLineEdit *m_field;
+    QToolButton *m_button;
+};
+
+// The page switcher: one page at a time; a new page fades in while sliding from 5 % to the right.
+// Dragging horizontally (mouse or touch) past a fifth of the width, or flicking, asks for the
+// neighbouring page.
+class ShellPageSwitcher : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTransitionMs = 220;
+    explicit ShellPageSwitcher(QWidget *parent = nullptr);
+    ~ShellPageSwitcher() override;
+
+    // Shows `page` (taking ownership) and releases the previous one; `animate` plays the entrance.
+    void setPage(QWidget *page, bool animate);
+    QWidget *page() const { return m_page; }
+    bool isAnimating() const;
+    // The current page's horizontal offset (entrance or drag).
+    int pageOffset() const;
+
+signals:
+    // +1: the next page; -1: the previous one.
+    void swipeRequested(int direction);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void place();
+    void dragStart(QPointF pos);
+    void dragMove(QPointF pos);
+    void dragEnd(QPointF pos);
+
+    QPointer<QWidget> m_page;
+    AnimatedValue *m_enter;
+    AnimatedValue *m_snap;
+    bool m_tracking = false;
+    bool m_dragging = false;
+    QPointF m_dragOrigin;
+    qreal m_dragDx = 0;
+    qint64 m_dragStartedMs = 0;
+};
