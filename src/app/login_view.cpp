@@ -349,5 +349,8 @@ void InitSesion::_abrirRegistro() {
 
 void InitSesion::entrar(qint64 usuarioId, qint64 rolId) {
     emit sesionIniciada(usuarioId, rolId);
-    Navigator::goToRoleCheck(int(usuarioId), int(rolId));
+    // Only while this screen is the one shown: a listener of the signal may have moved on already,
+    // and two role checks must not stack up.
+    if (Navigator::current() == this)
+        Navigator::goToRoleCheck(int(usuarioId), int(rolId));
 }

@@ -279,6 +279,9 @@ void TestLogin::screenSignsInByTyping() {
     auto *screen = qobject_cast<InitSesion *>(Navigator::current());
     QVERIFY(screen);
     QSignalSpy entered(screen, &InitSesion::sesionIniciada);
+    // A listener that also moves on (as start-up may wire it) must not give a second role check.
+    connect(screen, &InitSesion::sesionIniciada, screen,
+            [](qint64 u, qint64 r) { Navigator::goToRoleCheck(int(u), int(r)); });
     QList<QPair<int, int>> roleChecks;
     connect(&frame, &AppFrame::currentChanged, this, [&roleChecks](QWidget *w) {
         if (auto *check = qobject_cast<MenuHome *>(w))
