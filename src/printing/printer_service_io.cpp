@@ -215,7 +215,6 @@ DiscoverySources &current() {
 
 QCoro::Task<> probeOne(ProbeFn probe, QString address, quint16 port, std::chrono::milliseconds timeout,
                        std::shared_ptr<QList<OrvanePrinter>> found) {
-    // Named first: GCC 12 destroys by-value arguments inside a co_await expression twice.
     QCoro::Task<bool> attempt = probe(address, port, timeout);
     if (co_await attempt)
         found->append(_networkPrinter(address));

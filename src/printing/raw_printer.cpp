@@ -86,8 +86,8 @@ QCoro::Task<RawPrintResult> _printRawTcp(QByteArray bytes, QString target, std::
 
 QCoro::Task<RawPrintResult> printRawWindows(QByteArray bytes, QString documentName, QString target) {
     target = target.trimmed();
-    // Tasks and the functions handed to them are named before they are awaited: GCC 12 destroys
-    // by-value arguments of a call inside a co_await expression twice.
+    // The job is a named lambda, not a temporary in the co_await expression: GCC 12 destroys a
+    // capturing lambda temporary there twice (its captured QByteArray with it).
     if (target.startsWith(QLatin1String("tcp://"))) {
         QCoro::Task<RawPrintResult> tcp = _printRawTcp(std::move(bytes), std::move(target));
         co_return co_await tcp;
