@@ -34,6 +34,14 @@ Scanner &currentScanner() {
 
 SettingsStore &store() { return SettingsStore::instance(); }
 
+// Every write syncs the settings file to disk (tens of milliseconds); the remembered base rarely
+// changes, so an unchanged one is not written again.
+void remember(const QString &base) {
+    const QString key = QString::fromLatin1(kActiveApiBaseUrl);
+    if (!store().contains(key) || store().getString(key) != base)
+        store().setString(key, base);
+}
+
 const QString kRequestFailed = QStringLiteral("Request failed");
 
 const QStringList &accountLocalPaths() {
@@ -161,7 +169,7 @@ QCoro::Task<std::optional<Result>> tryList(QList<QUrl> list, QUrl requested, Sen
             if (status == 404 && fullText(candidate) != fullText(requested))
                 break; // this substitute lacks the path
             if (_canRememberBase(candidate))
-                store().setString(QString::fromLatin1(kActiveApiBaseUrl), _baseOf(candidate));
+                remember(_baseOf(candidate));
             co_return Result{true, a.response, {}};
         }
     }
@@ -450,7 +458,7 @@ QCoro::Task<QStringList> _discoveredLocalBases(bool force) {
     for (const QString &b : found)
         bases << _normalizeBaseUrl(b);
     if (!bases.isEmpty())
-        store().setString(QString::fromLatin1(kActiveApiBaseUrl), bases.first());
+        remember(bases.first());
     co_return bases;
 }
 
