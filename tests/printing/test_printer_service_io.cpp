@@ -213,6 +213,7 @@ void TestPrinterServiceIo::scanFindsLoopbackListeners() {
     auto attempts = std::make_shared<QStringList>();
     ScanOptions o;
     o.interfaceAddresses = [] { return QStringList{"172.20.4.17"}; };
+    o.probeTimeout = 10s; // generous: a slow run (sanitizers, valgrind) must not lose a listener
     o.probe = [listeners, closedPort, attempts](QString address, quint16 port,
                                                  std::chrono::milliseconds timeout) -> QCoro::Task<bool> {
         if (port != 9100)
