@@ -2,8 +2,8 @@
 
 #include "common/installation_settings.h"
 #include "common/settings_store.h"
+#include "printing/tcp_connect.h"
 
-#include <QCoroAbstractSocket>
 #include <QHash>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -190,8 +190,8 @@ QCoro::Task<bool> _probeTcp(QString address, quint16 port, std::chrono::millisec
     if (host.isNull())
         co_return false;
     QTcpSocket socket;
-    auto io = qCoro(socket);
-    const bool connected = co_await io.connectToHost(host, port, QIODevice::ReadWrite, timeout);
+    QCoro::Task<bool> connecting = tcp_connect::connectWithin(socket, host.toString(), port, timeout);
+    const bool connected = co_await connecting;
     socket.abort();
     co_return connected;
 }

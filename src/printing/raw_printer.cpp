@@ -1,6 +1,7 @@
 #include "printing/raw_printer_windows.h"
 
 #include "printing/blocking_call.h"
+#include "printing/tcp_connect.h"
 
 #include <QCoroAbstractSocket>
 #include <QCoroIODevice>
@@ -52,9 +53,8 @@ QCoro::Task<RawPrintResult> _printRawTcp(QByteArray bytes, QString target, std::
 
     QTcpSocket socket;
     auto io = qCoro(socket);
-    const bool connected = co_await io.connectToHost(host, static_cast<quint16>(port),
-                                                                QIODevice::ReadWrite,
-                                                                QAbstractSocket::AnyIPProtocol, connectTimeout);
+    QCoro::Task<bool> connecting = tcp_connect::connectWithin(socket, host, static_cast<quint16>(port), connectTimeout);
+    const bool connected = co_await connecting;
     if (!connected) {
         // Still trying when the time-out ended the wait; an error has already closed the socket.
         const bool timedOut = socket.state() != QAbstractSocket::UnconnectedState ||
