@@ -3,6 +3,7 @@
 #include "theme/shadows.h"
 
 #include <QApplication>
+#include <QCache>
 #include <QComboBox>
 #include <QEvent>
 #include <QMenu>
@@ -417,4 +418,39 @@ void paintDecorationBody(QPainter &painter, const QRectF &rect, const Decoration
 void paintDecoration(QPainter &painter, const QRectF &rect, const Decoration &d) {
     shadows::paint(painter, rect, d.radius, d.shadows);
     paintDecorationBody(painter, rect, d);
+}
+
+void paintDecorationBodyCached(QPainter &painter, const QRect &rect, const Decoration &d) {
+    static QCache<QByteArray, QPixmap> cache(24 * 1024); // cost in KiB
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // Raw bytes of the inputs: exact, and cheap to build on every repaint.
+    QByteArray key;
+    auto put = [&key](auto v) { key.append(reinterpret_cast<const char *>(&v), sizeof v); };
+    put(rect.width());
+    put(rect.height());
+    put(dpr);
+    put(d.radius);
+    put(d.borderWidth);
+    put(d.border.rgba());
+    put(d.fillStart.x());
+    put(d.fillStart.y());
+    put(d.fillEnd.x());
+    put(d.fillEnd.y());
+    for (const auto &stop : d.fill) {
+        put(stop.first);
+        put(stop.second.rgba());
+    }
+    if (QPixmap *hit = cache.object(key)) {
+        painter.drawPixmap(rect.topLeft(), *hit);
+        return;
+    }
+    QPixmap pm(rect.size() * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        paintDecorationBody(p, QRectF(QPointF(0, 0), QSizeF(rect.size())), d);
+    }
+    painter.drawPixmap(rect.topLeft(), pm);
+    cache.insert(key, new QPixmap(pm), qMax<qsizetype>(1, pm.width() * pm.height() * 4 / 1024));
 }

@@ -104,3 +104,5 @@ struct OrvaneVisuals {
 void paintDecoration(QPainter &painter, const QRectF &rect, const Decoration &decoration);
 // Paints only the fill and the border (shadows are drawn elsewhere, e.g. under a panel).
 void paintDecorationBody(QPainter &painter, const QRectF &rect, const Decoration &decoration);
+// The same from an image kept per size and decoration: panels at rest repaint with one blit.
+void paintDecorationBodyCached(QPainter &painter, const QRect &rect, const Decoration &decoration);

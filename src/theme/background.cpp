@@ -127,7 +127,8 @@ void OrvaneBackground::paintEvent(QPaintEvent *event) {
     if (!pm) {
         pm = new QPixmap(size() * dpr);
         pm->setDevicePixelRatio(dpr);
-        pm->fill(Qt::transparent);
+        // Opaque, so repaints copy it instead of blending it.
+        pm->fill(OrvaneVisuals::pageBackground(m_dark));
         QPainter bp(pm);
         bp.setFont(font());
         paintLayers(bp, size(), m_dark);

@@ -404,7 +404,10 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
-        paintDecorationBody(p, QRectF(rect()), current());
+        if (m_look->isRunning())
+            paintDecorationBody(p, QRectF(rect()), current());
+        else
+            paintDecorationBodyCached(p, rect(), m_to);
     }
     void resizeEvent(QResizeEvent *event) override {
         QWidget::resizeEvent(event);
@@ -582,5 +585,5 @@ void OrvaneSolidBar::setDark(bool dark) {
 
 void OrvaneSolidBar::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    paintDecorationBody(p, QRectF(rect()), OrvaneVisuals::solidBar(m_dark, m_radius));
+    paintDecorationBodyCached(p, rect(), OrvaneVisuals::solidBar(m_dark, m_radius));
 }

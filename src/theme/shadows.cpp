@@ -20,12 +20,12 @@ constexpr qreal kReach = 3.0;
 // edge the remaining slope is far below one step of the faint shadow colours.
 constexpr qreal kFlat = 2.5;
 
-QCache<QString, QPixmap> &cache() {
-    static QCache<QString, QPixmap> c(48 * 1024); // cost in KiB
+QCache<QByteArray, QPixmap> &cache() {
+    static QCache<QByteArray, QPixmap> c(48 * 1024); // cost in KiB
     return c;
 }
 
-void insert(const QString &key, const QPixmap &pm) {
+void insert(const QByteArray &key, const QPixmap &pm) {
     cache().insert(key, new QPixmap(pm), qMax<qsizetype>(1, pm.width() * pm.height() * 4 / 1024));
 }
 
@@ -119,20 +119,23 @@ void composite(QImage &image, const std::vector<float> &plane, const QColor &col
     }
 }
 
-QString keyOf(const char *kind, QSizeF box, qreal radius, const QList<BoxShadow> &list, qreal dpr) {
-    QString key = QStringLiteral("%1:%2x%3:%4:%5")
-                      .arg(QLatin1String(kind))
-                      .arg(box.width())
-                      .arg(box.height())
-                      .arg(radius)
-                      .arg(dpr);
-    for (const BoxShadow &s : list)
-        key += QStringLiteral("|%1,%2,%3,%4,%5")
-                   .arg(s.color.rgba(), 0, 16)
-                   .arg(s.offset.x())
-                   .arg(s.offset.y())
-                   .arg(s.blur)
-                   .arg(s.spread);
+// Cache keys are the raw bytes of the inputs: exact, and cheap to build on every repaint.
+QByteArray keyOf(char kind, QSizeF box, qreal radius, const QList<BoxShadow> &list, qreal dpr) {
+    QByteArray key;
+    key.reserve(int(40 + list.size() * 36));
+    auto put = [&key](auto v) { key.append(reinterpret_cast<const char *>(&v), sizeof v); };
+    put(kind);
+    put(box.width());
+    put(box.height());
+    put(radius);
+    put(dpr);
+    for (const BoxShadow &s : list) {
+        put(s.color.rgba());
+        put(s.offset.x());
+        put(s.offset.y());
+        put(s.blur);
+        put(s.spread);
+    }
     return key;
 }
 
@@ -169,10 +172,19 @@ qreal sigmaForBlur(qreal blur) {
     return blur > 0 ? blur * 0.57735 + 0.5 : 0;
 }
 
+// How many sigmas out a shadow of `alpha` still changes the picture by half a step of 255: faint
+// shadows end much closer to their box than strong ones.
+static qreal reachInSigmas(int alpha) {
+    qreal k = 0;
+    while (k < kReach && 0.5 * std::erfc(k / std::sqrt(2.0)) * alpha >= 0.5)
+        k += 0.1;
+    return k;
+}
+
 QMarginsF extent(const QList<BoxShadow> &list) {
     qreal l = 0, t = 0, r = 0, b = 0;
     for (const BoxShadow &s : list) {
-        const qreal reach = kReach * sigmaForBlur(s.blur) + s.spread;
+        const qreal reach = reachInSigmas(s.color.alpha()) * sigmaForBlur(s.blur) + s.spread;
         l = qMax(l, reach - s.offset.x());
         r = qMax(r, reach + s.offset.x());
         t = qMax(t, reach - s.offset.y());
@@ -181,11 +193,50 @@ QMarginsF extent(const QList<BoxShadow> &list) {
     return QMarginsF(std::ceil(l), std::ceil(t), std::ceil(r), std::ceil(b));
 }
 
+namespace {
+
+// Stretches the nine pieces of `source` (a box of `box` size with `m` of fixed margins) to `target`.
+void drawNineSlice(QPainter &painter, const QRect &target, const QPixmap &source, const QMargins &m,
+                   qreal dpr) {
+    const QSize src = source.size() / dpr;
+    const int sw = src.width(), sh = src.height(), tw = target.width(), th = target.height();
+    const int cx = sw - m.left() - m.right(), cy = sh - m.top() - m.bottom();
+    const int tcx = tw - m.left() - m.right(), tcy = th - m.top() - m.bottom();
+    const int xs[3] = {0, m.left(), m.left() + cx}, ws[3] = {m.left(), cx, m.right()};
+    const int ys[3] = {0, m.top(), m.top() + cy}, hs[3] = {m.top(), cy, m.bottom()};
+    const int txs[3] = {0, m.left(), m.left() + tcx}, tws[3] = {m.left(), tcx, m.right()};
+    const int tys[3] = {0, m.top(), m.top() + tcy}, ths[3] = {m.top(), tcy, m.bottom()};
+    QPixmap raw = source;
+    raw.setDevicePixelRatio(1.0);
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            if (tws[i] <= 0 || ths[j] <= 0)
+                continue;
+            painter.drawPixmap(QRectF(target.left() + txs[i], target.top() + tys[j], tws[i], ths[j]), raw,
+                               QRectF(xs[i] * dpr, ys[j] * dpr, ws[i] * dpr, hs[j] * dpr));
+        }
+    }
+}
+
+} // namespace
+
 void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxShadow> &list) {
     if (list.isEmpty() || rect.isEmpty())
         return;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QMarginsF ext = extent(list);
+    const QRect target =
+        QRectF(rect.left() - ext.left(), rect.top() - ext.top(), rect.width() + ext.left() + ext.right(),
+               rect.height() + ext.top() + ext.bottom())
+            .toAlignedRect();
+
+    // The shadows of a box of this size, ready to blit: one unscaled draw per repaint.
+    const QSizeF exact(std::round(rect.width()), std::round(rect.height()));
+    const QByteArray sizedKey = keyOf('z', exact, radius, list, dpr);
+    if (QPixmap *hit = cache().object(sizedKey)) {
+        painter.drawPixmap(target.topLeft(), *hit);
+        return;
+    }
 
     // How far from each box edge the layers still vary.
     qreal mx = radius, my = radius;
@@ -198,61 +249,31 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
     mx = std::ceil(mx) + 1;
     my = std::ceil(my) + 1;
 
-    const QRect target =
-        QRectF(rect.left() - ext.left(), rect.top() - ext.top(), rect.width() + ext.left() + ext.right(),
-               rect.height() + ext.top() + ext.bottom())
-            .toAlignedRect();
-    const bool sliced = rect.width() >= 2 * mx + 2 && rect.height() >= 2 * my + 2;
-    const QSizeF box =
-        sliced ? QSizeF(2 * mx + 2, 2 * my + 2) : QSizeF(std::round(rect.width()), std::round(rect.height()));
-    const QString key = keyOf(sliced ? "slice" : "exact", box, radius, list, dpr);
-    QPixmap pm;
-    if (QPixmap *hit = cache().object(key)) {
-        pm = *hit;
+    QPixmap sized;
+    if (rect.width() >= 2 * mx + 2 && rect.height() >= 2 * my + 2) {
+        // Large boxes stretch one blurred box of the smallest flat size: no blur per size.
+        const QSizeF box(2 * mx + 2, 2 * my + 2);
+        const QByteArray sliceKey = keyOf('s', box, radius, list, dpr);
+        QPixmap source;
+        if (QPixmap *hit = cache().object(sliceKey)) {
+            source = *hit;
+        } else {
+            source = renderShadows(box, radius, list, ext, dpr);
+            insert(sliceKey, source);
+        }
+        sized = QPixmap(target.size() * dpr);
+        sized.setDevicePixelRatio(dpr);
+        sized.fill(Qt::transparent);
+        QPainter p(&sized);
+        drawNineSlice(p, QRect(QPoint(0, 0), target.size()), source,
+                      QMargins(int(ext.left() + mx), int(ext.top() + my), int(ext.right() + mx),
+                               int(ext.bottom() + my)),
+                      dpr);
     } else {
-        pm = renderShadows(box, radius, list, ext, dpr);
-        insert(key, pm);
+        sized = renderShadows(exact, radius, list, ext, dpr);
     }
-    if (!sliced) {
-        painter.drawPixmap(target.topLeft(), pm);
-        return;
-    }
-    const QMargins m(int(ext.left() + mx), int(ext.top() + my), int(ext.right() + mx),
-                     int(ext.bottom() + my));
-    const QSize src = pm.size() / pm.devicePixelRatio();
-    const int sw = src.width(), sh = src.height(), tw = target.width(), th = target.height();
-    const int cx = sw - m.left() - m.right(), cy = sh - m.top() - m.bottom();
-    const int tcx = tw - m.left() - m.right(), tcy = th - m.top() - m.bottom();
-    // Nine pieces: corners as they are, edges and middle stretched.
-    const int xs[3] = {0, m.left(), m.left() + cx}, ws[3] = {m.left(), cx, m.right()};
-    const int ys[3] = {0, m.top(), m.top() + cy}, hs[3] = {m.top(), cy, m.bottom()};
-    const int txs[3] = {0, m.left(), m.left() + tcx}, tws[3] = {m.left(), tcx, m.right()};
-    const int tys[3] = {0, m.top(), m.top() + tcy}, ths[3] = {m.top(), tcy, m.bottom()};
-    QList<QPainter::PixmapFragment> fragments;
-    fragments.reserve(9);
-    for (int j = 0; j < 3; ++j) {
-        for (int i = 0; i < 3; ++i) {
-            if (tws[i] <= 0 || ths[j] <= 0)
-                continue;
-            const QRectF s(xs[i] * dpr, ys[j] * dpr, ws[i] * dpr, hs[j] * dpr);
-            fragments.append(QPainter::PixmapFragment::create(
-                QPointF(target.left() + txs[i] + tws[i] / 2.0, target.top() + tys[j] + ths[j] / 2.0), s,
-                qreal(tws[i]) / ws[i], qreal(ths[j]) / hs[j]));
-        }
-    }
-    QPixmap raw = pm;
-    raw.setDevicePixelRatio(1.0);
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    // PixmapFragment scales are in device pixels of the source; compensate for the ratio.
-    if (!qFuzzyCompare(dpr, 1.0)) {
-        for (auto &f : fragments) {
-            f.scaleX /= dpr;
-            f.scaleY /= dpr;
-        }
-    }
-    painter.drawPixmapFragments(fragments.constData(), int(fragments.size()), raw);
-    painter.restore();
+    insert(sizedKey, sized);
+    painter.drawPixmap(target.topLeft(), sized);
 }
 
 void paintGlow(QPainter &painter, const QPointF &centre, qreal diameter, const QColor &color, qreal blur,
@@ -261,11 +282,10 @@ void paintGlow(QPainter &painter, const QPointF &centre, qreal diameter, const Q
     if (radius <= 0 || color.alpha() == 0)
         return;
     const qreal sigma = sigmaForBlur(blur);
-    const qreal reach = radius + kReach * sigma;
+    const qreal reach = radius + reachInSigmas(color.alpha()) * sigma;
     // Glows are nothing but smooth slopes: a quarter of the resolution, scaled up, looks the same.
     const qreal scale = sigma > 16 ? 0.25 : 1.0;
-    const QString key =
-        QStringLiteral("glow:%1:%2:%3:%4").arg(radius).arg(sigma).arg(color.rgba(), 0, 16).arg(scale);
+    const QByteArray key = keyOf('g', QSizeF(radius, sigma), scale, {{color, {}, 0, 0}}, 1.0);
     QPixmap pm;
     if (QPixmap *hit = cache().object(key)) {
         pm = *hit;
