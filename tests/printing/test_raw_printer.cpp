@@ -5,6 +5,9 @@
 #include <QCoroTask>
 #include <QTest>
 
+#include <memory>
+#include <optional>
+
 #ifdef Q_OS_UNIX
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -182,9 +185,15 @@ void TestRawPrinter::tcpRefused() {
         LoopbackListener closedSoon;
         port = closedSoon.port();
     }
-    const RawPrintResult r = print("x", QStringLiteral("tcp://127.0.0.1:%1").arg(port));
-    QVERIFY(!r.ok());
-    QCOMPARE(r.error, QStringLiteral("La impresora de red rechazo la conexion: 127.0.0.1:%1").arg(port));
+    // A refusal ends the attempt at once: with a ten-minute connect time-out the answer must still
+    // come while the test waits.
+    auto result = std::make_shared<std::optional<RawPrintResult>>();
+    raw_printer::_printRawTcp("x", QStringLiteral("tcp://127.0.0.1:%1").arg(port), std::chrono::minutes(10))
+        .then([result](RawPrintResult r) { *result = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(result->has_value(), 20000);
+    QCOMPARE((*result)->error, QStringLiteral("La impresora de red rechazo la conexion: 127.0.0.1:%1").arg(port));
+    QCOMPARE(print("x", QStringLiteral("tcp://127.0.0.1:%1").arg(port)).errorText(),
+             QStringLiteral("Exception: La impresora de red rechazo la conexion: 127.0.0.1:%1").arg(port));
 }
 
 void TestRawPrinter::tcpConnectTimeout() {
