@@ -52,6 +52,7 @@ bool esNegocioPredeterminado(const QString &name) {
 
 class Documento {
 public:
+    Documento() { m_out.reserve(4096); } // a long bill with its QR fits without regrowing
     void cmd(const QByteArray &bytes) { m_out.append(bytes); }
     template <std::size_t N> void cmd(const char (&command)[N]) { put(m_out, command); }
     void line(const QString &text) {
@@ -256,43 +257,60 @@ EscPosResult construir(const QJsonObject &payload, Variante v, const Empresa &pa
 
 } // namespace
 
-QString _safeText(const QString &text) {
-    static const QString from = QStringLiteral("áéíóúÁÉÍÓÚñÑ");
-    static const QString to = QStringLiteral("aeiouAEIOUnN");
-    QString out = text;
-    for (QChar &c : out) {
-        const qsizetype i = from.indexOf(c);
-        if (i >= 0)
-            c = to.at(i);
+namespace {
+
+// The twelve folded letters; every other character is returned unchanged.
+char16_t fold(char16_t c) {
+    switch (c) {
+    case u'á': return u'a';
+    case u'é': return u'e';
+    case u'í': return u'i';
+    case u'ó': return u'o';
+    case u'ú': return u'u';
+    case u'Á': return u'A';
+    case u'É': return u'E';
+    case u'Í': return u'I';
+    case u'Ó': return u'O';
+    case u'Ú': return u'U';
+    case u'ñ': return u'n';
+    case u'Ñ': return u'N';
+    default: return c;
     }
+}
+
+} // namespace
+
+QString _safeText(const QString &text) {
+    QString out = text;
+    for (QChar &c : out)
+        c = QChar(fold(c.unicode()));
     return out;
 }
 
 QByteArray _encodeText(const QString &text) {
-    const QString folded = _safeText(text);
-    QByteArray out;
-    out.reserve(folded.size());
-    for (qsizetype i = 0; i < folded.size(); ++i) {
-        const QChar c = folded.at(i);
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char *p = out.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = fold(text.at(i).unicode());
         // A character beyond the BMP is one character, and one "?", though Qt stores two units.
-        if (c.isHighSurrogate() && i + 1 < folded.size() && folded.at(i + 1).isLowSurrogate())
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             ++i;
-        out.append(c.unicode() <= 0xFF ? static_cast<char>(c.unicode()) : '?');
+        *p++ = c <= 0xFF ? static_cast<char>(c) : '?';
     }
+    out.truncate(p - out.data());
     return out;
 }
 
 bool _addQr(QByteArray &buffer, const QString &data, Variante variante, QString *error) {
-    const QString folded = _safeText(data);
-    QByteArray bytes;
-    bytes.reserve(folded.size());
-    for (const QChar c : folded) {
-        if (c.unicode() > 0xFF) {
+    QByteArray bytes(data.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const char16_t c = fold(data.at(i).unicode());
+        if (c > 0xFF) {
             if (error)
                 *error = QStringLiteral("El codigo QR contiene caracteres que la impresora no puede codificar");
             return false;
         }
-        bytes.append(static_cast<char>(c.unicode()));
+        bytes[i] = static_cast<char>(c);
     }
     if (variante == Variante::Monitor)
         put(buffer, kCentre);
