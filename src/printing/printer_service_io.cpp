@@ -98,6 +98,16 @@ QList<OrvanePrinter> _parseWindowsPrinterJson(const QByteArray &output) {
     return printers;
 }
 
+QStringList _powerShellArguments() {
+    const QString command =
+        QStringLiteral("$default = (Get-CimInstance Win32_Printer | Where-Object { $_.Default -eq $true } | "
+                       "Select-Object -First 1 -ExpandProperty Name)\n"
+                       "Get-Printer | Select-Object Name,PortName,Type,PrinterStatus,"
+                       "@{Name='IsDefault';Expression={$_.Name -eq $default}} | ConvertTo-Json -Compress\n");
+    return {QStringLiteral("-NoProfile"), QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
+            QStringLiteral("-Command"), command};
+}
+
 OrvanePrinter _networkPrinter(const QString &address) {
     OrvanePrinter p;
     p.id = QStringLiteral("tcp://") + address + QStringLiteral(":9100");

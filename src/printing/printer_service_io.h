@@ -40,6 +40,10 @@ QString _kindForPort(const QString &port);
 // IsDefault). Anything unreadable gives an empty list; entries without a name are skipped.
 QList<OrvanePrinter> _parseWindowsPrinterJson(const QByteArray &output);
 
+// The arguments of "powershell.exe" that list the installed printers as JSON, the default one
+// marked (two command lines, each ending with a line feed).
+QStringList _powerShellArguments();
+
 // One installed printer from the spooler's name, port and default flag (an empty port is none).
 OrvanePrinter _installedPrinter(const QString &name, const QString &port, bool isDefault);
 

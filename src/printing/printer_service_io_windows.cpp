@@ -7,15 +7,9 @@
 namespace printer_service_io {
 
 QCoro::Task<QList<OrvanePrinter>> _installedWindowsPrinters() {
-    const QString command =
-        QStringLiteral("$default = (Get-CimInstance Win32_Printer | Where-Object { $_.Default -eq $true } | "
-                       "Select-Object -First 1 -ExpandProperty Name)\n"
-                       "Get-Printer | Select-Object Name,PortName,Type,PrinterStatus,"
-                       "@{Name='IsDefault';Expression={$_.Name -eq $default}} | ConvertTo-Json -Compress\n");
     QProcess process;
     process.setProgram(QStringLiteral("powershell.exe"));
-    process.setArguments({QStringLiteral("-NoProfile"), QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
-                          QStringLiteral("-Command"), command});
+    process.setArguments(_powerShellArguments());
     process.setProcessChannelMode(QProcess::SeparateChannels);
     auto io = qCoro(process);
     const auto deadline = std::chrono::steady_clock::now() + kPowerShellTimeout;

@@ -63,6 +63,7 @@ class TestPrinterServiceIo : public QObject {
     Q_OBJECT
 private slots:
     void cleanup();
+    void powerShellCommand();
     void powerShellOutput_data();
     void powerShellOutput();
     void kindForPort_data();
@@ -84,6 +85,18 @@ private:
 void TestPrinterServiceIo::cleanup() {
     resetSources();
     enableScans(false);
+}
+
+void TestPrinterServiceIo::powerShellCommand() {
+    const QStringList args = _powerShellArguments();
+    QCOMPARE(args.mid(0, 4), (QStringList{"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command"}));
+    QCOMPARE(args.size(), 5);
+    QCOMPARE(args.at(4).split(QLatin1Char('\n')),
+             (QStringList{"$default = (Get-CimInstance Win32_Printer | Where-Object { $_.Default -eq $true } | "
+                          "Select-Object -First 1 -ExpandProperty Name)",
+                          "Get-Printer | Select-Object Name,PortName,Type,PrinterStatus,"
+                          "@{Name='IsDefault';Expression={$_.Name -eq $default}} | ConvertTo-Json -Compress",
+                          ""}));
 }
 
 void TestPrinterServiceIo::powerShellOutput_data() {
