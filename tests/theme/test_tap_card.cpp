@@ -2,7 +2,10 @@
 #include "theme/glass.h"
 #include "theme/tap_card.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -121,5 +124,55 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTapCard)
+class TestHoverLift : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { motion::setEnabled(false); }
+
+    // Hover lifts and grows; a press on the child reaches the child and shrinks the wrapper.
+    void pressPassesThrough() {
+        auto *button = new QPushButton(QStringLiteral("Guardar"));
+        OrvaneHoverLift lift(button, true, 1.003, 0.996);
+        lift.resize(300, 80);
+        lift.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&lift));
+        QEnterEvent e(QPointF(10, 10), QPointF(10, 10), lift.mapToGlobal(QPointF(10, 10)));
+        QCoreApplication::sendEvent(&lift, &e);
+        QCOMPARE(lift.scale(), 1.003);
+        QCOMPARE(lift.offsetY(), -1.5);
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        QTest::mousePress(button, Qt::LeftButton);
+        QVERIFY(lift.isPressed());
+        QCOMPARE(lift.scale(), 0.996);
+        QCOMPARE(lift.offsetY(), 0.0);
+        QTest::mouseRelease(button, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY(!lift.isPressed());
+        QCOMPARE(lift.scale(), 1.003);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&lift, &leave);
+        QCOMPARE(lift.scale(), 1.0);
+        QVERIFY(!lift.isHovered());
+    }
+
+    // Not enabled: the child is shown unchanged and fills the wrapper.
+    void disabledShowsChildUnchanged() {
+        auto *label = new QLabel(QStringLiteral("Mesa"));
+        OrvaneHoverLift lift(label, false);
+        lift.resize(200, 60);
+        lift.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&lift));
+        QEnterEvent e(QPointF(10, 10), QPointF(10, 10), lift.mapToGlobal(QPointF(10, 10)));
+        QCoreApplication::sendEvent(&lift, &e);
+        QCOMPARE(lift.scale(), 1.0);
+        QCOMPARE(label->geometry(), lift.rect());
+    }
+};
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    TestTapCard cards;
+    TestHoverLift lifts;
+    return QTest::qExec(&cards, argc, argv) | QTest::qExec(&lifts, argc, argv);
+}
 #include "test_tap_card.moc"
