@@ -1,0 +1,55 @@
+#include "printing/winspool_raw.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <winspool.h>
+
+namespace winspool_raw {
+
+Outcome defaultPrinter(std::wstring *name) {
+    DWORD size = 0;
+    GetDefaultPrinterW(nullptr, &size); // learns the size, in characters, terminator included
+    if (size == 0)
+        return Outcome::NoDefaultPrinter;
+    std::vector<wchar_t> buffer(size + 1, L'\0');
+    if (!GetDefaultPrinterW(buffer.data(), &size) || buffer.front() == L'\0')
+        return Outcome::NoDefaultPrinter;
+    *name = buffer.data();
+    return Outcome::Ok;
+}
+
+Outcome printRaw(const std::vector<unsigned char> &bytes, const std::wstring &documentName,
+                 const std::wstring &printer) {
+    std::wstring name = printer;
+    HANDLE handle = nullptr;
+    if (!OpenPrinterW(name.data(), &handle, nullptr))
+        return Outcome::OpenFailed;
+
+    std::wstring docName = documentName;
+    std::wstring dataType = L"RAW";
+    DOC_INFO_1W info{};
+    info.pDocName = docName.data();
+    info.pOutputFile = nullptr;
+    info.pDatatype = dataType.data();
+    if (StartDocPrinterW(handle, 1, reinterpret_cast<LPBYTE>(&info)) == 0) {
+        ClosePrinter(handle);
+        return Outcome::StartDocFailed;
+    }
+    StartPagePrinter(handle);
+
+    std::vector<BYTE> buffer(bytes.begin(), bytes.end());
+    DWORD written = 0;
+    const BOOL ok = WritePrinter(handle, buffer.data(), static_cast<DWORD>(buffer.size()), &written);
+
+    EndPagePrinter(handle);
+    EndDocPrinter(handle);
+    ClosePrinter(handle);
+    return ok && written == static_cast<DWORD>(buffer.size()) ? Outcome::Ok : Outcome::WriteFailed;
+}
+
+} // namespace winspool_raw
