@@ -116,14 +116,12 @@ void TestHome::cleanup() {
 void TestHome::tabsPerRole_data() {
     QTest::addColumn<int>("role");
     QTest::addColumn<QStringList>("tabs");
-    QTest::newRow("administrador") << 1
-                                   << QStringList{"Inicio",  "Inventario", "Pedidos", "Historial",
-                                                  "Ventas",  "Caja",       "Comandas", "Meseros",
-                                                  "Soporte", "Siigo",      "Configuración"};
+    QTest::newRow("administrador") << 1 << QStringList{"Inicio",  "Inventario", "Pedidos",      "Historial",
+                                                       "Ventas",  "Caja",       "Comandas",     "Meseros",
+                                                       "Soporte", "Siigo",      "Configuración"};
     QTest::newRow("caja") << 2 << QStringList{"Inicio", "Historial", "Ventas", "Caja", "Configuración"};
-    QTest::newRow("mesero") << 3
-                            << QStringList{"Inicio", "Pedidos", "Historial", "Comandas", "Soporte",
-                                           "Configuración"};
+    QTest::newRow("mesero") << 3 << QStringList{"Inicio",   "Pedidos", "Historial",
+                                                "Comandas", "Soporte", "Configuración"};
     QTest::newRow("cocina") << 4 << QStringList{"Inicio", "Inventario", "Comandas", "Configuración"};
     QTest::newRow("otro") << 9 << QStringList{"Inicio", "Configuración"};
 }
@@ -152,21 +150,49 @@ void TestHome::search_data() {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("tab");     // expected page, empty when it stays
     QTest::addColumn<QString>("message"); // expected message, empty when none
-    QTest::newRow("waiter: caja is not found") << 3 << "caja" << "" << "No se encontró \"caja\"";
-    QTest::newRow("admin: plato -> Inventario") << 1 << "plato" << "Inventario" << "";
-    QTest::newRow("admin: hist -> Historial") << 1 << "hist" << "Historial" << "";
-    QTest::newRow("trimmed and lower-cased") << 1 << "  HIST " << "Historial" << "";
+    QTest::newRow("waiter: caja is not found") << 3 << "caja"
+                                               << ""
+                                               << "No se encontró \"caja\"";
+    QTest::newRow("admin: plato -> Inventario") << 1 << "plato"
+                                                << "Inventario"
+                                                << "";
+    QTest::newRow("admin: hist -> Historial, magnifier") << 1 << "hist"
+                                                         << "Historial"
+                                                         << "";
+    QTest::newRow("trimmed and lower-cased") << 1 << "  HIST "
+                                             << "Historial"
+                                             << "";
     // "venta" alone is in "inventario", the second tab.
-    QTest::newRow("tab names first: venta") << 1 << "venta" << "Inventario" << "";
-    QTest::newRow("tab names before keywords") << 1 << "ventas" << "Ventas" << "";
-    QTest::newRow("admin: mesero matches the tab Meseros") << 1 << "mesero" << "Meseros" << "";
-    QTest::newRow("cook: mesa -> Inventario") << 4 << "mesa" << "Inventario" << "";
-    QTest::newRow("waiter: precio needs Inventario") << 3 << "precio" << "" << "No se encontró \"precio\"";
-    QTest::newRow("cashier: la caja -> Caja") << 2 << "la caja" << "Caja" << "";
-    QTest::newRow("cashier: soporte is not hers") << 2 << "Soporte" << "" << "No se encontró \"soporte\"";
-    QTest::newRow("waiter: config") << 3 << "config" << "Configuración" << "";
-    QTest::newRow("nothing matches") << 1 << "xyz" << "" << "No se encontró \"xyz\"";
-    QTest::newRow("blank does nothing") << 1 << "   " << "" << "";
+    QTest::newRow("tab names first: venta") << 1 << "venta"
+                                            << "Inventario"
+                                            << "";
+    QTest::newRow("tab names before keywords") << 1 << "ventas"
+                                               << "Ventas"
+                                               << "";
+    QTest::newRow("admin: mesero matches the tab Meseros") << 1 << "mesero"
+                                                           << "Meseros"
+                                                           << "";
+    QTest::newRow("cook: mesa -> Inventario") << 4 << "mesa"
+                                              << "Inventario"
+                                              << "";
+    QTest::newRow("waiter: precio needs Inventario") << 3 << "precio"
+                                                     << ""
+                                                     << "No se encontró \"precio\"";
+    QTest::newRow("cashier: la caja -> Caja") << 2 << "la caja"
+                                              << "Caja"
+                                              << "";
+    QTest::newRow("cashier: soporte is not hers") << 2 << "Soporte"
+                                                  << ""
+                                                  << "No se encontró \"soporte\"";
+    QTest::newRow("waiter: config") << 3 << "config"
+                                    << "Configuración"
+                                    << "";
+    QTest::newRow("nothing matches") << 1 << "xyz"
+                                     << ""
+                                     << "No se encontró \"xyz\"";
+    QTest::newRow("blank does nothing") << 1 << "   "
+                                        << ""
+                                        << "";
 }
 
 void TestHome::search() {
@@ -182,7 +208,11 @@ void TestHome::search() {
     QVERIFY(field && field->isVisible());
     QCOMPARE(field->placeholderText(), QStringLiteral("Busca Global"));
     QTest::keyClicks(field, query);
-    QTest::keyClick(field, Qt::Key_Return);
+    // The magnifier submits as Return does.
+    if (QByteArray(QTest::currentDataTag()).contains("magnifier"))
+        QTest::mouseClick(shell->findChild<QWidget *>(QStringLiteral("searchButton")), Qt::LeftButton);
+    else
+        QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(shell->controller()->currentTab(), tab.isEmpty() ? QStringLiteral("Inicio") : tab);
     QCOMPARE(pages.count(), tab.isEmpty() ? 0 : 1);
     QCOMPARE(lastMessage(messages), message);
@@ -380,8 +410,8 @@ void TestHome::reservationEventsLoadNotificationsAtOnce() {
     for (const QString &type : shell::refreshEventTypes()) {
         const int before = notifications;
         c->_manejarRealtimeEvent(QJsonObject{{"type", type}});
-        const bool reservation = type == QStringLiteral("reservations.updated") ||
-                                 type == QStringLiteral("reservation.created");
+        const bool reservation =
+            type == QStringLiteral("reservations.updated") || type == QStringLiteral("reservation.created");
         QCOMPARE(notifications - before, reservation ? 1 : 0);
         QVERIFY(c->refreshPending());
     }
@@ -437,11 +467,12 @@ void TestHome::printMonitorPerRole() {
     QFETCH(QStringList, destinations);
     TestEnv env;
     MonitorLog log;
-    MainController::setPrintMonitorFactory([&log](const QStringList &d, std::function<void(const QString &)> s) {
-        log.destinations << d;
-        log.onStatus = std::move(s);
-        return std::make_unique<FakeMonitor>(&log);
-    });
+    MainController::setPrintMonitorFactory(
+        [&log](const QStringList &d, std::function<void(const QString &)> s) {
+            log.destinations << d;
+            log.onStatus = std::move(s);
+            return std::make_unique<FakeMonitor>(&log);
+        });
     auto shell = openShell(role);
     MainController *c = shell->controller();
     QCOMPARE(log.destinations, QList<QStringList>{destinations});
@@ -475,11 +506,12 @@ void TestHome::logoutRemovesExactlyTheSessionRecord() {
 
     int logins = 0;
     MonitorLog log;
-    MainController::setPrintMonitorFactory([&log](const QStringList &d, std::function<void(const QString &)> s) {
-        log.destinations << d;
-        log.onStatus = std::move(s);
-        return std::make_unique<FakeMonitor>(&log);
-    });
+    MainController::setPrintMonitorFactory(
+        [&log](const QStringList &d, std::function<void(const QString &)> s) {
+            log.destinations << d;
+            log.onStatus = std::move(s);
+            return std::make_unique<FakeMonitor>(&log);
+        });
     QPointer<QWidget> home = homeShellFactory([&] { ++logins; })(3, 3);
     home->resize(900, 700);
     home->show();
@@ -547,11 +579,12 @@ void TestHome::nothingFiresAfterLogout() {
     env.signIn(QStringLiteral("admin"));
     int notifications = 0, logins = 0;
     MonitorLog log;
-    MainController::setPrintMonitorFactory([&log](const QStringList &d, std::function<void(const QString &)> s) {
-        log.destinations << d;
-        log.onStatus = std::move(s);
-        return std::make_unique<FakeMonitor>(&log);
-    });
+    MainController::setPrintMonitorFactory(
+        [&log](const QStringList &d, std::function<void(const QString &)> s) {
+            log.destinations << d;
+            log.onStatus = std::move(s);
+            return std::make_unique<FakeMonitor>(&log);
+        });
     QPointer<QWidget> home = homeShellFactory([&] { ++logins; })(1, 1);
     auto *shell = static_cast<Main *>(home.data());
     MainController *c = shell->controller();

@@ -191,7 +191,8 @@ void TestHomeView::pillsAndSideItemsGoToTheirPage() {
         const QString tab = tabs.at(i);
         auto *entry = named(shell.get(), prefix + tab);
         QVERIFY2(entry, qPrintable(tab));
-        if (auto *scroll = shell->findChild<QScrollArea *>(QStringLiteral("bottomScroll")); scroll && !entry->isVisible())
+        if (auto *scroll = shell->findChild<QScrollArea *>(QStringLiteral("bottomScroll"));
+            scroll && !entry->isVisible())
             scroll->ensureWidgetVisible(entry);
         QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
         QCOMPARE(shell->controller()->currentPage(), i);
@@ -428,7 +429,8 @@ void TestHomeView::renders() {
 
     const QString tab = shell->controller()->tabNames().at(1);
     const bool wide = width >= 1000;
-    QWidget *entry = named(shell.get(), (wide ? QStringLiteral("sideNav_") : QStringLiteral("bottomPill_")) + tab);
+    QWidget *entry =
+        named(shell.get(), (wide ? QStringLiteral("sideNav_") : QStringLiteral("bottomPill_")) + tab);
     QVERIFY(entry && entry->isVisible());
     const QRect r(entry->mapTo(shell.get(), QPoint(0, 0)), entry->size());
     // The selected entry's icon (and, on the side bar, its underline) is drawn in the accent.

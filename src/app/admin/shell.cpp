@@ -16,15 +16,15 @@ QStringList tabNamesFor(int roleId) {
         return {QStringLiteral("Inicio"), QStringLiteral("Inventario"), QStringLiteral("Comandas"),
                 QStringLiteral("Configuración")};
     case 1:
-        return {QStringLiteral("Inicio"),   QStringLiteral("Inventario"), QStringLiteral("Pedidos"),
-                QStringLiteral("Historial"), QStringLiteral("Ventas"),     QStringLiteral("Caja"),
-                QStringLiteral("Comandas"), QStringLiteral("Meseros"),    QStringLiteral("Soporte"),
-                QStringLiteral("Siigo"),    QStringLiteral("Configuración")};
+        return {QStringLiteral("Inicio"),    QStringLiteral("Inventario"),   QStringLiteral("Pedidos"),
+                QStringLiteral("Historial"), QStringLiteral("Ventas"),       QStringLiteral("Caja"),
+                QStringLiteral("Comandas"),  QStringLiteral("Meseros"),      QStringLiteral("Soporte"),
+                QStringLiteral("Siigo"),     QStringLiteral("Configuración")};
     case 2:
         return {QStringLiteral("Inicio"), QStringLiteral("Historial"), QStringLiteral("Ventas"),
                 QStringLiteral("Caja"), QStringLiteral("Configuración")};
     case 3:
-        return {QStringLiteral("Inicio"),    QStringLiteral("Pedidos"), QStringLiteral("Historial"),
+        return {QStringLiteral("Inicio"),   QStringLiteral("Pedidos"), QStringLiteral("Historial"),
                 QStringLiteral("Comandas"), QStringLiteral("Soporte"), QStringLiteral("Configuración")};
     default:
         return {QStringLiteral("Inicio"), QStringLiteral("Configuración")};
@@ -74,10 +74,10 @@ QString iconFor(const QString &tab) {
 
 const QStringList &refreshEventTypes() {
     static const QStringList types{
-        QStringLiteral("inventory.updated"),    QStringLiteral("menu.updated"),
-        QStringLiteral("tables.updated"),       QStringLiteral("orders.updated"),
-        QStringLiteral("sales.updated"),        QStringLiteral("print_jobs.updated"),
-        QStringLiteral("reservations.updated"), QStringLiteral("reservation.created"),
+        QStringLiteral("inventory.updated"),     QStringLiteral("menu.updated"),
+        QStringLiteral("tables.updated"),        QStringLiteral("orders.updated"),
+        QStringLiteral("sales.updated"),         QStringLiteral("print_jobs.updated"),
+        QStringLiteral("reservations.updated"),  QStringLiteral("reservation.created"),
         QStringLiteral("online_orders.updated"),
     };
     return types;
@@ -244,10 +244,10 @@ void MainController::_handleSearch(const QString &text) {
         }
     }
     if (target.isEmpty()) {
-        static const QStringList inventoryWords{
-            QStringLiteral("inventario"), QStringLiteral("producto"), QStringLiteral("plato"),
-            QStringLiteral("precio"),     QStringLiteral("mesa"),     QStringLiteral("mesero"),
-            QStringLiteral("venta")};
+        static const QStringList inventoryWords{QStringLiteral("inventario"), QStringLiteral("producto"),
+                                                QStringLiteral("plato"),      QStringLiteral("precio"),
+                                                QStringLiteral("mesa"),       QStringLiteral("mesero"),
+                                                QStringLiteral("venta")};
         const auto inQuery = [&q](const QString &word) { return q.contains(word); };
         if (std::any_of(inventoryWords.begin(), inventoryWords.end(), inQuery))
             target = QStringLiteral("Inventario");

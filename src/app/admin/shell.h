@@ -22,6 +22,8 @@ public:
     virtual ~PrintMonitor() = default;
     virtual void start() = 0;
     virtual void dispose() = 0;
+    // Polls its queues now instead of at the next tick (the settings page's status row).
+    virtual void runNow() {}
 };
 
 // Builds the monitor for `destinations` (in order); `onStatus` takes every status line it reports.

@@ -82,9 +82,9 @@ Main::Main(int userId, int roleId, QWidget *parent)
 
 Main::~Main() {
     m_controller->dispose();
-    // Pages may hold on to the controller: they go first.
-    delete m_background.data();
-    delete m_menu.data();
+    // Pages may hold on to the controller: they go first, with chromes waiting to be deleted.
+    const auto children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    qDeleteAll(children);
     delete m_controller;
 }
 
@@ -139,9 +139,8 @@ void Main::buildChrome() {
     column->setSpacing(0);
     column->addWidget(padded(buildTopBar(dark), 14, 12, 14, 8));
     m_switcher = new ShellPageSwitcher;
-    connect(m_switcher, &ShellPageSwitcher::swipeRequested, this, [this](int direction) {
-        m_controller->_goToPage(m_controller->currentPage() + direction);
-    });
+    connect(m_switcher, &ShellPageSwitcher::swipeRequested, this,
+            [this](int direction) { m_controller->_goToPage(m_controller->currentPage() + direction); });
     column->addWidget(m_switcher, 1);
     m_bottomWrap = padded(buildBottomBar(dark), 10, 0, 10, 10);
     m_bottomWrap->setObjectName(QStringLiteral("bottomBarWrap"));
@@ -186,11 +185,12 @@ QWidget *Main::buildSideBar(bool dark) {
     auto *logo = new QLabel;
     logo->setObjectName(QStringLiteral("sideLogo"));
     logo->setAlignment(Qt::AlignCenter);
-    const QPixmap source(dark ? QStringLiteral(":/images/logoclaro.png") : QStringLiteral(":/images/logoapp.png"));
+    const QPixmap source(dark ? QStringLiteral(":/images/logoclaro.png")
+                              : QStringLiteral(":/images/logoapp.png"));
     const qreal dpr = devicePixelRatioF();
     // The artwork's symbol sits in its upper half; the box shows the symbol, framed.
-    QPixmap mark = source.copy(QRect(130, 36, 252, 252)).scaled(QSize(26, 26) * dpr, Qt::KeepAspectRatio,
-                                                                  Qt::SmoothTransformation);
+    QPixmap mark = source.copy(QRect(130, 36, 252, 252))
+                       .scaled(QSize(26, 26) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     mark.setDevicePixelRatio(dpr);
     logo->setPixmap(mark);
     auto *logoBox = new OrvaneGlass(dark, logo, {.padding = {0, 0, 0, 0}, .radius = 14});
@@ -299,13 +299,15 @@ QWidget *Main::buildBottomBar(bool dark) {
     m_pillScroll->setWidget(row);
     m_pillScroll->setFixedHeight(56);
     // A mouse wheel scrolls the row sideways.
-    m_pillScroll->viewport()->installEventFilter(this);
+    m_pillViewport = m_pillScroll->viewport();
+    m_pillViewport->installEventFilter(this);
     h->addWidget(m_pillScroll);
     return bar;
 }
 
 bool Main::eventFilter(QObject *watched, QEvent *event) {
-    if (m_pillScroll && watched == m_pillScroll->viewport() && event->type() == QEvent::Wheel) {
+    // Compared by address only: the filter also sees the events of a row being destroyed.
+    if (watched == m_pillViewport && event->type() == QEvent::Wheel && m_pillScroll) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         const QPoint d = wheel->angleDelta();
         QScrollBar *bar = m_pillScroll->horizontalScrollBar();
@@ -393,17 +395,17 @@ void Main::_openProfileMenuAction(const QString &value) {
 }
 
 QCoro::Task<> Main::_mostrarPerfil() {
-    const QString text = QStringLiteral("Usuario: ") + m_controller->visibleName() + QStringLiteral("\nRol: ") +
-                         shell::roleName(m_controller->roleId()) + QStringLiteral("\nEstado: Activo");
+    const QString text = QStringLiteral("Usuario: ") + m_controller->visibleName() +
+                         QStringLiteral("\nRol: ") + shell::roleName(m_controller->roleId()) +
+                         QStringLiteral("\nEstado: Activo");
     co_await dialogs::noticeAsync(this, QStringLiteral("Perfil"), text, QStringLiteral("Cerrar"));
 }
 
 QCoro::Task<> Main::_cerrarSesion() {
     QPointer self(this);
-    const bool confirmed =
-        co_await dialogs::confirmAsync(this, QStringLiteral("Cerrar sesión"),
-                                       QStringLiteral("¿Seguro que quieres cerrar sesión?"),
-                                       QStringLiteral("Cerrar sesión"), QStringLiteral("Cancelar"));
+    const bool confirmed = co_await dialogs::confirmAsync(
+        this, QStringLiteral("Cerrar sesión"), QStringLiteral("¿Seguro que quieres cerrar sesión?"),
+        QStringLiteral("Cerrar sesión"), QStringLiteral("Cancelar"));
     if (!self || !confirmed)
         co_return;
     m_controller->_cerrarSesion();

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 
 class BottomPill;
@@ -86,7 +87,8 @@ private:
     SearchBox *m_search = nullptr;
     ElidedLabel *m_title = nullptr;
     ProfileChip *m_chip = nullptr;
-    QScrollArea *m_pillScroll = nullptr;
+    QPointer<QScrollArea> m_pillScroll;
+    QObject *m_pillViewport = nullptr;
     ShellPageSwitcher *m_switcher = nullptr;
     QList<SideNavItem *> m_navItems;
     QList<BottomPill *> m_pills;

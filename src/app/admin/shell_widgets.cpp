@@ -56,7 +56,8 @@ QPixmap avatar(const QWidget *w, int size) {
 namespace {
 
 // Fill and border of a selected or hovered bar entry.
-void paintEntryBackground(QPainter &p, const QRectF &r, qreal radius, bool dark, bool selected, bool hovered) {
+void paintEntryBackground(QPainter &p, const QRectF &r, qreal radius, bool dark, bool selected,
+                          bool hovered) {
     if (!selected && !hovered)
         return;
     p.save();
@@ -158,8 +159,9 @@ void SideNavItem::paintEvent(QPaintEvent *) {
     // The icon lines up with the name, not with the name and its underline.
     icons::paint(p, QRectF(iconX, top + fm.height() / 2 - 10, 20, 20), m_icon, iconColor);
     p.setFont(f);
-    p.setPen(m_selected || isHovered() ? OrvaneVisuals::textPrimary(m_dark)
-                                       : OrvaneVisuals::withOpacity(OrvaneVisuals::textPrimary(m_dark), 0.86));
+    p.setPen(m_selected || isHovered()
+                 ? OrvaneVisuals::textPrimary(m_dark)
+                 : OrvaneVisuals::withOpacity(OrvaneVisuals::textPrimary(m_dark), 0.86));
     const QString shown = fm.elidedText(m_tab, Qt::ElideRight, r.width() - textX - 12);
     p.drawText(QPointF(textX, top + fm.ascent()), shown);
 
@@ -266,7 +268,8 @@ void ProfileChip::paintEvent(QPaintEvent *) {
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = r.height() / 2;
-    p.setPen(QPen(isHovered() ? OrvaneVisuals::withOpacity(OrvaneVisuals::mint(), 0.5) : OrvaneVisuals::line(m_dark),
+    p.setPen(QPen(isHovered() ? OrvaneVisuals::withOpacity(OrvaneVisuals::mint(), 0.5)
+                              : OrvaneVisuals::line(m_dark),
                   1));
     p.setBrush(OrvaneVisuals::inputFill(m_dark));
     p.drawRoundedRect(r, radius, radius);
@@ -285,8 +288,10 @@ void ProfileChip::paintEvent(QPaintEvent *) {
     const qreal nameX = kChipPadLeft + kChipAvatar + kChipGap;
     const qreal nameW = width() - nameX - 4 - kChipArrow - kChipPadRight;
     p.drawText(QRectF(nameX, 0, nameW, height()), Qt::AlignLeft | Qt::AlignVCenter, shownName());
-    icons::paint(p, QRectF(width() - kChipPadRight - kChipArrow, (height() - kChipArrow) / 2.0, kChipArrow, kChipArrow),
-                 QStringLiteral("keyboard_arrow_down"), OrvaneVisuals::textSecondary(m_dark));
+    icons::paint(
+        p,
+        QRectF(width() - kChipPadRight - kChipArrow, (height() - kChipArrow) / 2.0, kChipArrow, kChipArrow),
+        QStringLiteral("keyboard_arrow_down"), OrvaneVisuals::textSecondary(m_dark));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -361,8 +366,9 @@ SearchBox::SearchBox(bool dark, QWidget *parent) : QWidget(parent), m_dark(dark)
     m_field->setPlaceholderText(QStringLiteral("Busca Global"));
     m_field->setFrame(false);
     // The box draws the field's surface; the field itself stays bare.
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0 2px; "
-                                          "min-height: 0; font-weight: 600; }"));
+    m_field->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0 2px; "
+                       "min-height: 0; font-weight: 600; }"));
     m_field->installEventFilter(this);
     h->addWidget(m_button);
     h->addWidget(m_field, 1);
@@ -395,7 +401,8 @@ constexpr int kDragThreshold = 12;
 } // namespace
 
 ShellPageSwitcher::ShellPageSwitcher(QWidget *parent)
-    : QWidget(parent), m_enter(new AnimatedValue(1, kTransitionMs, this)), m_snap(new AnimatedValue(0, 180, this)) {
+    : QWidget(parent), m_enter(new AnimatedValue(1, kTransitionMs, this)),
+      m_snap(new AnimatedValue(0, 180, this)) {
     setObjectName(QStringLiteral("pageSwitcher"));
     setAttribute(Qt::WA_AcceptTouchEvents);
     connect(m_enter, &AnimatedValue::valueChanged, this, [this](qreal t) {
