@@ -5,7 +5,9 @@
 
 #include "app/admin/shell.h"
 #include "app/admin/shell_view.h"
+#include "app/frame.h"
 #include "app/home.h"
+#include "app/navigator.h"
 #include "common/settings_store.h"
 #include "net/realtime_io.h"
 #include "net/secure_http.h"
@@ -98,6 +100,7 @@ private slots:
     void printMonitorPerRole();
     void logoutRemovesExactlyTheSessionRecord();
     void logoutCancelledKeepsEverything();
+    void logoutThroughTheNavigatorDropsEveryScreen();
     void nothingFiresAfterLogout();
 };
 
@@ -571,6 +574,44 @@ void TestHome::logoutCancelledKeepsEverything() {
         QVERIFY2(SettingsStore::instance().contains(key), qPrintable(key));
     QVERIFY(!shell->controller()->isDisposed());
     QVERIFY(shell->controller()->periodicRefreshActive());
+}
+
+void TestHome::logoutThroughTheNavigatorDropsEveryScreen() {
+    TestEnv env;
+    env.startServer();
+    env.signIn(QStringLiteral("cocina"));
+    registerHomeShell();
+    Navigator::setLoginFactory([] {
+        auto *login = new QWidget;
+        login->setObjectName(QStringLiteral("loginScreen"));
+        return login;
+    });
+    {
+        AppFrame frame;
+        frame.resize(1280, 760);
+        frame.show();
+        QPointer<QWidget> earlier = new QWidget;
+        Navigator::replace(earlier);
+        Navigator::push(Navigator::makeHome(4, 4));
+        QPointer<Main> home = qobject_cast<Main *>(Navigator::current());
+        QVERIFY(home);
+        QCOMPARE(frame.depth(), 2);
+        QCOMPARE(home->controller()->tabNames().size(), 4);
+        QTRY_VERIFY(home->controller()->isStarted());
+        QCOMPARE(OrvaneVisuals::appliedVariant(), ThemeVariant::HomeShell);
+
+        dialogs::pushConfirmAnswer(true);
+        home->_openProfileMenuAction(QStringLiteral("logout"));
+        QTRY_VERIFY(!home);
+        QTRY_VERIFY(!earlier);
+        QCOMPARE(frame.depth(), 1);
+        QCOMPARE(Navigator::current()->objectName(), QStringLiteral("loginScreen"));
+        QCOMPARE(OrvaneVisuals::appliedVariant(), ThemeVariant::Standard);
+        QCOMPARE(OrvaneVisuals::appliedDark(), loginDarkMode().value());
+        QVERIFY(!SettingsStore::instance().contains(QStringLiteral("session_token")));
+    }
+    Navigator::setLoginFactory({});
+    Navigator::setHomeFactory({});
 }
 
 void TestHome::nothingFiresAfterLogout() {

@@ -5,6 +5,7 @@
 #include "theme/app_theme.h"
 #include "theme/background.h"
 #include "theme/dialogs.h"
+#include "theme/display_flags.h"
 #include "theme/glass.h"
 #include "theme/icons.h"
 #include "theme/toast.h"
@@ -86,6 +87,9 @@ Main::~Main() {
     const auto children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     qDeleteAll(children);
     delete m_controller;
+    // The screens after the shell (the login) wear the frame's theme again.
+    if (m_started && OrvaneVisuals::appliedVariant() == ThemeVariant::HomeShell)
+        OrvaneVisuals::applyTheme(loginDarkMode().value(), ThemeVariant::Standard);
 }
 
 QWidget *Main::currentPageWidget() const {
