@@ -38,10 +38,11 @@ InstallationSettings TestEnv::installationFor(const DevServer *server) {
         s.businessBase = server->baseUrl(DevServer::Business);
         s.localHostName = server->options().localAddress.toString();
     } else {
-        // Nothing listens on these: connections are refused at once.
+        // Nothing listens on these: connections are refused at once. The local server's address
+        // is one no development server uses (the demo one may be running on 127.0.0.3:5000).
         s.accountBase = QUrl(QStringLiteral("http://127.0.0.1:9"));
         s.businessBase = QUrl(QStringLiteral("http://127.0.0.2:9"));
-        s.localHostName = QStringLiteral("127.0.0.3");
+        s.localHostName = QStringLiteral("127.255.255.3");
     }
     s.productSite = QUrl(QStringLiteral("http://127.0.0.1:9"));
     s.qrService = QUrl(QStringLiteral("http://127.0.0.1:9"));
