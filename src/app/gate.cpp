@@ -1,5 +1,7 @@
 #include "app/gate.h"
 
+#include "net/api.h"
+
 #include "app/navigator.h"
 #include "common/installation_settings.h"
 #include "common/json_readers.h"
@@ -35,9 +37,7 @@ bool usableId(qint64 v) { return v != 0 && v >= INT_MIN && v <= INT_MAX; }
 AuthGateController::AuthGateController(QObject *parent) : QObject(parent) {}
 
 QUrl AuthGateController::sessionCheckUrl() {
-    QUrl url = InstallationSettings::current().accountBase;
-    url.setPath(QStringLiteral("/verificar_sesion.php"));
-    return url;
+    return api::account(QString::fromLatin1(api::kVerificarSesion));
 }
 
 QStringList AuthGateController::sessionKeys() {

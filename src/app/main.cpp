@@ -19,13 +19,7 @@
 namespace {
 
 void registerScreens() {
-    Navigator::setLoginFactory([] {
-        auto *login = new InitSesion;
-        QObject::connect(login, &InitSesion::sesionIniciada, login, [](qint64 usuarioId, qint64 rolId) {
-            Navigator::goToRoleCheck(int(usuarioId), int(rolId));
-        });
-        return login;
-    });
+    InitSesion::install();
     Navigator::setHomeFactory(homeShellFactory([] { Navigator::goToLogin(); }));
 }
 
