@@ -219,8 +219,9 @@ AppTheme OrvaneVisuals::theme(bool dark, ThemeVariant variant) {
         dark ? QStringLiteral(":/images/check_dark.svg") : QStringLiteral(":/images/check_light.svg");
 
     QString s;
+    // No background rule for labels: it would make each one paint an invisible styled background.
     s += QStringLiteral(R"(
-QLabel { color: %1; background: transparent; }
+QLabel { color: %1; }
 QLabel[role="secondary"] { color: %2; }
 QLabel[role="title"] { font-size: 20px; font-weight: 900; }
 QLabel[role="heading"] { font-size: 16px; font-weight: 800; }
