@@ -18,6 +18,8 @@ public:
     QWidget *current() const;
     int depth() const { return int(m_stack.size()); }
     OrvaneCursorOverlay *overlay() const { return m_overlay; }
+    // The picture of the previous look fading out after a theme change, or null.
+    QWidget *themeFade() const { return m_fade; }
     bool isDark() const { return m_dark; }
 
     void replace(QWidget *screen);
@@ -34,8 +36,10 @@ private:
     void applyTheme(bool dark);
     void showScreen(QWidget *screen);
     static void discard(QWidget *screen);
+    void startThemeFade();
 
     OrvaneCursorOverlay *m_overlay;
     QList<QPointer<QWidget>> m_stack;
+    QPointer<QWidget> m_fade;
     bool m_dark = false;
 };
