@@ -38,12 +38,6 @@ Answer exchange(QNetworkAccessManager &nam, const QByteArray &method, const QUrl
     return a;
 }
 
-QUrl at(DevServer &server, DevServer::Service service, const QString &path) {
-    QUrl u = server.baseUrl(service);
-    u.setPath(path);
-    return u;
-}
-
 QByteArray obj(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
 DevServer::Fault faultOf(int status = 0) {
@@ -62,7 +56,7 @@ private slots:
         DevServer &server = env.startServer();
         QNetworkAccessManager nam;
         for (DevServer::Service svc : {DevServer::Account, DevServer::Local}) {
-            const QUrl login = at(server, svc, QStringLiteral("/initses.php"));
+            const QUrl login = server.url(svc, QStringLiteral("/initses.php"));
             Answer a = exchange(nam, "POST", login, obj({{"username", "admin"}, {"password", "admin123"}}));
             QCOMPARE(a.status, 200);
             QCOMPARE(a.json().value("status").toString(), QStringLiteral("ok"));
@@ -74,21 +68,21 @@ private slots:
             QCOMPARE(exchange(nam, "POST", login, obj({{"username", "admin"}, {"password", "mala"}})).json().value("status").toString(),
                      QStringLiteral("error"));
 
-            const QUrl check = at(server, svc, QStringLiteral("/verificar_sesion.php"));
+            const QUrl check = server.url(svc, QStringLiteral("/verificar_sesion.php"));
             a = exchange(nam, "POST", check, obj({{"session_token", token}}));
             QCOMPARE(a.json().value("status").toString(), QStringLiteral("ok"));
             QVERIFY(a.json().value("usuario_id").toInt() > 0);
             QCOMPARE(exchange(nam, "POST", check, obj({{"session_token", "otro"}})).json().value("status").toString(),
                      QStringLiteral("expirada"));
 
-            const QUrl info = at(server, svc, QStringLiteral("/restaurante_info.php"));
+            const QUrl info = server.url(svc, QStringLiteral("/restaurante_info.php"));
             QCOMPARE(exchange(nam, "GET", info).status, 401);
             a = exchange(nam, "GET", info, {}, token);
             QCOMPARE(a.status, 200);
             QVERIFY(!a.json().value("nombre").toString().isEmpty());
         }
         // The business service does not serve account paths.
-        QCOMPARE(exchange(nam, "POST", at(server, DevServer::Business, QStringLiteral("/initses.php")), "{}").status, 404);
+        QCOMPARE(exchange(nam, "POST", server.url(DevServer::Business, QStringLiteral("/initses.php")), "{}").status, 404);
     }
 
     void malformedJsonIs400_data() {
@@ -105,7 +99,7 @@ private slots:
         TestEnv env;
         DevServer &server = env.startServer();
         QNetworkAccessManager nam;
-        const Answer a = exchange(nam, "POST", at(server, DevServer::Account, path), body);
+        const Answer a = exchange(nam, "POST", server.url(DevServer::Account, path), body);
         QCOMPARE(a.status, 400);
         QCOMPARE(a.json().value("ok").toBool(true), false);
         QVERIFY(!a.json().value("error").toString().isEmpty());
@@ -121,13 +115,13 @@ private slots:
         const QByteArray order = obj({{"request_id", "r-1"}, {"titular", "Ana"}, {"mesa", "Mesa 3"}, {"comentario", ""},
                                       {"items", QJsonArray{item}}});
         const int jobsBefore = int(server.data().printJobs.size());
-        QCOMPARE(exchange(nam, "POST", at(server, DevServer::Business, "/realizar_pedido"), order, token).status, 200);
-        const Answer again = exchange(nam, "POST", at(server, DevServer::Local, "/realizar_pedido"), order, token);
+        QCOMPARE(exchange(nam, "POST", server.url(DevServer::Business, "/realizar_pedido"), order, token).status, 200);
+        const Answer again = exchange(nam, "POST", server.url(DevServer::Local, "/realizar_pedido"), order, token);
         QCOMPARE(again.status, 200);
         QCOMPARE(server.data().unidades("Mesa 3", "Jugo de lulo"), 2);
         QCOMPARE(int(server.data().printJobs.size()), jobsBefore + 1);
 
-        Answer lines = exchange(nam, "POST", at(server, DevServer::Business, "/pedidos_mesa"), obj({{"mesa", "Mesa 3"}}), token);
+        Answer lines = exchange(nam, "POST", server.url(DevServer::Business, "/pedidos_mesa"), obj({{"mesa", "Mesa 3"}}), token);
         QCOMPARE(lines.array().size(), 1);
         const QJsonObject line = lines.array().first().toObject();
         QCOMPARE(line.value("plato").toString(), QStringLiteral("Jugo de lulo"));
@@ -136,16 +130,16 @@ private slots:
         QCOMPARE(line.value("titulares").toString(), QStringLiteral("Ana"));
 
         const QByteArray dec = obj({{"mesa", "Mesa 3"}, {"nombre", "Jugo de lulo"}});
-        QCOMPARE(exchange(nam, "POST", at(server, DevServer::Business, "/disminuir_pedido"), dec, token).status, 200);
+        QCOMPARE(exchange(nam, "POST", server.url(DevServer::Business, "/disminuir_pedido"), dec, token).status, 200);
         QCOMPARE(server.data().unidades("Mesa 3", "Jugo de lulo"), 1);
-        QCOMPARE(exchange(nam, "POST", at(server, DevServer::Business, "/disminuir_pedido"), dec, token).status, 200);
-        QCOMPARE(exchange(nam, "POST", at(server, DevServer::Business, "/disminuir_pedido"), dec, token).status, 404);
-        lines = exchange(nam, "POST", at(server, DevServer::Business, "/pedidos_mesa"), obj({{"mesa", "Mesa 3"}}), token);
+        QCOMPARE(exchange(nam, "POST", server.url(DevServer::Business, "/disminuir_pedido"), dec, token).status, 200);
+        QCOMPARE(exchange(nam, "POST", server.url(DevServer::Business, "/disminuir_pedido"), dec, token).status, 404);
+        lines = exchange(nam, "POST", server.url(DevServer::Business, "/pedidos_mesa"), obj({{"mesa", "Mesa 3"}}), token);
         QCOMPARE(lines.status, 200);
         QVERIFY(lines.array().isEmpty());
 
         // Unusable orders.
-        const QUrl take = at(server, DevServer::Business, "/realizar_pedido");
+        const QUrl take = server.url(DevServer::Business, "/realizar_pedido");
         QCOMPARE(exchange(nam, "POST", take, order).status, 401);
         QCOMPARE(exchange(nam, "POST", take, obj({{"request_id", "r-2"}, {"mesa", "Mesa 99"}, {"items", QJsonArray{item}}}), token).status,
                  404);
@@ -212,7 +206,7 @@ private slots:
         DevServer &server = env.startServer();
         const QString token = env.signIn(QStringLiteral("admin"));
         QNetworkAccessManager nam;
-        const QUrl mesas = at(server, DevServer::Business, "/mesas");
+        const QUrl mesas = server.url(DevServer::Business, "/mesas");
         DevServer::Fault f = faultOf(503);
         f.body = "{\"ocupado\":true}";
         f.times = 2;
@@ -226,12 +220,12 @@ private slots:
         post.method = "POST";
         server.setFault(DevServer::Business, "*", post);
         QCOMPARE(exchange(nam, "GET", mesas, {}, token).status, 200);
-        QCOMPARE(exchange(nam, "POST", at(server, DevServer::Business, "/pedidos_mesa"), "{\"mesa\":\"Mesa 1\"}", token).status,
+        QCOMPARE(exchange(nam, "POST", server.url(DevServer::Business, "/pedidos_mesa"), "{\"mesa\":\"Mesa 1\"}", token).status,
                  500);
         server.clearFaults();
-        QCOMPARE(exchange(nam, "POST", at(server, DevServer::Business, "/pedidos_mesa"), "{\"mesa\":\"Mesa 1\"}", token).status,
+        QCOMPARE(exchange(nam, "POST", server.url(DevServer::Business, "/pedidos_mesa"), "{\"mesa\":\"Mesa 1\"}", token).status,
                  200);
-        QCOMPARE(exchange(nam, "GET", at(server, DevServer::Local, "/no_existe")).status, 404);
+        QCOMPARE(exchange(nam, "GET", server.url(DevServer::Local, "/no_existe")).status, 404);
     }
 
     void connectionFaults() {
@@ -240,7 +234,7 @@ private slots:
         const QString token = env.signIn(QStringLiteral("admin"));
         QNetworkAccessManager nam;
         const QByteArray dec = obj({{"mesa", "Mesa 1"}, {"nombre", "Bandeja paisa"}});
-        const QUrl decrease = at(server, DevServer::Business, "/disminuir_pedido");
+        const QUrl decrease = server.url(DevServer::Business, "/disminuir_pedido");
 
         // Raw exchanges: QNetworkAccessManager would quietly resend after the drop.
         auto raw = [&](const QByteArray &body) {
@@ -271,10 +265,10 @@ private slots:
         // Down: connections refused; up again: answered.
         server.setDown(DevServer::Business, true);
         QVERIFY(server.isDown(DevServer::Business));
-        QCOMPARE(exchange(nam, "GET", at(server, DevServer::Business, "/mesas"), {}, token).error,
+        QCOMPARE(exchange(nam, "GET", server.url(DevServer::Business, "/mesas"), {}, token).error,
                  QNetworkReply::ConnectionRefusedError);
         server.setDown(DevServer::Business, false);
-        QCOMPARE(exchange(nam, "GET", at(server, DevServer::Business, "/mesas"), {}, token).status, 200);
+        QCOMPARE(exchange(nam, "GET", server.url(DevServer::Business, "/mesas"), {}, token).status, 200);
     }
 
     // A black hole accepts and stays silent; a trickle keeps sending one byte at a time.
@@ -314,7 +308,7 @@ private slots:
         slow.delayMs = 100;
         server.setFault(DevServer::Local, "/health", slow);
         QNetworkAccessManager nam;
-        const Answer a = exchange(nam, "GET", at(server, DevServer::Local, "/health"));
+        const Answer a = exchange(nam, "GET", server.url(DevServer::Local, "/health"));
         QCOMPARE(a.status, 200);
         QCOMPARE(a.body, QByteArray("OK"));
         const auto log = server.requests(DevServer::Local, "/health");

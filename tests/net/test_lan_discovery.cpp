@@ -101,12 +101,6 @@ QList<QHostAddress> addresses(const QStringList &texts) {
 
 SettingsStore &store() { return SettingsStore::instance(); }
 
-QUrl at(DevServer &server, DevServer::Service service, const QString &path) {
-    QUrl u = server.baseUrl(service);
-    u.setPath(path);
-    return u;
-}
-
 } // namespace
 
 class TestLanDiscovery : public QObject {
@@ -322,7 +316,7 @@ private slots:
         TestEnv::shortRetries();
         server.setDown(DevServer::Business, true);
         server.setDown(DevServer::Local, true);
-        const sh::Result r = QCoro::waitFor(sh::get(at(server, DevServer::Business, QStringLiteral("/mesas"))));
+        const sh::Result r = QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas"))));
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.status(), 200);
         QCOMPARE(r.body(), QByteArray("[\"Mesa LAN\"]"));
@@ -339,14 +333,14 @@ private slots:
         env.signIn(QStringLiteral("admin"));
         sh::saveLocalApiSettings(server.baseUrl(DevServer::Local).toString(), false);
         server.setDown(DevServer::Business, true);
-        const sh::Result r = QCoro::waitFor(sh::get(at(server, DevServer::Business, QStringLiteral("/mesas"))));
+        const sh::Result r = QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas"))));
         QCOMPARE(r.status(), 200);
         QCOMPARE(r.response.url.host(), server.options().localAddress.toString());
         QCOMPARE(server.requests(DevServer::Local, QStringLiteral("/health")).size(), 1);
         QCOMPARE(store().getString(QString::fromLatin1(sh::kActiveApiBaseUrl)), server.baseUrl(DevServer::Local).toString());
         // Within the throttle nothing is scanned again and only the requested address is tried.
         server.clearLog();
-        const sh::Result again = QCoro::waitFor(sh::get(at(server, DevServer::Business, QStringLiteral("/mesas"))));
+        const sh::Result again = QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas"))));
         QVERIFY(!again.ok);
         QCOMPARE(server.requests().size(), 0);
     }

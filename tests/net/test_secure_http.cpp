@@ -46,12 +46,6 @@ DevServer::Fault statusFault(int status, const QByteArray &body = {}) {
     return f;
 }
 
-QUrl at(DevServer &server, DevServer::Service service, const QString &path) {
-    QUrl u = server.baseUrl(service);
-    u.setPath(path);
-    return u;
-}
-
 } // namespace
 
 class TestSecureHttp : public QObject {
@@ -201,7 +195,7 @@ private slots:
         TestEnv env;
         DevServer &server = env.startServer();
         const QString token = env.signIn(QStringLiteral("admin"));
-        const sh::Result r = QCoro::waitFor(sh::get(at(server, DevServer::Business, QStringLiteral("/mesas"))));
+        const sh::Result r = QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas"))));
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.status(), 200);
         QVERIFY(QJsonDocument::fromJson(r.body()).isArray());
@@ -219,7 +213,7 @@ private slots:
         DevServer &server = env.startServer();
         env.signIn(QStringLiteral("admin"));
         server.setDown(DevServer::Business, true);
-        const QUrl mesas = at(server, DevServer::Business, QStringLiteral("/mesas"));
+        const QUrl mesas = server.url(DevServer::Business, QStringLiteral("/mesas"));
         sh::Result r = QCoro::waitFor(sh::get(mesas));
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.status(), 200);
@@ -233,7 +227,7 @@ private slots:
         QCOMPARE(server.requests(DevServer::Business, QStringLiteral("/mesas")).size(), 0);
         QCOMPARE(server.requests(DevServer::Local, QStringLiteral("/mesas")).size(), 1);
 
-        r = QCoro::waitFor(sh::get(at(server, DevServer::Account, QStringLiteral("/restaurante_info.php"))));
+        r = QCoro::waitFor(sh::get(server.url(DevServer::Account, QStringLiteral("/restaurante_info.php"))));
         QCOMPARE(r.status(), 200);
         QCOMPARE(server.requests(DevServer::Account, QStringLiteral("/restaurante_info.php")).size(), 1);
         QCOMPARE(server.requests(DevServer::Local, QStringLiteral("/restaurante_info.php")).size(), 0);
@@ -249,7 +243,7 @@ private slots:
         server.setFault(DevServer::Account, path, statusFault(500, "{\"e\":1}"));
         server.setFault(DevServer::Local, path, statusFault(503, "{\"ocupado\":true}"));
         holdScanThrottle();
-        const sh::Result r = QCoro::waitFor(sh::get(at(server, DevServer::Account, path)));
+        const sh::Result r = QCoro::waitFor(sh::get(server.url(DevServer::Account, path)));
         QVERIFY(r.ok);
         QCOMPARE(r.status(), 503);
         QCOMPARE(r.body(), QByteArray("{\"ocupado\":true}"));
@@ -267,7 +261,7 @@ private slots:
         server.setDown(DevServer::Business, true);
         holdScanThrottle();
         const QString path = QStringLiteral("/no_existe");
-        const sh::Result r = QCoro::waitFor(sh::get(at(server, DevServer::Business, path)));
+        const sh::Result r = QCoro::waitFor(sh::get(server.url(DevServer::Business, path)));
         QVERIFY(!r.ok);
         QVERIFY2(r.error.contains(QLatin1String("refused"), Qt::CaseInsensitive), qPrintable(r.error));
         QCOMPARE(server.requests(DevServer::Local, path).size(), 1);
@@ -277,7 +271,7 @@ private slots:
         TestEnv env;
         DevServer &server = env.startServer();
         const QString path = QStringLiteral("/no_existe");
-        const sh::Result r = QCoro::waitFor(sh::get(at(server, DevServer::Business, path)));
+        const sh::Result r = QCoro::waitFor(sh::get(server.url(DevServer::Business, path)));
         QVERIFY(r.ok);
         QCOMPARE(r.status(), 404);
         QCOMPARE(server.requests(DevServer::Local, path).size(), 0);
@@ -302,7 +296,7 @@ private slots:
         DevServer::Fault trickle;
         trickle.trickleMs = 20;
         server.setFault(DevServer::Business, QStringLiteral("/mesas"), trickle);
-        const sh::Result r = QCoro::waitFor(sh::get(at(server, DevServer::Business, QStringLiteral("/mesas"))));
+        const sh::Result r = QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas"))));
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.status(), 200);
         QCOMPARE(r.response.url.host(), server.options().localAddress.toString());
@@ -310,7 +304,7 @@ private slots:
 
         server.setDown(DevServer::Local, true);
         store().remove(QString::fromLatin1(sh::kActiveApiBaseUrl));
-        const sh::Result failed = QCoro::waitFor(sh::get(at(server, DevServer::Business, QStringLiteral("/mesas"))));
+        const sh::Result failed = QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas"))));
         QVERIFY(!failed.ok);
     }
 };

@@ -19,12 +19,6 @@ namespace {
 const QString kMesa = QStringLiteral("Mesa 1");
 const QString kPlato = QStringLiteral("Bandeja paisa"); // two units in the demo order of Mesa 1
 
-QUrl at(DevServer &server, DevServer::Service service, const QString &path) {
-    QUrl u = server.baseUrl(service);
-    u.setPath(path);
-    return u;
-}
-
 QByteArray decreaseBody() {
     return QJsonDocument(QJsonObject{{QStringLiteral("mesa"), kMesa}, {QStringLiteral("nombre"), kPlato}})
         .toJson(QJsonDocument::Compact);
@@ -100,7 +94,7 @@ private slots:
         QCOMPARE(server.data().unidades(kMesa, kPlato), 2);
         server.setFault(DevServer::Business, QStringLiteral("/disminuir_pedido"), fault(0, true));
         const sh::Result r =
-            QCoro::waitFor(sh::post(at(server, DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
+            QCoro::waitFor(sh::post(server.url(DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
         QVERIFY(!r.ok);
         QVERIFY(!r.error.isEmpty());
         QVERIFY2(r.error.contains(QLatin1String("closed")), qPrintable(r.error));
@@ -117,7 +111,7 @@ private slots:
         server.setFault(DevServer::Business, QStringLiteral("/realizar_pedido"), fault(0, true));
         const QString id = QStringLiteral("3-1700000000000000-42");
         const sh::Result r =
-            QCoro::waitFor(sh::post(at(server, DevServer::Business, QStringLiteral("/realizar_pedido")), orderBody(id)));
+            QCoro::waitFor(sh::post(server.url(DevServer::Business, QStringLiteral("/realizar_pedido")), orderBody(id)));
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.status(), 200);
         QCOMPARE(server.data().unidades(QStringLiteral("Mesa 2"), QStringLiteral("Jugo de lulo")), 3);
@@ -136,7 +130,7 @@ private slots:
         env.signIn(QStringLiteral("admin"));
         server.setDown(DevServer::Business, true);
         const sh::Result r =
-            QCoro::waitFor(sh::post(at(server, DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
+            QCoro::waitFor(sh::post(server.url(DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.status(), 200);
         QCOMPARE(server.data().unidades(kMesa, kPlato), 1);
@@ -155,7 +149,7 @@ private slots:
         QFETCH(int, status);
         server.setFault(DevServer::Business, QStringLiteral("/disminuir_pedido"), fault(status, false, 1));
         const sh::Result r =
-            QCoro::waitFor(sh::post(at(server, DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
+            QCoro::waitFor(sh::post(server.url(DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
         QCOMPARE(r.status(), 200);
         QCOMPARE(server.requests(DevServer::Business, QStringLiteral("/disminuir_pedido")).size(), 2);
         QCOMPARE(server.data().unidades(kMesa, kPlato), 1);
@@ -173,7 +167,7 @@ private slots:
         QFETCH(int, status);
         server.setFault(DevServer::Business, QStringLiteral("/disminuir_pedido"), fault(status));
         const sh::Result r =
-            QCoro::waitFor(sh::post(at(server, DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
+            QCoro::waitFor(sh::post(server.url(DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
         QVERIFY(r.ok);
         QCOMPARE(r.status(), status);
         QCOMPARE(count(server, QStringLiteral("/disminuir_pedido")), 1);
@@ -187,7 +181,7 @@ private slots:
         env.signIn(QStringLiteral("mesero"));
         server.setFault(DevServer::Business, QStringLiteral("/realizar_pedido"), fault(502));
         const sh::Result r = QCoro::waitFor(
-            sh::post(at(server, DevServer::Business, QStringLiteral("/realizar_pedido")), orderBody(QStringLiteral("x-1"))));
+            sh::post(server.url(DevServer::Business, QStringLiteral("/realizar_pedido")), orderBody(QStringLiteral("x-1"))));
         QCOMPARE(r.status(), 200);
         QCOMPARE(server.requests(DevServer::Business, QStringLiteral("/realizar_pedido")).size(), 2);
         QCOMPARE(server.requests(DevServer::Local, QStringLiteral("/realizar_pedido")).size(), 1);
@@ -205,7 +199,7 @@ private slots:
         hole.blackHole = true;
         server.setFault(DevServer::Business, QStringLiteral("/disminuir_pedido"), hole);
         const sh::Result r =
-            QCoro::waitFor(sh::post(at(server, DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
+            QCoro::waitFor(sh::post(server.url(DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
         QVERIFY(!r.ok);
         QCOMPARE(count(server, QStringLiteral("/disminuir_pedido")), 1);
     }
@@ -216,7 +210,7 @@ private slots:
         DevServer &server = env.startServer();
         env.signIn(QStringLiteral("admin"));
         server.setFault(DevServer::Business, QStringLiteral("/mesas"), fault(0, true));
-        const sh::Result r = QCoro::waitFor(sh::get(at(server, DevServer::Business, QStringLiteral("/mesas"))));
+        const sh::Result r = QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas"))));
         QCOMPARE(r.status(), 200);
         QCOMPARE(r.response.url.host(), server.options().localAddress.toString());
         QCOMPARE(server.requests(DevServer::Business, QStringLiteral("/mesas")).size(), 2);
@@ -230,9 +224,9 @@ private slots:
         DevServer::Fault f = fault(502);
         f.method = "POST";
         server.setFault(DevServer::Business, QStringLiteral("*"), f);
-        QCOMPARE(QCoro::waitFor(sh::get(at(server, DevServer::Business, QStringLiteral("/mesas")))).status(), 200);
+        QCOMPARE(QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas")))).status(), 200);
         const sh::Result r =
-            QCoro::waitFor(sh::post(at(server, DevServer::Business, QStringLiteral("/pedidos_mesa")),
+            QCoro::waitFor(sh::post(server.url(DevServer::Business, QStringLiteral("/pedidos_mesa")),
                                     QByteArray("{\"mesa\":\"Mesa 1\"}")));
         QCOMPARE(r.status(), 502);
     }

@@ -200,6 +200,12 @@ QUrl DevServer::baseUrl(Service service) const {
     return QUrl(QStringLiteral("http://%1:%2").arg(e->address.toString()).arg(e->port));
 }
 
+QUrl DevServer::url(Service service, const QString &path) const {
+    QUrl u = baseUrl(service);
+    u.setPath(path);
+    return u;
+}
+
 void DevServer::route(const QByteArray &method, const QString &path, Services services, Handler handler) {
     // A later registration for the same route replaces the earlier one (tests override demo routes).
     for (RouteEntry &r : m_routes)

@@ -97,6 +97,8 @@ public:
     const Options &options() const { return m_options; }
     // "http://" + address + ":" + port of a service.
     QUrl baseUrl(Service service) const;
+    // baseUrl(service) with `path`.
+    QUrl url(Service service, const QString &path) const;
 
     // Routes. `path` is exact, or ends with "/*" to take every path below it.
     void route(const QByteArray &method, const QString &path, Services services, Handler handler);
