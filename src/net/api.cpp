@@ -2,6 +2,7 @@
 
 #include "common/installation_settings.h"
 #include "common/json_readers.h"
+#include "common/session.h"
 #include "common/settings_store.h"
 
 #include <QJsonDocument>
@@ -138,10 +139,10 @@ LoginResult leerLogin(int status, const QByteArray &body) {
         return r;
     }
     Sesion s;
-    s.usuarioId = json::_readInt(reply.contains(QLatin1String(kUsuarioId)) ? reply.value(QLatin1String(kUsuarioId))
+    s.usuarioId = json::_readInt(reply.contains(QLatin1String(session::kUsuarioId)) ? reply.value(QLatin1String(session::kUsuarioId))
                                                                             : reply.value(QStringLiteral("id")));
-    s.rolId = json::_readInt(reply.value(QLatin1String(kRolId)));
-    s.restauranteId = json::_readInt(reply.value(QLatin1String(kRestauranteId)));
+    s.rolId = json::_readInt(reply.value(QLatin1String(session::kRolId)));
+    s.restauranteId = json::_readInt(reply.value(QLatin1String(session::kRestauranteId)));
     s.token = json::_readString(reply.value(QLatin1String(SettingsStore::kSessionToken)));
     if (s.usuarioId == 0 || s.rolId == 0 || s.restauranteId == 0 || s.token.isEmpty()) {
         r.kind = LoginResult::SesionInvalida;
@@ -165,11 +166,7 @@ QCoro::Task<LoginResult> iniciarSesion(QString username, QString password) {
 }
 
 void guardarSesion(const Sesion &sesion) {
-    auto &store = SettingsStore::instance();
-    store.setString(QLatin1String(SettingsStore::kSessionToken), sesion.token);
-    store.setInt(QLatin1String(kUsuarioId), sesion.usuarioId);
-    store.setInt(QLatin1String(kRolId), sesion.rolId);
-    store.setInt(QLatin1String(kRestauranteId), sesion.restauranteId);
+    session::save(sesion);
 }
 
 bool aplicarEmpresaInfo(int status, const QByteArray &body, EmpresaInfo *info, bool conTelefono) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/session.h"
 #include "net/secure_http.h"
 
 #include <QByteArray>
@@ -120,17 +121,9 @@ bool statusOk(const QJsonObject &reply);
 QString replyText(const QJsonObject &reply, const QString &fallback);
 
 // --- Session and login exchange -----------------------------------------------------------------
-inline constexpr char kUsuarioId[] = "usuario_id";
-inline constexpr char kRolId[] = "rol_id";
-inline constexpr char kRestauranteId[] = "restaurante_id";
 inline constexpr char kModoOscuro[] = "modo_oscuro";
 
-struct Sesion {
-    QString token;
-    qint64 usuarioId = 0;
-    qint64 rolId = 0;
-    qint64 restauranteId = 0;
-};
+using Sesion = SessionRecord;
 
 struct LoginResult {
     enum Kind {
@@ -151,7 +144,7 @@ struct LoginResult {
 LoginResult leerLogin(int status, const QByteArray &body);
 // POST /initses.php through the access layer and read the reply.
 QCoro::Task<LoginResult> iniciarSesion(QString username, QString password);
-// Stores "session_token", "usuario_id", "rol_id", "restaurante_id", in that order.
+// Stores the session record (token, user, role, restaurant, in that order).
 void guardarSesion(const Sesion &sesion);
 
 // --- Company information ------------------------------------------------------------------------

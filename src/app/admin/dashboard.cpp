@@ -1,7 +1,0 @@
-#include "app/admin/shell.h"
-
-// The loads of one full dashboard refresh (inventory, dishes, tables, sales, waiters, last cut,
-// notifications, then the analytics summary) arrive with the dashboard page.
-QCoro::Task<> MainController::_cargarDatosDashboard() {
-    co_return;
-}

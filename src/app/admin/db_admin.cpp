@@ -1,6 +1,0 @@
-#include "app/admin/shell.h"
-
-// Reloading the database administration data arrives with its page.
-QCoro::Task<> MainController::_refrescarDbAdmin() {
-    co_return;
-}

@@ -1,6 +1,0 @@
-#include "app/admin/shell.h"
-
-// Loading the accounting link's configuration arrives with its page.
-QCoro::Task<> MainController::cargarSiigoConfig() {
-    co_return;
-}

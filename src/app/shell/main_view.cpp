@@ -1,0 +1,416 @@
+#include "app/shell/main_view.h"
+
+#include "app/shell/main_controller.h"
+#include "app/shell/shell_widgets.h"
+#include "theme/app_theme.h"
+#include "theme/background.h"
+#include "theme/dialogs.h"
+#include "theme/display_flags.h"
+#include "theme/glass.h"
+#include "theme/icons.h"
+#include "theme/toast.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+
+QScrollArea *bareScroll(Qt::Orientation orientation) {
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    if (orientation == Qt::Horizontal) {
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else {
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
+    return scroll;
+}
+
+QWidget *padded(QWidget *child, int left, int top, int right, int bottom) {
+    auto *wrap = new QWidget;
+    auto *l = new QVBoxLayout(wrap);
+    l->setContentsMargins(left, top, right, bottom);
+    l->setSpacing(0);
+    l->addWidget(child);
+    return wrap;
+}
+
+} // namespace
+
+Main::Layout Main::layoutFor(int width) {
+    if (width >= kWideMin)
+        return Layout::Wide;
+    if (width >= kMediumMin)
+        return Layout::Medium;
+    return Layout::Narrow;
+}
+
+Main::Main(int userId, int roleId, QWidget *parent)
+    : QWidget(parent), m_controller(new MainController(userId, roleId, this)) {
+    setObjectName(QStringLiteral("homeShell"));
+    m_outer = new QVBoxLayout(this);
+    m_outer->setContentsMargins(0, 0, 0, 0);
+    m_outer->setSpacing(0);
+
+    connect(m_controller, &MainController::message, this,
+            [this](const QString &text, MessageKind kind, int ms) { showMessage(this, text, kind, ms); });
+    connect(m_controller, &MainController::currentPageChanged, this, [this](int index) {
+        if (index != m_shownPage)
+            showCurrentPage(true);
+        syncSelection();
+    });
+    connect(m_controller, &MainController::darkModeChanged, this, [this] {
+        if (m_background)
+            buildChrome();
+    });
+    connect(m_controller, &MainController::visibleNameChanged, this, [this](const QString &name) {
+        if (m_chip)
+            m_chip->setName(name);
+    });
+    // The navigator replaces this screen; it does so once the current event has been handled.
+    connect(m_controller, &MainController::sesionCerrada, this, &Main::loggedOut, Qt::QueuedConnection);
+}
+
+Main::~Main() {
+    m_controller->dispose();
+    // Pages may hold on to the controller: they go first, with chromes waiting to be deleted.
+    const auto children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    qDeleteAll(children);
+    delete m_controller;
+    // The screens after the shell (the login) wear the frame's theme again.
+    if (m_started && OrvaneVisuals::appliedVariant() == ThemeVariant::HomeShell)
+        OrvaneVisuals::applyTheme(loginDarkMode().value(), ThemeVariant::Standard);
+}
+
+QWidget *Main::currentPageWidget() const {
+    return m_switcher ? m_switcher->page() : nullptr;
+}
+
+void Main::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    // The page switcher shows page 0 from the start; the preferences read at start decide its look.
+    m_layout = layoutFor(width());
+    m_controller->start();
+    if (!m_background)
+        buildChrome();
+}
+
+void Main::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    applyLayout(false);
+}
+
+void Main::buildChrome() {
+    const bool dark = m_controller->darkMode();
+    OrvaneVisuals::applyTheme(dark, ThemeVariant::HomeShell);
+
+    if (OrvaneBackground *old = m_background) {
+        // Called from a page's own handler (the appearance switch): the old chrome goes later.
+        m_outer->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    delete m_menu.data();
+    m_navItems.clear();
+    m_pills.clear();
+    m_shownPage = -1;
+
+    auto *root = new QWidget;
+    root->setObjectName(QStringLiteral("shellRoot"));
+    auto *row = new QHBoxLayout(root);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_sideWrap = padded(buildSideBar(dark), 14, 12, 0, 14);
+    m_sideWrap->setObjectName(QStringLiteral("sideBarWrap"));
+    row->addWidget(m_sideWrap);
+
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(padded(buildTopBar(dark), 14, 12, 14, 8));
+    m_switcher = new ShellPageSwitcher;
+    connect(m_switcher, &ShellPageSwitcher::swipeRequested, this,
+            [this](int direction) { m_controller->_goToPage(m_controller->currentPage() + direction); });
+    column->addWidget(m_switcher, 1);
+    m_bottomWrap = padded(buildBottomBar(dark), 10, 0, 10, 10);
+    m_bottomWrap->setObjectName(QStringLiteral("bottomBarWrap"));
+    column->addWidget(m_bottomWrap);
+    row->addLayout(column, 1);
+
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("profileMenu"));
+    const struct {
+        const char *text, *value, *name, *icon;
+    } entries[] = {{"Ver perfil", "perfil", "menuPerfil", "person_outline"},
+                   {"Ir a configuración", "config", "menuConfig", "settings"},
+                   {"Cerrar sesión", "logout", "menuLogout", "logout"}};
+    for (const auto &e : entries) {
+        QAction *a = m_menu->addAction(icons::icon(QString::fromLatin1(e.icon), OrvaneVisuals::mint(), 20),
+                                       QString::fromUtf8(e.text));
+        a->setObjectName(QString::fromLatin1(e.name));
+        a->setData(QString::fromLatin1(e.value));
+    }
+    connect(m_menu, &QMenu::triggered, this,
+            [this](QAction *a) { _openProfileMenuAction(a->data().toString()); });
+
+    m_background = new OrvaneBackground(dark, root);
+    m_background->setObjectName(QStringLiteral("shellBackground"));
+    // The bars of the other layouts are hidden before the shell's minimum size is first computed.
+    applyLayout(true);
+    m_outer->addWidget(m_background);
+    // The layout would show it on the next pass of the event loop; the shell is whole at once.
+    m_background->show();
+
+    showCurrentPage(false);
+    syncSelection();
+}
+
+QWidget *Main::buildSideBar(bool dark) {
+    auto *content = new QWidget;
+    auto *v = new QVBoxLayout(content);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    // Header: logo in a small glass box and the brand word.
+    auto *logo = new QLabel;
+    logo->setObjectName(QStringLiteral("sideLogo"));
+    logo->setAlignment(Qt::AlignCenter);
+    const QPixmap source(dark ? QStringLiteral(":/images/logoclaro.png")
+                              : QStringLiteral(":/images/logoapp.png"));
+    const qreal dpr = devicePixelRatioF();
+    // The artwork's symbol sits in its upper half; the box shows the symbol, framed.
+    QPixmap mark = source.copy(QRect(130, 36, 252, 252))
+                       .scaled(QSize(26, 26) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    mark.setDevicePixelRatio(dpr);
+    logo->setPixmap(mark);
+    auto *logoBox = new OrvaneGlass(dark, logo, {.padding = {0, 0, 0, 0}, .radius = 14});
+    logoBox->setFixedSize(42, 42);
+    auto *brand = new QLabel(QStringLiteral("ORVANE"));
+    brand->setObjectName(QStringLiteral("sideBrand"));
+    QFont bf = shell_ui::font(this, 20, QFont::ExtraBold);
+    bf.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
+    brand->setFont(bf);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(4, 0, 0, 0);
+    header->setSpacing(12);
+    header->addWidget(logoBox);
+    header->addWidget(brand, 1);
+    v->addLayout(header);
+    v->addSpacing(18);
+
+    // One entry per tab, scrolling when the window is short.
+    auto *list = new QWidget;
+    auto *lv = new QVBoxLayout(list);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(2);
+    const QStringList tabs = m_controller->tabNames();
+    for (int i = 0; i < tabs.size(); ++i) {
+        auto *item = new SideNavItem(tabs.at(i), shell::iconFor(tabs.at(i)), dark);
+        connect(item, &SideNavItem::activated, this, [this, i] { m_controller->_goToPage(i); });
+        m_navItems << item;
+        lv->addWidget(new OrvaneHoverLift(item, true, 1.01, 0.992));
+    }
+    lv->addStretch(1);
+    auto *scroll = bareScroll(Qt::Vertical);
+    // The wheel and touch still scroll a short window; a bar would crowd the entries.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setObjectName(QStringLiteral("sideNavScroll"));
+    scroll->setWidget(list);
+    v->addWidget(scroll, 1);
+    v->addSpacing(12);
+
+    // Footer: the profile chip of the side bar (information only).
+    auto *footerRow = new QWidget;
+    auto *fh = new QHBoxLayout(footerRow);
+    fh->setContentsMargins(0, 0, 0, 0);
+    fh->setSpacing(10);
+    auto *avatar = new QLabel;
+    avatar->setPixmap(shell_ui::avatar(this, 30));
+    auto *perfil = new QLabel(QStringLiteral("Perfil"));
+    perfil->setFont(shell_ui::font(this, 14, QFont::Bold));
+    fh->addWidget(avatar);
+    fh->addWidget(perfil, 1);
+    auto *footer = new OrvaneGlass(dark, footerRow, {.padding = {10, 8, 10, 8}, .radius = 18});
+    footer->setObjectName(QStringLiteral("sideFooter"));
+    v->addWidget(footer);
+
+    // The side panel is a plain glass panel: its colour is neither card token's strong variant.
+    auto *side = new OrvaneGlass(dark, content, {.padding = {14, 18, 14, 14}, .radius = 28});
+    side->setObjectName(QStringLiteral("sideBar"));
+    side->setFixedWidth(248);
+    return side;
+}
+
+QWidget *Main::buildTopBar(bool dark) {
+    auto *bar = new OrvaneSolidBar(dark, 24);
+    bar->setObjectName(QStringLiteral("topBar"));
+    bar->setFixedHeight(60);
+    auto *h = new QHBoxLayout(bar);
+    h->setContentsMargins(12, 0, 10, 0);
+    h->setSpacing(12);
+
+    m_gridSquare = new GridSquare(dark);
+    h->addWidget(m_gridSquare);
+    m_title = new ElidedLabel(m_controller->currentTab(), shell_ui::font(this, 22, QFont::Bold),
+                              OrvaneVisuals::textPrimary(dark));
+    m_title->setObjectName(QStringLiteral("pageTitleLabel"));
+    h->addWidget(m_title, 1);
+    m_search = new SearchBox(dark);
+    connect(m_search, &SearchBox::submitted, m_controller, &MainController::_handleSearch);
+    h->addWidget(m_search);
+    m_chip = new ProfileChip(dark);
+    m_chip->setName(m_controller->visibleName());
+    connect(m_chip, &ProfileChip::activated, this, &Main::_openProfileMenu);
+    h->addWidget(m_chip);
+    return bar;
+}
+
+QWidget *Main::buildBottomBar(bool dark) {
+    auto *bar = new OrvaneSolidBar(dark, 22);
+    bar->setObjectName(QStringLiteral("bottomBar"));
+    auto *h = new QHBoxLayout(bar);
+    h->setContentsMargins(8, 7, 8, 7);
+    h->setSpacing(0);
+    auto *row = new QWidget;
+    auto *rh = new QHBoxLayout(row);
+    rh->setContentsMargins(0, 0, 0, 0);
+    rh->setSpacing(6);
+    rh->addStretch(1);
+    const QStringList tabs = m_controller->tabNames();
+    for (int i = 0; i < tabs.size(); ++i) {
+        auto *pill = new BottomPill(tabs.at(i), shell::iconFor(tabs.at(i)), dark);
+        connect(pill, &BottomPill::activated, this, [this, i] { m_controller->_goToPage(i); });
+        m_pills << pill;
+        rh->addWidget(pill);
+    }
+    rh->addStretch(1);
+    m_pillScroll = bareScroll(Qt::Horizontal);
+    m_pillScroll->setObjectName(QStringLiteral("bottomScroll"));
+    m_pillScroll->setWidget(row);
+    m_pillScroll->setFixedHeight(56);
+    // A mouse wheel scrolls the row sideways.
+    m_pillViewport = m_pillScroll->viewport();
+    m_pillViewport->installEventFilter(this);
+    h->addWidget(m_pillScroll);
+    return bar;
+}
+
+bool Main::eventFilter(QObject *watched, QEvent *event) {
+    // Compared by address only: the filter also sees the events of a row being destroyed.
+    if (watched == m_pillViewport && event->type() == QEvent::Wheel && m_pillScroll) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint d = wheel->angleDelta();
+        QScrollBar *bar = m_pillScroll->horizontalScrollBar();
+        bar->setValue(bar->value() - (d.x() != 0 ? d.x() : d.y()) / 2);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Main::applyLayout(bool force) {
+    if (!m_background)
+        return;
+    const Layout layout = layoutFor(width());
+    if (layout == m_layout && !force)
+        return;
+    const bool flagsChanged = layout != m_layout;
+    m_layout = layout;
+    const bool wide = layout == Layout::Wide;
+    m_sideWrap->setVisible(wide);
+    m_search->setVisible(wide);
+    m_gridSquare->setVisible(!wide);
+    m_bottomWrap->setVisible(!wide);
+    m_chip->setMaxNameWidth(wide ? 140 : 72);
+    if (flagsChanged) {
+        emit layoutModeChanged(layout);
+        // The dashboard is built for the layout flags.
+        if (!force && shell_pages::isDashboard(m_controller->currentTab()))
+            showCurrentPage(false);
+    }
+}
+
+ShellPageContext Main::pageContext(const QString &tab) const {
+    ShellPageContext c;
+    c.shell = m_controller;
+    c.view = const_cast<Main *>(this);
+    c.tab = tab;
+    c.userId = m_controller->userId();
+    c.roleId = m_controller->roleId();
+    c.dark = m_controller->darkMode();
+    c.wide = m_layout == Layout::Wide;
+    c.medium = m_layout == Layout::Medium;
+    return c;
+}
+
+void Main::showCurrentPage(bool animate) {
+    if (!m_switcher)
+        return;
+    const int index = m_controller->currentPage();
+    const QString tab = m_controller->currentTab();
+    QWidget *page = nullptr;
+    if (const ShellPageFactory factory = shell_pages::factoryFor(tab))
+        page = factory(pageContext(tab));
+    if (!page)
+        page = shell_pages::placeholderPage(tab, m_controller->darkMode());
+    page->setProperty("shellTab", tab);
+    m_shownPage = index;
+    m_switcher->setPage(page, animate);
+}
+
+void Main::syncSelection() {
+    const int current = m_controller->currentPage();
+    if (m_title)
+        m_title->setText(m_controller->currentTab());
+    for (int i = 0; i < m_navItems.size(); ++i)
+        m_navItems.at(i)->setSelected(i == current);
+    for (int i = 0; i < m_pills.size(); ++i)
+        m_pills.at(i)->setSelected(i == current);
+    if (m_pillScroll && current >= 0 && current < m_pills.size())
+        m_pillScroll->ensureWidgetVisible(m_pills.at(current), 16, 0);
+}
+
+void Main::_openProfileMenu() {
+    if (!m_menu || !m_chip)
+        return;
+    m_menu->popup(m_chip->mapToGlobal(QPoint(0, 45)));
+}
+
+void Main::_openProfileMenuAction(const QString &value) {
+    if (value == QStringLiteral("perfil"))
+        (void)_mostrarPerfil();
+    else if (value == QStringLiteral("config"))
+        m_controller->_goToTab(QStringLiteral("Configuración"));
+    else if (value == QStringLiteral("logout"))
+        (void)_cerrarSesion();
+}
+
+QCoro::Task<> Main::_mostrarPerfil() {
+    const QString text = QStringLiteral("Usuario: ") + m_controller->visibleName() +
+                         QStringLiteral("\nRol: ") + shell::roleName(m_controller->roleId()) +
+                         QStringLiteral("\nEstado: Activo");
+    co_await dialogs::noticeAsync(this, QStringLiteral("Perfil"), text, QStringLiteral("Cerrar"));
+}
+
+QCoro::Task<> Main::_cerrarSesion() {
+    QPointer self(this);
+    const bool confirmed = co_await dialogs::confirmAsync(
+        this, QStringLiteral("Cerrar sesión"), QStringLiteral("¿Seguro que quieres cerrar sesión?"),
+        QStringLiteral("Cerrar sesión"), QStringLiteral("Cancelar"));
+    if (!self || !confirmed)
+        co_return;
+    m_controller->_cerrarSesion();
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "app/shell/tabs.h"
+
+#include <QCoroTask>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QWidget>
+
+class BottomPill;
+class ElidedLabel;
+class MainController;
+class OrvaneBackground;
+class ProfileChip;
+class QScrollArea;
+class QVBoxLayout;
+class SearchBox;
+class ShellPageSwitcher;
+class SideNavItem;
+
+// The home shell: the screen every signed-in user works in. One page per tab of the role; a side
+// bar (wide) or a bottom bar (medium, narrow) around them, a top bar with the title, the global
+// search (wide) and the profile menu. It owns its controller, which runs what must run while
+// someone is signed in.
+//
+//   auto *home = new Main(userId, roleId);
+//   connect(home, &Main::loggedOut, navigator, &Navigator::goToLogin);
+class Main : public QWidget {
+    Q_OBJECT
+public:
+    enum class Layout { Wide, Medium, Narrow };
+    Q_ENUM(Layout)
+    static constexpr int kWideMin = 1000;
+    static constexpr int kMediumMin = 700;
+    static Layout layoutFor(int width);
+
+    Main(int userId, int roleId, QWidget *parent = nullptr);
+    ~Main() override;
+
+    MainController *controller() const { return m_controller; }
+    Layout layoutMode() const { return m_layout; }
+    bool isWide() const { return m_layout == Layout::Wide; }
+    bool isMedium() const { return m_layout == Layout::Medium; }
+    // The page shown now.
+    QWidget *currentPageWidget() const;
+    QMenu *profileMenu() const { return m_menu; }
+
+    // Opens the profile menu below the profile chip.
+    void _openProfileMenu();
+    // "perfil", "config" or "logout".
+    void _openProfileMenuAction(const QString &value);
+    QCoro::Task<> _mostrarPerfil();
+    // Asks for confirmation, then ends the session.
+    QCoro::Task<> _cerrarSesion();
+
+signals:
+    void layoutModeChanged(Main::Layout layout);
+    // The session has ended: show the login screen and drop every earlier screen.
+    void loggedOut();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildChrome();
+    QWidget *buildSideBar(bool dark);
+    QWidget *buildTopBar(bool dark);
+    QWidget *buildBottomBar(bool dark);
+    void applyLayout(bool force);
+    void syncSelection();
+    void showCurrentPage(bool animate);
+    ShellPageContext pageContext(const QString &tab) const;
+
+    MainController *m_controller;
+    Layout m_layout = Layout::Wide;
+    bool m_started = false;
+    int m_shownPage = -1;
+
+    QVBoxLayout *m_outer;
+    QPointer<OrvaneBackground> m_background;
+    QWidget *m_sideWrap = nullptr;
+    QWidget *m_bottomWrap = nullptr;
+    QWidget *m_gridSquare = nullptr;
+    SearchBox *m_search = nullptr;
+    ElidedLabel *m_title = nullptr;
+    ProfileChip *m_chip = nullptr;
+    QPointer<QScrollArea> m_pillScroll;
+    QObject *m_pillViewport = nullptr;
+    ShellPageSwitcher *m_switcher = nullptr;
+    QList<SideNavItem *> m_navItems;
+    QList<BottomPill *> m_pills;
+    QPointer<QMenu> m_menu;
+};

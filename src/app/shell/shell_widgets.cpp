@@ -1,0 +1,563 @@
+#include "app/shell/shell_widgets.h"
+
+#include "theme/animation.h"
+#include "theme/app_theme.h"
+#include "theme/icons.h"
+#include "theme/shadow_layer.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <cmath>
+
+namespace shell_ui {
+
+QFont font(const QWidget *w, qreal px, QFont::Weight weight) {
+    QFont f = w->font();
+    const int dpi = w->logicalDpiY() > 0 ? w->logicalDpiY() : 96;
+    f.setPointSizeF(px * 72.0 / dpi);
+    f.setWeight(weight);
+    return f;
+}
+
+QPixmap avatar(const QWidget *w, int size) {
+    const qreal dpr = w->devicePixelRatioF();
+    const int px = qRound(size * dpr);
+    static QHash<int, QPixmap> cache;
+    auto it = cache.find(px);
+    if (it == cache.end()) {
+        const QPixmap source(QStringLiteral(":/images/extension_icon.png"));
+        QPixmap round(px, px);
+        round.fill(Qt::transparent);
+        QPainter p(&round);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addEllipse(QRectF(0, 0, px, px));
+        p.setClipPath(clip);
+        p.drawPixmap(QRect(0, 0, px, px), source);
+        p.end();
+        it = cache.insert(px, round);
+    }
+    QPixmap out = *it;
+    out.setDevicePixelRatio(dpr);
+    return out;
+}
+
+} // namespace shell_ui
+
+namespace {
+
+// Fill and border of a selected or hovered bar entry.
+void paintEntryBackground(QPainter &p, const QRectF &r, qreal radius, bool dark, bool selected,
+                          bool hovered) {
+    if (!selected && !hovered)
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor tint = OrvaneVisuals::mintTint(dark);
+    if (selected) {
+        p.setPen(QPen(OrvaneVisuals::withOpacity(OrvaneVisuals::mint(), dark ? 0.42 : 0.5), 1));
+        p.setBrush(tint);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(OrvaneVisuals::withOpacity(tint, 0.55));
+    }
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    p.restore();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+ShellTapTarget::ShellTapTarget(QWidget *parent) : QWidget(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+void ShellTapTarget::enterEvent(QEnterEvent *event) {
+    m_hovered = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void ShellTapTarget::leaveEvent(QEvent *event) {
+    m_hovered = false;
+    m_pressed = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void ShellTapTarget::mousePressEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_pressed = true;
+    update();
+    event->accept();
+}
+
+void ShellTapTarget::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const bool tap = m_pressed && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    update();
+    event->accept();
+    if (tap)
+        emit activated();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SideNavItem::SideNavItem(const QString &tab, const QString &icon, bool dark, QWidget *parent)
+    : ShellTapTarget(parent), m_tab(tab), m_icon(icon), m_dark(dark) {
+    setObjectName(QStringLiteral("sideNav_") + tab);
+    setAccessibleName(tab);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void SideNavItem::setSelected(bool selected) {
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+QSize SideNavItem::sizeHint() const {
+    return {200, 44};
+}
+
+void SideNavItem::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF r = QRectF(rect());
+    const bool hovered = isHovered() && !m_selected;
+    paintEntryBackground(p, r, 14, m_dark, m_selected, hovered);
+
+    const QColor accent = OrvaneVisuals::mint();
+    const QColor iconColor = m_selected ? accent : OrvaneVisuals::textSecondary(m_dark);
+    const qreal iconX = 14;
+    const QFont f = shell_ui::font(this, 14.5, m_selected ? QFont::Bold : QFont::DemiBold);
+    const QFontMetricsF fm(f);
+    const qreal textX = iconX + 20 + 12;
+    const qreal gap = 4, lineH = 2;
+    const qreal blockH = fm.height() + gap + lineH;
+    const qreal top = (r.height() - blockH) / 2;
+    // The icon lines up with the name, not with the name and its underline.
+    icons::paint(p, QRectF(iconX, top + fm.height() / 2 - 10, 20, 20), m_icon, iconColor);
+    p.setFont(f);
+    p.setPen(m_selected || isHovered()
+                 ? OrvaneVisuals::textPrimary(m_dark)
+                 : OrvaneVisuals::withOpacity(OrvaneVisuals::textPrimary(m_dark), 0.86));
+    const QString shown = fm.elidedText(m_tab, Qt::ElideRight, r.width() - textX - 12);
+    p.drawText(QPointF(textX, top + fm.ascent()), shown);
+
+    if (m_selected || isHovered()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_selected ? accent : OrvaneVisuals::withOpacity(accent, 0.6));
+        p.drawRoundedRect(QRectF(textX, top + fm.height() + gap, 26, lineH), 1, 1);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+BottomPill::BottomPill(const QString &tab, const QString &icon, bool dark, QWidget *parent)
+    : ShellTapTarget(parent), m_tab(tab), m_icon(icon), m_dark(dark) {
+    setObjectName(QStringLiteral("bottomPill_") + tab);
+    setAccessibleName(tab);
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+}
+
+void BottomPill::setSelected(bool selected) {
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+QSize BottomPill::sizeHint() const {
+    const QFontMetrics fm(shell_ui::font(this, 11, QFont::Bold));
+    return {qMax(kMinWidth, fm.horizontalAdvance(m_tab) + 24), 56};
+}
+
+QSize BottomPill::minimumSizeHint() const {
+    return sizeHint();
+}
+
+void BottomPill::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF r = QRectF(rect());
+    paintEntryBackground(p, r, 18, m_dark, m_selected, isHovered() && !m_selected);
+
+    const QColor iconColor = m_selected ? OrvaneVisuals::mint() : OrvaneVisuals::textSecondary(m_dark);
+    const QFont f = shell_ui::font(this, 11, m_selected ? QFont::Bold : QFont::DemiBold);
+    const QFontMetricsF fm(f);
+    const qreal blockH = 20 + 4 + fm.height();
+    const qreal top = (r.height() - blockH) / 2;
+    icons::paint(p, QRectF((r.width() - 20) / 2, top, 20, 20), m_icon, iconColor);
+    p.setFont(f);
+    p.setPen(m_selected ? OrvaneVisuals::textPrimary(m_dark) : OrvaneVisuals::textSecondary(m_dark));
+    const QString shown = fm.elidedText(m_tab, Qt::ElideRight, r.width() - 8);
+    p.drawText(QRectF(4, top + 24, r.width() - 8, fm.height()), Qt::AlignHCenter | Qt::AlignTop, shown);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+constexpr int kChipHeight = 42;
+constexpr int kChipAvatar = 30;
+constexpr int kChipPadLeft = 6;
+constexpr int kChipGap = 8;
+constexpr int kChipArrow = 18;
+constexpr int kChipPadRight = 10;
+} // namespace
+
+ProfileChip::ProfileChip(bool dark, QWidget *parent) : ShellTapTarget(parent), m_dark(dark) {
+    setObjectName(QStringLiteral("profileChip"));
+    setAccessibleName(QStringLiteral("Perfil"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QFont ProfileChip::nameFont() const {
+    return shell_ui::font(this, 13.5, QFont::Bold);
+}
+
+void ProfileChip::setName(const QString &name) {
+    if (name == m_name)
+        return;
+    m_name = name;
+    updateGeometry();
+    update();
+}
+
+void ProfileChip::setMaxNameWidth(int width) {
+    if (width == m_maxNameWidth)
+        return;
+    m_maxNameWidth = width;
+    updateGeometry();
+    update();
+}
+
+QString ProfileChip::shownName() const {
+    return QFontMetrics(nameFont()).elidedText(m_name, Qt::ElideRight, m_maxNameWidth);
+}
+
+QSize ProfileChip::sizeHint() const {
+    const int nameW = qMin(m_maxNameWidth, QFontMetrics(nameFont()).horizontalAdvance(m_name));
+    return {kChipPadLeft + kChipAvatar + kChipGap + nameW + 4 + kChipArrow + kChipPadRight, kChipHeight};
+}
+
+void ProfileChip::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = r.height() / 2;
+    p.setPen(QPen(isHovered() ? OrvaneVisuals::withOpacity(OrvaneVisuals::mint(), 0.5)
+                              : OrvaneVisuals::line(m_dark),
+                  1));
+    p.setBrush(OrvaneVisuals::inputFill(m_dark));
+    p.drawRoundedRect(r, radius, radius);
+    if (isHovered() || isPressed()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(OrvaneVisuals::mintTint(m_dark));
+        p.drawRoundedRect(r, radius, radius);
+    }
+
+    const qreal avatarY = (height() - kChipAvatar) / 2.0;
+    p.drawPixmap(QPointF(kChipPadLeft, avatarY), shell_ui::avatar(this, kChipAvatar));
+
+    const QFont f = nameFont();
+    p.setFont(f);
+    p.setPen(OrvaneVisuals::textPrimary(m_dark));
+    const qreal nameX = kChipPadLeft + kChipAvatar + kChipGap;
+    const qreal nameW = width() - nameX - 4 - kChipArrow - kChipPadRight;
+    p.drawText(QRectF(nameX, 0, nameW, height()), Qt::AlignLeft | Qt::AlignVCenter, shownName());
+    icons::paint(
+        p,
+        QRectF(width() - kChipPadRight - kChipArrow, (height() - kChipArrow) / 2.0, kChipArrow, kChipArrow),
+        QStringLiteral("keyboard_arrow_down"), OrvaneVisuals::textSecondary(m_dark));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ElidedLabel::ElidedLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+    : QWidget(parent), m_text(text), m_color(color) {
+    setFont(font);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void ElidedLabel::setText(const QString &text) {
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+QString ElidedLabel::shownText() const {
+    return fontMetrics().elidedText(m_text, Qt::ElideRight, width());
+}
+
+QSize ElidedLabel::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(m_text) + 2, fontMetrics().height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    return {qMin(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("M…")) + 2),
+            fontMetrics().height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(m_color);
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+GridSquare::GridSquare(bool dark, QWidget *parent) : QWidget(parent), m_dark(dark) {
+    setObjectName(QStringLiteral("gridSquare"));
+    setFixedSize(40, 40);
+}
+
+void GridSquare::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(OrvaneVisuals::line(m_dark), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    icons::paint(p, QRectF(10, 10, 20, 20), QStringLiteral("grid_view"), OrvaneVisuals::mint());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SearchBox::SearchBox(bool dark, QWidget *parent) : QWidget(parent), m_dark(dark) {
+    setObjectName(QStringLiteral("searchBox"));
+    setFixedSize(280, 42);
+    auto *h = new QHBoxLayout(this);
+    h->setContentsMargins(4, 0, 12, 0);
+    h->setSpacing(2);
+    m_button = new QToolButton;
+    m_button->setObjectName(QStringLiteral("searchButton"));
+    m_button->setAccessibleName(QStringLiteral("Buscar"));
+    m_button->setIcon(icons::icon(QStringLiteral("search"), OrvaneVisuals::textSecondary(dark), 20));
+    m_button->setIconSize(QSize(20, 20));
+    m_button->setFixedSize(34, 34);
+    m_button->setCursor(Qt::PointingHandCursor);
+    m_field = new QLineEdit;
+    m_field->setObjectName(QStringLiteral("searchField"));
+    m_field->setPlaceholderText(QStringLiteral("Busca Global"));
+    m_field->setFrame(false);
+    // The box draws the field's surface; the field itself stays bare.
+    m_field->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0 2px; "
+                       "min-height: 0; font-weight: 600; }"));
+    m_field->installEventFilter(this);
+    h->addWidget(m_button);
+    h->addWidget(m_field, 1);
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { emit submitted(m_field->text()); });
+    connect(m_button, &QToolButton::clicked, this, [this] { emit submitted(m_field->text()); });
+}
+
+bool SearchBox::eventFilter(QObject *watched, QEvent *event) {
+    // The box's border shows the field's focus.
+    if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SearchBox::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool focused = m_field->hasFocus();
+    const qreal w = focused ? 1.6 : 1.0;
+    p.setPen(QPen(focused ? OrvaneVisuals::mint() : OrvaneVisuals::line(m_dark), w));
+    p.setBrush(OrvaneVisuals::inputFill(m_dark));
+    p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), 18, 18);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+constexpr qreal kSlideFraction = 0.05;
+constexpr int kDragThreshold = 12;
+} // namespace
+
+ShellPageSwitcher::ShellPageSwitcher(QWidget *parent)
+    : QWidget(parent), m_enter(new AnimatedValue(1, kTransitionMs, this)),
+      m_snap(new AnimatedValue(0, 180, this)) {
+    setObjectName(QStringLiteral("pageSwitcher"));
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    connect(m_enter, &AnimatedValue::valueChanged, this, [this](qreal t) {
+        if (m_page) {
+            if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_page->graphicsEffect()))
+                effect->setOpacity(t);
+        }
+        place();
+    });
+    connect(m_enter, &AnimatedValue::finished, this, [this] {
+        // The opacity effect renders the page through an extra image; drop it once it is opaque.
+        if (m_page && qobject_cast<QGraphicsOpacityEffect *>(m_page->graphicsEffect()))
+            m_page->setGraphicsEffect(nullptr);
+        place();
+    });
+    connect(m_snap, &AnimatedValue::valueChanged, this, [this](qreal dx) {
+        if (!m_dragging) {
+            m_dragDx = dx;
+            place();
+        }
+    });
+}
+
+ShellPageSwitcher::~ShellPageSwitcher() = default;
+
+void ShellPageSwitcher::setPage(QWidget *page, bool animate) {
+    if (m_page == page)
+        return;
+    if (QWidget *old = m_page) {
+        // The old page may be the sender of what led here; it goes once the event is done.
+        old->hide();
+        old->deleteLater();
+    }
+    m_page = page;
+    m_dragDx = 0;
+    m_snap->jumpTo(0);
+    if (!page)
+        return;
+    page->setParent(this);
+    ShadowUnderlay::markHost(page);
+    if (animate && motion::enabled()) {
+        auto *effect = new QGraphicsOpacityEffect(page);
+        effect->setOpacity(0);
+        page->setGraphicsEffect(effect);
+        m_enter->jumpTo(0);
+        place();
+        page->show();
+        m_enter->animateTo(1);
+    } else {
+        m_enter->jumpTo(1);
+        place();
+        page->show();
+    }
+}
+
+bool ShellPageSwitcher::isAnimating() const {
+    return m_enter->isRunning();
+}
+
+int ShellPageSwitcher::pageOffset() const {
+    return qRound((1 - m_enter->value()) * kSlideFraction * width() + m_dragDx);
+}
+
+void ShellPageSwitcher::place() {
+    if (m_page)
+        m_page->setGeometry(pageOffset(), 0, width(), height());
+}
+
+void ShellPageSwitcher::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void ShellPageSwitcher::dragStart(QPointF pos) {
+    m_tracking = true;
+    m_dragging = false;
+    m_dragOrigin = pos;
+    m_dragStartedMs = QDateTime::currentMSecsSinceEpoch();
+}
+
+void ShellPageSwitcher::dragMove(QPointF pos) {
+    if (!m_tracking)
+        return;
+    const QPointF d = pos - m_dragOrigin;
+    if (!m_dragging && std::abs(d.x()) > kDragThreshold && std::abs(d.x()) > 1.5 * std::abs(d.y())) {
+        m_dragging = true;
+        m_snap->jumpTo(0);
+    }
+    if (m_dragging) {
+        m_dragDx = d.x();
+        place();
+    }
+}
+
+void ShellPageSwitcher::dragEnd(QPointF pos) {
+    if (!m_tracking)
+        return;
+    m_tracking = false;
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    const qreal dx = pos.x() - m_dragOrigin.x();
+    const qint64 ms = qMax<qint64>(1, QDateTime::currentMSecsSinceEpoch() - m_dragStartedMs);
+    const bool flick = std::abs(dx) > 40 && std::abs(dx) / ms > 0.6;
+    // The page slides back; a page change replaces it with the neighbour's entrance.
+    m_snap->jumpTo(m_dragDx);
+    m_snap->animateTo(0);
+    if (std::abs(dx) > width() / 5.0 || flick)
+        emit swipeRequested(dx < 0 ? 1 : -1);
+}
+
+void ShellPageSwitcher::mousePressEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    dragStart(event->position());
+    event->accept();
+}
+
+void ShellPageSwitcher::mouseMoveEvent(QMouseEvent *event) {
+    dragMove(event->position());
+    event->accept();
+}
+
+void ShellPageSwitcher::mouseReleaseEvent(QMouseEvent *event) {
+    dragEnd(event->position());
+    event->accept();
+}
+
+bool ShellPageSwitcher::event(QEvent *event) {
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+        auto *touch = static_cast<QTouchEvent *>(event);
+        if (touch->points().isEmpty())
+            break;
+        const QPointF pos = touch->points().constFirst().position();
+        if (event->type() == QEvent::TouchBegin)
+            dragStart(pos);
+        else if (event->type() == QEvent::TouchUpdate)
+            dragMove(pos);
+        else
+            dragEnd(pos);
+        event->accept();
+        return true;
+    }
+    case QEvent::TouchCancel:
+        m_tracking = m_dragging = false;
+        m_snap->jumpTo(m_dragDx);
+        m_snap->animateTo(0);
+        return true;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}

@@ -1,0 +1,135 @@
+#include "app/start/frame.h"
+
+#include "app/start/navigator.h"
+#include "theme/animation.h"
+#include "theme/app_theme.h"
+#include "theme/cursor_overlay.h"
+#include "theme/display_flags.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+// The frame as it looked before a theme change, painted over it with a falling opacity.
+class ThemeFade : public QWidget {
+public:
+    ThemeFade(const QPixmap &shot, QWidget *parent)
+        : QWidget(parent), m_shot(shot), m_opacity(new AnimatedValue(1, 200, this)) {
+        setObjectName(QStringLiteral("themeFade"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(parent->rect());
+        connect(m_opacity, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
+        connect(m_opacity, &AnimatedValue::finished, this, [this] {
+            hide();
+            deleteLater();
+        });
+        show();
+        raise();
+        m_opacity->animateTo(0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setOpacity(m_opacity->value());
+        p.drawPixmap(0, 0, m_shot);
+    }
+
+private:
+    QPixmap m_shot;
+    AnimatedValue *m_opacity;
+};
+
+} // namespace
+
+AppFrame::AppFrame(QWidget *parent) : QWidget(parent), m_overlay(new OrvaneCursorOverlay(nullptr, false, this)) {
+    setObjectName(QStringLiteral("appFrame"));
+    setWindowTitle(QStringLiteral("Inicia sesión"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_overlay);
+    applyTheme(loginDarkMode().value());
+    connect(&loginDarkMode(), &ObservableBool::changed, this, &AppFrame::applyTheme);
+    Navigator::setFrame(this);
+}
+
+AppFrame::~AppFrame() {
+    if (Navigator::frame() == this)
+        Navigator::setFrame(nullptr);
+}
+
+QWidget *AppFrame::current() const { return m_stack.isEmpty() ? nullptr : m_stack.last().data(); }
+
+void AppFrame::applyTheme(bool dark) {
+    startThemeFade();
+    m_dark = dark;
+    OrvaneVisuals::applyTheme(dark);
+    m_overlay->setDark(dark);
+    emit themeApplied(dark);
+}
+
+void AppFrame::startThemeFade() {
+    // Nothing on screen to fade from (or motion is off, as in tests and benchmarks).
+    if (!motion::enabled() || !isVisible() || size().isEmpty())
+        return;
+    // Taken with any fade still running in it: a quick second toggle starts from what is shown.
+    const QPixmap shot = grab();
+    delete m_fade;
+    m_fade = new ThemeFade(shot, this);
+}
+
+void AppFrame::discard(QWidget *screen) {
+    if (!screen)
+        return;
+    screen->hide();
+    screen->setParent(nullptr);
+    // The screen may be the caller: it goes once the current event has been handled.
+    screen->deleteLater();
+}
+
+void AppFrame::showScreen(QWidget *screen) {
+    m_overlay->takeChild();
+    if (screen) {
+        m_overlay->setChild(screen);
+        screen->show();
+    }
+    emit currentChanged(screen);
+}
+
+void AppFrame::replace(QWidget *screen) {
+    QWidget *old = m_stack.isEmpty() ? nullptr : m_stack.takeLast().data();
+    m_stack << screen;
+    showScreen(screen);
+    discard(old);
+}
+
+void AppFrame::push(QWidget *screen) {
+    if (QWidget *below = current()) {
+        m_overlay->takeChild();
+        below->hide();
+        below->setParent(this);
+    }
+    m_stack << screen;
+    showScreen(screen);
+}
+
+void AppFrame::pop() {
+    if (m_stack.size() < 2)
+        return;
+    QWidget *top = m_stack.takeLast().data();
+    m_stack.removeAll(nullptr);
+    showScreen(current());
+    discard(top);
+}
+
+void AppFrame::resetTo(QWidget *screen) {
+    QList<QPointer<QWidget>> old;
+    old.swap(m_stack);
+    m_stack << screen;
+    showScreen(screen);
+    for (const QPointer<QWidget> &w : std::as_const(old))
+        if (w != screen)
+            discard(w);
+}

@@ -1,0 +1,356 @@
+#include "app/start/login_view.h"
+
+#include "app/start/navigator.h"
+#include "theme/app_theme.h"
+#include "theme/background.h"
+#include "theme/dialogs.h"
+#include "theme/glass.h"
+#include "theme/icons.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kBodyMargin = 32;
+constexpr int kRowGap = 34;
+constexpr int kColumnGap = 20;
+constexpr int kTopBarHeight = 56;
+
+InitSesion::ScreenAction &servidorLocalAction() {
+    static InitSesion::ScreenAction action;
+    return action;
+}
+
+InitSesion::ScreenAction &registroAction() {
+    static InitSesion::ScreenAction action;
+    return action;
+}
+
+// Stand-in for a screen that is not part of this one, so the top bar's actions already lead
+// somewhere.
+void openPlaceholder(QWidget *parent, const QString &title, const QString &objectName) {
+    auto *d = new OrvaneDialog(parent, title);
+    d->setObjectName(objectName);
+    d->addButton(QStringLiteral("Cerrar"), OrvaneDialog::Reject, QStringLiteral("dialogCancel"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->open();
+}
+
+QString rgba(const QColor &c) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+}
+
+QToolButton *topBarButton(const QString &objectName, int iconSize) {
+    auto *b = new QToolButton;
+    b->setObjectName(objectName);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setIconSize(QSize(iconSize, iconSize));
+    b->setFixedSize(iconSize + 20, iconSize + 20);
+    b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+QLineEdit *formField(const QString &objectName, const QString &hint) {
+    auto *edit = new QLineEdit;
+    edit->setObjectName(objectName);
+    edit->setPlaceholderText(hint);
+    edit->setFrame(false);
+    edit->setClearButtonEnabled(false);
+    return edit;
+}
+
+} // namespace
+
+void InitSesion::install() {
+    Navigator::setLoginFactory([] { return new InitSesion; });
+}
+
+void InitSesion::setServidorLocalAction(ScreenAction action) { servidorLocalAction() = std::move(action); }
+void InitSesion::setRegistroAction(ScreenAction action) { registroAction() = std::move(action); }
+
+InitSesion::InitSesion(QWidget *parent) : QWidget(parent), m_controller(new InitSesionController(this)) {
+    setObjectName(QStringLiteral("InitSesion"));
+
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("loginPage"));
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    m_surface = new AeroSurface(m_controller->isDark(), page);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_surface);
+
+    buildTopBar(page);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("loginScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    pageLayout->addWidget(m_scroll, 1);
+
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("loginBody"));
+    m_body->setAutoFillBackground(false);
+    auto *bodyOuter = new QVBoxLayout(m_body);
+    bodyOuter->setContentsMargins(kBodyMargin, kBodyMargin, kBodyMargin, kBodyMargin);
+    m_bodyLayout = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_bodyLayout->setSpacing(0);
+    bodyOuter->addStretch(1);
+    bodyOuter->addLayout(m_bodyLayout);
+    bodyOuter->addStretch(1);
+
+    m_logo = new QLabel;
+    m_logo->setObjectName(QStringLiteral("loginLogo"));
+    m_logo->setAlignment(Qt::AlignCenter);
+    m_card = static_cast<OrvaneGlass *>(buildCard());
+    m_bodyLayout->addStretch(1);
+    m_bodyLayout->addWidget(m_logo, 0, Qt::AlignCenter);
+    m_bodyLayout->addSpacing(kRowGap);
+    m_bodyLayout->addWidget(m_card, 0, Qt::AlignCenter);
+    m_bodyLayout->addStretch(1);
+    m_scroll->setWidget(m_body);
+
+    connect(m_controller, &InitSesionController::darkChanged, this, [this] { applyLook(); });
+    connect(m_controller, &InitSesionController::message, this,
+            [this](const QString &text, MessageKind, int) { _mostrarMensaje(text); });
+    connect(m_controller, &InitSesionController::sesionIniciada, this, &InitSesion::entrar);
+
+    m_controller->_loadTheme();
+    applyLook();
+    relayout();
+}
+
+InitSesion::~InitSesion() = default;
+
+void InitSesion::buildTopBar(QWidget *page) {
+    auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("loginTopBar"));
+    bar->setFixedHeight(kTopBarHeight);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 4, 12, 4);
+    row->setSpacing(2);
+    row->addStretch(1);
+
+    m_temaButton = topBarButton(QStringLiteral("temaButton"), 24);
+    m_servidorButton = topBarButton(QStringLiteral("servidorLocalButton"), 24);
+    m_servidorButton->setToolTip(QStringLiteral("Servidor local"));
+    m_registroButton = topBarButton(QStringLiteral("registroButton"), 29);
+    m_registroButton->setToolTip(QStringLiteral("Registrate ahora"));
+    row->addWidget(m_temaButton);
+    row->addWidget(m_servidorButton);
+    row->addWidget(m_registroButton);
+
+    connect(m_temaButton, &QToolButton::clicked, m_controller, &InitSesionController::_toggleTheme);
+    connect(m_servidorButton, &QToolButton::clicked, this, &InitSesion::_abrirServidorLocal);
+    connect(m_registroButton, &QToolButton::clicked, this, &InitSesion::_abrirRegistro);
+    page->layout()->addWidget(bar);
+}
+
+QWidget *InitSesion::buildCard() {
+    auto *card = new OrvaneGlass(false, nullptr, {.padding = {20, 20, 20, 20}, .radius = 30});
+    card->setObjectName(QStringLiteral("loginCard"));
+    auto *form = new QVBoxLayout;
+    form->setContentsMargins(0, 4, 0, 2);
+    form->setSpacing(0);
+
+    m_title = new QLabel(QStringLiteral("Orvane Software"));
+    m_title->setObjectName(QStringLiteral("loginTitle"));
+    m_title->setAlignment(Qt::AlignCenter);
+    QFont titleFont = m_title->font();
+    titleFont.setPixelSize(22);
+    titleFont.setWeight(QFont::Black);
+    m_title->setFont(titleFont);
+
+    m_subtitle = new QLabel(QStringLiteral("POS hibrido inteligente"));
+    m_subtitle->setObjectName(QStringLiteral("loginSubtitle"));
+    m_subtitle->setAlignment(Qt::AlignCenter);
+    QFont subtitleFont = m_subtitle->font();
+    subtitleFont.setBold(true);
+    m_subtitle->setFont(subtitleFont);
+
+    m_usuario = formField(QStringLiteral("usuarioInput"), QStringLiteral("Ingresa tu usuario"));
+    m_password = formField(QStringLiteral("passwordInput"), QStringLiteral("Ingresa tu contraseña"));
+    m_password->setEchoMode(QLineEdit::Password);
+
+    m_loginButton = new QPushButton(QStringLiteral("¡Todo listo!"));
+    m_loginButton->setObjectName(QStringLiteral("loginButton"));
+    m_loginButton->setCursor(Qt::PointingHandCursor);
+    m_loginButton->setDefault(true);
+
+    m_androidButton = new QPushButton(QStringLiteral("Instalar Android"));
+    m_androidButton->setObjectName(QStringLiteral("instalarAndroidButton"));
+    m_androidButton->setCursor(Qt::PointingHandCursor);
+    m_androidButton->setIconSize(QSize(20, 20));
+
+    form->addWidget(m_title);
+    form->addSpacing(4);
+    form->addWidget(m_subtitle);
+    form->addSpacing(20);
+    for (QLineEdit *field : {m_usuario, m_password}) {
+        auto *panel = new OrvaneGlass(false, field, {.padding = {16, 2, 16, 2}, .radius = 16});
+        panel->setObjectName(field->objectName() + QStringLiteral("Panel"));
+        m_fieldPanels << panel;
+        form->addWidget(panel);
+        form->addSpacing(12);
+    }
+    form->addSpacing(8);
+    form->addWidget(m_loginButton);
+    form->addSpacing(12);
+    form->addWidget(m_androidButton);
+    card->setContentLayout(form);
+
+    // The button stays enabled while a sign-in runs: a second press simply asks again.
+    const auto login = [this] { (void)m_controller->_login(m_usuario->text(), m_password->text()); };
+    connect(m_loginButton, &QPushButton::clicked, this, login);
+    connect(m_password, &QLineEdit::returnPressed, this, login);
+    connect(m_usuario, &QLineEdit::returnPressed, m_password, qOverload<>(&QWidget::setFocus));
+    connect(m_androidButton, &QPushButton::clicked, m_controller, &InitSesionController::_instalarAndroid);
+    return card;
+}
+
+void InitSesion::applyLook() {
+    const bool dark = m_controller->isDark();
+    m_surface->setDark(dark);
+    m_card->setDark(dark);
+    for (OrvaneGlass *panel : std::as_const(m_fieldPanels))
+        panel->setDark(dark);
+
+    const QColor text = OrvaneVisuals::textPrimary(dark);
+    const QColor secondary = OrvaneVisuals::textSecondary(dark);
+    const QColor mint = OrvaneVisuals::mint();
+
+    m_temaButton->setIcon(icons::icon(dark ? QStringLiteral("light_mode") : QStringLiteral("dark_mode"), text, 24));
+    m_temaButton->setToolTip(dark ? QStringLiteral("Modo claro") : QStringLiteral("Modo oscuro"));
+    m_servidorButton->setIcon(icons::icon(QStringLiteral("router"), text, 24));
+    m_registroButton->setIcon(icons::icon(QStringLiteral("person_add"), text, 29));
+    const QString toolStyle = QStringLiteral("QToolButton { border: none; border-radius: %1px; background: transparent; }"
+                                             "QToolButton:hover { background: %2; }"
+                                             "QToolButton:pressed { background: %3; }");
+    for (QToolButton *b : {m_temaButton, m_servidorButton, m_registroButton})
+        b->setStyleSheet(toolStyle.arg(b->width() / 2)
+                             .arg(rgba(OrvaneVisuals::withOpacity(text, 0.08)),
+                                  rgba(OrvaneVisuals::withOpacity(text, 0.14))));
+
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(text.name()));
+    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(secondary.name()));
+
+    // U+2022 masks the password.
+    const QString fieldStyle = QStringLiteral("QLineEdit { background: transparent; border: none; color: %1;"
+                                              " font-size: 15px; font-weight: 500; padding: 10px 0; selection-background-color: %2;"
+                                              " selection-color: %3; lineedit-password-character: 8226; }");
+    for (QLineEdit *field : {m_usuario, m_password}) {
+        field->setStyleSheet(fieldStyle.arg(text.name(), mint.name(), OrvaneVisuals::onMint(dark).name()));
+        QPalette p = field->palette();
+        p.setColor(QPalette::PlaceholderText, secondary);
+        p.setColor(QPalette::Text, text);
+        field->setPalette(p);
+    }
+
+    const QColor onMint = OrvaneVisuals::onMint(dark);
+    m_loginButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px;"
+                       " font-size: 16px; font-weight: 800; min-height: 48px; padding: 0 18px; }"
+                       "QPushButton:hover { background: %3; }"
+                       "QPushButton:pressed { background: %4; }"
+                       "QPushButton:focus { outline: none; }")
+            .arg(mint.name(), onMint.name(), mint.lighter(106).name(), mint.darker(108).name()));
+
+    m_androidButton->setIcon(icons::icon(QStringLiteral("android"), mint, 20));
+    m_androidButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %2;"
+                       " border-radius: 18px; font-size: 14px; font-weight: 700; min-height: 44px; padding: 0 16px; }"
+                       "QPushButton:hover { background: %3; }"
+                       "QPushButton:pressed { background: %4; }")
+            .arg(mint.name(), rgba(OrvaneVisuals::withOpacity(mint, 0.65)),
+                 rgba(OrvaneVisuals::withOpacity(mint, 0.08)), rgba(OrvaneVisuals::withOpacity(mint, 0.16))));
+
+    m_logoSource = QPixmap(dark ? QStringLiteral(":/images/logoclaro.png") : QStringLiteral(":/images/logoapp.png"));
+    relayout();
+}
+
+void InitSesion::relayout() {
+    if (!m_scroll)
+        return;
+    const int window = width();
+    // From the screen's own width: the scroll area has not been resized yet when this runs.
+    const QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int barWidth = bar->isVisible() ? bar->width() : 0;
+    const int available = qMax(0, window - barWidth - 2 * kBodyMargin);
+    m_row = window >= kRowMinWidth;
+
+    int cardWidth = window >= 420 ? 340 : window - 32;
+    int logoWidth = 0;
+    if (m_row) {
+        logoWidth = qBound(220, int(0.75 * available), 360);
+        // Near the breakpoint the pair would not fit: the card gives way down to 280, then the logo.
+        const int spare = available - kRowGap - logoWidth;
+        cardWidth = qBound(280, qMin(cardWidth, spare), 340);
+        logoWidth = qMax(120, qMin(logoWidth, available - kRowGap - cardWidth));
+        m_bodyLayout->setDirection(QBoxLayout::LeftToRight);
+        m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    } else {
+        logoWidth = int(0.8 * window);
+        logoWidth = qMin(logoWidth, available);
+        cardWidth = qMin(cardWidth, available);
+        m_bodyLayout->setDirection(QBoxLayout::TopToBottom);
+        m_bodyLayout->setContentsMargins(0, kColumnGap, 0, 0);
+    }
+    // The spacing item between logo and card (index 2) only separates them side by side.
+    if (auto *gap = m_bodyLayout->itemAt(2)->spacerItem())
+        gap->changeSize(m_row ? kRowGap : 0, m_row ? 0 : 4, QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    m_card->setFixedWidth(qMax(0, cardWidth));
+    if (!m_logoSource.isNull() && logoWidth > 0) {
+        const qreal dpr = devicePixelRatioF();
+        QPixmap scaled = m_logoSource.scaledToWidth(int(logoWidth * dpr), Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(dpr);
+        m_logo->setPixmap(scaled);
+        m_logo->setFixedSize(logoWidth, int(scaled.height() / dpr));
+    } else {
+        m_logo->setFixedSize(qMax(0, logoWidth), 0);
+    }
+    m_bodyLayout->invalidate();
+}
+
+void InitSesion::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void InitSesion::_mostrarMensaje(const QString &text) {
+    (void)dialogs::noticeAsync(this, QStringLiteral("Aviso"), text, QStringLiteral("OK"));
+}
+
+void InitSesion::_abrirServidorLocal() {
+    if (servidorLocalAction())
+        servidorLocalAction()(this);
+    else
+        openPlaceholder(this, QStringLiteral("Servidor local"), QStringLiteral("servidorLocalDialog"));
+}
+
+void InitSesion::_abrirRegistro() {
+    if (registroAction())
+        registroAction()(this);
+    else
+        openPlaceholder(this, QStringLiteral("Registrate ahora"), QStringLiteral("registroDialog"));
+}
+
+void InitSesion::entrar(qint64 usuarioId, qint64 rolId) {
+    emit sesionIniciada(usuarioId, rolId);
+    // Only while this screen is the one shown: a listener of the signal may have moved on already,
+    // and two role checks must not stack up.
+    if (Navigator::current() == this)
+        Navigator::goToRoleCheck(int(usuarioId), int(rolId));
+}

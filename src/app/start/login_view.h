@@ -1,0 +1,80 @@
+#pragma once
+
+#include "app/start/login.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class AeroSurface;
+class OrvaneGlass;
+class QBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+
+// The login screen: the glass backdrop, a transparent top bar with the look switch, the local
+// server and the sign-up, and the body with the logo and the form card (side by side from 600
+// wide, stacked below). Controls: "usuarioInput", "passwordInput", "loginButton",
+// "instalarAndroidButton", "temaButton", "servidorLocalButton", "registroButton".
+class InitSesion : public QWidget {
+    Q_OBJECT
+public:
+    // From this width on, logo and card sit side by side.
+    static constexpr int kRowMinWidth = 600;
+
+    explicit InitSesion(QWidget *parent = nullptr);
+    ~InitSesion() override;
+
+    // Makes this the screen the navigator builds for the login (start-up calls it once).
+    static void install();
+
+    InitSesionController *controller() const { return m_controller; }
+    bool isRowLayout() const { return m_row; }
+
+    // What the top bar's local-server and sign-up actions open, given this screen. Until the owners
+    // of those screens plug them in, each opens a placeholder dialog.
+    using ScreenAction = std::function<void(QWidget *loginScreen)>;
+    static void setServidorLocalAction(ScreenAction action);
+    static void setRegistroAction(ScreenAction action);
+
+signals:
+    // The session record is stored; the navigator replaces this screen by the role check.
+    void sesionIniciada(qint64 usuarioId, qint64 rolId);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildTopBar(QWidget *page);
+    QWidget *buildCard();
+    void applyLook();
+    void relayout();
+    void _mostrarMensaje(const QString &text);
+    void _abrirServidorLocal();
+    void _abrirRegistro();
+    void entrar(qint64 usuarioId, qint64 rolId);
+
+    InitSesionController *m_controller;
+    AeroSurface *m_surface = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_body = nullptr;
+    QBoxLayout *m_bodyLayout = nullptr;
+    QLabel *m_logo = nullptr;
+    OrvaneGlass *m_card = nullptr;
+    QList<OrvaneGlass *> m_fieldPanels;
+    QLabel *m_title = nullptr;
+    QLabel *m_subtitle = nullptr;
+    QLineEdit *m_usuario = nullptr;
+    QLineEdit *m_password = nullptr;
+    QPushButton *m_loginButton = nullptr;
+    QPushButton *m_androidButton = nullptr;
+    QToolButton *m_temaButton = nullptr;
+    QToolButton *m_servidorButton = nullptr;
+    QToolButton *m_registroButton = nullptr;
+    QPixmap m_logoSource;
+    bool m_row = true;
+};

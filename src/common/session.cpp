@@ -1,0 +1,42 @@
+#include "common/session.h"
+
+#include "common/settings_store.h"
+
+namespace session {
+
+const QStringList &keys() {
+    static const QStringList all{QLatin1String(kToken), QLatin1String(kUsuarioId), QLatin1String(kRolId),
+                                 QLatin1String(kRestauranteId)};
+    return all;
+}
+
+QString token() {
+    return SettingsStore::instance().getString(QLatin1String(kToken));
+}
+
+std::optional<qint64> restauranteId() {
+    const auto &store = SettingsStore::instance();
+    if (!store.contains(QLatin1String(kRestauranteId)))
+        return std::nullopt;
+    return store.getInt(QLatin1String(kRestauranteId));
+}
+
+void save(const SessionRecord &record) {
+    SettingsStore::instance().setString(QLatin1String(kToken), record.token);
+    saveIds(record.usuarioId, record.rolId, record.restauranteId);
+}
+
+void saveIds(qint64 usuarioId, qint64 rolId, qint64 restauranteId) {
+    auto &store = SettingsStore::instance();
+    store.setInt(QLatin1String(kUsuarioId), usuarioId);
+    store.setInt(QLatin1String(kRolId), rolId);
+    store.setInt(QLatin1String(kRestauranteId), restauranteId);
+}
+
+void remove() {
+    auto &store = SettingsStore::instance();
+    for (const QString &key : keys())
+        store.remove(key);
+}
+
+} // namespace session

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The signed-in account as the station keeps it.
+struct SessionRecord {
+    QString token;
+    qint64 usuarioId = 0;
+    qint64 rolId = 0;
+    qint64 restauranteId = 0;
+};
+
+// The one reader and writer of the session record in the settings store. The token goes to the
+// credential store (the settings store routes "session_token" there); the ids are plain keys.
+namespace session {
+
+inline constexpr char kToken[] = "session_token";
+inline constexpr char kUsuarioId[] = "usuario_id";
+inline constexpr char kRolId[] = "rol_id";
+inline constexpr char kRestauranteId[] = "restaurante_id";
+
+// The four keys, in the order they are written.
+const QStringList &keys();
+
+// The stored token (empty when none).
+QString token();
+// The stored restaurant id, when there is one.
+std::optional<qint64> restauranteId();
+// Writes the whole record: token, user, role, restaurant, in that order.
+void save(const SessionRecord &record);
+// Writes the three ids only (a session check that confirmed the stored token).
+void saveIds(qint64 usuarioId, qint64 rolId, qint64 restauranteId);
+// Removes exactly the four keys; every other setting of the station stays.
+void remove();
+
+} // namespace session

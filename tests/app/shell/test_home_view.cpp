@@ -1,0 +1,448 @@
+// The home shell's view: the three layouts by width, the bars and their entries, the page switcher
+// (pages by tab, swiping), the profile chip, menu and dialog, and renders of every role at its
+// breakpoints in both palettes. Offscreen widgets found by objectName, driven with QTest input.
+// Set ORVANE_RENDER_DIR to keep the renders as PNG files.
+
+#include "app/shell/tabs.h"
+#include "app/shell/main_controller.h"
+#include "app/shell/main_view.h"
+#include "app/shell/shell_widgets.h"
+#include "common/settings_store.h"
+#include "support/testenv.h"
+#include "theme/animation.h"
+#include "theme/app_theme.h"
+#include "theme/dialogs.h"
+#include "theme/display_flags.h"
+#include "theme/glass.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<Main> openShell(int roleId, int width, int height = 760) {
+    auto shell = std::make_unique<Main>(7, roleId);
+    shell->resize(width, height);
+    shell->show();
+    // Layouts of the new chrome settle on the next pass of the event loop.
+    if (!QTest::qWaitForWindowExposed(shell.get()))
+        qWarning("shell not exposed");
+    QCoreApplication::processEvents();
+    return shell;
+}
+
+QWidget *named(const QWidget *root, const QString &name) {
+    return root->findChild<QWidget *>(name);
+}
+
+bool shown(const QWidget *root, const QString &name) {
+    const QWidget *w = named(root, name);
+    return w && w->isVisible();
+}
+
+// Distance between two colours (max channel difference).
+int distance(QColor a, QColor b) {
+    return qMax(qMax(qAbs(a.red() - b.red()), qAbs(a.green() - b.green())), qAbs(a.blue() - b.blue()));
+}
+
+// Whether some pixel of `area` (in `image`) is close to the accent.
+bool hasAccent(const QImage &image, const QRect &area) {
+    const QColor mint = OrvaneVisuals::mint();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.rect().contains(x, y) && distance(image.pixelColor(x, y), mint) < 40)
+                return true;
+    return false;
+}
+
+} // namespace
+
+class TestHomeView : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void layoutsByWidth_data();
+    void layoutsByWidth();
+    void resizingSwitchesLayoutAndTellsTheDashboard();
+    void pillsAndSideItemsGoToTheirPage_data();
+    void pillsAndSideItemsGoToTheirPage();
+    void bottomBarScrollsWhenNarrow();
+    void everyChangeFadesAndSlidesIn();
+    void swipingChangesPage();
+    void pagesGetTheirParameters();
+    void profileChipCutsTheName_data();
+    void profileChipCutsTheName();
+    void profileMenuAndDialog();
+    void darkModeChangeRedrawsTheShell();
+    void renders_data();
+    void renders();
+};
+
+void TestHomeView::init() {
+    dialogs::setTestMode(true);
+    dialogs::clearTestState();
+    motion::setEnabled(false);
+    shell_pages::resetPages();
+}
+
+void TestHomeView::cleanup() {
+    shell_pages::resetPages();
+    motion::setEnabled(false);
+}
+
+void TestHomeView::layoutsByWidth_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("layout");
+    QTest::newRow("420 narrow") << 420 << int(Main::Layout::Narrow);
+    QTest::newRow("699 narrow") << 699 << int(Main::Layout::Narrow);
+    QTest::newRow("700 medium") << 700 << int(Main::Layout::Medium);
+    QTest::newRow("999 medium") << 999 << int(Main::Layout::Medium);
+    QTest::newRow("1000 wide") << 1000 << int(Main::Layout::Wide);
+    QTest::newRow("1280 wide") << 1280 << int(Main::Layout::Wide);
+}
+
+void TestHomeView::layoutsByWidth() {
+    QFETCH(int, width);
+    QFETCH(int, layout);
+    TestEnv env;
+    auto shell = openShell(1, width);
+    QCOMPARE(int(shell->layoutMode()), layout);
+    const bool wide = layout == int(Main::Layout::Wide);
+    QCOMPARE(shown(shell.get(), QStringLiteral("sideBar")), wide);
+    QCOMPARE(shown(shell.get(), QStringLiteral("searchBox")), wide);
+    QCOMPARE(shown(shell.get(), QStringLiteral("bottomBar")), !wide);
+    QCOMPARE(shown(shell.get(), QStringLiteral("gridSquare")), !wide);
+    QVERIFY(shown(shell.get(), QStringLiteral("topBar")));
+    QVERIFY(shown(shell.get(), QStringLiteral("profileChip")));
+    QCOMPARE(shell->findChild<ProfileChip *>(QStringLiteral("profileChip"))->maxNameWidth(), wide ? 140 : 72);
+
+    auto *top = named(shell.get(), QStringLiteral("topBar"));
+    QCOMPARE(top->height(), 60);
+    const QRect topRect(top->mapTo(shell.get(), QPoint(0, 0)), top->size());
+    QCOMPARE(topRect.top(), 12);
+    QCOMPARE(topRect.right(), width - 14 - 1);
+    if (wide) {
+        auto *side = named(shell.get(), QStringLiteral("sideBar"));
+        QCOMPARE(side->width(), 248);
+        QCOMPARE(named(shell.get(), QStringLiteral("searchBox"))->size(), QSize(280, 42));
+        QCOMPARE(topRect.left(), 14 + 248 + 14);
+    } else {
+        auto *bottom = named(shell.get(), QStringLiteral("bottomBar"));
+        const QRect r(bottom->mapTo(shell.get(), QPoint(0, 0)), bottom->size());
+        QCOMPARE(r.left(), 10);
+        QCOMPARE(r.right(), width - 10 - 1);
+        QCOMPARE(r.bottom(), shell->height() - 10 - 1);
+        QCOMPARE(topRect.left(), 14);
+    }
+}
+
+void TestHomeView::resizingSwitchesLayoutAndTellsTheDashboard() {
+    TestEnv env;
+    QList<QPair<bool, bool>> built; // (wide, medium) of every dashboard built
+    shell_pages::registerPage(QStringLiteral("Inicio"), [&built](const ShellPageContext &c) {
+        built << qMakePair(c.wide, c.medium);
+        return shell_pages::placeholderPage(c.tab, c.dark);
+    });
+    auto shell = openShell(1, 1280);
+    QSignalSpy layouts(shell.get(), &Main::layoutModeChanged);
+    QCOMPARE(built, (QList<QPair<bool, bool>>{{true, false}}));
+    shell->resize(999, 760);
+    QCOMPARE(shell->layoutMode(), Main::Layout::Medium);
+    QVERIFY(shown(shell.get(), QStringLiteral("bottomBar")));
+    QVERIFY(!shown(shell.get(), QStringLiteral("sideBar")));
+    shell->resize(650, 760);
+    shell->resize(1000, 760);
+    QVERIFY(shown(shell.get(), QStringLiteral("sideBar")));
+    QVERIFY(!shown(shell.get(), QStringLiteral("bottomBar")));
+    QCOMPARE(layouts.count(), 3);
+    QCOMPARE(built, (QList<QPair<bool, bool>>{{true, false}, {false, true}, {false, false}, {true, false}}));
+    // Other pages are not rebuilt for a layout change.
+    shell->controller()->_goToTab(QStringLiteral("Caja"));
+    QWidget *caja = shell->currentPageWidget();
+    shell->resize(800, 760);
+    QCOMPARE(shell->currentPageWidget(), caja);
+    QCOMPARE(built.size(), 4);
+}
+
+void TestHomeView::pillsAndSideItemsGoToTheirPage_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("bottom pills at 900") << 900 << "bottomPill_";
+    QTest::newRow("bottom pills at 420") << 420 << "bottomPill_";
+    QTest::newRow("side items at 1280") << 1280 << "sideNav_";
+}
+
+void TestHomeView::pillsAndSideItemsGoToTheirPage() {
+    QFETCH(int, width);
+    QFETCH(QString, prefix);
+    TestEnv env;
+    auto shell = openShell(3, width);
+    const QStringList tabs = shell->controller()->tabNames();
+    for (int i = tabs.size() - 1; i >= 0; --i) {
+        const QString tab = tabs.at(i);
+        auto *entry = named(shell.get(), prefix + tab);
+        QVERIFY2(entry, qPrintable(tab));
+        if (auto *scroll = shell->findChild<QScrollArea *>(QStringLiteral("bottomScroll"));
+            scroll && !entry->isVisible())
+            scroll->ensureWidgetVisible(entry);
+        QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+        QCOMPARE(shell->controller()->currentPage(), i);
+        QCOMPARE(shell->findChild<ElidedLabel *>(QStringLiteral("pageTitleLabel"))->text(), tab);
+        QCOMPARE(shell->currentPageWidget()->property("shellTab").toString(), tab);
+        auto *title = shell->currentPageWidget()->findChild<QLabel *>(QStringLiteral("pageTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->text(), tab);
+        // Exactly the entry of the page shown is selected.
+        for (const QString &other : tabs) {
+            auto *w = named(shell.get(), prefix + other);
+            const bool selected = prefix == QStringLiteral("sideNav_")
+                                      ? static_cast<SideNavItem *>(w)->isSelected()
+                                      : static_cast<BottomPill *>(w)->isSelected();
+            QCOMPARE(selected, other == tab);
+        }
+    }
+    // A press that leaves the entry before the release goes nowhere.
+    auto *entry = named(shell.get(), prefix + tabs.last());
+    QTest::mousePress(entry, Qt::LeftButton, {}, entry->rect().center());
+    QTest::mouseRelease(entry, Qt::LeftButton, {}, QPoint(-30, -30));
+    QCOMPARE(shell->controller()->currentPage(), 0);
+}
+
+void TestHomeView::bottomBarScrollsWhenNarrow() {
+    TestEnv env;
+    auto shell = openShell(1, 420);
+    auto *scroll = shell->findChild<QScrollArea *>(QStringLiteral("bottomScroll"));
+    QVERIFY(scroll);
+    QScrollBar *bar = scroll->horizontalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    for (QWidget *pill : shell->findChildren<BottomPill *>())
+        QVERIFY(pill->width() >= BottomPill::kMinWidth);
+    // Going to the last page brings its pill into view.
+    QCOMPARE(bar->value(), 0);
+    shell->controller()->_goToTab(QStringLiteral("Configuración"));
+    QVERIFY(bar->value() > 0);
+    auto *pill = named(shell.get(), QStringLiteral("bottomPill_Configuración"));
+    const QRect inViewport(pill->mapTo(scroll->viewport(), QPoint(0, 0)), pill->size());
+    QVERIFY(scroll->viewport()->rect().contains(inViewport));
+    // The wheel scrolls sideways.
+    const int before = bar->value();
+    QWheelEvent wheel(QPointF(20, 20), scroll->viewport()->mapToGlobal(QPointF(20, 20)), {}, QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(scroll->viewport(), &wheel);
+    QVERIFY(bar->value() < before);
+}
+
+void TestHomeView::everyChangeFadesAndSlidesIn() {
+    TestEnv env;
+    auto shell = openShell(1, 1280);
+    motion::setEnabled(true);
+    auto *switcher = shell->findChild<ShellPageSwitcher *>(QStringLiteral("pageSwitcher"));
+    QVERIFY(switcher);
+    QCOMPARE(switcher->pageOffset(), 0);
+    for (const QString &tab : {QStringLiteral("Historial"), QStringLiteral("Inicio")}) {
+        shell->controller()->_goToTab(tab);
+        QWidget *page = shell->currentPageWidget();
+        QVERIFY(switcher->isAnimating());
+        // It starts 5 % of the width to the right and transparent.
+        QVERIFY2(qAbs(switcher->pageOffset() - qRound(0.05 * switcher->width())) <= 2,
+                 qPrintable(QString::number(switcher->pageOffset())));
+        QVERIFY(page->graphicsEffect());
+        QTRY_VERIFY_WITH_TIMEOUT(!switcher->isAnimating(), 3000);
+        QCOMPARE(switcher->pageOffset(), 0);
+        QCOMPARE(page->geometry(), switcher->rect());
+        QVERIFY(!page->graphicsEffect());
+    }
+}
+
+void TestHomeView::swipingChangesPage() {
+    TestEnv env;
+    auto shell = openShell(3, 900);
+    auto *switcher = named(shell.get(), QStringLiteral("pageSwitcher"));
+    const int y = switcher->height() - 40; // below the page's panel: the page does not take the press
+    const auto drag = [&](int fromX, int toX) {
+        QTest::mousePress(switcher, Qt::LeftButton, {}, QPoint(fromX, y));
+        for (int i = 1; i <= 8; ++i) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(fromX + (toX - fromX) * i / 8.0, y),
+                             switcher->mapToGlobal(QPointF(fromX + (toX - fromX) * i / 8.0, y)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(switcher, &move);
+        }
+        QTest::mouseRelease(switcher, Qt::LeftButton, {}, QPoint(toX, y), 400);
+    };
+    drag(700, 200); // to the left: the next page
+    QCOMPARE(shell->controller()->currentTab(), QStringLiteral("Pedidos"));
+    drag(700, 200);
+    QCOMPARE(shell->controller()->currentTab(), QStringLiteral("Historial"));
+    drag(200, 700); // to the right: back
+    QCOMPARE(shell->controller()->currentTab(), QStringLiteral("Pedidos"));
+    drag(400, 430); // too short
+    QCOMPARE(shell->controller()->currentTab(), QStringLiteral("Pedidos"));
+    drag(200, 700);
+    drag(200, 700); // nothing before the first page
+    QCOMPARE(shell->controller()->currentPage(), 0);
+}
+
+void TestHomeView::pagesGetTheirParameters() {
+    TestEnv env;
+    SettingsStore::instance().setBool(QStringLiteral("modo_oscuro"), true);
+    QList<ShellPageContext> calls;
+    const auto record = [&calls](const ShellPageContext &c) {
+        calls << c;
+        auto *page = new QLabel(c.tab);
+        page->setObjectName(QStringLiteral("registered"));
+        return page;
+    };
+    shell_pages::registerPage(QStringLiteral("Caja"), record);
+    shell_pages::registerPage(QStringLiteral("Pedidos"), record);
+    auto shell = std::make_unique<Main>(42, 1);
+    shell->resize(900, 700);
+    shell->show();
+    shell->controller()->_goToTab(QStringLiteral("Caja"));
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.last().tab, QStringLiteral("Caja"));
+    QCOMPARE(calls.last().dark, true);
+    QCOMPARE(calls.last().userId, 42);
+    QCOMPARE(calls.last().shell, shell->controller());
+    QCOMPARE(calls.last().view, shell.get());
+    QCOMPARE(shell->currentPageWidget()->objectName(), QStringLiteral("registered"));
+    QPointer<QWidget> caja = shell->currentPageWidget();
+    shell->controller()->_goToTab(QStringLiteral("Pedidos"));
+    QCOMPARE(calls.last().userId, 42);
+    // The page left is released.
+    QTRY_VERIFY(!caja);
+    // A page not written yet: its name on an empty panel.
+    shell->controller()->_goToTab(QStringLiteral("Meseros"));
+    auto *panel = shell->currentPageWidget()->findChild<OrvaneGlass *>(QStringLiteral("pagePanel"));
+    QVERIFY(panel);
+    QCOMPARE(shell->currentPageWidget()->findChild<QLabel *>(QStringLiteral("pageTitle"))->text(),
+             QStringLiteral("Meseros"));
+    // A tab without a page of its own shows the dashboard.
+    QVERIFY(shell_pages::isDashboard(QStringLiteral("Reservas")));
+    QVERIFY(!shell_pages::isDashboard(QStringLiteral("Caja")));
+    QCOMPARE(shell::iconFor(QStringLiteral("Reservas")), QStringLiteral("help_outline"));
+}
+
+void TestHomeView::profileChipCutsTheName_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("wide, short") << 1280 << "Ana" << false;
+    QTest::newRow("wide, long") << 1280 << "María Fernanda Rodríguez de la Torre" << true;
+    QTest::newRow("narrow, medium length") << 420 << "Alejandra" << true;
+    QTest::newRow("medium, short") << 900 << "Ana" << false;
+}
+
+void TestHomeView::profileChipCutsTheName() {
+    QFETCH(int, width);
+    QFETCH(QString, name);
+    QFETCH(bool, cut);
+    TestEnv env;
+    SettingsStore::instance().setString(QStringLiteral("nombre_visible"), name);
+    auto shell = openShell(1, width);
+    auto *chip = shell->findChild<ProfileChip *>(QStringLiteral("profileChip"));
+    QCOMPARE(chip->name(), name);
+    const QString shownName = chip->shownName();
+    QCOMPARE(shownName != name, cut);
+    if (cut)
+        QVERIFY(shownName.endsWith(QChar(0x2026)));
+    const int limit = width >= 1000 ? 140 : 72;
+    QVERIFY(QFontMetrics(shell_ui::font(chip, 13.5, QFont::Bold)).horizontalAdvance(shownName) <= limit);
+}
+
+void TestHomeView::profileMenuAndDialog() {
+    TestEnv env;
+    SettingsStore::instance().setString(QStringLiteral("nombre_visible"), QStringLiteral("Marta"));
+    auto shell = openShell(3, 1280);
+    auto *chip = named(shell.get(), QStringLiteral("profileChip"));
+    QTest::mouseClick(chip, Qt::LeftButton);
+    QMenu *menu = shell->profileMenu();
+    QTRY_VERIFY(menu->isVisible());
+    // It drops down 45 below the chip's top.
+    QCOMPARE(menu->pos().y(), chip->mapToGlobal(QPoint(0, 0)).y() + 45);
+    menu->findChild<QAction *>(QStringLiteral("menuPerfil"))->trigger();
+    const dialogs::Request &profile = dialogs::requests().last();
+    QCOMPARE(profile.kind, dialogs::Request::Notice);
+    QCOMPARE(profile.title, QStringLiteral("Perfil"));
+    QCOMPARE(profile.text, QStringLiteral("Usuario: Marta\nRol: Mesero\nEstado: Activo"));
+    QCOMPARE(profile.buttons, QList<QString>{QStringLiteral("Cerrar")});
+
+    shell->_openProfileMenuAction(QStringLiteral("config"));
+    QCOMPARE(shell->controller()->currentTab(), QStringLiteral("Configuración"));
+}
+
+void TestHomeView::darkModeChangeRedrawsTheShell() {
+    TestEnv env;
+    auto shell = openShell(1, 1280);
+    QCOMPARE(OrvaneVisuals::appliedDark(), false);
+    shell->controller()->_goToTab(QStringLiteral("Ventas"));
+    QPointer<QWidget> oldSide = named(shell.get(), QStringLiteral("sideBar"));
+    shell->controller()->setDarkMode(true);
+    QCOMPARE(OrvaneVisuals::appliedDark(), true);
+    QCOMPARE(orvaneCursorDarkOverride().value(), std::optional<bool>(true));
+    QTRY_VERIFY(!oldSide);
+    auto *side = shell->findChild<OrvaneGlass *>(QStringLiteral("sideBar"));
+    QVERIFY(side && side->isDark());
+    QCOMPARE(shell->controller()->currentTab(), QStringLiteral("Ventas"));
+    QVERIFY(static_cast<SideNavItem *>(named(shell.get(), QStringLiteral("sideNav_Ventas")))->isSelected());
+}
+
+void TestHomeView::renders_data() {
+    QTest::addColumn<int>("role");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("dark");
+    for (int role : {1, 2, 3, 4})
+        for (int width : {1280, 900, 420})
+            for (bool dark : {false, true})
+                QTest::addRow("rol%d-%d-%s", role, width, dark ? "oscuro" : "claro") << role << width << dark;
+}
+
+void TestHomeView::renders() {
+    QFETCH(int, role);
+    QFETCH(int, width);
+    QFETCH(bool, dark);
+    TestEnv env;
+    SettingsStore::instance().setBool(QStringLiteral("modo_oscuro"), dark);
+    SettingsStore::instance().setString(QStringLiteral("nombre_visible"), QStringLiteral("Marta Mesera"));
+    auto shell = openShell(role, width, width == 420 ? 860 : 760);
+    // Show the second tab, to see a selected entry that is not the first.
+    shell->controller()->_goToPage(1);
+    QTest::qWait(20);
+    const QImage image = shell->grab().toImage();
+    QCOMPARE(image.size() / image.devicePixelRatio(), shell->size());
+    if (const QString dir = qEnvironmentVariable("ORVANE_RENDER_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        image.save(QStringLiteral("%1/home-rol%2-%3-%4.png")
+                       .arg(dir)
+                       .arg(role)
+                       .arg(width)
+                       .arg(dark ? QStringLiteral("oscuro") : QStringLiteral("claro")));
+    }
+
+    const QString tab = shell->controller()->tabNames().at(1);
+    const bool wide = width >= 1000;
+    QWidget *entry =
+        named(shell.get(), (wide ? QStringLiteral("sideNav_") : QStringLiteral("bottomPill_")) + tab);
+    QVERIFY(entry && entry->isVisible());
+    const QRect r(entry->mapTo(shell.get(), QPoint(0, 0)), entry->size());
+    // The selected entry's icon (and, on the side bar, its underline) is drawn in the accent.
+    QVERIFY2(hasAccent(image, wide ? QRect(r.left() + 14, r.top(), 20, r.height()) : r), "selected icon");
+    if (wide) {
+        QVERIFY2(hasAccent(image, QRect(r.left() + 46, r.center().y(), 26, r.height() / 2)), "underline");
+        // An entry that is not selected has no accent.
+        QWidget *other = named(shell.get(), QStringLiteral("sideNav_Inicio"));
+        const QRect o(other->mapTo(shell.get(), QPoint(0, 0)), other->size());
+        QVERIFY(!hasAccent(image, o.adjusted(2, 2, -2, -2)));
+    }
+}
+
+QTEST_MAIN(TestHomeView)
+#include "test_home_view.moc"
