@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/message_kind.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -9,7 +11,6 @@ class QTimer;
 // Transient messages ("snack bars"): a floating strip at the bottom of the window on `cardStrong`,
 // text weight 700, corners 18, shown for 4 s unless told otherwise. One message at a time per
 // window: a new one replaces the one shown.
-enum class MessageKind { Info, Success, Error };
 
 // Shows `text` in the window of `anyWidgetInWindow`. Returns the message widget (owned by the
 // window; it deletes itself when it ends).

@@ -1,7 +1,6 @@
 #include "app/shell/home.h"
 
 #include "app/shell/main_view.h"
-#include "app/start/navigator.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -18,6 +17,3 @@ std::function<QWidget *(int userId, int roleId)> homeShellFactory(std::function<
     };
 }
 
-void registerHomeShell() {
-    Navigator::setHomeFactory(homeShellFactory([] { Navigator::goToLogin(); }));
-}

@@ -8,6 +8,3 @@
 // earlier screen).
 std::function<QWidget *(int userId, int roleId)> homeShellFactory(std::function<void()> goToLogin);
 
-// Makes the navigator build the home shell, with logout leading to Navigator::goToLogin. Called
-// once at start, before the first screen.
-void registerHomeShell();

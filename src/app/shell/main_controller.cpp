@@ -1,75 +1,29 @@
 #include "app/shell/main_controller.h"
 
+#include "app/shell/event_hub.h"
+#include "app/shell/page_controller.h"
+#include "app/shell/restaurant_data.h"
+#include "app/shell/shell_layout.h"
+#include "app/shell/shell_preferences.h"
+#include "app/shell/tabs.h"
 #include "common/installation_settings.h"
+#include "common/role.h"
+#include "common/session.h"
 #include "common/settings_store.h"
 #include "net/realtime_io.h"
-#include "theme/display_flags.h"
+#include "theme/theme_state.h"
 
-#include <QHash>
 #include <algorithm>
 
 namespace shell {
 
-QStringList tabNamesFor(int roleId) {
-    switch (roleId) {
-    case 4:
-        return {QStringLiteral("Inicio"), QStringLiteral("Inventario"), QStringLiteral("Comandas"),
-                QStringLiteral("Configuración")};
-    case 1:
-        return {QStringLiteral("Inicio"),    QStringLiteral("Inventario"),   QStringLiteral("Pedidos"),
-                QStringLiteral("Historial"), QStringLiteral("Ventas"),       QStringLiteral("Caja"),
-                QStringLiteral("Comandas"),  QStringLiteral("Meseros"),      QStringLiteral("Soporte"),
-                QStringLiteral("Siigo"),     QStringLiteral("Configuración")};
-    case 2:
-        return {QStringLiteral("Inicio"), QStringLiteral("Historial"), QStringLiteral("Ventas"),
-                QStringLiteral("Caja"), QStringLiteral("Configuración")};
-    case 3:
-        return {QStringLiteral("Inicio"),   QStringLiteral("Pedidos"), QStringLiteral("Historial"),
-                QStringLiteral("Comandas"), QStringLiteral("Soporte"), QStringLiteral("Configuración")};
-    default:
-        return {QStringLiteral("Inicio"), QStringLiteral("Configuración")};
-    }
-}
-
-QString roleName(int roleId) {
-    switch (roleId) {
-    case 1:
-        return QStringLiteral("Administrador");
-    case 2:
-        return QStringLiteral("Caja");
-    case 3:
-        return QStringLiteral("Mesero");
-    case 4:
-        return QStringLiteral("Cocina");
-    default:
-        return QStringLiteral("Usuario");
-    }
-}
-
-QStringList printDestinations(int roleId) {
-    if (roleId == 1 || roleId == 2)
+QStringList printDestinations(int rolId) {
+    const std::optional<Role> role = roles::fromId(rolId);
+    if (role == Role::Administrador || role == Role::Caja)
         return {QStringLiteral("caja"), QStringLiteral("cocina")};
-    if (roleId == 4)
+    if (role == Role::Cocina)
         return {QStringLiteral("cocina")};
     return {};
-}
-
-QString iconFor(const QString &tab) {
-    static const QHash<QString, QString> icons{
-        {QStringLiteral("Inicio"), QStringLiteral("dashboard")},
-        {QStringLiteral("Inventario"), QStringLiteral("inventory_2")},
-        {QStringLiteral("Pedidos"), QStringLiteral("restaurant_menu")},
-        {QStringLiteral("Historial"), QStringLiteral("history")},
-        {QStringLiteral("Ventas"), QStringLiteral("receipt")},
-        {QStringLiteral("Caja"), QStringLiteral("point_of_sale")},
-        {QStringLiteral("Comandas"), QStringLiteral("receipt_long")},
-        {QStringLiteral("Meseros"), QStringLiteral("badge")},
-        {QStringLiteral("Soporte"), QStringLiteral("support_agent")},
-        // The icon font has no outlined long receipt; its outlined-looking sibling stands in.
-        {QStringLiteral("Siigo"), QStringLiteral("request_quote")},
-        {QStringLiteral("Configuración"), QStringLiteral("settings")},
-    };
-    return icons.value(tab, QStringLiteral("help_outline"));
 }
 
 const QStringList &refreshEventTypes() {
@@ -81,12 +35,6 @@ const QStringList &refreshEventTypes() {
         QStringLiteral("online_orders.updated"),
     };
     return types;
-}
-
-const QStringList &sessionKeys() {
-    static const QStringList keys{QStringLiteral("session_token"), QStringLiteral("usuario_id"),
-                                  QStringLiteral("rol_id"), QStringLiteral("restaurante_id")};
-    return keys;
 }
 
 } // namespace shell
@@ -107,18 +55,21 @@ const PrintMonitorFactory &MainController::printMonitorFactory() {
 }
 
 MainController::MainController(int userId, int roleId, QObject *parent)
-    : QObject(parent), m_userId(userId), m_roleId(roleId), m_tabs(shell::tabNamesFor(roleId)) {
-    m_hooks.refrescarDbAdmin = [this] { (void)_refrescarDbAdmin(); };
-    m_hooks.cargarSiigoConfig = [this] { (void)cargarSiigoConfig(); };
-    m_hooks.cargarNotificacionesOnline = [this] { (void)_cargarNotificacionesOnline(); };
-    m_hooks.revisarActualizaciones = [this] { (void)_revisarActualizaciones(); };
-    m_hooks.dashboardLoads = [this] { return _cargarDatosDashboard(); };
+    : QObject(parent), m_userId(userId), m_roleId(roleId), m_tabs(tabs::namesFor(roleId)),
+      m_events(new EventHub(this)), m_data(new RestaurantData(this)), m_layout(new ShellLayout(this)),
+      m_preferences(new ShellPreferences(this)) {
+    // TODO: online notifications and the update check, with the settings page's operations.
+    m_hooks.dashboardLoads = [data = QPointer(m_data)]() -> QCoro::Task<> {
+        if (data)
+            co_await data->cargarTodo();
+    };
 
     m_periodic.setSingleShot(false);
     m_debounce.setSingleShot(true);
-    connect(&m_periodic, &QTimer::timeout, this, &MainController::_requestRefresh);
-    connect(&m_debounce, &QTimer::timeout, this, &MainController::_requestRefresh);
+    connect(&m_periodic, &QTimer::timeout, this, &MainController::requestRefresh);
+    connect(&m_debounce, &QTimer::timeout, this, &MainController::requestRefresh);
     setTimings(m_timings);
+    m_events->subscribe(shell::refreshEventTypes(), this, [this](const QJsonObject &event) { onRefreshEvent(event); });
 }
 
 MainController::~MainController() {
@@ -131,21 +82,65 @@ void MainController::setTimings(const Timings &timings) {
     m_debounce.setInterval(timings.realtimeDebounce);
 }
 
+PageContext MainController::pageContext() const {
+    PageContext c;
+    c.usuarioId = m_userId;
+    c.rolId = m_roleId;
+    c.restauranteId = m_restaurantId;
+    c.businessBase = m_businessBase;
+    c.theme = &ThemeState::current();
+    c.layout = m_layout;
+    c.events = m_events;
+    c.data = m_data;
+    c.preferences = m_preferences;
+    QPointer self(const_cast<MainController *>(this));
+    c.goToTab = [self](const QString &tab) {
+        if (self)
+            self->goToTab(tab);
+    };
+    c.cerrarSesion = [self] {
+        if (self && !self->m_disposed)
+            emit self->logoutRequested();
+    };
+    c.forzarMonitorImpresion = [self] {
+        if (self)
+            self->forzarMonitorImpresion();
+    };
+    return c;
+}
+
+PageController *MainController::controllerFor(const QString &tab) {
+    if (m_disposed)
+        return nullptr;
+    if (PageController *existing = m_controllers.value(tab))
+        return existing;
+    const TabEntry *row = tabs::entry(tab);
+    if (!row || !row->factory.controller)
+        return nullptr;
+    PageController *controller = row->factory.controller(pageContext());
+    if (!controller)
+        return nullptr;
+    controller->setParent(this);
+    connect(controller, &PageController::message, this, &MainController::message);
+    m_controllers.insert(tab, controller);
+    return controller;
+}
+
 void MainController::start() {
     if (m_started || m_disposed)
         return;
     m_started = true;
     m_businessBase = InstallationSettings::current().businessBase;
     // Preferences, the first refresh and the update check do not wait for one another.
-    _cargarPreferenciasConfiguracion();
-    _cargarPanelInicial();
+    cargarPreferencias();
+    cargarPanelInicial();
     if (m_hooks.revisarActualizaciones)
         m_hooks.revisarActualizaciones();
     if (m_disposed)
         return;
     m_periodic.start();
-    _iniciarRealtime();
-    _iniciarMonitorImpresion();
+    iniciarRealtime();
+    iniciarMonitorImpresion();
 }
 
 void MainController::dispose() {
@@ -161,18 +156,28 @@ void MainController::dispose() {
     }
     if (auto monitor = std::move(m_printMonitor))
         monitor->dispose();
+    const auto controllers = std::exchange(m_controllers, {});
+    for (PageController *controller : controllers) {
+        controller->dispose();
+        // Its coroutines may still be suspended; they check their guard after resuming.
+        controller->deleteLater();
+    }
 }
 
-void MainController::_cargarPanelInicial() {
-    auto &store = SettingsStore::instance();
-    if (store.contains(QStringLiteral("restaurante_id")))
-        m_restaurantId = store.getInt(QStringLiteral("restaurante_id"));
-    else
-        m_restaurantId.reset();
-    _requestRefresh();
+void MainController::cargarPreferencias() {
+    const auto &store = SettingsStore::instance();
+    ThemeState::current().setDark(store.getBool(QLatin1String(ShellPreferences::kModoOscuro), false));
+    m_preferences->setNotificationsEnabled(store.getBool(QLatin1String(ShellPreferences::kNotificaciones), true));
+    m_preferences->setVisibleName(
+        store.getString(QLatin1String(ShellPreferences::kNombreVisible), QStringLiteral("Admin")));
 }
 
-void MainController::_iniciarMonitorImpresion() {
+void MainController::cargarPanelInicial() {
+    m_restaurantId = session::restauranteId();
+    requestRefresh();
+}
+
+void MainController::iniciarMonitorImpresion() {
     const auto &factory = printMonitorFactory();
     if (!factory)
         return;
@@ -181,58 +186,36 @@ void MainController::_iniciarMonitorImpresion() {
         // A status that arrives after the shell went away has nowhere to go.
         if (!self || self->m_disposed)
             return;
-        self->m_printMonitorStatus = status;
-        emit self->printMonitorStatusChanged(status);
+        self->m_preferences->setPrintStatus(status);
     });
     if (m_printMonitor)
         m_printMonitor->start();
 }
 
-void MainController::setDarkMode(bool dark) {
-    // The drawn cursor follows the shell's palette even where the frame's theme does not.
-    orvaneCursorDarkOverride().set(dark);
-    if (dark == m_darkMode)
-        return;
-    m_darkMode = dark;
-    emit darkModeChanged(dark);
+void MainController::forzarMonitorImpresion() {
+    if (m_printMonitor && !m_disposed)
+        m_printMonitor->runNow();
 }
 
-void MainController::setNotificationsEnabled(bool on) {
-    if (on == m_notificationsEnabled)
-        return;
-    m_notificationsEnabled = on;
-    emit notificationsEnabledChanged(on);
-}
-
-void MainController::setVisibleName(const QString &name) {
-    if (name == m_visibleName)
-        return;
-    m_visibleName = name;
-    emit visibleNameChanged(name);
-}
-
-void MainController::_goToPage(int index) {
+void MainController::goToPage(int index) {
     if (m_disposed || index < 0 || index >= m_tabs.size())
         return;
     m_currentPage = index;
-    const QString tab = m_tabs.at(index);
-    if (tab == QStringLiteral("Inventario") && m_hooks.refrescarDbAdmin)
-        m_hooks.refrescarDbAdmin();
-    else if (tab == QStringLiteral("Siigo") && m_hooks.cargarSiigoConfig)
-        m_hooks.cargarSiigoConfig();
+    if (PageController *controller = controllerFor(m_tabs.at(index)))
+        controller->activated();
     emit currentPageChanged(index);
 }
 
-void MainController::_goToTab(const QString &name) {
+void MainController::goToTab(const QString &name) {
     const int index = m_tabs.indexOf(name);
     if (index < 0) {
         emit message(QStringLiteral("No tienes acceso a ") + name, MessageKind::Info, 4000);
         return;
     }
-    _goToPage(index);
+    goToPage(index);
 }
 
-void MainController::_handleSearch(const QString &text) {
+void MainController::handleSearch(const QString &text) {
     const QString q = text.trimmed().toLower();
     if (q.isEmpty())
         return;
@@ -263,37 +246,38 @@ void MainController::_handleSearch(const QString &text) {
         emit message(QStringLiteral("No se encontró \"") + q + QStringLiteral("\""), MessageKind::Info, 4000);
         return;
     }
-    _goToPage(index);
+    goToPage(index);
 }
 
-void MainController::_cerrarSesion() {
+void MainController::cerrarSesion() {
     dispose();
-    auto &store = SettingsStore::instance();
-    for (const QString &key : shell::sessionKeys())
-        store.remove(key);
+    session::remove();
     emit sesionCerrada();
 }
 
-void MainController::_iniciarRealtime() {
+void MainController::iniciarRealtime() {
     if (m_disposed || m_realtime)
         return;
-    QPointer self(this);
+    QPointer hub(m_events);
     m_realtime = new OrvaneRealtimeClient(
         m_businessBase,
-        [self](const QJsonObject &event) {
-            if (self)
-                self->_manejarRealtimeEvent(event);
+        [hub](const QJsonObject &event) {
+            if (hub)
+                hub->publish(event);
         },
         this);
     m_realtime->connect();
 }
 
-void MainController::_manejarRealtimeEvent(const QJsonObject &event) {
+void MainController::manejarRealtimeEvent(const QJsonObject &event) {
+    if (!m_disposed)
+        m_events->publish(event);
+}
+
+void MainController::onRefreshEvent(const QJsonObject &event) {
     if (m_disposed)
         return;
-    const QString type = event.value(QStringLiteral("type")).toVariant().toString();
-    if (!shell::refreshEventTypes().contains(type))
-        return;
+    const QString type = EventHub::typeOf(event);
     if ((type == QStringLiteral("reservations.updated") || type == QStringLiteral("reservation.created")) &&
         m_hooks.cargarNotificacionesOnline)
         m_hooks.cargarNotificacionesOnline();
@@ -302,12 +286,12 @@ void MainController::_manejarRealtimeEvent(const QJsonObject &event) {
     emit realtimeEventHandled(type);
 }
 
-void MainController::_requestRefresh() {
+void MainController::requestRefresh() {
     if (!m_disposed)
-        (void)_refreshDashboardCompleto();
+        (void)refreshDashboardCompleto();
 }
 
-QCoro::Task<> MainController::_refreshDashboardCompleto() {
+QCoro::Task<> MainController::refreshDashboardCompleto() {
     if (m_disposed || m_dashboardRefreshing)
         co_return;
     m_dashboardRefreshing = true;

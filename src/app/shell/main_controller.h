@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/shell/page_context.h"
+#include "common/message_kind.h"
 #include "net/realtime_io.h"
-#include "theme/toast.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -14,6 +16,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class EventHub;
+class PageController;
+class RestaurantData;
+class ShellLayout;
+class ShellPreferences;
 
 // The background print-job monitor as the shell sees it: started once when the shell starts,
 // disposed when the shell goes away.
@@ -32,26 +40,17 @@ using PrintMonitorFactory = std::function<std::unique_ptr<PrintMonitor>(
 
 // Role facts of the home shell.
 namespace shell {
-// The role's tabs, in page order.
-QStringList tabNamesFor(int roleId);
-// The name the profile dialog shows for the role.
-QString roleName(int roleId);
 // The print queues this station serves for the role.
-QStringList printDestinations(int roleId);
-// The icon (Material Icons ligature) of a tab.
-QString iconFor(const QString &tab);
+QStringList printDestinations(int rolId);
 // The realtime event types that lead to a dashboard refresh.
 const QStringList &refreshEventTypes();
-// The settings keys of the session record, removed by logout (and nothing else).
-const QStringList &sessionKeys();
 } // namespace shell
 
-// The state and operations of the home shell `Main`. The administration pages are parts of this
-// same controller (each page's operations live in a file of its own under app/admin/) and read and
-// change this state; the view draws it.
-//
-// Life: constructed with the signed-in user and role, start() once when the shell is first shown,
-// dispose() (or destruction) stops everything it runs. Logout disposes it as well.
+// The home shell's state and what runs while someone is signed in: the role's tabs and the current
+// one, the page controllers (built when their tab is first shown, kept until logout), the full
+// refresh (at start, every 180 s, 450 ms after a burst of realtime events), the station's one
+// realtime connection (handed out through the event hub), the print monitor and logout. Headless;
+// the view `Main` draws it.
 class MainController : public QObject {
     Q_OBJECT
 public:
@@ -61,11 +60,8 @@ public:
         std::chrono::milliseconds realtimeDebounce{450};
     };
 
-    // Work that the administration pages provide. Each defaults to the page's operation of this
-    // controller; tests replace them to see the shell call them.
+    // Work that runs on the shell's behalf. Tests replace them to see the shell call them.
     struct Hooks {
-        std::function<void()> refrescarDbAdmin;           // on entering "Inventario"
-        std::function<void()> cargarSiigoConfig;          // on entering "Siigo"
         std::function<void()> cargarNotificacionesOnline; // on reservation events
         std::function<void()> revisarActualizaciones;     // once at start
         std::function<QCoro::Task<>()> dashboardLoads;    // the work of one full refresh
@@ -87,26 +83,17 @@ public:
     // print monitor). Only the first call does anything.
     void start();
     bool isStarted() const { return m_started; }
-    // Stops timers, the realtime client and the print monitor for good.
+    // Stops timers, the realtime client, the print monitor and every page controller for good.
     void dispose();
     bool isDisposed() const { return m_disposed; }
 
-    // State.
     int userId() const { return m_userId; }
     int roleId() const { return m_roleId; }
-    bool isAdmin() const { return m_roleId == 1; }
-    bool isCaja() const { return m_roleId == 2; }
-    bool isMesero() const { return m_roleId == 3; }
-    bool isCocina() const { return m_roleId == 4; }
     QStringList tabNames() const { return m_tabs; }
     int currentPage() const { return m_currentPage; }
     QString currentTab() const { return m_tabs.value(m_currentPage); }
-    bool darkMode() const { return m_darkMode; }
-    bool notificationsEnabled() const { return m_notificationsEnabled; }
-    QString visibleName() const { return m_visibleName; }
     std::optional<qint64> restaurantId() const { return m_restaurantId; }
     QUrl businessBase() const { return m_businessBase; }
-    QString printMonitorStatus() const { return m_printMonitorStatus; }
     bool dashboardRefreshing() const { return m_dashboardRefreshing; }
     int refreshesStarted() const { return m_refreshesStarted; }
     int refreshesFinished() const { return m_refreshesFinished; }
@@ -115,52 +102,52 @@ public:
     bool periodicRefreshActive() const { return m_periodic.isActive(); }
     bool refreshPending() const { return m_debounce.isActive(); }
 
-    // Preferences changed by the settings page; the view redraws.
-    void setDarkMode(bool dark);
-    void setNotificationsEnabled(bool on);
-    void setVisibleName(const QString &name);
+    // The shared objects pages get through their context.
+    EventHub *events() const { return m_events; }
+    RestaurantData *data() const { return m_data; }
+    ShellLayout *layout() const { return m_layout; }
+    ShellPreferences *preferences() const { return m_preferences; }
+    PageContext pageContext() const;
+
+    // The controller of `tab`, built on first use (null for a tab without one, or after dispose).
+    PageController *controllerFor(const QString &tab);
+    // The controller of `tab` if it was built.
+    PageController *existingController(const QString &tab) const { return m_controllers.value(tab); }
 
     // Navigation.
-    void _goToPage(int index);
-    void _goToTab(const QString &name);
-    void _handleSearch(const QString &text);
+    void goToPage(int index);
+    void goToTab(const QString &name);
+    void handleSearch(const QString &text);
 
     // Ends the session (after the view's confirmation): stops everything, removes exactly the
     // session record and asks for the login screen.
-    void _cerrarSesion();
+    void cerrarSesion();
 
-    // Realtime.
-    void _iniciarRealtime();
-    void _manejarRealtimeEvent(const QJsonObject &event);
-
+    void iniciarRealtime();
+    void manejarRealtimeEvent(const QJsonObject &event);
     // The full dashboard refresh; a call while one runs returns at once.
-    QCoro::Task<> _refreshDashboardCompleto();
+    QCoro::Task<> refreshDashboardCompleto();
 
-    // Page operations (each in its page's file).
-    void _cargarPreferenciasConfiguracion();
-    QCoro::Task<> _cargarNotificacionesOnline();
-    QCoro::Task<> _revisarActualizaciones();
-    QCoro::Task<> _refrescarDbAdmin();
-    QCoro::Task<> cargarSiigoConfig();
-    QCoro::Task<> _cargarDatosDashboard();
+    // Makes the print monitor poll now.
+    void forzarMonitorImpresion();
 
 signals:
     void message(const QString &text, MessageKind kind, int durationMs);
     void currentPageChanged(int index);
-    void darkModeChanged(bool dark);
-    void notificationsEnabledChanged(bool on);
-    void visibleNameChanged(const QString &name);
-    void printMonitorStatusChanged(const QString &status);
     void realtimeEventHandled(const QString &type);
     void dashboardRefreshStarted();
     void dashboardRefreshFinished();
+    // A page asked to log out: the view confirms, then calls cerrarSesion().
+    void logoutRequested();
     // The session record is gone: show the login screen and drop every earlier screen.
     void sesionCerrada();
 
 private:
-    void _cargarPanelInicial();
-    void _iniciarMonitorImpresion();
-    void _requestRefresh();
+    void cargarPreferencias();
+    void cargarPanelInicial();
+    void iniciarMonitorImpresion();
+    void requestRefresh();
+    void onRefreshEvent(const QJsonObject &event);
 
     int m_userId;
     int m_roleId;
@@ -171,15 +158,17 @@ private:
     bool m_disposed = false;
 
     int m_currentPage = 0;
-    bool m_darkMode = false;
-    bool m_notificationsEnabled = true;
-    QString m_visibleName = QStringLiteral("Admin");
     std::optional<qint64> m_restaurantId;
     QUrl m_businessBase;
-    QString m_printMonitorStatus = QStringLiteral("Monitor de impresion iniciando");
     bool m_dashboardRefreshing = false;
     int m_refreshesStarted = 0;
     int m_refreshesFinished = 0;
+
+    EventHub *m_events;
+    RestaurantData *m_data;
+    ShellLayout *m_layout;
+    ShellPreferences *m_preferences;
+    QHash<QString, PageController *> m_controllers;
 
     QTimer m_periodic;
     QTimer m_debounce;

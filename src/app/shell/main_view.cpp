@@ -1,6 +1,10 @@
 #include "app/shell/main_view.h"
 
 #include "app/shell/main_controller.h"
+#include "app/shell/page_controller.h"
+#include "app/shell/placeholder_page.h"
+#include "app/shell/shell_preferences.h"
+#include "app/shell/tabs.h"
 #include "app/shell/shell_widgets.h"
 #include "theme/app_theme.h"
 #include "theme/background.h"
@@ -8,6 +12,7 @@
 #include "theme/display_flags.h"
 #include "theme/glass.h"
 #include "theme/icons.h"
+#include "theme/theme_state.h"
 #include "theme/toast.h"
 
 #include <QHBoxLayout>
@@ -47,12 +52,8 @@ QWidget *padded(QWidget *child, int left, int top, int right, int bottom) {
 
 } // namespace
 
-Main::Layout Main::layoutFor(int width) {
-    if (width >= kWideMin)
-        return Layout::Wide;
-    if (width >= kMediumMin)
-        return Layout::Medium;
-    return Layout::Narrow;
+LayoutClass Main::layoutMode() const {
+    return m_controller->layout()->value();
 }
 
 Main::Main(int userId, int roleId, QWidget *parent)
@@ -69,24 +70,23 @@ Main::Main(int userId, int roleId, QWidget *parent)
             showCurrentPage(true);
         syncSelection();
     });
-    connect(m_controller, &MainController::darkModeChanged, this, [this] {
+    connect(&ThemeState::current(), &ThemeState::changed, this, [this] {
         if (m_background)
             buildChrome();
     });
-    connect(m_controller, &MainController::visibleNameChanged, this, [this](const QString &name) {
+    connect(m_controller->preferences(), &ShellPreferences::visibleNameChanged, this, [this](const QString &name) {
         if (m_chip)
             m_chip->setName(name);
     });
+    connect(m_controller, &MainController::logoutRequested, this, [this] { (void)cerrarSesion(); });
     // The navigator replaces this screen; it does so once the current event has been handled.
     connect(m_controller, &MainController::sesionCerrada, this, &Main::loggedOut, Qt::QueuedConnection);
 }
 
 Main::~Main() {
+    // Pages hold their controllers through guarded pointers, so the order in which the rest goes
+    // does not matter.
     m_controller->dispose();
-    // Pages may hold on to the controller: they go first, with chromes waiting to be deleted.
-    const auto children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    qDeleteAll(children);
-    delete m_controller;
     // The screens after the shell (the login) wear the frame's theme again.
     if (m_started && OrvaneVisuals::appliedVariant() == ThemeVariant::HomeShell)
         OrvaneVisuals::applyTheme(loginDarkMode().value(), ThemeVariant::Standard);
@@ -102,7 +102,7 @@ void Main::showEvent(QShowEvent *event) {
         return;
     m_started = true;
     // The page switcher shows page 0 from the start; the preferences read at start decide its look.
-    m_layout = layoutFor(width());
+    m_controller->layout()->set(ShellLayout::forWidth(width()));
     m_controller->start();
     if (!m_background)
         buildChrome();
@@ -114,7 +114,7 @@ void Main::resizeEvent(QResizeEvent *event) {
 }
 
 void Main::buildChrome() {
-    const bool dark = m_controller->darkMode();
+    const bool dark = ThemeState::current().dark();
     OrvaneVisuals::applyTheme(dark, ThemeVariant::HomeShell);
 
     if (OrvaneBackground *old = m_background) {
@@ -144,7 +144,7 @@ void Main::buildChrome() {
     column->addWidget(padded(buildTopBar(dark), 14, 12, 14, 8));
     m_switcher = new ShellPageSwitcher;
     connect(m_switcher, &ShellPageSwitcher::swipeRequested, this,
-            [this](int direction) { m_controller->_goToPage(m_controller->currentPage() + direction); });
+            [this](int direction) { m_controller->goToPage(m_controller->currentPage() + direction); });
     column->addWidget(m_switcher, 1);
     m_bottomWrap = padded(buildBottomBar(dark), 10, 0, 10, 10);
     m_bottomWrap->setObjectName(QStringLiteral("bottomBarWrap"));
@@ -165,7 +165,7 @@ void Main::buildChrome() {
         a->setData(QString::fromLatin1(e.value));
     }
     connect(m_menu, &QMenu::triggered, this,
-            [this](QAction *a) { _openProfileMenuAction(a->data().toString()); });
+            [this](QAction *a) { openProfileMenuAction(a->data().toString()); });
 
     m_background = new OrvaneBackground(dark, root);
     m_background->setObjectName(QStringLiteral("shellBackground"));
@@ -219,8 +219,8 @@ QWidget *Main::buildSideBar(bool dark) {
     lv->setSpacing(2);
     const QStringList tabs = m_controller->tabNames();
     for (int i = 0; i < tabs.size(); ++i) {
-        auto *item = new SideNavItem(tabs.at(i), shell::iconFor(tabs.at(i)), dark);
-        connect(item, &SideNavItem::activated, this, [this, i] { m_controller->_goToPage(i); });
+        auto *item = new SideNavItem(tabs.at(i), tabs::iconFor(tabs.at(i)), dark);
+        connect(item, &SideNavItem::activated, this, [this, i] { m_controller->goToPage(i); });
         m_navItems << item;
         lv->addWidget(new OrvaneHoverLift(item, true, 1.01, 0.992));
     }
@@ -270,11 +270,11 @@ QWidget *Main::buildTopBar(bool dark) {
     m_title->setObjectName(QStringLiteral("pageTitleLabel"));
     h->addWidget(m_title, 1);
     m_search = new SearchBox(dark);
-    connect(m_search, &SearchBox::submitted, m_controller, &MainController::_handleSearch);
+    connect(m_search, &SearchBox::submitted, m_controller, &MainController::handleSearch);
     h->addWidget(m_search);
     m_chip = new ProfileChip(dark);
-    m_chip->setName(m_controller->visibleName());
-    connect(m_chip, &ProfileChip::activated, this, &Main::_openProfileMenu);
+    m_chip->setName(m_controller->preferences()->visibleName());
+    connect(m_chip, &ProfileChip::activated, this, &Main::openProfileMenu);
     h->addWidget(m_chip);
     return bar;
 }
@@ -292,8 +292,8 @@ QWidget *Main::buildBottomBar(bool dark) {
     rh->addStretch(1);
     const QStringList tabs = m_controller->tabNames();
     for (int i = 0; i < tabs.size(); ++i) {
-        auto *pill = new BottomPill(tabs.at(i), shell::iconFor(tabs.at(i)), dark);
-        connect(pill, &BottomPill::activated, this, [this, i] { m_controller->_goToPage(i); });
+        auto *pill = new BottomPill(tabs.at(i), tabs::iconFor(tabs.at(i)), dark);
+        connect(pill, &BottomPill::activated, this, [this, i] { m_controller->goToPage(i); });
         m_pills << pill;
         rh->addWidget(pill);
     }
@@ -324,36 +324,17 @@ bool Main::eventFilter(QObject *watched, QEvent *event) {
 void Main::applyLayout(bool force) {
     if (!m_background)
         return;
-    const Layout layout = layoutFor(width());
-    if (layout == m_layout && !force)
+    const LayoutClass layout = ShellLayout::forWidth(width());
+    if (layout == layoutMode() && !force)
         return;
-    const bool flagsChanged = layout != m_layout;
-    m_layout = layout;
-    const bool wide = layout == Layout::Wide;
+    // Pages that lay out by width follow the shell's layout object themselves.
+    m_controller->layout()->set(layout);
+    const bool wide = layout == LayoutClass::Wide;
     m_sideWrap->setVisible(wide);
     m_search->setVisible(wide);
     m_gridSquare->setVisible(!wide);
     m_bottomWrap->setVisible(!wide);
     m_chip->setMaxNameWidth(wide ? 140 : 72);
-    if (flagsChanged) {
-        emit layoutModeChanged(layout);
-        // The dashboard is built for the layout flags.
-        if (!force && shell_pages::isDashboard(m_controller->currentTab()))
-            showCurrentPage(false);
-    }
-}
-
-ShellPageContext Main::pageContext(const QString &tab) const {
-    ShellPageContext c;
-    c.shell = m_controller;
-    c.view = const_cast<Main *>(this);
-    c.tab = tab;
-    c.userId = m_controller->userId();
-    c.roleId = m_controller->roleId();
-    c.dark = m_controller->darkMode();
-    c.wide = m_layout == Layout::Wide;
-    c.medium = m_layout == Layout::Medium;
-    return c;
 }
 
 void Main::showCurrentPage(bool animate) {
@@ -362,10 +343,11 @@ void Main::showCurrentPage(bool animate) {
     const int index = m_controller->currentPage();
     const QString tab = m_controller->currentTab();
     QWidget *page = nullptr;
-    if (const ShellPageFactory factory = shell_pages::factoryFor(tab))
-        page = factory(pageContext(tab));
+    const TabEntry *row = tabs::entry(tab);
+    if (row && row->factory.page)
+        page = row->factory.page(m_controller->controllerFor(tab), m_controller->pageContext());
     if (!page)
-        page = shell_pages::placeholderPage(tab, m_controller->darkMode());
+        page = placeholderPage(tab);
     page->setProperty("shellTab", tab);
     m_shownPage = index;
     m_switcher->setPage(page, animate);
@@ -383,34 +365,34 @@ void Main::syncSelection() {
         m_pillScroll->ensureWidgetVisible(m_pills.at(current), 16, 0);
 }
 
-void Main::_openProfileMenu() {
+void Main::openProfileMenu() {
     if (!m_menu || !m_chip)
         return;
     m_menu->popup(m_chip->mapToGlobal(QPoint(0, 45)));
 }
 
-void Main::_openProfileMenuAction(const QString &value) {
+void Main::openProfileMenuAction(const QString &value) {
     if (value == QStringLiteral("perfil"))
-        (void)_mostrarPerfil();
+        (void)mostrarPerfil();
     else if (value == QStringLiteral("config"))
-        m_controller->_goToTab(QStringLiteral("Configuración"));
+        m_controller->goToTab(QStringLiteral("Configuración"));
     else if (value == QStringLiteral("logout"))
-        (void)_cerrarSesion();
+        (void)cerrarSesion();
 }
 
-QCoro::Task<> Main::_mostrarPerfil() {
-    const QString text = QStringLiteral("Usuario: ") + m_controller->visibleName() +
-                         QStringLiteral("\nRol: ") + shell::roleName(m_controller->roleId()) +
+QCoro::Task<> Main::mostrarPerfil() {
+    const QString text = QStringLiteral("Usuario: ") + m_controller->preferences()->visibleName() +
+                         QStringLiteral("\nRol: ") + roles::name(m_controller->roleId()) +
                          QStringLiteral("\nEstado: Activo");
     co_await dialogs::noticeAsync(this, QStringLiteral("Perfil"), text, QStringLiteral("Cerrar"));
 }
 
-QCoro::Task<> Main::_cerrarSesion() {
+QCoro::Task<> Main::cerrarSesion() {
     QPointer self(this);
     const bool confirmed = co_await dialogs::confirmAsync(
         this, QStringLiteral("Cerrar sesión"), QStringLiteral("¿Seguro que quieres cerrar sesión?"),
         QStringLiteral("Cerrar sesión"), QStringLiteral("Cancelar"));
     if (!self || !confirmed)
         co_return;
-    m_controller->_cerrarSesion();
+    m_controller->cerrarSesion();
 }

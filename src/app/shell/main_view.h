@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/tabs.h"
+#include "app/shell/shell_layout.h"
 
 #include <QCoroTask>
 #include <QMenu>
@@ -14,6 +14,7 @@ class MainController;
 class OrvaneBackground;
 class ProfileChip;
 class QScrollArea;
+class ShellLayout;
 class QVBoxLayout;
 class SearchBox;
 class ShellPageSwitcher;
@@ -29,34 +30,26 @@ class SideNavItem;
 class Main : public QWidget {
     Q_OBJECT
 public:
-    enum class Layout { Wide, Medium, Narrow };
-    Q_ENUM(Layout)
-    static constexpr int kWideMin = 1000;
-    static constexpr int kMediumMin = 700;
-    static Layout layoutFor(int width);
-
     Main(int userId, int roleId, QWidget *parent = nullptr);
     ~Main() override;
 
     MainController *controller() const { return m_controller; }
-    Layout layoutMode() const { return m_layout; }
-    bool isWide() const { return m_layout == Layout::Wide; }
-    bool isMedium() const { return m_layout == Layout::Medium; }
+    LayoutClass layoutMode() const;
+    bool isWide() const { return layoutMode() == LayoutClass::Wide; }
+    bool isMedium() const { return layoutMode() == LayoutClass::Medium; }
     // The page shown now.
     QWidget *currentPageWidget() const;
     QMenu *profileMenu() const { return m_menu; }
 
     // Opens the profile menu below the profile chip.
-    void _openProfileMenu();
+    void openProfileMenu();
     // "perfil", "config" or "logout".
-    void _openProfileMenuAction(const QString &value);
-    QCoro::Task<> _mostrarPerfil();
+    void openProfileMenuAction(const QString &value);
+    QCoro::Task<> mostrarPerfil();
     // Asks for confirmation, then ends the session.
-    QCoro::Task<> _cerrarSesion();
+    QCoro::Task<> cerrarSesion();
 
-signals:
-    void layoutModeChanged(Main::Layout layout);
-    // The session has ended: show the login screen and drop every earlier screen.
+signals:    // The session has ended: show the login screen and drop every earlier screen.
     void loggedOut();
 
 protected:
@@ -72,10 +65,8 @@ private:
     void applyLayout(bool force);
     void syncSelection();
     void showCurrentPage(bool animate);
-    ShellPageContext pageContext(const QString &tab) const;
 
     MainController *m_controller;
-    Layout m_layout = Layout::Wide;
     bool m_started = false;
     int m_shownPage = -1;
 

@@ -1,79 +1,84 @@
 #include "app/shell/tabs.h"
 
-#include "theme/glass.h"
+#include "app/pages/configuracion/configuracion_page.h"
+#include "app/pages/inicio/inicio_controller.h"
+#include "app/pages/inventario/inventario_controller.h"
+#include "app/pages/siigo/siigo_controller.h"
 
-#include <QHash>
-#include <QLabel>
-#include <QScrollArea>
-#include <QVBoxLayout>
-
-namespace shell_pages {
+namespace tabs {
 namespace {
 
-QHash<QString, ShellPageFactory> builtInTable() {
-    const auto placeholder = [](const ShellPageContext &c) { return placeholderPage(c.tab, c.dark); };
-    QHash<QString, ShellPageFactory> table;
-    // Each entry gives way to the real page as it lands: the dashboard (wide and medium flags),
-    // the database administration, the service-floor screens (PedidosScreen and
-    // PedidosTitularScreen take the user id; SalesHistoryScreen, CajaScreen and ComandasScreen the
-    // dark flag), the waiter accounts, the assistant, the accounting link and the settings.
-    for (const char *tab : {"Inicio", "Inventario", "Pedidos", "Historial", "Ventas", "Caja", "Comandas",
-                            "Meseros", "Soporte", "Siigo", "Configuración"})
-        table.insert(QString::fromUtf8(tab), placeholder);
-    return table;
+using enum Role;
+
+// A tab whose page is not written yet: the shell shows its name on an empty panel.
+PageFactory placeholder() {
+    return {};
 }
 
-QHash<QString, ShellPageFactory> &table() {
-    static QHash<QString, ShellPageFactory> t = builtInTable();
-    return t;
+QList<TabEntry> builtIn() {
+    return {
+        {QStringLiteral("Inicio"), QStringLiteral("dashboard"), {}, true, inicio::factory()},
+        {QStringLiteral("Inventario"), QStringLiteral("inventory_2"), {Administrador, Cocina}, false,
+         inventario::factory()},
+        // TODO: the service-floor pages (order taking, orders by holder, sales history, cash register,
+        // kitchen), the waiter accounts and the assistant replace these placeholders.
+        {QStringLiteral("Pedidos"), QStringLiteral("restaurant_menu"), {Administrador, Mesero}, false, placeholder()},
+        {QStringLiteral("Historial"), QStringLiteral("history"), {Administrador, Caja, Mesero}, false, placeholder()},
+        {QStringLiteral("Ventas"), QStringLiteral("receipt"), {Administrador, Caja}, false, placeholder()},
+        {QStringLiteral("Caja"), QStringLiteral("point_of_sale"), {Administrador, Caja}, false, placeholder()},
+        {QStringLiteral("Comandas"), QStringLiteral("receipt_long"), {Administrador, Mesero, Cocina}, false,
+         placeholder()},
+        {QStringLiteral("Meseros"), QStringLiteral("badge"), {Administrador}, false, placeholder()},
+        {QStringLiteral("Soporte"), QStringLiteral("support_agent"), {Administrador, Mesero}, false, placeholder()},
+        // The icon font has no outlined long receipt; its outlined-looking sibling stands in.
+        {QStringLiteral("Siigo"), QStringLiteral("request_quote"), {Administrador}, false, siigo::factory()},
+        {QStringLiteral("Configuración"), QStringLiteral("settings"), {}, true, configuracion::factory()},
+    };
+}
+
+QList<TabEntry> &mutableTable() {
+    static QList<TabEntry> rows = builtIn();
+    return rows;
 }
 
 } // namespace
 
-bool isDashboard(const QString &tab) {
-    return tab == QStringLiteral("Inicio") || !table().contains(tab);
+const QList<TabEntry> &table() {
+    return mutableTable();
 }
 
-ShellPageFactory factoryFor(const QString &tab) {
-    const auto it = table().constFind(tab);
-    if (it != table().constEnd() && *it)
-        return *it;
-    return table().value(QStringLiteral("Inicio"));
+QStringList namesFor(int rolId) {
+    const std::optional<Role> role = roles::fromId(rolId);
+    QStringList names;
+    for (const TabEntry &row : table()) {
+        if (row.everyRole || (role && row.roles.contains(*role)))
+            names << row.tab;
+    }
+    return names;
 }
 
-void registerPage(const QString &tab, ShellPageFactory factory) {
-    table().insert(tab, std::move(factory));
+const TabEntry *entry(const QString &tab) {
+    for (const TabEntry &row : table()) {
+        if (row.tab == tab)
+            return &row;
+    }
+    return nullptr;
 }
 
-void resetPages() {
-    table() = builtInTable();
+QString iconFor(const QString &tab) {
+    const TabEntry *row = entry(tab);
+    return row ? row->icon : QStringLiteral("help_outline");
 }
 
-QWidget *scrollingPage(QWidget *content) {
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("pageScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *inner = new QWidget;
-    auto *v = new QVBoxLayout(inner);
-    v->setContentsMargins(20, 20, 20, 20);
-    v->setSpacing(0);
-    v->addWidget(content);
-    v->addStretch(1);
-    scroll->setWidget(inner);
-    return scroll;
+void overrideFactory(const QString &tab, PageFactory factory) {
+    for (TabEntry &row : mutableTable()) {
+        if (row.tab == tab)
+            row.factory = std::move(factory);
+    }
 }
 
-QWidget *placeholderPage(const QString &tab, bool dark) {
-    auto *title = new QLabel(tab);
-    title->setObjectName(QStringLiteral("pageTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
-    auto *panel = _panel(title, dark);
-    panel->setObjectName(QStringLiteral("pagePanel"));
-    auto *page = scrollingPage(panel);
-    page->setProperty("placeholderTab", tab);
-    return page;
+void resetFactories() {
+    mutableTable() = builtIn();
 }
 
-} // namespace shell_pages
+} // namespace tabs

@@ -1,46 +1,47 @@
 #pragma once
 
+#include "common/role.h"
+
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
-class Main;
-class MainController;
+class PageController;
 class QWidget;
+struct PageContext;
 
-// What a page of the home shell is built from.
-struct ShellPageContext {
-    MainController *shell = nullptr; // the shared state and operations of the shell
-    Main *view = nullptr;            // the shell's view (layout changes, messages, dialogs)
-    QString tab;                     // the tab the page is shown for
-    int userId = 0;
-    int roleId = 0;
-    bool dark = false;
-    bool wide = false;   // the shell is at least 1000 wide
-    bool medium = false; // the shell is 700 to 999 wide
+// How a tab's page is made: its controller (built once, the first time the tab is shown; none for
+// a page without state) and its view over that controller (built whenever the page is shown; none
+// while the page is not written, and the shell shows the tab's name on an empty panel).
+struct PageFactory {
+    std::function<PageController *(const PageContext &context)> controller;
+    std::function<QWidget *(PageController *controller, const PageContext &context)> page;
 };
 
-// Builds the page of one tab. The shell builds a page when it is shown and releases it when
-// another page replaces it; state that must survive lives in the controller.
-using ShellPageFactory = std::function<QWidget *(const ShellPageContext &)>;
+// One row of the tab table. A role's tabs are the rows that list it, in table order; `everyRole`
+// rows are shown to every account, also to one whose role is unknown.
+struct TabEntry {
+    QString tab;
+    QString icon; // Material Icons ligature
+    QList<Role> roles;
+    bool everyRole = false;
+    PageFactory factory;
+};
 
-// The page table, keyed by tab name. Pages register here as they land, e.g.
-//
-//   shell_pages::registerPage(QStringLiteral("Caja"),
-//                             [](const ShellPageContext &c) { return new CajaScreen(c.dark); });
-namespace shell_pages {
+namespace tabs {
 
-// The builder of `tab`; a tab without its own page gets the dashboard's.
-ShellPageFactory factoryFor(const QString &tab);
-// Whether `tab` shows the dashboard (which depends on the layout flags).
-bool isDashboard(const QString &tab);
-// Replaces the builder of `tab`.
-void registerPage(const QString &tab, ShellPageFactory factory);
-// Back to the built-in table.
-void resetPages();
+// The table: every tab of the application, in page order.
+const QList<TabEntry> &table();
+// The tabs of a role id, in page order.
+QStringList namesFor(int rolId);
+// The row of `tab`, or null for a name that is not a tab.
+const TabEntry *entry(const QString &tab);
+// The icon of a tab ("help_outline" for a name that is not a tab).
+QString iconFor(const QString &tab);
 
-// The page of a tab whose own page has not been written yet: its name on an empty panel.
-QWidget *placeholderPage(const QString &tab, bool dark);
-// A scrolling page (20 px margin) around `content`, as every administration page is laid out.
-QWidget *scrollingPage(QWidget *content);
+// Tests put a page of their own in place of a tab's; resetFactories restores the table.
+void overrideFactory(const QString &tab, PageFactory factory);
+void resetFactories();
 
-} // namespace shell_pages
+} // namespace tabs

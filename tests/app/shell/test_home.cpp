@@ -3,10 +3,13 @@
 // role, logout and what must stop with it. Driven through the real shell `Main`, the development
 // server on loopback and its websocket.
 
+#include "app/shell/home.h"
 #include "app/shell/main_controller.h"
 #include "app/shell/main_view.h"
+#include "app/shell/page_controller.h"
+#include "app/shell/shell_preferences.h"
+#include "app/shell/tabs.h"
 #include "app/start/frame.h"
-#include "app/shell/home.h"
 #include "app/start/navigator.h"
 #include "common/settings_store.h"
 #include "net/realtime_io.h"
@@ -16,6 +19,7 @@
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
 #include "theme/display_flags.h"
+#include "theme/theme_state.h"
 
 #include <QCoroSignal>
 #include <QElapsedTimer>
@@ -70,6 +74,34 @@ std::unique_ptr<Main> openShell(int roleId, int width = 1280, int userId = 7,
     return shell;
 }
 
+// A page controller that counts what the shell does with it.
+class SpyController : public PageController {
+    Q_OBJECT
+public:
+    using PageController::PageController;
+    void activated() override { ++activations; }
+    void dispose() override {
+        ++disposals;
+        PageController::dispose();
+    }
+    int activations = 0;
+    // Counted outside the object, which the shell deletes after disposing it.
+    inline static int disposals = 0;
+};
+
+// Puts a SpyController behind `tab`; `built` collects every controller made.
+void spyOn(const QString &tab, QList<QPointer<SpyController>> *built) {
+    tabs::overrideFactory(tab, {[built](const PageContext &context) {
+                                    auto *c = new SpyController(context);
+                                    built->append(c);
+                                    return c;
+                                },
+                                nullptr});
+}
+
+// The four keys of the session record, as the station stores them.
+const QStringList kSessionKeys{"session_token", "usuario_id", "rol_id", "restaurante_id"};
+
 QString lastMessage(const QSignalSpy &spy) {
     return spy.isEmpty() ? QString() : spy.last().at(0).toString();
 }
@@ -87,7 +119,8 @@ private slots:
     void search_data();
     void search();
     void goToTabWithoutAccess();
-    void pageHooksOnlyForTheirTabs();
+    void controllersBuiltOnFirstVisitAndKept();
+    void controllersDisposedAtLogout();
     void preferencesAtStart_data();
     void preferencesAtStart();
     void startRefreshesAndChecksForUpdates();
@@ -109,11 +142,12 @@ void TestHome::init() {
     dialogs::clearTestState();
     motion::setEnabled(false);
     MainController::setPrintMonitorFactory({});
-    orvaneCursorDarkOverride().reset();
+    ThemeState::current().setDark(false);
 }
 
 void TestHome::cleanup() {
     MainController::setPrintMonitorFactory({});
+    tabs::resetFactories();
 }
 
 void TestHome::tabsPerRole_data() {
@@ -226,38 +260,86 @@ void TestHome::goToTabWithoutAccess() {
     TestEnv env;
     auto waiter = openShell(3);
     QSignalSpy messages(waiter->controller(), &MainController::message);
-    waiter->controller()->_goToTab(QStringLiteral("Caja"));
+    waiter->controller()->goToTab(QStringLiteral("Caja"));
     QCOMPARE(lastMessage(messages), QStringLiteral("No tienes acceso a Caja"));
     QCOMPARE(waiter->controller()->currentTab(), QStringLiteral("Inicio"));
-    waiter->controller()->_goToTab(QStringLiteral("Historial"));
+    waiter->controller()->goToTab(QStringLiteral("Historial"));
     QCOMPARE(waiter->controller()->currentPage(), 2);
     QCOMPARE(messages.count(), 1);
 }
 
-void TestHome::pageHooksOnlyForTheirTabs() {
+void TestHome::controllersBuiltOnFirstVisitAndKept() {
     TestEnv env;
-    int dbAdmin = 0, siigo = 0;
-    auto shell = openShell(1, 1280, 7, [&](MainController *c) {
-        c->hooks().refrescarDbAdmin = [&] { ++dbAdmin; };
-        c->hooks().cargarSiigoConfig = [&] { ++siigo; };
-    });
+    QList<QPointer<SpyController>> inventario, siigo;
+    spyOn(QStringLiteral("Inventario"), &inventario);
+    spyOn(QStringLiteral("Siigo"), &siigo);
+    auto shell = openShell(1, 1280);
     const auto click = [&](const QString &tab) {
         auto *item = shell->findChild<QWidget *>(QStringLiteral("sideNav_") + tab);
         QVERIFY2(item, qPrintable(tab));
         QTest::mouseClick(item, Qt::LeftButton);
         QCOMPARE(shell->controller()->currentTab(), tab);
     };
+    // Nothing is built for a tab that was never shown.
     click(QStringLiteral("Historial"));
-    click(QStringLiteral("Caja"));
-    QCOMPARE(dbAdmin, 0);
-    QCOMPARE(siigo, 0);
+    QVERIFY(inventario.isEmpty() && siigo.isEmpty());
     click(QStringLiteral("Inventario"));
-    QCOMPARE(dbAdmin, 1);
-    QCOMPARE(siigo, 0);
+    QCOMPARE(inventario.size(), 1);
+    QCOMPARE(inventario.first()->activations, 1);
+    QVERIFY(siigo.isEmpty());
     click(QStringLiteral("Siigo"));
-    QCOMPARE(siigo, 1);
+    click(QStringLiteral("Caja"));
     click(QStringLiteral("Inventario"));
-    QCOMPARE(dbAdmin, 2);
+    // The same controller, told about each visit: its state survives the page being rebuilt.
+    QCOMPARE(inventario.size(), 1);
+    QVERIFY(inventario.first());
+    QCOMPARE(inventario.first()->activations, 2);
+    QCOMPARE(siigo.size(), 1);
+    QCOMPARE(siigo.first()->activations, 1);
+    QCOMPARE(shell->controller()->existingController(QStringLiteral("Inventario")), inventario.first().data());
+    // What the controller was given: the user, role and the shell's shared objects.
+    const PageContext &ctx = inventario.first()->context();
+    QCOMPARE(ctx.usuarioId, 7);
+    QCOMPARE(ctx.rolId, 1);
+    QVERIFY(ctx.isAdmin());
+    QCOMPARE(ctx.events, shell->controller()->events());
+    QCOMPARE(ctx.data, shell->controller()->data());
+    QCOMPARE(ctx.layout, shell->controller()->layout());
+    QCOMPARE(ctx.theme, &ThemeState::current());
+    // A controller's message reaches the shell whether or not its page is shown.
+    QSignalSpy messages(shell->controller(), &MainController::message);
+    emit inventario.first()->message(QStringLiteral("Producto guardado"), MessageKind::Success, 4000);
+    QCOMPARE(lastMessage(messages), QStringLiteral("Producto guardado"));
+    // Navigation through the context.
+    ctx.goToTab(QStringLiteral("Siigo"));
+    QCOMPARE(shell->controller()->currentTab(), QStringLiteral("Siigo"));
+}
+
+void TestHome::controllersDisposedAtLogout() {
+    TestEnv env;
+    env.startServer();
+    env.signIn(QStringLiteral("admin"));
+    QList<QPointer<SpyController>> inventario;
+    spyOn(QStringLiteral("Inventario"), &inventario);
+    int logins = 0;
+    QPointer<QWidget> home = homeShellFactory([&] { ++logins; })(1, 1);
+    home->resize(1280, 760);
+    home->show();
+    auto *shell = qobject_cast<Main *>(home.data());
+    shell->controller()->goToTab(QStringLiteral("Inventario"));
+    QCOMPARE(inventario.size(), 1);
+    SpyController::disposals = 0;
+    // A page asks for the logout through its context; the shell confirms first.
+    dialogs::pushConfirmAnswer(true);
+    inventario.first()->context().cerrarSesion();
+    QTRY_COMPARE(logins, 1);
+    QCOMPARE(SpyController::disposals, 1);
+    QVERIFY(!shell->controller()->existingController(QStringLiteral("Inventario")));
+    QTRY_VERIFY(!inventario.first());
+    // A disposed shell builds no new controller.
+    shell->controller()->goToTab(QStringLiteral("Inventario"));
+    QCOMPARE(inventario.size(), 1);
+    delete home.data();
 }
 
 void TestHome::preferencesAtStart_data() {
@@ -283,16 +365,15 @@ void TestHome::preferencesAtStart() {
     }
     auto shell = openShell(1);
     MainController *c = shell->controller();
-    QCOMPARE(c->darkMode(), dark);
-    QCOMPARE(c->notificationsEnabled(), notifications);
-    QCOMPARE(c->visibleName(), name);
-    QCOMPARE(orvaneCursorDarkOverride().value(), std::optional<bool>(dark));
+    QCOMPARE(ThemeState::current().dark(), dark);
+    QCOMPARE(c->preferences()->notificationsEnabled(), notifications);
+    QCOMPARE(c->preferences()->visibleName(), name);
     QCOMPARE(OrvaneVisuals::appliedDark(), dark);
     QCOMPARE(OrvaneVisuals::appliedVariant(), ThemeVariant::HomeShell);
     auto *chip = shell->findChild<QWidget *>(QStringLiteral("profileChip"));
     QVERIFY(chip);
     QCOMPARE(chip->property("accessibleName").toString(), QStringLiteral("Perfil"));
-    QCOMPARE(c->printMonitorStatus(), QStringLiteral("Monitor de impresion iniciando"));
+    QCOMPARE(c->preferences()->printStatus(), QStringLiteral("Monitor de impresion iniciando"));
 }
 
 void TestHome::startRefreshesAndChecksForUpdates() {
@@ -387,7 +468,7 @@ void TestHome::unknownEventTypesChangeNothing() {
     QSignalSpy handled(c, &MainController::realtimeEventHandled);
     QSignalSpy pages(c, &MainController::currentPageChanged);
     // Straight into the handler, and over the socket.
-    c->_manejarRealtimeEvent(event);
+    c->manejarRealtimeEvent(event);
     QVERIFY(!c->refreshPending());
     const QString type = event.value(QStringLiteral("type")).toVariant().toString();
     server.emitEvent(type.isEmpty() ? QStringLiteral("ping") : type);
@@ -412,7 +493,7 @@ void TestHome::reservationEventsLoadNotificationsAtOnce() {
     QTRY_COMPARE(c->refreshesFinished(), 1);
     for (const QString &type : shell::refreshEventTypes()) {
         const int before = notifications;
-        c->_manejarRealtimeEvent(QJsonObject{{"type", type}});
+        c->manejarRealtimeEvent(QJsonObject{{"type", type}});
         const bool reservation =
             type == QStringLiteral("reservations.updated") || type == QStringLiteral("reservation.created");
         QCOMPARE(notifications - before, reservation ? 1 : 0);
@@ -443,7 +524,7 @@ void TestHome::periodicRefreshAndBusyGuard() {
     QTRY_COMPARE_WITH_TIMEOUT(c->refreshesStarted(), started + 1, 5000);
     QVERIFY(c->dashboardRefreshing());
     const int finished = c->refreshesFinished();
-    c->_manejarRealtimeEvent(QJsonObject{{"type", "orders.updated"}});
+    c->manejarRealtimeEvent(QJsonObject{{"type", "orders.updated"}});
     QTest::qWait(300); // several periods and the debounce pass
     QCOMPARE(c->refreshesStarted(), started + 1);
     QCOMPARE(c->refreshesFinished(), finished);
@@ -480,10 +561,10 @@ void TestHome::printMonitorPerRole() {
     MainController *c = shell->controller();
     QCOMPARE(log.destinations, QList<QStringList>{destinations});
     QCOMPARE(log.started, 1);
-    QCOMPARE(c->printMonitorStatus(), QStringLiteral("Monitor de impresion iniciando"));
-    QSignalSpy status(c, &MainController::printMonitorStatusChanged);
+    QCOMPARE(c->preferences()->printStatus(), QStringLiteral("Monitor de impresion iniciando"));
+    QSignalSpy status(c->preferences(), &ShellPreferences::printStatusChanged);
     log.onStatus(QStringLiteral("Sin trabajos pendientes"));
-    QCOMPARE(c->printMonitorStatus(), QStringLiteral("Sin trabajos pendientes"));
+    QCOMPARE(c->preferences()->printStatus(), QStringLiteral("Sin trabajos pendientes"));
     QCOMPARE(status.count(), 1);
     // The shell goes: the monitor is disposed and a late status has nowhere to go.
     shell.reset();
@@ -540,7 +621,7 @@ void TestHome::logoutRemovesExactlyTheSessionRecord() {
     QCOMPARE(asked.text, QStringLiteral("¿Seguro que quieres cerrar sesión?"));
     QCOMPARE(asked.buttons, (QList<QString>{"Cancelar", "Cerrar sesión"}));
 
-    for (const QString &key : shell::sessionKeys())
+    for (const QString &key : kSessionKeys)
         QVERIFY2(!store.contains(key), qPrintable(key));
     QCOMPARE(store.getBool(QStringLiteral("modo_oscuro")), true);
     QCOMPARE(store.getString(QStringLiteral("orvane_printer_caja")), QStringLiteral("tcp://127.0.0.1:9100"));
@@ -567,10 +648,10 @@ void TestHome::logoutCancelledKeepsEverything() {
     home->show();
     auto *shell = static_cast<Main *>(home.get());
     dialogs::pushConfirmAnswer(false);
-    shell->_openProfileMenuAction(QStringLiteral("logout"));
+    shell->openProfileMenuAction(QStringLiteral("logout"));
     QTest::qWait(50);
     QCOMPARE(logins, 0);
-    for (const QString &key : shell::sessionKeys())
+    for (const QString &key : kSessionKeys)
         QVERIFY2(SettingsStore::instance().contains(key), qPrintable(key));
     QVERIFY(!shell->controller()->isDisposed());
     QVERIFY(shell->controller()->periodicRefreshActive());
@@ -580,7 +661,7 @@ void TestHome::logoutThroughTheNavigatorDropsEveryScreen() {
     TestEnv env;
     env.startServer();
     env.signIn(QStringLiteral("cocina"));
-    registerHomeShell();
+    Navigator::setHomeFactory(homeShellFactory([] { Navigator::goToLogin(); }));
     Navigator::setLoginFactory([] {
         auto *login = new QWidget;
         login->setObjectName(QStringLiteral("loginScreen"));
@@ -601,7 +682,7 @@ void TestHome::logoutThroughTheNavigatorDropsEveryScreen() {
         QCOMPARE(OrvaneVisuals::appliedVariant(), ThemeVariant::HomeShell);
 
         dialogs::pushConfirmAnswer(true);
-        home->_openProfileMenuAction(QStringLiteral("logout"));
+        home->openProfileMenuAction(QStringLiteral("logout"));
         QTRY_VERIFY(!home);
         QTRY_VERIFY(!earlier);
         QCOMPARE(frame.depth(), 1);
@@ -638,20 +719,20 @@ void TestHome::nothingFiresAfterLogout() {
     server.emitEvent(QStringLiteral("reservation.created"));
     QTRY_COMPARE_WITH_TIMEOUT(notifications, 1, 5000);
     dialogs::pushConfirmAnswer(true);
-    (void)shell->_cerrarSesion();
+    (void)shell->cerrarSesion();
     QTRY_COMPARE(logins, 1);
     const int started = c->refreshesStarted();
     QSignalSpy handled(c, &MainController::realtimeEventHandled);
     server.emitEvent(QStringLiteral("tables.updated"));
     server.emitEvent(QStringLiteral("reservations.updated"));
-    c->_manejarRealtimeEvent(QJsonObject{{"type", "orders.updated"}});
-    (void)c->_refreshDashboardCompleto();
+    c->manejarRealtimeEvent(QJsonObject{{"type", "orders.updated"}});
+    (void)c->refreshDashboardCompleto();
     log.onStatus(QStringLiteral("Imprimiendo"));
     QTest::qWait(300); // several periods and debounce intervals
     QCOMPARE(c->refreshesStarted(), started);
     QCOMPARE(handled.count(), 0);
     QCOMPARE(notifications, 1);
-    QCOMPARE(c->printMonitorStatus(), QStringLiteral("Monitor de impresion iniciando"));
+    QCOMPARE(c->preferences()->printStatus(), QStringLiteral("Monitor de impresion iniciando"));
     // And once the navigator has dropped the shell.
     delete home.data();
     server.emitEvent(QStringLiteral("tables.updated"));

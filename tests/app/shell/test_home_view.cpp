@@ -3,9 +3,11 @@
 // breakpoints in both palettes. Offscreen widgets found by objectName, driven with QTest input.
 // Set ORVANE_RENDER_DIR to keep the renders as PNG files.
 
-#include "app/shell/tabs.h"
 #include "app/shell/main_controller.h"
 #include "app/shell/main_view.h"
+#include "app/shell/page_controller.h"
+#include "app/shell/shell_layout.h"
+#include "app/shell/tabs.h"
 #include "app/shell/shell_widgets.h"
 #include "common/settings_store.h"
 #include "support/testenv.h"
@@ -14,6 +16,7 @@
 #include "theme/dialogs.h"
 #include "theme/display_flags.h"
 #include "theme/glass.h"
+#include "theme/theme_state.h"
 
 #include <QDir>
 #include <QLabel>
@@ -72,7 +75,7 @@ private slots:
 
     void layoutsByWidth_data();
     void layoutsByWidth();
-    void resizingSwitchesLayoutAndTellsTheDashboard();
+    void resizingSwitchesLayoutAndTellsThePages();
     void pillsAndSideItemsGoToTheirPage_data();
     void pillsAndSideItemsGoToTheirPage();
     void bottomBarScrollsWhenNarrow();
@@ -88,26 +91,27 @@ private slots:
 };
 
 void TestHomeView::init() {
+    ThemeState::current().setDark(false);
     dialogs::setTestMode(true);
     dialogs::clearTestState();
     motion::setEnabled(false);
-    shell_pages::resetPages();
+    tabs::resetFactories();
 }
 
 void TestHomeView::cleanup() {
-    shell_pages::resetPages();
+    tabs::resetFactories();
     motion::setEnabled(false);
 }
 
 void TestHomeView::layoutsByWidth_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("layout");
-    QTest::newRow("420 narrow") << 420 << int(Main::Layout::Narrow);
-    QTest::newRow("699 narrow") << 699 << int(Main::Layout::Narrow);
-    QTest::newRow("700 medium") << 700 << int(Main::Layout::Medium);
-    QTest::newRow("999 medium") << 999 << int(Main::Layout::Medium);
-    QTest::newRow("1000 wide") << 1000 << int(Main::Layout::Wide);
-    QTest::newRow("1280 wide") << 1280 << int(Main::Layout::Wide);
+    QTest::newRow("420 narrow") << 420 << int(LayoutClass::Narrow);
+    QTest::newRow("699 narrow") << 699 << int(LayoutClass::Narrow);
+    QTest::newRow("700 medium") << 700 << int(LayoutClass::Medium);
+    QTest::newRow("999 medium") << 999 << int(LayoutClass::Medium);
+    QTest::newRow("1000 wide") << 1000 << int(LayoutClass::Wide);
+    QTest::newRow("1280 wide") << 1280 << int(LayoutClass::Wide);
 }
 
 void TestHomeView::layoutsByWidth() {
@@ -116,7 +120,7 @@ void TestHomeView::layoutsByWidth() {
     TestEnv env;
     auto shell = openShell(1, width);
     QCOMPARE(int(shell->layoutMode()), layout);
-    const bool wide = layout == int(Main::Layout::Wide);
+    const bool wide = layout == int(LayoutClass::Wide);
     QCOMPARE(shown(shell.get(), QStringLiteral("sideBar")), wide);
     QCOMPARE(shown(shell.get(), QStringLiteral("searchBox")), wide);
     QCOMPARE(shown(shell.get(), QStringLiteral("bottomBar")), !wide);
@@ -145,32 +149,29 @@ void TestHomeView::layoutsByWidth() {
     }
 }
 
-void TestHomeView::resizingSwitchesLayoutAndTellsTheDashboard() {
+void TestHomeView::resizingSwitchesLayoutAndTellsThePages() {
     TestEnv env;
-    QList<QPair<bool, bool>> built; // (wide, medium) of every dashboard built
-    shell_pages::registerPage(QStringLiteral("Inicio"), [&built](const ShellPageContext &c) {
-        built << qMakePair(c.wide, c.medium);
-        return shell_pages::placeholderPage(c.tab, c.dark);
-    });
     auto shell = openShell(1, 1280);
-    QSignalSpy layouts(shell.get(), &Main::layoutModeChanged);
-    QCOMPARE(built, (QList<QPair<bool, bool>>{{true, false}}));
+    ShellLayout *layout = shell->controller()->layout();
+    QCOMPARE(layout->value(), LayoutClass::Wide);
+    QSignalSpy changes(layout, &ShellLayout::changed);
+    QPointer<QWidget> page = shell->currentPageWidget();
     shell->resize(999, 760);
-    QCOMPARE(shell->layoutMode(), Main::Layout::Medium);
+    QCOMPARE(shell->layoutMode(), LayoutClass::Medium);
     QVERIFY(shown(shell.get(), QStringLiteral("bottomBar")));
     QVERIFY(!shown(shell.get(), QStringLiteral("sideBar")));
     shell->resize(650, 760);
     shell->resize(1000, 760);
     QVERIFY(shown(shell.get(), QStringLiteral("sideBar")));
     QVERIFY(!shown(shell.get(), QStringLiteral("bottomBar")));
-    QCOMPARE(layouts.count(), 3);
-    QCOMPARE(built, (QList<QPair<bool, bool>>{{true, false}, {false, true}, {false, false}, {true, false}}));
-    // Other pages are not rebuilt for a layout change.
-    shell->controller()->_goToTab(QStringLiteral("Caja"));
-    QWidget *caja = shell->currentPageWidget();
-    shell->resize(800, 760);
-    QCOMPARE(shell->currentPageWidget(), caja);
-    QCOMPARE(built.size(), 4);
+    // Pages follow the layout object; none is rebuilt for a width change.
+    QCOMPARE(changes.count(), 3);
+    QCOMPARE(changes.at(0).at(0).value<LayoutClass>(), LayoutClass::Medium);
+    QCOMPARE(changes.at(1).at(0).value<LayoutClass>(), LayoutClass::Narrow);
+    QCOMPARE(changes.at(2).at(0).value<LayoutClass>(), LayoutClass::Wide);
+    QCOMPARE(shell->currentPageWidget(), page.data());
+    shell->resize(1100, 760);
+    QCOMPARE(changes.count(), 3);
 }
 
 void TestHomeView::pillsAndSideItemsGoToTheirPage_data() {
@@ -228,7 +229,7 @@ void TestHomeView::bottomBarScrollsWhenNarrow() {
         QVERIFY(pill->width() >= BottomPill::kMinWidth);
     // Going to the last page brings its pill into view.
     QCOMPARE(bar->value(), 0);
-    shell->controller()->_goToTab(QStringLiteral("Configuración"));
+    shell->controller()->goToTab(QStringLiteral("Configuración"));
     QVERIFY(bar->value() > 0);
     auto *pill = named(shell.get(), QStringLiteral("bottomPill_Configuración"));
     const QRect inViewport(pill->mapTo(scroll->viewport(), QPoint(0, 0)), pill->size());
@@ -249,7 +250,7 @@ void TestHomeView::everyChangeFadesAndSlidesIn() {
     QVERIFY(switcher);
     QCOMPARE(switcher->pageOffset(), 0);
     for (const QString &tab : {QStringLiteral("Historial"), QStringLiteral("Inicio")}) {
-        shell->controller()->_goToTab(tab);
+        shell->controller()->goToTab(tab);
         QWidget *page = shell->currentPageWidget();
         QVERIFY(switcher->isAnimating());
         // It starts 5 % of the width to the right and transparent.
@@ -293,42 +294,51 @@ void TestHomeView::swipingChangesPage() {
 
 void TestHomeView::pagesGetTheirParameters() {
     TestEnv env;
-    SettingsStore::instance().setBool(QStringLiteral("modo_oscuro"), true);
-    QList<ShellPageContext> calls;
-    const auto record = [&calls](const ShellPageContext &c) {
-        calls << c;
-        auto *page = new QLabel(c.tab);
-        page->setObjectName(QStringLiteral("registered"));
-        return page;
+    struct Built {
+        PageController *controller;
+        PageContext context;
     };
-    shell_pages::registerPage(QStringLiteral("Caja"), record);
-    shell_pages::registerPage(QStringLiteral("Pedidos"), record);
+    QList<Built> calls;
+    int controllers = 0;
+    const PageFactory record{[&controllers](const PageContext &c) {
+                                 ++controllers;
+                                 return new PageController(c);
+                             },
+                             [&calls](PageController *controller, const PageContext &c) -> QWidget * {
+                                 calls << Built{controller, c};
+                                 auto *page = new QLabel(QStringLiteral("registrada"));
+                                 page->setObjectName(QStringLiteral("registered"));
+                                 return page;
+                             }};
+    tabs::overrideFactory(QStringLiteral("Caja"), record);
+    tabs::overrideFactory(QStringLiteral("Pedidos"), record);
     auto shell = std::make_unique<Main>(42, 1);
     shell->resize(900, 700);
     shell->show();
-    shell->controller()->_goToTab(QStringLiteral("Caja"));
+    shell->controller()->goToTab(QStringLiteral("Caja"));
     QCOMPARE(calls.size(), 1);
-    QCOMPARE(calls.last().tab, QStringLiteral("Caja"));
-    QCOMPARE(calls.last().dark, true);
-    QCOMPARE(calls.last().userId, 42);
-    QCOMPARE(calls.last().shell, shell->controller());
-    QCOMPARE(calls.last().view, shell.get());
+    QCOMPARE(calls.last().controller, shell->controller()->existingController(QStringLiteral("Caja")));
+    QCOMPARE(calls.last().context.usuarioId, 42);
+    QCOMPARE(calls.last().context.rolId, 1);
+    QCOMPARE(calls.last().context.layout->value(), LayoutClass::Medium);
     QCOMPARE(shell->currentPageWidget()->objectName(), QStringLiteral("registered"));
+    QCOMPARE(shell->currentPageWidget()->property("shellTab").toString(), QStringLiteral("Caja"));
     QPointer<QWidget> caja = shell->currentPageWidget();
-    shell->controller()->_goToTab(QStringLiteral("Pedidos"));
-    QCOMPARE(calls.last().userId, 42);
-    // The page left is released.
+    shell->controller()->goToTab(QStringLiteral("Pedidos"));
+    QCOMPARE(calls.size(), 2);
+    QCOMPARE(controllers, 2);
+    // The page left is released; its controller stays and the next visit builds a view over it.
     QTRY_VERIFY(!caja);
+    shell->controller()->goToTab(QStringLiteral("Caja"));
+    QCOMPARE(controllers, 2);
+    QCOMPARE(calls.last().controller, calls.first().controller);
     // A page not written yet: its name on an empty panel.
-    shell->controller()->_goToTab(QStringLiteral("Meseros"));
+    shell->controller()->goToTab(QStringLiteral("Meseros"));
     auto *panel = shell->currentPageWidget()->findChild<OrvaneGlass *>(QStringLiteral("pagePanel"));
     QVERIFY(panel);
     QCOMPARE(shell->currentPageWidget()->findChild<QLabel *>(QStringLiteral("pageTitle"))->text(),
              QStringLiteral("Meseros"));
-    // A tab without a page of its own shows the dashboard.
-    QVERIFY(shell_pages::isDashboard(QStringLiteral("Reservas")));
-    QVERIFY(!shell_pages::isDashboard(QStringLiteral("Caja")));
-    QCOMPARE(shell::iconFor(QStringLiteral("Reservas")), QStringLiteral("help_outline"));
+    QCOMPARE(tabs::iconFor(QStringLiteral("Reservas")), QStringLiteral("help_outline"));
 }
 
 void TestHomeView::profileChipCutsTheName_data() {
@@ -375,7 +385,7 @@ void TestHomeView::profileMenuAndDialog() {
     QCOMPARE(profile.text, QStringLiteral("Usuario: Marta\nRol: Mesero\nEstado: Activo"));
     QCOMPARE(profile.buttons, QList<QString>{QStringLiteral("Cerrar")});
 
-    shell->_openProfileMenuAction(QStringLiteral("config"));
+    shell->openProfileMenuAction(QStringLiteral("config"));
     QCOMPARE(shell->controller()->currentTab(), QStringLiteral("Configuración"));
 }
 
@@ -383,11 +393,10 @@ void TestHomeView::darkModeChangeRedrawsTheShell() {
     TestEnv env;
     auto shell = openShell(1, 1280);
     QCOMPARE(OrvaneVisuals::appliedDark(), false);
-    shell->controller()->_goToTab(QStringLiteral("Ventas"));
+    shell->controller()->goToTab(QStringLiteral("Ventas"));
     QPointer<QWidget> oldSide = named(shell.get(), QStringLiteral("sideBar"));
-    shell->controller()->setDarkMode(true);
+    ThemeState::current().setDark(true);
     QCOMPARE(OrvaneVisuals::appliedDark(), true);
-    QCOMPARE(orvaneCursorDarkOverride().value(), std::optional<bool>(true));
     QTRY_VERIFY(!oldSide);
     auto *side = shell->findChild<OrvaneGlass *>(QStringLiteral("sideBar"));
     QVERIFY(side && side->isDark());
@@ -414,7 +423,7 @@ void TestHomeView::renders() {
     SettingsStore::instance().setString(QStringLiteral("nombre_visible"), QStringLiteral("Marta Mesera"));
     auto shell = openShell(role, width, width == 420 ? 860 : 760);
     // Show the second tab, to see a selected entry that is not the first.
-    shell->controller()->_goToPage(1);
+    shell->controller()->goToPage(1);
     QTest::qWait(20);
     const QImage image = shell->grab().toImage();
     QCOMPARE(image.size() / image.devicePixelRatio(), shell->size());

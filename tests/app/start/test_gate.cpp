@@ -37,7 +37,7 @@ void seedStation(const QString &token) {
 }
 
 bool sessionGone() {
-    for (const QString &k : AuthGateController::sessionKeys())
+    for (const QString &k : {"session_token", "usuario_id", "rol_id", "restaurante_id"})
         if (store().contains(k))
             return false;
     return true;

@@ -1,7 +1,9 @@
-#include "app/shell/main_controller.h"
+#include "app/pages/inicio/inicio_controller.h"
 
-// The loads of one full dashboard refresh (inventory, dishes, tables, sales, waiters, last cut,
-// notifications, then the analytics summary) arrive with the dashboard page.
-QCoro::Task<> MainController::_cargarDatosDashboard() {
-    co_return;
+namespace inicio {
+
+PageFactory factory() {
+    return {[](const PageContext &context) { return new InicioController(context); }, nullptr};
 }
+
+} // namespace inicio

@@ -1,6 +1,17 @@
-#include "app/shell/main_controller.h"
+#include "app/pages/inventario/inventario_controller.h"
 
-// Reloading the database administration data arrives with its page.
-QCoro::Task<> MainController::_refrescarDbAdmin() {
+void InventarioController::activated() {
+    (void)refrescarDbAdmin();
+}
+
+QCoro::Task<> InventarioController::refrescarDbAdmin() {
     co_return;
 }
+
+namespace inventario {
+
+PageFactory factory() {
+    return {[](const PageContext &context) { return new InventarioController(context); }, nullptr};
+}
+
+} // namespace inventario

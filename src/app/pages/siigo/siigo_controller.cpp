@@ -1,6 +1,17 @@
-#include "app/shell/main_controller.h"
+#include "app/pages/siigo/siigo_controller.h"
 
-// Loading the accounting link's configuration arrives with its page.
-QCoro::Task<> MainController::cargarSiigoConfig() {
+void SiigoController::activated() {
+    (void)cargarSiigoConfig();
+}
+
+QCoro::Task<> SiigoController::cargarSiigoConfig() {
     co_return;
 }
+
+namespace siigo {
+
+PageFactory factory() {
+    return {[](const PageContext &context) { return new SiigoController(context); }, nullptr};
+}
+
+} // namespace siigo

@@ -1,0 +1,194 @@
+#include "app/pages/configuracion/configuracion_page.h"
+
+#include "app/pages/configuracion/configuracion_controller.h"
+#include "app/pages/configuracion/configuracion_widgets.h"
+#include "app/shell/shell_preferences.h"
+#include "theme/dialogs.h"
+#include "theme/glass.h"
+#include "theme/page_scroll.h"
+#include "theme/theme_state.h"
+
+#include <QCheckBox>
+#include <QCoroSignal>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+// The dialogs of this page hold a switch or fields; they open like every dialog: modal to this
+// window, awaited without a nested event loop.
+QCoro::Task<int> openAndWait(QPointer<OrvaneDialog> dialog) {
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
+    co_return result;
+}
+
+QCheckBox *switchRow(QWidget *body, const QString &text, const QString &line, bool checked, const QString &name) {
+    auto *box = new QCheckBox(text);
+    box->setObjectName(name);
+    box->setChecked(checked);
+    auto *caption = new QLabel(line);
+    caption->setProperty("role", QStringLiteral("secondary"));
+    caption->setWordWrap(true);
+    body->layout()->addWidget(box);
+    body->layout()->addWidget(caption);
+    return box;
+}
+
+} // namespace
+
+ConfiguracionPage::ConfiguracionPage(ConfiguracionController *controller, QWidget *parent)
+    : QWidget(parent), m_controller(controller) {
+    setObjectName(QStringLiteral("configuracionPage"));
+    auto *content = new QWidget;
+    auto *v = new QVBoxLayout(content);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(12);
+    auto *title = new QLabel(QStringLiteral("Configuración"));
+    title->setObjectName(QStringLiteral("pageTitle"));
+    title->setProperty("textRole", QStringLiteral("pageTitle"));
+    v->addWidget(title);
+
+    const auto add = [&](const char *name, const char *icon, const QString &heading, const QString &subtitle,
+                         auto action) {
+        auto *r = new ConfigRow(QString::fromLatin1(icon), heading, subtitle);
+        r->setObjectName(QString::fromLatin1(name));
+        connect(r, &QAbstractButton::clicked, this, action);
+        v->addWidget(r);
+        return r;
+    };
+    add("rowPerfil", "person", QStringLiteral("Perfil de usuario"),
+        QStringLiteral("Información general de la cuenta administradora."), [this] { (void)abrirPerfilConfig(); });
+    add("rowNotificaciones", "notifications", QStringLiteral("Notificaciones"),
+        QStringLiteral("Preferencias de alertas y avisos del sistema."), [this] { (void)abrirNotificaciones(); });
+    add("rowActualizaciones", "system_update", QStringLiteral("Actualizaciones"),
+        QStringLiteral("La app busca versiones nuevas y las aplica automaticamente."),
+        [this] { (void)abrirActualizaciones(); });
+    // TODO: "Probar impresora" and "Probar ticket Orvane" with the printer picker.
+    m_estado = add("rowEstadoImpresion", "sync", QStringLiteral("Estado impresion"), controller->printStatus(),
+                   [this] {
+                       if (m_controller)
+                           m_controller->forzarMonitorImpresion();
+                   });
+    // TODO: "Servidor local" with the local-server dialog.
+    m_apariencia = add("rowApariencia", "dark_mode", QStringLiteral("Apariencia"), controller->subtituloApariencia(),
+                       [this] { (void)abrirApariencia(); });
+    // TODO: "Configuracion IA" with the forecast's settings dialog.
+    add("rowSiigo", "receipt_long", QStringLiteral("Siigo"),
+        QStringLiteral("API contable en fase beta. Abre su apartado dedicado."), [this] {
+            if (m_controller)
+                m_controller->abrirSiigo();
+        });
+    // TODO: "Seguridad" with the password change.
+    add("rowCerrarSesion", "logout", QStringLiteral("Cerrar sesión"), QStringLiteral("Salir de la cuenta actual."),
+        [this] {
+            if (m_controller)
+                m_controller->cerrarSesion();
+        });
+
+    auto *panel = _panel(content, ThemeState::current().dark());
+    panel->setObjectName(QStringLiteral("configuracionPanel"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scrollingPage(panel));
+
+    connect(controller, &ConfiguracionController::changed, this, &ConfiguracionPage::refresh);
+    connect(controller->context().preferences, &ShellPreferences::printStatusChanged, this,
+            &ConfiguracionPage::refresh);
+    connect(&ThemeState::current(), &ThemeState::changed, this, &ConfiguracionPage::refresh);
+}
+
+ConfigRow *ConfiguracionPage::row(const QString &objectName) const {
+    return findChild<ConfigRow *>(objectName);
+}
+
+void ConfiguracionPage::refresh() {
+    if (!m_controller)
+        return;
+    m_estado->setSubtitle(m_controller->printStatus());
+    m_apariencia->setSubtitle(m_controller->subtituloApariencia());
+}
+
+QCoro::Task<> ConfiguracionPage::abrirPerfilConfig() {
+    if (!m_controller)
+        co_return;
+    QPointer self(this);
+    QPointer<OrvaneDialog> d = new OrvaneDialog(this, QStringLiteral("Perfil de usuario"));
+    d->setFixedWidth(380 + 2 * 24 + 48);
+    auto *name = new QLineEdit(m_controller->visibleName());
+    name->setObjectName(QStringLiteral("fieldNombreVisible"));
+    name->setPlaceholderText(QStringLiteral("Nombre visible"));
+    name->setAccessibleName(QStringLiteral("Nombre visible"));
+    auto *mail = new QLineEdit;
+    mail->setObjectName(QStringLiteral("fieldCorreo"));
+    mail->setPlaceholderText(QStringLiteral("admin@restaurante.co"));
+    mail->setAccessibleName(QStringLiteral("Correo"));
+    for (auto [label, field] : {std::pair{QStringLiteral("Nombre visible"), name}, {QStringLiteral("Correo"), mail}}) {
+        auto *caption = new QLabel(label);
+        caption->setProperty("role", QStringLiteral("secondary"));
+        d->body()->layout()->addWidget(caption);
+        d->body()->layout()->addWidget(field);
+    }
+    d->addButton(QStringLiteral("Cancelar"), OrvaneDialog::Reject, QStringLiteral("dialogCancel"));
+    QPushButton *save = d->addButton(QStringLiteral("Guardar"), OrvaneDialog::Accept, QStringLiteral("dialogConfirm"));
+    // An empty name keeps the dialog open: "Guardar" only closes it once the name is stored.
+    save->disconnect();
+    connect(save, &QPushButton::clicked, d, [this, d, name] {
+        if (m_controller && m_controller->guardarPerfil(name->text()))
+            d->accept();
+    });
+    name->setFocus();
+    co_await openAndWait(d);
+}
+
+QCoro::Task<> ConfiguracionPage::abrirNotificaciones() {
+    if (!m_controller)
+        co_return;
+    QPointer<OrvaneDialog> d = new OrvaneDialog(this, QStringLiteral("Notificaciones"));
+    QCheckBox *box = switchRow(d->body(), QStringLiteral("Activar notificaciones"),
+                               QStringLiteral("Alertas del sistema y avisos importantes"),
+                               m_controller->notificationsEnabled(), QStringLiteral("switchNotificaciones"));
+    connect(box, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_controller)
+            m_controller->setNotificaciones(on);
+    });
+    d->addButton(QStringLiteral("Cerrar"), OrvaneDialog::Accept, QStringLiteral("dialogOk"));
+    co_await openAndWait(d);
+}
+
+QCoro::Task<> ConfiguracionPage::abrirActualizaciones() {
+    co_await dialogs::noticeAsync(
+        this, QStringLiteral("Actualizaciones"),
+        QStringLiteral("Orvane revisa actualizaciones del sitio cada 5 minutos. Cuando Hostinger tenga una version "
+                       "nueva publicada, la app la aplica automaticamente al recargar."),
+        QStringLiteral("Entendido"));
+}
+
+QCoro::Task<> ConfiguracionPage::abrirApariencia() {
+    if (!m_controller)
+        co_return;
+    QPointer<OrvaneDialog> d = new OrvaneDialog(this, QStringLiteral("Apariencia"));
+    QCheckBox *box = switchRow(d->body(), QStringLiteral("Modo oscuro"), QStringLiteral("Cambia entre tema oscuro y claro"),
+                               m_controller->darkMode(), QStringLiteral("switchModoOscuro"));
+    connect(box, &QCheckBox::toggled, this, [this](bool dark) {
+        if (m_controller)
+            m_controller->setModoOscuro(dark);
+    });
+    d->addButton(QStringLiteral("Cerrar"), OrvaneDialog::Accept, QStringLiteral("dialogOk"));
+    co_await openAndWait(d);
+}
+
+namespace configuracion {
+
+PageFactory factory() {
+    return {[](const PageContext &context) { return new ConfiguracionController(context); },
+            [](PageController *controller, const PageContext &) -> QWidget * {
+                auto *c = qobject_cast<ConfiguracionController *>(controller);
+                return c ? new ConfiguracionPage(c) : nullptr;
+            }};
+}
+
+} // namespace configuracion

@@ -1,0 +1,18 @@
+#include "app/shell/placeholder_page.h"
+
+#include "theme/glass.h"
+#include "theme/page_scroll.h"
+#include "theme/theme_state.h"
+
+#include <QLabel>
+
+QWidget *placeholderPage(const QString &tab) {
+    auto *title = new QLabel(tab);
+    title->setObjectName(QStringLiteral("pageTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
+    auto *panel = _panel(title, ThemeState::current().dark());
+    panel->setObjectName(QStringLiteral("pagePanel"));
+    auto *page = scrollingPage(panel);
+    page->setProperty("placeholderTab", tab);
+    return page;
+}

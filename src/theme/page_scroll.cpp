@@ -1,0 +1,20 @@
+#include "theme/page_scroll.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+QWidget *scrollingPage(QWidget *content) {
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("pageScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *inner = new QWidget;
+    auto *v = new QVBoxLayout(inner);
+    v->setContentsMargins(20, 20, 20, 20);
+    v->setSpacing(0);
+    v->addWidget(content);
+    v->addStretch(1);
+    scroll->setWidget(inner);
+    return scroll;
+}
