@@ -194,9 +194,13 @@ bool TapButton::event(QEvent *event) {
     switch (event->type()) {
     case QEvent::Enter:
     case QEvent::HoverEnter:
-    case QEvent::HoverMove:
         // Enter and hover events carry no device: the input being handled tells touch apart.
         setHovered(!pointer::touchActive());
+        break;
+    case QEvent::HoverMove:
+        // Also follows a press dragged out, while the pointer is grabbed.
+        setHovered(!pointer::touchActive() &&
+                   rect().contains(static_cast<QHoverEvent *>(event)->position().toPoint()));
         break;
     case QEvent::Leave:
     case QEvent::HoverLeave:
