@@ -19,8 +19,13 @@ QWidget *centredPage(const QString &objectName, std::initializer_list<QWidget *>
     v->setContentsMargins(16, 24, 16, 24);
     v->setSpacing(12);
     v->addStretch(1);
-    for (QWidget *w : items)
-        v->addWidget(w, 0, Qt::AlignHCenter);
+    for (QWidget *w : items) {
+        // Texts take the full width to wrap in; the spinner and the button stay centred.
+        if (qobject_cast<QLabel *>(w))
+            v->addWidget(w);
+        else
+            v->addWidget(w, 0, Qt::AlignHCenter);
+    }
     v->addStretch(1);
     return page;
 }

@@ -119,15 +119,21 @@ QRectF TapButton::faceRect() const {
 QSize TapButton::sizeHint() const {
     if (m_content)
         return m_layout->sizeHint();
-    const QFontMetrics fm(OrvaneVisuals::font(TextRole::Body, font()));
+    const QFontMetrics fm(faceFont());
     const int iconWidth = icon().isNull() ? 0 : iconSize().width() + 10;
-    return {fm.horizontalAdvance(text()) + iconWidth + 2 * 20 + 8, 56};
+    return {fm.horizontalAdvance(text()) + iconWidth + 2 * 16 + 2 * reserve() + 2, 56};
 }
 
 QSize TapButton::minimumSizeHint() const {
     if (m_content)
         return m_layout->minimumSize();
     return {48, 48};
+}
+
+QFont TapButton::faceFont() const {
+    QFont f = OrvaneVisuals::font(TextRole::Body, font());
+    f.setWeight(QFont::Bold);
+    return f;
 }
 
 void TapButton::paintFace(QPainter &painter, const QRectF &rect) {
@@ -137,8 +143,7 @@ void TapButton::paintFace(QPainter &painter, const QRectF &rect) {
     Decoration d = OrvaneVisuals::glass(dark, isChecked(), false, m_faceRadius);
     paintDecorationBody(painter, rect, d);
     QRectF inner = rect.adjusted(16, 0, -16, 0);
-    QFont f = OrvaneVisuals::font(TextRole::Body, font());
-    f.setWeight(QFont::Bold);
+    const QFont f = faceFont();
     const QFontMetricsF fm(f);
     const qreal iconWidth = icon().isNull() ? 0 : iconSize().width() + 10;
     const qreal textWidth = qMin(fm.horizontalAdvance(text()), inner.width() - iconWidth);

@@ -83,6 +83,7 @@ private:
     void relayout();
     int reserve() const;
     QRectF restRect() const;
+    QFont faceFont() const;
 
     LiftMotion *m_motion;
     SingleChildLayout *m_layout;
