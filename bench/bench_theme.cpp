@@ -7,6 +7,7 @@
 #include "theme/cursor_overlay.h"
 #include "theme/glass.h"
 #include "theme/shadows.h"
+#include "theme/theme_state.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -31,7 +32,7 @@ QApplication *app() {
     return instance;
 }
 
-std::unique_ptr<OrvaneBackground> fortyPanels(bool dark) {
+std::unique_ptr<OrvaneBackground> fortyPanels() {
     auto *page = new QWidget;
     auto *grid = new QGridLayout(page);
     grid->setContentsMargins(24, 24, 24, 24);
@@ -43,9 +44,9 @@ std::unique_ptr<OrvaneBackground> fortyPanels(bool dark) {
         o.radius = 22;
         o.tinted = i % 5 == 0;
         o.strong = i % 7 == 0;
-        grid->addWidget(new OrvaneGlass(dark, label, o), i / 8, i % 8);
+        grid->addWidget(new OrvaneGlass(label, o), i / 8, i % 8);
     }
-    auto background = std::make_unique<OrvaneBackground>(dark, page);
+    auto background = std::make_unique<OrvaneBackground>(page);
     background->resize(1280, 800);
     background->show();
     QApplication::processEvents();
@@ -55,8 +56,9 @@ std::unique_ptr<OrvaneBackground> fortyPanels(bool dark) {
 void BM_FullRepaint(benchmark::State &state) {
     app();
     const bool dark = state.range(0) != 0;
-    OrvaneVisuals::applyTheme(dark);
-    auto background = fortyPanels(dark);
+    ThemeState::current().setDark(dark);
+    OrvaneVisuals::followThemeState();
+    auto background = fortyPanels();
     QImage target(1280, 800, QImage::Format_ARGB32_Premultiplied);
     background->render(&target); // warms the shadow and background caches
     const int blurred = shadows::renderedCount();
@@ -72,8 +74,9 @@ BENCHMARK(BM_FullRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTim
 // One pointer move over the page: the repaint it causes is limited to the cursor's squares.
 void BM_CursorMove(benchmark::State &state) {
     app();
-    OrvaneVisuals::applyTheme(false);
-    auto overlay = std::make_unique<OrvaneCursorOverlay>(fortyPanels(false).release(), false);
+    ThemeState::current().setDark(false);
+    OrvaneVisuals::followThemeState();
+    auto overlay = std::make_unique<OrvaneCursorOverlay>(fortyPanels().release());
     overlay->resize(1280, 800);
     overlay->show();
     QApplication::processEvents();

@@ -71,3 +71,37 @@ void AnimatedValue::setCurrent(qreal value) {
     m_value = value;
     emit valueChanged(value);
 }
+
+LiftMotion::LiftMotion(QObject *parent)
+    : QObject(parent), m_scale(new AnimatedValue(1, 220, this)), m_offset(new AnimatedValue(0, 220, this)) {
+    connect(m_scale, &AnimatedValue::valueChanged, this, &LiftMotion::changed);
+    connect(m_offset, &AnimatedValue::valueChanged, this, &LiftMotion::changed);
+}
+
+qreal LiftMotion::scale() const {
+    return m_scale->value();
+}
+qreal LiftMotion::offsetY() const {
+    return m_offset->value();
+}
+qreal LiftMotion::targetScale() const {
+    return m_scale->target();
+}
+qreal LiftMotion::targetOffsetY() const {
+    return m_offset->target();
+}
+int LiftMotion::animationsStarted() const {
+    return m_scale->startedCount() + m_offset->startedCount();
+}
+
+void LiftMotion::setTargets(qreal scale, qreal offsetY) {
+    m_scale->animateTo(scale);
+    m_offset->animateTo(offsetY);
+}
+
+QRectF LiftMotion::place(const QRectF &rest) const {
+    const qreal s = m_scale->value();
+    QRectF r(0, 0, rest.width() * s, rest.height() * s);
+    r.moveCenter(rest.center() + QPointF(0, m_offset->value()));
+    return r;
+}

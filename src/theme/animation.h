@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRectF>
 
 class QVariantAnimation;
 
@@ -48,4 +49,29 @@ private:
     qreal m_target;
     int m_duration;
     int m_started = 0;
+};
+
+// The scale and lift of a hover / press wrapper: both animate over 220 ms (ease-out cubic) towards
+// the targets set last.
+class LiftMotion : public QObject {
+    Q_OBJECT
+public:
+    explicit LiftMotion(QObject *parent);
+
+    qreal scale() const;
+    qreal offsetY() const;
+    qreal targetScale() const;
+    qreal targetOffsetY() const;
+    // Animations started so far (scale + offset).
+    int animationsStarted() const;
+    void setTargets(qreal scale, qreal offsetY);
+    // `rest` scaled around its centre and moved up by the lift.
+    QRectF place(const QRectF &rest) const;
+
+signals:
+    void changed();
+
+private:
+    AnimatedValue *m_scale;
+    AnimatedValue *m_offset;
 };

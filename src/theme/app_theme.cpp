@@ -1,8 +1,11 @@
 #include "theme/app_theme.h"
 
 #include "theme/shadows.h"
+#include "theme/theme_state.h"
+#include "theme/window_effects.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCache>
 #include <QComboBox>
 #include <QEvent>
@@ -23,11 +26,16 @@ QString css(const QColor &c) {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
-bool g_appliedDark = false;
 ThemeVariant g_appliedVariant = ThemeVariant::Standard;
 
+// CSS font rule of a typography role.
+QString cssFont(TextRole role) {
+    const TypeStyle t = OrvaneVisuals::typeStyle(role);
+    return QStringLiteral("font-size: %1px; font-weight: %2;").arg(t.pixelSize).arg(int(t.weight));
+}
+
 // Menus and drop-down lists are top-level windows: they need a translucent background for their
-// rounded corners to show.
+// rounded corners to show. Without a compositor they stay opaque and square.
 class PopupPolisher : public QObject {
 public:
     using QObject::QObject;
@@ -37,7 +45,8 @@ protected:
         if (event->type() == QEvent::Polish && watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);
             const bool comboPopup = w->isWindow() && qobject_cast<QComboBox *>(w->parentWidget());
-            if ((qobject_cast<QMenu *>(w) || comboPopup) && !w->testAttribute(Qt::WA_TranslucentBackground)) {
+            if ((qobject_cast<QMenu *>(w) || comboPopup) && !w->testAttribute(Qt::WA_TranslucentBackground) &&
+                windowEffects::translucentWindows()) {
                 w->setAttribute(Qt::WA_TranslucentBackground);
                 w->setWindowFlag(Qt::FramelessWindowHint);
                 w->setWindowFlag(Qt::NoDropShadowWindowHint);
@@ -94,6 +103,52 @@ QColor OrvaneVisuals::onMint(bool dark) {
 }
 QColor OrvaneVisuals::pageBackground(bool dark) {
     return argb(dark ? 0xFF020407 : 0xFFF7FBF8);
+}
+
+TypeStyle OrvaneVisuals::typeStyle(TextRole role) {
+    switch (role) {
+    case TextRole::Title:
+        return {22, QFont::Bold};
+    case TextRole::DialogTitle:
+        return {20, QFont::Black};
+    case TextRole::Heading:
+        return {16, QFont::ExtraBold};
+    case TextRole::Body:
+        return {14, QFont::Normal};
+    case TextRole::Label:
+        return {13, QFont::Bold};
+    case TextRole::Caption:
+        return {12, QFont::Medium};
+    case TextRole::Amount:
+        return {16, QFont::Bold};
+    }
+    return {};
+}
+
+QFont OrvaneVisuals::font(TextRole role) {
+    return font(role, QGuiApplication::font());
+}
+
+QFont OrvaneVisuals::font(TextRole role, const QFont &base) {
+    const TypeStyle t = typeStyle(role);
+    QFont f = base;
+    f.setPixelSize(t.pixelSize);
+    f.setWeight(t.weight);
+    return f;
+}
+
+QColor OrvaneVisuals::text(TextTone tone, bool dark) {
+    switch (tone) {
+    case TextTone::Primary:
+        break;
+    case TextTone::Secondary:
+        return textSecondary(dark);
+    case TextTone::Accent:
+        return mint();
+    case TextTone::Error:
+        return errorRed();
+    }
+    return textPrimary(dark);
 }
 
 QColor OrvaneVisuals::withOpacity(const QColor &c, qreal opacity) {
@@ -182,6 +237,8 @@ AppTheme OrvaneVisuals::theme(bool dark, ThemeVariant variant) {
     AppTheme t;
     t.dark = dark;
     t.variant = variant;
+    t.roundedPopups = windowEffects::translucentWindows();
+    const QString popupRadius = t.roundedPopups ? QStringLiteral("18px") : QStringLiteral("0px");
 
     QPalette p;
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -223,11 +280,15 @@ AppTheme OrvaneVisuals::theme(bool dark, ThemeVariant variant) {
     s += QStringLiteral(R"(
 QLabel { color: %1; }
 QLabel[role="secondary"] { color: %2; }
-QLabel[role="title"] { font-size: 20px; font-weight: 900; }
-QLabel[role="heading"] { font-size: 16px; font-weight: 800; }
+QLabel[role="title"] { %4 }
+QLabel[role="heading"] { %5 }
+QLabel[role="caption"] { color: %2; %6 }
+QLabel[role="label"] { color: %2; %7 }
+QLabel[role="amount"] { %8 }
 QLabel[role="error"] { color: %3; font-weight: 700; }
 )")
-             .arg(css(text), css(secondary), css(errorRed()));
+             .arg(css(text), css(secondary), css(errorRed()), cssFont(TextRole::Title), cssFont(TextRole::Heading),
+                  cssFont(TextRole::Caption), cssFont(TextRole::Label), cssFont(TextRole::Amount));
 
     // Text fields.
     s += QStringLiteral(R"(
@@ -239,15 +300,17 @@ QTextEdit, QPlainTextEdit { padding: 8px 10px; }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QDateEdit:focus,
 QTimeEdit:focus, QDateTimeEdit:focus { border: 2px solid %4; padding: 9px 13px; }
 QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled { color: %6; }
+QLineEdit[hasError="true"], QTextEdit[hasError="true"], QPlainTextEdit[hasError="true"] { border: 2px solid %8; padding: 9px 13px; }
 QSpinBox::up-button, QSpinBox::down-button, QDoubleSpinBox::up-button, QDoubleSpinBox::down-button,
 QDateEdit::up-button, QDateEdit::down-button { width: 0; border: none; }
 QDateEdit::drop-down { border: none; width: 28px; }
 QDateEdit::down-arrow { image: url(%7); width: 14px; height: 14px; }
 )")
              .arg(css(inputFill(dark)), css(text), css(line(dark)), css(mint()), css(onMint(dark)),
-                  css(secondary), arrow);
+                  css(secondary), arrow, css(errorRed()));
 
-    // Buttons: filled (default), outlined, text, tinted, danger.
+    // Buttons by role (setButtonRole): primary (filled mint, also the default), secondary (outlined),
+    // text, tinted, destructive.
     s += QStringLiteral(R"(
 QPushButton {
     background: %1; color: %2; font-weight: 900; border: none; border-bottom: 2px solid %3;
@@ -257,15 +320,16 @@ QPushButton:hover { background: %4; }
 QPushButton:pressed { background: %5; border-bottom-color: transparent; }
 QPushButton:disabled { background: %6; color: %7; border-bottom-color: transparent; }
 QPushButton:focus { outline: none; }
-QPushButton[variant="outlined"] { background: transparent; color: %8; font-weight: 800; border: 1px solid %9; }
-QPushButton[variant="outlined"]:hover { background: %10; }
-QPushButton[variant="outlined"]:disabled { color: %7; }
-QPushButton[variant="text"] { background: transparent; color: %1; font-weight: 800; border: none; min-height: 36px; padding: 0 12px; }
-QPushButton[variant="text"]:hover { background: %10; }
-QPushButton[variant="tinted"] { background: %10; color: %8; font-weight: 800; border: 1px solid %11; }
-QPushButton[variant="tinted"]:hover { border-color: %1; }
-QPushButton[variant="danger"] { background: %12; color: #FFFFFF; border-bottom: 2px solid %13; }
-QPushButton[variant="danger"]:hover { background: %14; }
+QPushButton[buttonRole="secondary"] { background: transparent; color: %8; font-weight: 800; border: 1px solid %9; }
+QPushButton[buttonRole="secondary"]:hover { background: %10; }
+QPushButton[buttonRole="secondary"]:disabled { color: %7; }
+QPushButton[buttonRole="text"] { background: transparent; color: %1; font-weight: 800; border: none; min-height: 36px; padding: 0 12px; }
+QPushButton[buttonRole="text"]:hover { background: %10; }
+QPushButton[buttonRole="tinted"] { background: %10; color: %8; font-weight: 800; border: 1px solid %11; }
+QPushButton[buttonRole="tinted"]:hover { border-color: %1; }
+QPushButton[buttonRole="destructive"] { background: %12; color: #FFFFFF; border-bottom: 2px solid %13; }
+QPushButton[buttonRole="destructive"]:hover { background: %14; }
+QPushButton[buttonRole="destructive"]:disabled { background: %15; color: #FFFFFF; }
 QToolButton { background: transparent; color: %7; border: none; border-radius: 12px; padding: 6px; }
 QToolButton:hover { background: %10; color: %8; }
 QToolButton:checked { background: %10; color: %1; }
@@ -274,7 +338,8 @@ QToolButton:checked { background: %10; color: %1; }
                   css(mint().darker(108)), css(withOpacity(mint(), 0.35)), css(secondary), css(text),
                   css(line(dark)))
              .arg(css(mintTint(dark)), css(withOpacity(mint(), 0.45)), css(errorRed()),
-                  css(withOpacity(errorRed(), dark ? 0.22 : 0.14)), css(errorRed().lighter(110)));
+                  css(withOpacity(errorRed(), dark ? 0.22 : 0.14)), css(errorRed().lighter(110)),
+                  css(withOpacity(errorRed(), 0.4)));
 
     // Drop-downs, pop-up menus, tool tips.
     s += QStringLiteral(R"(
@@ -286,11 +351,11 @@ QComboBox:focus { border: 2px solid %4; padding: 8px 13px; }
 QComboBox::drop-down { border: none; width: 30px; }
 QComboBox::down-arrow { image: url(%5); width: 14px; height: 14px; }
 QComboBox QAbstractItemView {
-    background: %6; color: %2; border: 1px solid %3; border-radius: 18px; padding: 6px; outline: 0;
+    background: %6; color: %2; border: 1px solid %3; border-radius: %10; padding: 6px; outline: 0;
     selection-background-color: %7; selection-color: %2; font-weight: 700;
 }
 QComboBox QAbstractItemView::item { min-height: 34px; padding: 0 10px; border-radius: 10px; }
-QMenu { background: %6; color: %2; border: 1px solid %3; border-radius: 18px; padding: 8px; font-weight: 700; }
+QMenu { background: %6; color: %2; border: 1px solid %3; border-radius: %10; padding: 8px; font-weight: 700; }
 QMenu::item { padding: 9px 22px 9px 14px; border-radius: 10px; background: transparent; }
 QMenu::item:selected { background: %7; }
 QMenu::item:disabled { color: %8; }
@@ -299,16 +364,17 @@ QMenu::icon { padding-left: 10px; }
 QToolTip { background: %6; color: %2; border: 1px solid %3; border-radius: 10px; padding: 6px 10px; font-weight: 600; }
 )")
              .arg(css(inputFill(dark)), css(text), css(line(dark)), css(mint()), arrow, css(surface),
-                  css(mintTint(dark)), css(secondary), css(hair));
+                  css(mintTint(dark)), css(secondary), css(hair), popupRadius);
 
-    // Dialogs (OrvaneDialog paints its own rounded surface; plain QDialogs get the colour).
+    // Dialogs (OrvaneDialog paints its own surface; plain QDialogs get the colour).
     s += QStringLiteral(R"(
 QDialog { background: %1; color: %2; }
+QDialog#orvaneDialog { background: transparent; }
 QMessageBox { background: %1; }
-QLabel#dialogTitle { font-size: 20px; font-weight: 900; color: %2; }
+QLabel#dialogTitle { %3 color: %2; }
 QLabel#dialogText { color: %2; }
 )")
-             .arg(css(surface), css(text));
+             .arg(css(surface), css(text), cssFont(TextRole::DialogTitle));
 
     // Data tables, lists, tab bars, progress, dividers, check boxes, scroll bars, cards.
     s += QStringLiteral(R"(
@@ -368,8 +434,14 @@ QCalendarWidget QToolButton { color: %2; font-weight: 800; }
     return t;
 }
 
-void OrvaneVisuals::applyTheme(bool dark, ThemeVariant variant) {
-    applyTheme(theme(dark, variant));
+void OrvaneVisuals::followThemeState(ThemeVariant variant) {
+    static QMetaObject::Connection connection;
+    g_appliedVariant = variant;
+    if (!connection) {
+        connection = QObject::connect(&ThemeState::current(), &ThemeState::changed, &ThemeState::current(),
+                                      [](bool dark) { applyTheme(theme(dark, g_appliedVariant)); });
+    }
+    applyTheme(theme(ThemeState::current().dark(), variant));
 }
 
 void OrvaneVisuals::applyTheme(const AppTheme &theme) {
@@ -382,15 +454,11 @@ void OrvaneVisuals::applyTheme(const AppTheme &theme) {
         return p;
     }();
     Q_UNUSED(polisher);
-    g_appliedDark = theme.dark;
     g_appliedVariant = theme.variant;
     QApplication::setPalette(theme.palette);
     app->setStyleSheet(theme.styleSheet);
 }
 
-bool OrvaneVisuals::appliedDark() {
-    return g_appliedDark;
-}
 ThemeVariant OrvaneVisuals::appliedVariant() {
     return g_appliedVariant;
 }

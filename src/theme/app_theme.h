@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QGradientStops>
 #include <QLinearGradient>
 #include <QList>
@@ -12,9 +13,10 @@ class QApplication;
 class QPainter;
 class QRectF;
 
-// The visual vocabulary of every screen: the two palettes, the page gradient, shadows and the
-// decorations of glass panels and solid bars. Everything here is a pure function of the palette
-// flag `dark`; no colour of the palettes is written anywhere else in the code base.
+// The visual vocabulary of every screen: the two palettes, typography, the page gradient, shadows
+// and the decorations of glass panels and solid bars. The tokens are pure functions of the palette
+// flag `dark`; no colour of the palettes is written anywhere else in the code base. Widgets pass
+// ThemeState::current().dark() when they paint.
 
 // One shadow of a decoration, in the usual box-shadow terms: the shape, grown by `spread`, moved by
 // `offset` and blurred by `blur` (a blur radius; the Gaussian sigma is 0.57735 * blur + 0.5).
@@ -42,6 +44,20 @@ struct Decoration {
     friend bool operator==(const Decoration &, const Decoration &) = default;
 };
 
+// Typography roles: page titles, dialog titles, section headings (subtitles), body text, field
+// labels, captions and amounts.
+enum class TextRole { Title, DialogTitle, Heading, Body, Label, Caption, Amount };
+
+// Size (pixels) and weight of a role.
+struct TypeStyle {
+    int pixelSize = 14;
+    QFont::Weight weight = QFont::Normal;
+    friend bool operator==(const TypeStyle &, const TypeStyle &) = default;
+};
+
+// Colour roles of text: main text, secondary text (hints, captions), the accent, errors.
+enum class TextTone { Primary, Secondary, Accent, Error };
+
 // Which set of adjustments the application theme carries. The home shell draws its menus, dialogs
 // and drop-downs on `card` instead of `cardStrong`, with slightly lighter table headers.
 enum class ThemeVariant { Standard, HomeShell };
@@ -53,6 +69,8 @@ struct AppTheme {
     ThemeVariant variant = ThemeVariant::Standard;
     QPalette palette;
     QString styleSheet;
+    // Pop-up menus and drop-down lists get rounded corners (the window system can show them).
+    bool roundedPopups = true;
 };
 
 struct OrvaneVisuals {
@@ -71,6 +89,15 @@ struct OrvaneVisuals {
     static QColor onMint(bool dark);         // text on mint buttons
     static QColor pageBackground(bool dark); // plain page colour
 
+    // Typography tokens.
+    static TypeStyle typeStyle(TextRole role);
+    // The application font at the size and weight of `role`.
+    static QFont font(TextRole role);
+    // `base` at the size and weight of `role`.
+    static QFont font(TextRole role, const QFont &base);
+    // Colour of text of `tone`.
+    static QColor text(TextTone tone, bool dark);
+
     // `c` with its alpha multiplied by `opacity` (0..1).
     static QColor withOpacity(const QColor &c, qreal opacity);
     // `top` composited over `bottom` (source-over), both ARGB.
@@ -88,13 +115,17 @@ struct OrvaneVisuals {
     // Decoration of top bars, bottom bars and screen headers.
     static Decoration solidBar(bool dark, qreal radius);
 
-    // The application theme (palette + style sheet) of the palette `dark`.
+    // The application theme (palette + style sheet) of the palette `dark`. Pop-ups are rounded only
+    // where the window system can show translucent windows (windowEffects::translucentWindows).
     static AppTheme theme(bool dark, ThemeVariant variant = ThemeVariant::Standard);
-    // Applies theme(dark, variant) to the whole application (palette, style sheet, fonts).
-    static void applyTheme(bool dark, ThemeVariant variant = ThemeVariant::Standard);
+    // Applies the application theme of ThemeState::current() in `variant` now and again on every
+    // change of ThemeState, until called with another variant. The one way the application sets its
+    // theme: the frame calls followThemeState() at start, the home shell calls it with HomeShell
+    // while it is shown and with Standard when it closes.
+    static void followThemeState(ThemeVariant variant = ThemeVariant::Standard);
+    // Applies `theme` to the whole application once (palette and style sheet).
     static void applyTheme(const AppTheme &theme);
-    // The palette flag of the theme last applied (false before any).
-    static bool appliedDark();
+    // The variant followed (Standard before any).
     static ThemeVariant appliedVariant();
     // Surface of dialogs, menus and messages in the applied theme (opaque).
     static QColor popupSurface(bool dark, ThemeVariant variant);

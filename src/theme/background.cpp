@@ -4,6 +4,7 @@
 #include "theme/shadow_layer.h"
 #include "theme/shadows.h"
 #include "theme/single_child_layout.h"
+#include "theme/theme_state.h"
 
 #include <QCache>
 #include <QPaintEvent>
@@ -23,7 +24,7 @@ QCache<QString, QPixmap> &backgrounds() {
 
 } // namespace
 
-QPointF _AmbientGlow::centreIn(const QRectF &area) const {
+QPointF AmbientGlow::centreIn(const QRectF &area) const {
     const qreal half = size / 2;
     qreal x = area.center().x(), y = area.center().y();
     if (alignment & Qt::AlignLeft)
@@ -37,11 +38,11 @@ QPointF _AmbientGlow::centreIn(const QRectF &area) const {
     return QPointF(x + dx, y + dy);
 }
 
-void _AmbientGlow::paint(QPainter &painter, const QRectF &area) const {
+void AmbientGlow::paint(QPainter &painter, const QRectF &area) const {
     shadows::paintGlow(painter, centreIn(area), size, color, 0.48 * size, 0.05 * size);
 }
 
-QList<_AmbientGlow> _AmbientGlow::forPalette(bool dark) {
+QList<AmbientGlow> AmbientGlow::forPalette(bool dark) {
     if (dark) {
         return {{Qt::AlignTop | Qt::AlignLeft, 360, argb(0x2463E6BE), -92, -90},
                 {Qt::AlignTop | Qt::AlignRight, 420, argb(0x1A5BE38A), 110, -84},
@@ -52,7 +53,7 @@ QList<_AmbientGlow> _AmbientGlow::forPalette(bool dark) {
             {Qt::AlignBottom | Qt::AlignRight, 260, argb(0x0A5BE38A), 84, 90}};
 }
 
-void _LightTechnicalGridPainter::paint(QPainter &painter, const QSizeF &size) {
+void LightTechnicalGridPainter::paint(QPainter &painter, const QSizeF &size) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(argb(0x111B4F42), 0.7));
@@ -68,22 +69,22 @@ void _LightTechnicalGridPainter::paint(QPainter &painter, const QSizeF &size) {
     painter.restore();
 }
 
-_LightTechnicalGrid::_LightTechnicalGrid(QWidget *parent) : QWidget(parent) {
+LightTechnicalGrid::LightTechnicalGrid(QWidget *parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void _LightTechnicalGrid::paintEvent(QPaintEvent *) {
+void LightTechnicalGrid::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    _LightTechnicalGridPainter::paint(p, size());
+    LightTechnicalGridPainter::paint(p, size());
 }
 
-OrvaneBackground::OrvaneBackground(bool dark, QWidget *child, QWidget *parent)
-    : QWidget(parent), m_dark(dark) {
+OrvaneBackground::OrvaneBackground(QWidget *child, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("orvaneBackground"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     ShadowUnderlay::markHost(this);
     new SingleChildLayout(this);
     setChild(child);
+    connect(&ThemeState::current(), &ThemeState::changed, this, qOverload<>(&QWidget::update));
 }
 
 void OrvaneBackground::setChild(QWidget *child) {
@@ -91,20 +92,13 @@ void OrvaneBackground::setChild(QWidget *child) {
     m_child = child;
 }
 
-void OrvaneBackground::setDark(bool dark) {
-    if (dark == m_dark)
-        return;
-    m_dark = dark;
-    update();
-}
-
 void OrvaneBackground::paintLayers(QPainter &painter, const QSize &size, bool dark) {
     const QRectF area(QPointF(0, 0), QSizeF(size));
     painter.save();
     painter.fillRect(area, OrvaneVisuals::pageGradient(dark, area));
     if (!dark)
-        _LightTechnicalGridPainter::paint(painter, area.size());
-    for (const _AmbientGlow &glow : _AmbientGlow::forPalette(dark))
+        LightTechnicalGridPainter::paint(painter, area.size());
+    for (const AmbientGlow &glow : AmbientGlow::forPalette(dark))
         glow.paint(painter, area);
     if (!dark) {
         QFont f = painter.font();
@@ -121,17 +115,18 @@ void OrvaneBackground::paintLayers(QPainter &painter, const QSize &size, bool da
 
 void OrvaneBackground::paintEvent(QPaintEvent *event) {
     QPainter p(this);
+    const bool dark = ThemeState::current().dark();
     const qreal dpr = devicePixelRatioF();
-    const QString key = QStringLiteral("%1x%2:%3:%4").arg(width()).arg(height()).arg(m_dark).arg(dpr);
+    const QString key = QStringLiteral("%1x%2:%3:%4").arg(width()).arg(height()).arg(dark).arg(dpr);
     QPixmap *pm = backgrounds().object(key);
     if (!pm) {
         pm = new QPixmap(size() * dpr);
         pm->setDevicePixelRatio(dpr);
         // Opaque, so repaints copy it instead of blending it.
-        pm->fill(OrvaneVisuals::pageBackground(m_dark));
+        pm->fill(OrvaneVisuals::pageBackground(dark));
         QPainter bp(pm);
         bp.setFont(font());
-        paintLayers(bp, size(), m_dark);
+        paintLayers(bp, size(), dark);
         bp.end();
         backgrounds().insert(key, pm);
     }
@@ -139,6 +134,6 @@ void OrvaneBackground::paintEvent(QPaintEvent *event) {
         p.drawPixmap(r, *pm, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toRect());
 }
 
-AeroSurface::AeroSurface(bool dark, QWidget *child, QWidget *parent) : OrvaneBackground(dark, child, parent) {
+AeroSurface::AeroSurface(QWidget *child, QWidget *parent) : OrvaneBackground(child, parent) {
     setObjectName(QStringLiteral("aeroSurface"));
 }

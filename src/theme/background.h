@@ -10,18 +10,17 @@ class QPainter;
 //  dark:  page gradient; glows top-left (360, mint), top-right (420, green), bottom-left (320, mint).
 //  light: page gradient; the light technical grid; glows top-right, centre-left, bottom-right; the
 //         watermark "orvane" (150 pt, weight 900, 3.5 % of 0xFF0E201A).
-// The child (a page) fills it; the layers are drawn from one cached image per size and palette.
+// The palette is ThemeState's. The child (a page) fills it; the layers are drawn from one cached
+// image per size and palette.
 //
-//   auto *bg = new OrvaneBackground(dark, page);   // or bg->setChild(page) later
+//   auto *bg = new OrvaneBackground(page);   // or bg->setChild(page) later
 class OrvaneBackground : public QWidget {
     Q_OBJECT
 public:
-    explicit OrvaneBackground(bool dark, QWidget *child = nullptr, QWidget *parent = nullptr);
+    explicit OrvaneBackground(QWidget *child = nullptr, QWidget *parent = nullptr);
 
     void setChild(QWidget *child);
     QWidget *child() const { return m_child; }
-    void setDark(bool dark);
-    bool isDark() const { return m_dark; }
 
     // Paints every layer of the background of `size` (without the child) at the origin.
     static void paintLayers(QPainter &painter, const QSize &size, bool dark);
@@ -30,7 +29,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    bool m_dark;
     QPointer<QWidget> m_child;
 };
 
@@ -38,12 +36,12 @@ private:
 class AeroSurface : public OrvaneBackground {
     Q_OBJECT
 public:
-    explicit AeroSurface(bool dark, QWidget *child = nullptr, QWidget *parent = nullptr);
+    explicit AeroSurface(QWidget *child = nullptr, QWidget *parent = nullptr);
 };
 
 // A glow: an unfilled circle of diameter `size` casting one shadow of `color` (blur 0.48 * size,
 // spread 0.05 * size), placed at `alignment` in its area and shifted by (dx, dy).
-struct _AmbientGlow {
+struct AmbientGlow {
     Qt::Alignment alignment;
     qreal size;
     QColor color;
@@ -54,21 +52,21 @@ struct _AmbientGlow {
     QPointF centreIn(const QRectF &area) const;
     void paint(QPainter &painter, const QRectF &area) const;
     // The three glows of the palette, back to front.
-    static QList<_AmbientGlow> forPalette(bool dark);
+    static QList<AmbientGlow> forPalette(bool dark);
 };
 
 // The faint grid of the light background: 0.7 px lines in 0x111B4F42 every 96 px from 0, and dots
 // (radius 1.1, 0x3363E6BE) at (96 + 192 i, 96 + 192 j).
-struct _LightTechnicalGridPainter {
+struct LightTechnicalGridPainter {
     static constexpr qreal kStep = 96;
     static void paint(QPainter &painter, const QSizeF &size);
 };
 
 // The grid as a full-size layer that ignores the pointer (OrvaneBackground paints it itself).
-class _LightTechnicalGrid : public QWidget {
+class LightTechnicalGrid : public QWidget {
     Q_OBJECT
 public:
-    explicit _LightTechnicalGrid(QWidget *parent = nullptr);
+    explicit LightTechnicalGrid(QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -2,9 +2,10 @@
 
 #include "theme/animation.h"
 #include "theme/app_theme.h"
-#include "theme/display_flags.h"
+#include "theme/pointer_input.h"
 #include "theme/shadows.h"
 #include "theme/single_child_layout.h"
+#include "theme/theme_state.h"
 
 #include <QEnterEvent>
 #include <QGuiApplication>
@@ -34,7 +35,7 @@ protected:
     void paintEvent(QPaintEvent *) override {
         if (!m_overlay->isActive() || !m_overlay->isCursorVisible())
             return;
-        const bool dark = m_overlay->effectiveDark();
+        const bool dark = ThemeState::current().dark();
         const QPointF c = m_overlay->position();
         const QColor mint = OrvaneVisuals::mint();
         QPainter p(this);
@@ -54,16 +55,16 @@ private:
     OrvaneCursorOverlay *m_overlay;
 };
 
-OrvaneCursorOverlay::OrvaneCursorOverlay(QWidget *child, bool dark, QWidget *parent)
-    : QWidget(parent), m_ring(new AnimatedValue(kRing, 180, this)), m_dark(dark) {
+OrvaneCursorOverlay::OrvaneCursorOverlay(QWidget *child, QWidget *parent)
+    : QWidget(parent), m_ring(new AnimatedValue(kRing, 180, this)) {
     setObjectName(QStringLiteral("orvaneCursorOverlay"));
     m_layer = new CursorLayer(this);
     setMouseTracking(true);
     new SingleChildLayout(this);
     setChild(child);
     connect(m_ring, &AnimatedValue::valueChanged, this, &OrvaneCursorOverlay::repaintCursor);
-    connect(&orvaneCursorDarkOverride(), &ObservableOptionalBool::changed, this,
-            &OrvaneCursorOverlay::repaintCursor);
+    connect(&ThemeState::current(), &ThemeState::changed, this, &OrvaneCursorOverlay::repaintCursor);
+    pointer::watch();
 }
 
 OrvaneCursorOverlay::~OrvaneCursorOverlay() {
@@ -87,21 +88,19 @@ QWidget *OrvaneCursorOverlay::takeChild() {
     return c;
 }
 
-void OrvaneCursorOverlay::setDark(bool dark) {
-    if (dark == m_dark)
-        return;
-    m_dark = dark;
-    repaintCursor();
-}
-
 bool OrvaneCursorOverlay::isActive() const {
     const QWidget *w = window();
     // A window that has no width yet counts as wide.
     return w->width() <= 0 || w->width() >= kMinWidth;
 }
 
-bool OrvaneCursorOverlay::effectiveDark() const {
-    return orvaneCursorDarkOverride().value().value_or(m_dark);
+OrvaneCursorOverlay *OrvaneCursorOverlay::of(const QWidget *widget) {
+    if (!widget)
+        return nullptr;
+    QWidget *window = widget->window();
+    if (auto *self = qobject_cast<OrvaneCursorOverlay *>(window))
+        return self;
+    return window->findChild<OrvaneCursorOverlay *>();
 }
 
 qreal OrvaneCursorOverlay::ringDiameter() const {
@@ -156,6 +155,12 @@ bool OrvaneCursorOverlay::eventFilter(QObject *watched, QEvent *event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease: {
             auto *me = static_cast<QMouseEvent *>(event);
+            if (!pointer::isRealMouse(me)) {
+                // A finger is no pointer: the drawn cursor goes away until the mouse moves again.
+                moveTo(m_position, false);
+                setPressed(false);
+                break;
+            }
             const QPointF pos = mapFrom(window(), me->position());
             moveTo(pos, rect().contains(pos.toPoint()));
             if (event->type() == QEvent::MouseButtonPress)
@@ -165,6 +170,8 @@ bool OrvaneCursorOverlay::eventFilter(QObject *watched, QEvent *event) {
             break;
         }
         case QEvent::Enter: {
+            if (pointer::touchActive())
+                break;
             auto *ee = static_cast<QEnterEvent *>(event);
             const QPointF pos = mapFrom(window(), ee->position());
             moveTo(pos, rect().contains(pos.toPoint()));
@@ -174,7 +181,9 @@ bool OrvaneCursorOverlay::eventFilter(QObject *watched, QEvent *event) {
             moveTo(m_position, false);
             setPressed(false);
             break;
+        case QEvent::TouchBegin:
         case QEvent::TouchCancel:
+            moveTo(m_position, false);
             setPressed(false);
             break;
         default:

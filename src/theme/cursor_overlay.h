@@ -7,15 +7,16 @@
 class AnimatedValue;
 
 // Wraps every screen of the application. On windows at least 900 logical pixels wide it hides the
-// system pointer over the window and draws its own above the child: a mint ring (28 px, 36 while
-// pressed) and a small dot, in the palette of orvaneCursorDarkOverride when set, else `dark`.
-// Narrower windows keep the system pointer. Only the cursor's rectangle is repainted on a move.
+// system pointer over the window and draws its own above the child (and above transient messages):
+// a mint ring (28 px, 36 while pressed) and a small dot, in the palette of ThemeState. Narrower
+// windows keep the system pointer. It follows a real mouse only: a touch hides the drawn cursor
+// until the mouse moves again. Only the cursor's rectangle is repainted on a move.
 class OrvaneCursorOverlay : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMinWidth = 900;
 
-    explicit OrvaneCursorOverlay(QWidget *child = nullptr, bool dark = false, QWidget *parent = nullptr);
+    explicit OrvaneCursorOverlay(QWidget *child = nullptr, QWidget *parent = nullptr);
     ~OrvaneCursorOverlay() override;
 
     // Replaces the screen shown (the previous one is deleted).
@@ -23,13 +24,9 @@ public:
     QWidget *child() const { return m_child; }
     // Hands the screen back without deleting it.
     QWidget *takeChild();
-    void setDark(bool dark);
-    bool isDark() const { return m_dark; }
 
     // Whether the drawn cursor is in use (the window is wide enough or has no width yet).
     bool isActive() const;
-    // The palette of the drawn cursor: the override when set, else `dark`.
-    bool effectiveDark() const;
     QPointF position() const { return m_position; }
     bool isCursorVisible() const { return m_visible; }
     bool isPressed() const { return m_pressed; }
@@ -38,6 +35,8 @@ public:
     QRect cursorRect(const QPointF &position) const;
     // The layer that draws the cursor above the child.
     QWidget *layer() const;
+    // The overlay that wraps `widget`'s window (the window itself or a widget in it), or null.
+    static OrvaneCursorOverlay *of(const QWidget *widget);
 
 protected:
     bool event(QEvent *event) override;
@@ -55,7 +54,6 @@ private:
     class CursorLayer *m_layer = nullptr;
     QPointer<QObject> m_window;
     AnimatedValue *m_ring;
-    bool m_dark;
     QPointF m_position;
     bool m_visible = false;
     bool m_pressed = false;

@@ -1,9 +1,13 @@
 #include "theme/dialogs.h"
 
 #include "theme/app_theme.h"
+#include "theme/button_role.h"
+#include "theme/form_field.h"
 #include "theme/shadows.h"
+#include "theme/theme_state.h"
+#include "theme/window_effects.h"
 
-#include <QCoroSignal>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +17,8 @@
 #include <QPushButton>
 #include <QQueue>
 #include <QVBoxLayout>
+#include <coroutine>
+#include <memory>
 
 namespace dialogs {
 
@@ -22,6 +28,7 @@ struct TestState {
     bool testMode = false;
     QQueue<bool> confirms;
     QQueue<std::optional<QString>> texts;
+    QQueue<std::optional<QStringList>> forms;
     QList<Request> requests;
 };
 
@@ -39,32 +46,19 @@ OrvaneDialog *buildConfirm(QWidget *parent, const QString &title, const QString 
     return d;
 }
 
-OrvaneDialog *buildNotice(QWidget *parent, const QString &title, const QString &text,
-                          const QString &buttonText) {
-    auto *d = new OrvaneDialog(parent, title, text);
-    d->addButton(buttonText, OrvaneDialog::Accept, QStringLiteral("dialogOk"));
-    return d;
-}
-
-OrvaneDialog *buildTextInput(QWidget *parent, const QString &title, const QString &label,
-                             const QString &initial, bool password, const QString &confirmText,
-                             const QString &cancelText, QLineEdit **field) {
-    auto *d = new OrvaneDialog(parent, title);
-    auto *edit = new QLineEdit(initial);
-    edit->setObjectName(QStringLiteral("dialogInput"));
-    edit->setPlaceholderText(label);
-    if (password)
+// Adds one labelled field to the dialog's body; the first field takes the focus.
+QLineEdit *addField(OrvaneDialog *d, const FormFieldSpec &spec, const QString &objectName) {
+    auto *field = new FormField(spec.label);
+    QLineEdit *edit = field->lineEdit();
+    edit->setObjectName(objectName);
+    edit->setText(spec.initial);
+    edit->setPlaceholderText(spec.placeholder);
+    if (spec.password)
         edit->setEchoMode(QLineEdit::Password);
-    auto *caption = new QLabel(label);
-    caption->setProperty("role", QStringLiteral("secondary"));
-    caption->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    d->body()->layout()->addWidget(caption);
-    d->body()->layout()->addWidget(edit);
-    d->addButton(cancelText, OrvaneDialog::Reject, QStringLiteral("dialogCancel"));
-    d->addButton(confirmText, OrvaneDialog::Accept, QStringLiteral("dialogConfirm"));
-    edit->setFocus();
-    *field = edit;
-    return d;
+    d->body()->layout()->addWidget(field);
+    if (!d->focusWidget())
+        edit->setFocus();
+    return edit;
 }
 
 void record(Request::Kind kind, const QString &title, const QString &text, QList<QString> buttons) {
@@ -72,102 +66,128 @@ void record(Request::Kind kind, const QString &title, const QString &text, QList
 }
 
 // An answer from the test hooks, when they answer.
-std::optional<bool> presetConfirm() {
-    if (!state().confirms.isEmpty())
-        return state().confirms.dequeue();
+template <typename T> std::optional<T> preset(QQueue<T> &queue, T fallback) {
+    if (!queue.isEmpty())
+        return queue.dequeue();
     if (state().testMode)
-        return false;
+        return fallback;
     return std::nullopt;
 }
 
-std::optional<std::optional<QString>> presetText() {
-    if (!state().texts.isEmpty())
-        return state().texts.dequeue();
-    if (state().testMode)
-        return std::optional<QString>();
-    return std::nullopt;
-}
+// Waits for a dialog's `finished`, or for its destruction (a closed window takes its dialogs
+// along), which counts as a rejection. The caller resumes from the event loop, not from inside the
+// dialog's own signal.
+class DialogResult {
+public:
+    explicit DialogResult(QDialog *dialog) : m_dialog(dialog), m_state(std::make_shared<State>()) {}
 
-// Opens `d` without a nested event loop and waits for its result.
-// The dialog is deleted afterwards, not on close: a dialog deleted on close would take the queued
-// result with it.
-QCoro::Task<int> awaitResult(QPointer<OrvaneDialog> d) {
-    d->open();
-    const int result = co_await qCoro(d.data(), &QDialog::finished);
+    bool await_ready() const noexcept { return !m_dialog; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        m_state->handle = handle;
+        std::weak_ptr<State> weak = m_state;
+        m_state->finished =
+            QObject::connect(m_dialog.data(), &QDialog::finished, [weak](int r) { settle(weak, r); });
+        m_state->destroyed = QObject::connect(m_dialog.data(), &QObject::destroyed,
+                                              [weak] { settle(weak, QDialog::Rejected); });
+    }
+    int await_resume() const noexcept { return m_state->result; }
+
+private:
+    struct State {
+        std::coroutine_handle<> handle;
+        QMetaObject::Connection finished;
+        QMetaObject::Connection destroyed;
+        int result = QDialog::Rejected;
+    };
+
+    static void settle(const std::weak_ptr<State> &weak, int result) {
+        const std::shared_ptr<State> state = weak.lock();
+        if (!state)
+            return;
+        QObject::disconnect(state->finished);
+        QObject::disconnect(state->destroyed);
+        state->result = result;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [handle = state->handle] { handle.resume(); }, Qt::QueuedConnection);
+    }
+
+    QPointer<QDialog> m_dialog;
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace
+
+QCoro::Task<int> run(QDialog *dialog) {
+    QPointer<QDialog> d = dialog;
+    // Modal to the window that asked; with no window to block, to the whole application.
+    d->setWindowModality(d->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    d->show();
+    d->raise();
+    d->activateWindow();
+    const int result = co_await DialogResult(d.data());
+    // Deleted afterwards, not on close: a dialog deleted on close would take its fields with it.
     if (d)
         d->deleteLater();
     co_return result;
 }
 
-} // namespace
-
-bool confirm(QWidget *parent, const QString &title, const QString &text, const QString &confirmText,
-             const QString &cancelText, bool destructive) {
-    record(Request::Confirm, title, text, {cancelText, confirmText});
-    if (auto preset = presetConfirm())
-        return *preset;
-    QPointer<OrvaneDialog> d = buildConfirm(parent, title, text, confirmText, cancelText, destructive);
-    const bool ok = d->exec() == QDialog::Accepted;
-    delete d;
-    return ok;
-}
-
-void notice(QWidget *parent, const QString &title, const QString &text, const QString &buttonText) {
-    record(Request::Notice, title, text, {buttonText});
-    if (state().testMode)
-        return;
-    QPointer<OrvaneDialog> d = buildNotice(parent, title, text, buttonText);
-    d->exec();
-    delete d;
-}
-
-std::optional<QString> textInput(QWidget *parent, const QString &title, const QString &label,
-                                 const QString &initial, bool password, const QString &confirmText,
-                                 const QString &cancelText) {
-    record(Request::TextInput, title, label, {cancelText, confirmText});
-    if (auto preset = presetText())
-        return *preset;
-    QLineEdit *field = nullptr;
-    QPointer<OrvaneDialog> d =
-        buildTextInput(parent, title, label, initial, password, confirmText, cancelText, &field);
-    std::optional<QString> out;
-    if (d->exec() == QDialog::Accepted && d)
-        out = field->text();
-    delete d;
-    return out;
-}
-
 QCoro::Task<bool> confirmAsync(QWidget *parent, QString title, QString text, QString confirmText,
                                QString cancelText, bool destructive) {
     record(Request::Confirm, title, text, {cancelText, confirmText});
-    if (auto preset = presetConfirm())
-        co_return *preset;
-    QPointer<OrvaneDialog> d = buildConfirm(parent, title, text, confirmText, cancelText, destructive);
-    co_return co_await awaitResult(d) == QDialog::Accepted;
+    if (auto answer = preset(state().confirms, false))
+        co_return *answer;
+    co_return co_await run(buildConfirm(parent, title, text, confirmText, cancelText, destructive)) ==
+        QDialog::Accepted;
 }
 
 QCoro::Task<> noticeAsync(QWidget *parent, QString title, QString text, QString buttonText) {
     record(Request::Notice, title, text, {buttonText});
     if (state().testMode)
         co_return;
-    QPointer<OrvaneDialog> d = buildNotice(parent, title, text, buttonText);
-    co_await awaitResult(d);
+    auto *d = new OrvaneDialog(parent, title, text);
+    d->addButton(buttonText, OrvaneDialog::Accept, QStringLiteral("dialogOk"));
+    co_await run(d);
 }
 
 QCoro::Task<std::optional<QString>> textInputAsync(QWidget *parent, QString title, QString label,
                                                    QString initial, bool password, QString confirmText,
                                                    QString cancelText) {
     record(Request::TextInput, title, label, {cancelText, confirmText});
-    if (auto preset = presetText())
-        co_return *preset;
-    QLineEdit *field = nullptr;
-    QPointer<OrvaneDialog> d =
-        buildTextInput(parent, title, label, initial, password, confirmText, cancelText, &field);
-    QString entered;
-    QObject::connect(d.data(), &QDialog::accepted, d.data(), [field, &entered] { entered = field->text(); });
-    if (co_await awaitResult(d) != QDialog::Accepted)
+    if (auto answer = preset(state().texts, std::optional<QString>()))
+        co_return *answer;
+    auto *d = new OrvaneDialog(parent, title);
+    QPointer<QLineEdit> edit = addField(d, {label, initial, password, {}}, QStringLiteral("dialogInput"));
+    d->addButton(cancelText, OrvaneDialog::Reject, QStringLiteral("dialogCancel"));
+    d->addButton(confirmText, OrvaneDialog::Accept, QStringLiteral("dialogConfirm"));
+    // The dialog is deleted later than its answer is read, so the field is still there.
+    if (co_await run(d) != QDialog::Accepted || !edit)
         co_return std::nullopt;
-    co_return entered;
+    co_return edit->text();
+}
+
+QCoro::Task<std::optional<QStringList>> formAsync(QWidget *parent, QString title, QList<FormFieldSpec> fields,
+                                                  QString confirmText, QString cancelText) {
+    QStringList labels;
+    for (const FormFieldSpec &f : fields)
+        labels << f.label;
+    record(Request::Form, title, labels.join(QLatin1Char('\n')), {cancelText, confirmText});
+    if (auto answer = preset(state().forms, std::optional<QStringList>()))
+        co_return *answer;
+    auto *d = new OrvaneDialog(parent, title);
+    QList<QPointer<QLineEdit>> edits;
+    for (int i = 0; i < fields.size(); ++i)
+        edits << addField(d, fields.at(i), QStringLiteral("dialogField%1").arg(i));
+    d->addButton(cancelText, OrvaneDialog::Reject, QStringLiteral("dialogCancel"));
+    d->addButton(confirmText, OrvaneDialog::Accept, QStringLiteral("dialogConfirm"));
+    if (co_await run(d) != QDialog::Accepted)
+        co_return std::nullopt;
+    QStringList out;
+    for (const QPointer<QLineEdit> &e : edits) {
+        if (!e)
+            co_return std::nullopt;
+        out << e->text();
+    }
+    co_return out;
 }
 
 void setTestMode(bool on) {
@@ -182,6 +202,9 @@ void pushConfirmAnswer(bool answer) {
 void pushTextAnswer(std::optional<QString> answer) {
     state().texts.enqueue(std::move(answer));
 }
+void pushFormAnswer(std::optional<QStringList> answer) {
+    state().forms.enqueue(std::move(answer));
+}
 const QList<Request> &requests() {
     return state().requests;
 }
@@ -189,28 +212,39 @@ const QList<Request> &requests() {
 void clearTestState() {
     state().confirms.clear();
     state().texts.clear();
+    state().forms.clear();
     state().requests.clear();
 }
 
 } // namespace dialogs
 
 namespace {
-constexpr int kShadow = 24; // room around the surface for its shadow
+constexpr int kShadow = 24; // room around the rounded surface for its shadow
 constexpr qreal kRadius = 24;
+
+// The window of the widget that asks; with none, the active window.
+QWidget *askingWindow(QWidget *asking) {
+    if (asking)
+        return asking->window();
+    return QApplication::activeWindow();
+}
 } // namespace
 
 OrvaneDialog::OrvaneDialog(QWidget *parent, const QString &title, const QString &text)
-    : QDialog(parent), m_body(new QWidget), m_buttons(new QWidget), m_dark(OrvaneVisuals::appliedDark()) {
+    : QDialog(askingWindow(parent)), m_body(new QWidget), m_buttons(new QWidget),
+      m_rounded(windowEffects::translucentWindows()) {
     setObjectName(QStringLiteral("orvaneDialog"));
     setWindowTitle(title);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Without a compositor translucent pixels show black: the surface is then square and opaque.
+    if (m_rounded)
+        setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
-    // The rounded surface is painted here; the theme's plain dialog colour stays behind it.
-    setStyleSheet(QStringLiteral("QDialog#orvaneDialog { background: transparent; }"));
+    connect(&ThemeState::current(), &ThemeState::changed, this, qOverload<>(&QWidget::update));
 
+    const int margin = m_rounded ? kShadow : 0;
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(kShadow + 24, kShadow + 22, kShadow + 24, kShadow + 20);
+    outer->setContentsMargins(margin + 24, margin + 22, margin + 24, margin + 20);
     outer->setSpacing(14);
     auto *heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("dialogTitle"));
@@ -228,6 +262,7 @@ OrvaneDialog::OrvaneDialog(QWidget *parent, const QString &title, const QString 
         label->setText(QStringLiteral("<div style=\"line-height:135%\">%1</div>")
                            .arg(text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setAccessibleName(text);
         bodyLayout->addWidget(label);
     }
     outer->addWidget(m_body);
@@ -237,20 +272,19 @@ OrvaneDialog::OrvaneDialog(QWidget *parent, const QString &title, const QString 
     row->setSpacing(10);
     row->addStretch(1);
     outer->addWidget(m_buttons);
-    setMinimumWidth(340 + 2 * kShadow);
-    setMaximumWidth(520 + 2 * kShadow);
+    setMinimumWidth(340 + 2 * margin);
+    setMaximumWidth(520 + 2 * margin);
 }
 
-QPushButton *OrvaneDialog::addButton(const QString &text, ButtonRole role, const QString &objectName) {
+QPushButton *OrvaneDialog::addButton(const QString &text, Answer answer, const QString &objectName) {
     auto *b = new QPushButton(text);
     b->setObjectName(objectName);
     b->setCursor(Qt::PointingHandCursor);
-    if (role == Reject) {
-        b->setProperty("variant", QStringLiteral("outlined"));
+    if (answer == Reject) {
+        setButtonRole(b, ButtonRole::Secondary);
         connect(b, &QPushButton::clicked, this, &QDialog::reject);
     } else {
-        if (role == Destructive)
-            b->setProperty("variant", QStringLiteral("danger"));
+        setButtonRole(b, answer == Destructive ? ButtonRole::Destructive : ButtonRole::Primary);
         b->setDefault(true);
         connect(b, &QPushButton::clicked, this, &QDialog::accept);
     }
@@ -259,14 +293,21 @@ QPushButton *OrvaneDialog::addButton(const QString &text, ButtonRole role, const
 }
 
 void OrvaneDialog::paintEvent(QPaintEvent *) {
+    const bool dark = ThemeState::current().dark();
+    const QColor surface = OrvaneVisuals::popupSurface(dark, OrvaneVisuals::appliedVariant());
     QPainter p(this);
+    if (!m_rounded) {
+        p.fillRect(rect(), surface);
+        p.setPen(QPen(OrvaneVisuals::blend(OrvaneVisuals::line(dark), surface), 1));
+        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        return;
+    }
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
-    shadows::paint(p, box, kRadius, {{QColor(0, 0, 0, m_dark ? 160 : 40), QPointF(0, 10), 26, -6}});
-    const QColor surface = OrvaneVisuals::popupSurface(m_dark, OrvaneVisuals::appliedVariant());
+    shadows::paint(p, box, kRadius, {{QColor(0, 0, 0, dark ? 160 : 40), QPointF(0, 10), 26, -6}});
     QPainterPath path;
     path.addRoundedRect(box, kRadius, kRadius);
     p.fillPath(path, surface);
-    p.setPen(QPen(OrvaneVisuals::line(m_dark), 0.9));
+    p.setPen(QPen(OrvaneVisuals::line(dark), 0.9));
     p.drawRoundedRect(box.adjusted(0.45, 0.45, -0.45, -0.45), kRadius - 0.45, kRadius - 0.45);
 }

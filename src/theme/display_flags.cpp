@@ -9,21 +9,7 @@ void ObservableBool::set(bool value) {
     emit changed(value);
 }
 
-ObservableOptionalBool::ObservableOptionalBool(QObject *parent) : QObject(parent) {}
-
-void ObservableOptionalBool::set(std::optional<bool> value) {
-    if (value == m_value)
-        return;
-    m_value = value;
-    emit changed();
-}
-
 ObservableBool &loginDarkMode() {
     static auto *flag = new ObservableBool(false);
-    return *flag;
-}
-
-ObservableOptionalBool &orvaneCursorDarkOverride() {
-    static auto *flag = new ObservableOptionalBool();
     return *flag;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <optional>
 
 // Process-wide display flags, created at first use and never disposed.
 
@@ -20,23 +19,6 @@ private:
     bool m_value;
 };
 
-// An observable optional boolean.
-class ObservableOptionalBool : public QObject {
-    Q_OBJECT
-public:
-    explicit ObservableOptionalBool(QObject *parent = nullptr);
-    std::optional<bool> value() const { return m_value; }
-    bool hasValue() const { return m_value.has_value(); }
-    void set(std::optional<bool> value);
-    void reset() { set(std::nullopt); }
-signals:
-    void changed();
-
-private:
-    std::optional<bool> m_value;
-};
-
-// Dark look of the login screen and of the application frame; initially false.
+// The login screen's own dark-look preference; initially false. The application sets ThemeState from
+// it while the login screen is shown.
 ObservableBool &loginDarkMode();
-// The home shell's dark preference, preferred by the drawn cursor when set; initially unset.
-ObservableOptionalBool &orvaneCursorDarkOverride();

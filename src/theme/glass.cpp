@@ -1,8 +1,10 @@
 #include "theme/glass.h"
 
 #include "theme/animation.h"
+#include "theme/pointer_input.h"
 #include "theme/shadow_layer.h"
 #include "theme/single_child_layout.h"
+#include "theme/theme_state.h"
 
 #include <QChildEvent>
 #include <QEvent>
@@ -144,17 +146,10 @@ AppearAnimator *OrvaneAppear::attach(QWidget *widget) {
 // ---------------------------------------------------------------------------------------------
 // Lift
 
-LiftFrame::LiftFrame(QWidget *child, QWidget *parent)
-    : QWidget(parent), m_scale(new AnimatedValue(1, 220, this)), m_offset(new AnimatedValue(0, 220, this)) {
+LiftFrame::LiftFrame(QWidget *child, QWidget *parent) : QWidget(parent), m_motion(new LiftMotion(this)) {
     auto *layout = new SingleChildLayout(this);
-    layout->setPlace([this](const QRectF &rest) {
-        const qreal s = m_scale->value();
-        QRectF r(0, 0, rest.width() * s, rest.height() * s);
-        r.moveCenter(rest.center() + QPointF(0, m_offset->value()));
-        return r;
-    });
-    connect(m_scale, &AnimatedValue::valueChanged, this, &LiftFrame::layoutChild);
-    connect(m_offset, &AnimatedValue::valueChanged, this, &LiftFrame::layoutChild);
+    layout->setPlace([this](const QRectF &rest) { return m_motion->place(rest); });
+    connect(m_motion, &LiftMotion::changed, this, &LiftFrame::layoutChild);
     setChild(child);
 }
 
@@ -167,19 +162,19 @@ void LiftFrame::setChild(QWidget *child) {
 }
 
 qreal LiftFrame::scale() const {
-    return m_scale->value();
+    return m_motion->scale();
 }
 qreal LiftFrame::offsetY() const {
-    return m_offset->value();
+    return m_motion->offsetY();
 }
 qreal LiftFrame::targetScale() const {
-    return m_scale->target();
+    return m_motion->targetScale();
 }
 qreal LiftFrame::targetOffsetY() const {
-    return m_offset->target();
+    return m_motion->targetOffsetY();
 }
 int LiftFrame::animationsStarted() const {
-    return m_scale->startedCount() + m_offset->startedCount();
+    return m_motion->animationsStarted();
 }
 
 QSize LiftFrame::sizeHint() const {
@@ -190,8 +185,7 @@ QSize LiftFrame::minimumSizeHint() const {
 }
 
 void LiftFrame::setTargets(qreal scale, qreal offsetY) {
-    m_scale->animateTo(scale);
-    m_offset->animateTo(offsetY);
+    m_motion->setTargets(scale, offsetY);
 }
 
 void LiftFrame::setReserveEnabled(bool on) {
@@ -223,7 +217,9 @@ OrvaneHoverLift::OrvaneHoverLift(QWidget *child, bool enabled, qreal hoverScale,
                                  QWidget *parent)
     : LiftFrame(child, parent), m_enabled(enabled), m_hoverScale(hoverScale), m_pressScale(pressScale) {
     setObjectName(QStringLiteral("orvaneHoverLift"));
+    setAttribute(Qt::WA_Hover);
     setReserveEnabled(enabled);
+    pointer::watch();
     watch(this);
 }
 
@@ -277,6 +273,9 @@ bool OrvaneHoverLift::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::UngrabMouse:
         if (m_pressed) {
             m_pressed = false;
+            // A finger lifted leaves no hover behind.
+            if (pointer::touchActive())
+                m_hovered = false;
             refresh();
         }
         break;
@@ -286,20 +285,31 @@ bool OrvaneHoverLift::eventFilter(QObject *watched, QEvent *event) {
     return LiftFrame::eventFilter(watched, event);
 }
 
-void OrvaneHoverLift::enterEvent(QEnterEvent *event) {
-    LiftFrame::enterEvent(event);
-    if (m_enabled && !m_hovered) {
-        m_hovered = true;
-        refresh();
+bool OrvaneHoverLift::event(QEvent *event) {
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+        setHovered(!pointer::touchActive());
+        break;
+    case QEvent::Leave:
+    case QEvent::HoverLeave:
+        if (m_hovered || m_pressed) {
+            m_hovered = m_pressed = false;
+            refresh();
+        }
+        break;
+    default:
+        break;
     }
+    return LiftFrame::event(event);
 }
 
-void OrvaneHoverLift::leaveEvent(QEvent *event) {
-    LiftFrame::leaveEvent(event);
-    if (m_hovered || m_pressed) {
-        m_hovered = m_pressed = false;
-        refresh();
-    }
+void OrvaneHoverLift::setHovered(bool hovered) {
+    if (!m_enabled || hovered == m_hovered)
+        return;
+    m_hovered = hovered;
+    refresh();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -440,8 +450,8 @@ private:
     QPointer<ShadowUnderlay> m_underlay;
 };
 
-OrvaneGlass::OrvaneGlass(bool dark, QWidget *child, const GlassOptions &options, QWidget *parent)
-    : QWidget(parent), m_dark(dark), m_options(options) {
+OrvaneGlass::OrvaneGlass(QWidget *child, const GlassOptions &options, QWidget *parent)
+    : QWidget(parent), m_options(options) {
     setObjectName(QStringLiteral("orvaneGlass"));
     OrvaneAppear::attach(this);
     m_surface = new GlassSurface(decoration(), options.padding);
@@ -454,6 +464,7 @@ OrvaneGlass::OrvaneGlass(bool dark, QWidget *child, const GlassOptions &options,
     }
     if (child)
         setChild(child);
+    connect(&ThemeState::current(), &ThemeState::changed, this, &OrvaneGlass::restyle);
 }
 
 void OrvaneGlass::setChild(QWidget *child) {
@@ -499,13 +510,6 @@ QWidget *OrvaneGlass::surface() const {
     return m_surface;
 }
 
-void OrvaneGlass::setDark(bool dark) {
-    if (dark == m_dark)
-        return;
-    m_dark = dark;
-    restyle();
-}
-
 void OrvaneGlass::setStrong(bool strong) {
     m_options.strong = strong;
     restyle();
@@ -537,24 +541,24 @@ void OrvaneGlass::setOptions(const GlassOptions &options) {
 }
 
 Decoration OrvaneGlass::decoration() const {
-    return OrvaneVisuals::glass(m_dark, m_options.tinted, m_options.strong, m_options.radius);
+    return OrvaneVisuals::glass(ThemeState::current().dark(), m_options.tinted, m_options.strong, m_options.radius);
 }
 
 void OrvaneGlass::restyle() {
     m_surface->setDecoration(decoration());
 }
 
-OrvaneGlass *_glassBox(QWidget *child, const QColor &background, qreal radius, const QMargins &padding,
-                       bool dark) {
+OrvaneGlass *glassBox(QWidget *child, const QColor &background, qreal radius, const QMargins &padding) {
     GlassOptions o;
     o.radius = radius;
     o.padding = padding;
-    o.strong = background.rgba() == OrvaneVisuals::cardStrong(dark).rgba();
-    return new OrvaneGlass(dark, child, o);
+    o.strong = background.rgba() == OrvaneVisuals::cardStrong(true).rgba() ||
+               background.rgba() == OrvaneVisuals::cardStrong(false).rgba();
+    return new OrvaneGlass(child, o);
 }
 
-OrvaneGlass *_panel(QWidget *child, bool dark) {
-    auto *panel = _glassBox(child, OrvaneVisuals::card(dark), 24, QMargins(18, 18, 18, 18), dark);
+OrvaneGlass *glassPanel(QWidget *child) {
+    auto *panel = glassBox(child, OrvaneVisuals::card(ThemeState::current().dark()), 24, QMargins(18, 18, 18, 18));
     panel->setSizePolicy(QSizePolicy::Expanding, panel->sizePolicy().verticalPolicy());
     return panel;
 }
@@ -562,28 +566,25 @@ OrvaneGlass *_panel(QWidget *child, bool dark) {
 // ---------------------------------------------------------------------------------------------
 // Solid bar
 
-OrvaneSolidBar::OrvaneSolidBar(bool dark, qreal radius, QWidget *parent)
-    : QWidget(parent), m_dark(dark), m_radius(radius) {
+OrvaneSolidBar::OrvaneSolidBar(qreal radius, QWidget *parent) : QWidget(parent), m_radius(radius) {
     setObjectName(QStringLiteral("orvaneSolidBar"));
     ShadowUnderlay::markHost(this);
     m_underlay = new ShadowUnderlay(this);
-    m_underlay->setShadows(OrvaneVisuals::solidBar(dark, radius).shadows, radius);
+    restyle();
+    connect(&ThemeState::current(), &ThemeState::changed, this, &OrvaneSolidBar::restyle);
 }
 
 OrvaneSolidBar::~OrvaneSolidBar() {
     delete m_underlay;
 }
 
-void OrvaneSolidBar::setDark(bool dark) {
-    if (dark == m_dark)
-        return;
-    m_dark = dark;
+void OrvaneSolidBar::restyle() {
     if (m_underlay)
-        m_underlay->setShadows(OrvaneVisuals::solidBar(dark, m_radius).shadows, m_radius);
+        m_underlay->setShadows(OrvaneVisuals::solidBar(ThemeState::current().dark(), m_radius).shadows, m_radius);
     update();
 }
 
 void OrvaneSolidBar::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    paintDecorationBodyCached(p, rect(), OrvaneVisuals::solidBar(m_dark, m_radius));
+    paintDecorationBodyCached(p, rect(), OrvaneVisuals::solidBar(ThemeState::current().dark(), m_radius));
 }

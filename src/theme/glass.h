@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class AnimatedValue;
+class LiftMotion;
 class QLayout;
 class QVBoxLayout;
 
@@ -90,14 +91,13 @@ private:
     int reserve() const;
 
     QPointer<QWidget> m_child;
-    AnimatedValue *m_scale;
-    AnimatedValue *m_offset;
+    LiftMotion *m_motion;
     bool m_reserve = true;
 };
 
 // Hover and press feedback: scale `pressScale` while pressed, else `hoverScale` while hovered,
 // else 1; lifted 1.5 px while hovered and not pressed; 220 ms, ease-out cubic. Pointer events
-// still reach the child.
+// still reach the child. Hover follows a real mouse only (see pointer::touchActive).
 class OrvaneHoverLift : public LiftFrame {
     Q_OBJECT
 public:
@@ -110,13 +110,13 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
     void childEvent(QChildEvent *event) override;
 
 private:
     void refresh();
     void watch(QObject *object);
+    void setHovered(bool hovered);
 
     bool m_enabled;
     qreal m_hoverScale;
@@ -134,19 +134,19 @@ struct GlassOptions {
     bool hoverLift = false;
 };
 
-// The frosted panel used everywhere: decoration OrvaneVisuals::glass(dark, tinted, strong, radius),
-// content clipped to the rounded rectangle, padding and decoration changes animated over 260 ms,
-// an entrance (OrvaneAppear) and, optionally, hover lift (OrvaneHoverLift, 1.003 / 0.996).
+// The frosted panel used everywhere: decoration OrvaneVisuals::glass(dark, tinted, strong, radius)
+// in the palette of ThemeState, content clipped to the rounded rectangle, padding and decoration
+// changes (a change of ThemeState too) animated over 260 ms, an entrance (OrvaneAppear) and,
+// optionally, hover lift (OrvaneHoverLift, 1.003 / 0.996).
 //
-//   auto *panel = new OrvaneGlass(dark, nullptr, {.padding = {20, 20, 20, 20}, .radius = 30});
+//   auto *panel = new OrvaneGlass(nullptr, {.padding = {20, 20, 20, 20}, .radius = 30});
 //   auto *form = new QVBoxLayout;          // the panel hosts a layout...
 //   panel->setContentLayout(form);
-//   new OrvaneGlass(dark, someWidget);     // ...or a single child
+//   new OrvaneGlass(someWidget);           // ...or a single child
 class OrvaneGlass : public QWidget {
     Q_OBJECT
 public:
-    explicit OrvaneGlass(bool dark, QWidget *child = nullptr, const GlassOptions &options = {},
-                         QWidget *parent = nullptr);
+    explicit OrvaneGlass(QWidget *child = nullptr, const GlassOptions &options = {}, QWidget *parent = nullptr);
 
     // The single child shown inside the padding (replaces the previous one, which is deleted).
     void setChild(QWidget *child);
@@ -158,10 +158,8 @@ public:
     // The painted panel (inside the hover-lift reserve when hoverLift is on).
     QWidget *surface() const;
 
-    bool isDark() const { return m_dark; }
     const GlassOptions &options() const { return m_options; }
     // Changes animate over 260 ms.
-    void setDark(bool dark);
     void setStrong(bool strong);
     void setTinted(bool tinted);
     void setRadius(qreal radius);
@@ -173,33 +171,32 @@ public:
 private:
     void restyle();
 
-    bool m_dark;
     GlassOptions m_options;
     class GlassSurface *m_surface;
     OrvaneHoverLift *m_lift = nullptr;
 };
 
-// A page panel of the home shell: strong exactly when `background` is the `cardStrong` colour.
-OrvaneGlass *_glassBox(QWidget *child, const QColor &background, qreal radius, const QMargins &padding,
-                       bool dark);
-// A full-width section of an administration page: `_glassBox` on `card`, radius 24, padding 18.
-OrvaneGlass *_panel(QWidget *child, bool dark);
+// A page panel of the home shell: strong exactly when `background` is the `cardStrong` colour (of
+// either palette).
+OrvaneGlass *glassBox(QWidget *child, const QColor &background, qreal radius, const QMargins &padding);
+// A full-width section of an administration page: `glassBox` on `card`, radius 24, padding 18.
+OrvaneGlass *glassPanel(QWidget *child);
 
-// A header, top bar or bottom bar: OrvaneVisuals::solidBar(dark, radius), hosting a layout.
+// A header, top bar or bottom bar: OrvaneVisuals::solidBar(dark, radius) in the palette of
+// ThemeState, hosting a layout.
 class OrvaneSolidBar : public QWidget {
     Q_OBJECT
 public:
-    explicit OrvaneSolidBar(bool dark, qreal radius = 22, QWidget *parent = nullptr);
+    explicit OrvaneSolidBar(qreal radius = 22, QWidget *parent = nullptr);
     ~OrvaneSolidBar() override;
-    void setDark(bool dark);
-    bool isDark() const { return m_dark; }
     qreal radius() const { return m_radius; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    bool m_dark;
+    void restyle();
+
     qreal m_radius;
     QPointer<class ShadowUnderlay> m_underlay;
 };

@@ -1,8 +1,13 @@
 #include "theme/theme_state.h"
 
 ThemeState &ThemeState::current() {
-    static ThemeState *state = new ThemeState;
+    // Never deleted: widgets may read it while the application tears down.
+    static auto *state = new ThemeState;
     return *state;
+}
+
+bool ThemeState::dark() const {
+    return m_dark;
 }
 
 void ThemeState::setDark(bool dark) {

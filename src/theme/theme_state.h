@@ -4,16 +4,19 @@
 
 // The look of the window shown now (dark or light). Widgets read it when they paint and follow
 // its change; nothing passes a `dark` flag around.
+//
+//   connect(&ThemeState::current(), &ThemeState::changed, this, [this] { update(); });
 class ThemeState : public QObject {
     Q_OBJECT
 public:
-    static ThemeState &current();
-    bool dark() const { return m_dark; }
-    void setDark(bool dark);
+    static ThemeState &current(); // process-wide, created at first use
+    bool dark() const;
+    void setDark(bool dark); // emits changed(dark) only when it differs
 
 signals:
     void changed(bool dark);
 
 private:
+    ThemeState() = default;
     bool m_dark = false;
 };

@@ -2,8 +2,10 @@
 
 #include "theme/animation.h"
 #include "theme/app_theme.h"
+#include "theme/cursor_overlay.h"
 #include "theme/icons.h"
 #include "theme/shadows.h"
+#include "theme/theme_state.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -52,9 +54,17 @@ QColor accentFor(MessageKind kind) {
 }
 
 QFont textFont(const QFont &base) {
-    QFont f = base;
+    QFont f = OrvaneVisuals::font(TextRole::Body, base);
     f.setWeight(QFont::Bold);
     return f;
+}
+
+// Where messages of `widget`'s window are shown: the cursor overlay wrapping the window when there is
+// one (so the drawn cursor's layer can stay above them), else the window.
+QWidget *hostOf(const QWidget *widget) {
+    if (OrvaneCursorOverlay *overlay = OrvaneCursorOverlay::of(widget))
+        return overlay;
+    return widget->window();
 }
 
 } // namespace
@@ -63,19 +73,17 @@ OrvaneToast *showMessage(QWidget *anyWidgetInWindow, const QString &text, Messag
     records().append({text, kind, durationMs});
     if (!anyWidgetInWindow)
         return nullptr;
-    QWidget *window = anyWidgetInWindow->window();
-    if (OrvaneToast *old = OrvaneToast::current(window)) {
+    if (OrvaneToast *old = OrvaneToast::current(anyWidgetInWindow)) {
         old->setObjectName(QString());
         old->hide();
         old->deleteLater();
     }
-    const bool dark = window->palette().color(QPalette::Window).lightness() < 128;
-    return new OrvaneToast(window, text, kind, durationMs, dark);
+    return new OrvaneToast(hostOf(anyWidgetInWindow), text, kind, durationMs);
 }
 
-OrvaneToast::OrvaneToast(QWidget *window, const QString &text, MessageKind kind, int durationMs, bool dark)
-    : QWidget(window), m_text(text), m_kind(kind), m_duration(durationMs), m_dark(dark),
-      m_timer(new QTimer(this)), m_show(new AnimatedValue(0, 220, this)) {
+OrvaneToast::OrvaneToast(QWidget *host, const QString &text, MessageKind kind, int durationMs)
+    : QWidget(host), m_text(text), m_kind(kind), m_duration(durationMs), m_timer(new QTimer(this)),
+      m_show(new AnimatedValue(0, 220, this)) {
     setObjectName(QStringLiteral("orvaneToast"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAccessibleName(text);
@@ -89,10 +97,13 @@ OrvaneToast::OrvaneToast(QWidget *window, const QString &text, MessageKind kind,
         if (m_show->target() <= 0)
             deleteLater();
     });
-    window->installEventFilter(this);
+    host->installEventFilter(this);
+    connect(&ThemeState::current(), &ThemeState::changed, this, qOverload<>(&QWidget::update));
     place();
     show();
     raise();
+    if (auto *overlay = qobject_cast<OrvaneCursorOverlay *>(host))
+        stackUnder(overlay->layer());
     m_show->animateTo(1);
     if (durationMs > 0)
         m_timer->start(durationMs);
@@ -101,8 +112,7 @@ OrvaneToast::OrvaneToast(QWidget *window, const QString &text, MessageKind kind,
 OrvaneToast *OrvaneToast::current(const QWidget *widget) {
     if (!widget)
         return nullptr;
-    return widget->window()->findChild<OrvaneToast *>(QStringLiteral("orvaneToast"),
-                                                      Qt::FindDirectChildrenOnly);
+    return hostOf(widget)->findChild<OrvaneToast *>(QStringLiteral("orvaneToast"), Qt::FindDirectChildrenOnly);
 }
 
 void OrvaneToast::dismiss() {
@@ -145,23 +155,24 @@ void OrvaneToast::mousePressEvent(QMouseEvent *) {
 }
 
 void OrvaneToast::paintEvent(QPaintEvent *) {
+    const bool dark = ThemeState::current().dark();
     QPainter p(this);
     p.setOpacity(m_show->value());
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
     shadows::paint(
         p, box, 18,
-        {{QColor(0, 0, 0, m_dark ? 150 : 34), QPointF(0, 6), 18, -4},
-         {OrvaneVisuals::withOpacity(OrvaneVisuals::mint(), m_dark ? 0.10 : 0.06), QPointF(0, 0), 14, -6}});
+        {{QColor(0, 0, 0, dark ? 150 : 34), QPointF(0, 6), 18, -4},
+         {OrvaneVisuals::withOpacity(OrvaneVisuals::mint(), dark ? 0.10 : 0.06), QPointF(0, 0), 14, -6}});
     QPainterPath path;
     path.addRoundedRect(box, 18, 18);
     p.fillPath(
-        path, OrvaneVisuals::blend(OrvaneVisuals::cardStrong(m_dark), OrvaneVisuals::pageBackground(m_dark)));
-    p.setPen(QPen(OrvaneVisuals::line(m_dark), 0.9));
+        path, OrvaneVisuals::blend(OrvaneVisuals::cardStrong(dark), OrvaneVisuals::pageBackground(dark)));
+    p.setPen(QPen(OrvaneVisuals::line(dark), 0.9));
     p.drawRoundedRect(box.adjusted(0.45, 0.45, -0.45, -0.45), 17.5, 17.5);
     const QRectF iconRect(box.left() + kPadH, box.center().y() - kIcon / 2.0, kIcon, kIcon);
     icons::paint(p, iconRect, iconFor(m_kind), accentFor(m_kind));
-    p.setPen(OrvaneVisuals::textPrimary(m_dark));
+    p.setPen(OrvaneVisuals::textPrimary(dark));
     p.setFont(textFont(font()));
     const QRectF textRect(iconRect.right() + 12, box.top() + kPadV,
                           box.right() - kPadH - iconRect.right() - 12, box.height() - 2 * kPadV);

@@ -9,8 +9,9 @@ class AnimatedValue;
 class QTimer;
 
 // Transient messages ("snack bars"): a floating strip at the bottom of the window on `cardStrong`,
-// text weight 700, corners 18, shown for 4 s unless told otherwise. One message at a time per
-// window: a new one replaces the one shown.
+// text weight 700, corners 18, shown for 4 s unless told otherwise, in the palette of ThemeState.
+// One message at a time per window: a new one replaces the one shown. In a window wrapped by an
+// OrvaneCursorOverlay the message lies below the drawn cursor, so the pointer stays visible over it.
 
 // Shows `text` in the window of `anyWidgetInWindow`. Returns the message widget (owned by the
 // window; it deletes itself when it ends).
@@ -20,7 +21,8 @@ class OrvaneToast *showMessage(QWidget *anyWidgetInWindow, const QString &text,
 class OrvaneToast : public QWidget {
     Q_OBJECT
 public:
-    OrvaneToast(QWidget *window, const QString &text, MessageKind kind, int durationMs, bool dark);
+    // Shown over `host` (normally the window, or the cursor overlay that fills it).
+    OrvaneToast(QWidget *host, const QString &text, MessageKind kind, int durationMs);
 
     QString text() const { return m_text; }
     MessageKind kind() const { return m_kind; }
@@ -50,7 +52,6 @@ private:
     QString m_text;
     MessageKind m_kind;
     int m_duration;
-    bool m_dark;
     QTimer *m_timer;
     AnimatedValue *m_show;
 };

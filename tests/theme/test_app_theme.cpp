@@ -1,10 +1,14 @@
 #include "theme/app_theme.h"
+#include "theme/button_role.h"
 #include "theme/display_flags.h"
 #include "theme/icons.h"
+#include "theme/theme_state.h"
+#include "theme/window_effects.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -42,11 +46,13 @@ private slots:
         QCOMPARE(t.dark, dark);
     }
 
-    // Applied to the application, a filled button is mint with its text in `onMint`.
+    // Applied to the application, a filled button is mint with its text in `onMint`; the theme
+    // follows ThemeState.
     void filledButtonIsMint() {
+        ThemeState::current().setDark(false);
+        OrvaneVisuals::followThemeState();
         for (bool dark : {false, true}) {
-            OrvaneVisuals::applyTheme(dark);
-            QCOMPARE(OrvaneVisuals::appliedDark(), dark);
+            ThemeState::current().setDark(dark);
             QPushButton button(QStringLiteral("Enviar"));
             button.resize(160, 46);
             const QImage image = grabOn(button);
@@ -58,7 +64,8 @@ private slots:
 
     // A focused text field gets the mint border; its fill is `inputFill`.
     void textFieldFocus() {
-        OrvaneVisuals::applyTheme(true);
+        ThemeState::current().setDark(true);
+        OrvaneVisuals::followThemeState();
         QWidget window;
         auto *field = new QLineEdit(&window);
         auto *other = new QLineEdit(&window);
@@ -96,7 +103,8 @@ private slots:
 
     // A selected table row is tinted with the accent.
     void selectedRowTinted() {
-        OrvaneVisuals::applyTheme(false, ThemeVariant::HomeShell);
+        ThemeState::current().setDark(false);
+        OrvaneVisuals::followThemeState(ThemeVariant::HomeShell);
         QTableWidget table(3, 2);
         table.resize(300, 160);
         for (int r = 0; r < 3; ++r) {
@@ -127,12 +135,88 @@ private slots:
         QCOMPARE(changed.count(), 1);
         loginDarkMode().toggle();
         QCOMPARE(loginDarkMode().value(), false);
-        QVERIFY(!orvaneCursorDarkOverride().hasValue());
-        QSignalSpy overrideChanged(&orvaneCursorDarkOverride(), &ObservableOptionalBool::changed);
-        orvaneCursorDarkOverride().set(false);
-        QCOMPARE(orvaneCursorDarkOverride().value(), std::optional<bool>(false));
-        orvaneCursorDarkOverride().reset();
-        QCOMPARE(overrideChanged.count(), 2);
+    }
+
+    // ThemeState announces a change only when the look differs.
+    void themeStateSignalsChanges() {
+        ThemeState::current().setDark(false);
+        QSignalSpy changed(&ThemeState::current(), &ThemeState::changed);
+        ThemeState::current().setDark(true);
+        ThemeState::current().setDark(true);
+        ThemeState::current().setDark(false);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(changed.at(0).at(0).toBool(), true);
+        QCOMPARE(changed.at(1).at(0).toBool(), false);
+    }
+
+    // Typography of the roles: sizes in pixels and weights.
+    void typography_data() {
+        QTest::addColumn<TextRole>("role");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("weight");
+        QTest::newRow("page title") << TextRole::Title << 22 << 700;
+        QTest::newRow("dialog title") << TextRole::DialogTitle << 20 << 900;
+        QTest::newRow("heading") << TextRole::Heading << 16 << 800;
+        QTest::newRow("body") << TextRole::Body << 14 << 400;
+        QTest::newRow("field label") << TextRole::Label << 13 << 700;
+        QTest::newRow("caption") << TextRole::Caption << 12 << 500;
+        QTest::newRow("amount") << TextRole::Amount << 16 << 700;
+    }
+    void typography() {
+        QFETCH(TextRole, role);
+        QFETCH(int, pixelSize);
+        QFETCH(int, weight);
+        const QFont f = OrvaneVisuals::font(role);
+        QCOMPARE(f.pixelSize(), pixelSize);
+        QCOMPARE(int(f.weight()), weight);
+    }
+
+    // Buttons take their look from their role in the application style sheet.
+    void buttonRoles_data() {
+        QTest::addColumn<ButtonRole>("role");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("fill");
+        for (bool dark : {false, true}) {
+            const char *palette = dark ? "dark" : "light";
+            QTest::addRow("primary %s", palette) << ButtonRole::Primary << dark << QColor::fromRgba(0xFF63E6BE);
+            QTest::addRow("destructive %s", palette) << ButtonRole::Destructive << dark << QColor::fromRgba(0xFFFF3B30);
+            QTest::addRow("secondary %s", palette) << ButtonRole::Secondary << dark << QColor(Qt::white);
+        }
+    }
+    void buttonRoles() {
+        QFETCH(ButtonRole, role);
+        QFETCH(bool, dark);
+        QFETCH(QColor, fill);
+        ThemeState::current().setDark(dark);
+        OrvaneVisuals::followThemeState();
+        QPushButton button(QStringLiteral("Eliminar"));
+        button.resize(160, 46);
+        grabOn(button);
+        setButtonRole(&button, role);
+        QCOMPARE(buttonRole(&button), role);
+        QCOMPARE(button.property("buttonRole").toString().isEmpty(), false);
+        QVERIFY(button.styleSheet().isEmpty());
+        // Near the top edge, away from the text: the fill (a secondary button shows what is behind).
+        QCOMPARE(grabOn(button).pixelColor(80, 6), fill);
+    }
+
+    // Pop-up menus are translucent with rounded corners only where the window system can show them.
+    void popupCorners_data() {
+        QTest::addColumn<bool>("translucent");
+        QTest::newRow("compositing") << true;
+        QTest::newRow("no compositor") << false;
+    }
+    void popupCorners() {
+        QFETCH(bool, translucent);
+        windowEffects::detail::setTranslucentWindowsOverride(translucent);
+        ThemeState::current().setDark(true);
+        OrvaneVisuals::followThemeState();
+        QCOMPARE(OrvaneVisuals::theme(true).roundedPopups, translucent);
+        QMenu menu;
+        menu.addAction(QStringLiteral("Ver perfil"));
+        menu.ensurePolished();
+        QCOMPARE(menu.testAttribute(Qt::WA_TranslucentBackground), translucent);
+        windowEffects::detail::setTranslucentWindowsOverride(std::nullopt);
     }
 
     // Icons come from the bundled font by ligature name: a glyph, not the name spelled out.

@@ -96,7 +96,7 @@ private slots:
     // The child fills the background and the background paints the page under it.
     void hostsPage() {
         auto *page = new QLabel(QStringLiteral("Inicio"));
-        AeroSurface surface(false, page);
+        AeroSurface surface(page);
         surface.resize(640, 400);
         surface.show();
         QVERIFY(QTest::qWaitForWindowExposed(&surface));

@@ -1,12 +1,14 @@
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/cursor_overlay.h"
-#include "theme/display_flags.h"
+#include "theme/theme_state.h"
+#include "theme/toast.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPaintEvent>
+#include <QPointingDevice>
 #include <QTest>
 #include <QWindow>
 
@@ -53,7 +55,7 @@ class TestCursorOverlay : public QObject {
 private slots:
     void initTestCase() { motion::setEnabled(false); }
     void cleanup() {
-        orvaneCursorDarkOverride().reset();
+        ThemeState::current().setDark(false);
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
     }
@@ -68,7 +70,7 @@ private slots:
     void widthRule() {
         QFETCH(int, width);
         QFETCH(bool, drawn);
-        OrvaneCursorOverlay overlay(new QLabel(QStringLiteral("Pantalla")), false);
+        OrvaneCursorOverlay overlay(new QLabel(QStringLiteral("Pantalla")));
         overlay.resize(width, 600);
         overlay.show();
         QVERIFY(QTest::qWaitForWindowExposed(&overlay));
@@ -87,52 +89,87 @@ private slots:
         QCOMPARE(plain.green() - plain.red(), 0);
     }
 
-    // The dot is white in a dark palette and black in a light one; the override wins when set.
-    void dotFollowsOverride_data() {
+    // The dot is white in the dark palette and black in the light one, and follows a change of
+    // ThemeState at once.
+    void dotFollowsThemeState_data() {
         QTest::addColumn<bool>("dark");
-        QTest::addColumn<int>("override"); // -1 unset, 0 false, 1 true
-        QTest::addColumn<bool>("whiteDot");
-        QTest::newRow("light, unset") << false << -1 << false;
-        QTest::newRow("dark, unset") << true << -1 << true;
-        QTest::newRow("dark, override false") << true << 0 << false;
-        QTest::newRow("light, override true") << false << 1 << true;
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
     }
-    void dotFollowsOverride() {
+    void dotFollowsThemeState() {
         QFETCH(bool, dark);
-        QFETCH(int, override);
-        QFETCH(bool, whiteDot);
-        if (override >= 0)
-            orvaneCursorDarkOverride().set(override == 1);
-        OrvaneCursorOverlay overlay(new QLabel, dark);
+        ThemeState::current().setDark(dark);
+        OrvaneCursorOverlay overlay(new QLabel);
         overlay.resize(1000, 700);
         overlay.show();
         QVERIFY(QTest::qWaitForWindowExposed(&overlay));
         hover(overlay, QPoint(500, 350));
         QTRY_COMPARE(overlay.position(), QPointF(500, 350));
-        QCOMPARE(overlay.effectiveDark(), whiteDot);
-        const QColor dot = renderOverlay(overlay).pixelColor(500, 350);
-        if (whiteDot)
-            QVERIFY2(dot.lightness() > 235, qPrintable(dot.name()));
+        auto dotLightness = [&] { return renderOverlay(overlay).pixelColor(500, 350).lightness(); };
+        if (dark)
+            QVERIFY2(dotLightness() > 235, qPrintable(QString::number(dotLightness())));
         else
-            QVERIFY2(dot.lightness() < 20, qPrintable(dot.name()));
+            QVERIFY2(dotLightness() < 20, qPrintable(QString::number(dotLightness())));
+        ThemeState::current().setDark(!dark);
+        if (dark)
+            QVERIFY(dotLightness() < 20);
+        else
+            QVERIFY(dotLightness() > 235);
     }
 
-    // Setting the override later repaints the cursor in the new palette.
-    void overrideChangeRepaints() {
-        OrvaneCursorOverlay overlay(new QLabel, true);
+    // Mouse events synthesised from a touch screen neither move nor show the drawn cursor; the
+    // next real mouse move brings it back.
+    void touchDoesNotMoveCursor() {
+        OrvaneCursorOverlay overlay(new QLabel(QStringLiteral("Pantalla")));
         overlay.resize(1000, 700);
         overlay.show();
         QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        hover(overlay, QPoint(200, 200));
+        QTRY_COMPARE(overlay.position(), QPointF(200, 200));
+        QPointingDevice *screen = QTest::createTouchDevice();
+        QTest::touchEvent(overlay.windowHandle(), screen).press(0, QPoint(600, 400));
+        QTest::touchEvent(overlay.windowHandle(), screen).release(0, QPoint(600, 400));
+        QCoreApplication::processEvents();
+        QVERIFY(overlay.position() != QPointF(600, 400));
+        QVERIFY(!overlay.isCursorVisible());
+        QVERIFY(!overlay.isPressed());
+        // The same through a mouse event the system synthesised from touch.
         hover(overlay, QPoint(300, 300));
         QTRY_VERIFY(overlay.isCursorVisible());
-        QVERIFY(renderOverlay(overlay).pixelColor(300, 300).lightness() > 235);
-        orvaneCursorDarkOverride().set(false);
-        QVERIFY(renderOverlay(overlay).pixelColor(300, 300).lightness() < 20);
+        QMouseEvent synthesized(QEvent::MouseMove, QPointF(700, 500), QPointF(700, 500),
+                                overlay.mapToGlobal(QPointF(700, 500)), Qt::NoButton, Qt::NoButton,
+                                Qt::NoModifier, Qt::MouseEventSynthesizedBySystem);
+        QCoreApplication::sendEvent(overlay.windowHandle(), &synthesized);
+        QCOMPARE(overlay.position(), QPointF(300, 300));
+        QVERIFY(!overlay.isCursorVisible());
+        hover(overlay, QPoint(320, 310));
+        QTRY_COMPARE(overlay.position(), QPointF(320, 310));
+        QVERIFY(overlay.isCursorVisible());
+    }
+
+    // A transient message lies below the drawn cursor: the dot stays visible over it.
+    void cursorAboveToast() {
+        ThemeState::current().setDark(false);
+        OrvaneCursorOverlay overlay(new QLabel);
+        overlay.resize(1000, 700);
+        overlay.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        OrvaneToast *toast = showMessage(&overlay, QStringLiteral("Pedido enviado a cocina"));
+        QVERIFY(toast);
+        QTRY_VERIFY(overlay.rect().contains(toast->geometry()));
+        // Right of the text, on the message's plain surface.
+        const QPoint over(toast->geometry().right() - 40, toast->geometry().center().y());
+        hover(overlay, over);
+        QTRY_COMPARE(overlay.position(), QPointF(over));
+        // The light palette's dot is black; the message's surface under it is near white.
+        const QColor dot = renderOverlay(overlay).pixelColor(over);
+        QVERIFY2(dot.lightness() < 20, qPrintable(dot.name()));
+        QCOMPARE(OrvaneToast::current(&overlay), toast);
     }
 
     // A move repaints only the square the cursor left and the one it entered.
     void moveRepaintsOnlyCursor() {
-        OrvaneCursorOverlay overlay(new QLabel(QStringLiteral("Pantalla")), false);
+        OrvaneCursorOverlay overlay(new QLabel(QStringLiteral("Pantalla")));
         overlay.resize(1280, 800);
         overlay.show();
         QVERIFY(QTest::qWaitForWindowExposed(&overlay));
@@ -153,7 +190,7 @@ private slots:
 
     // Press grows the ring, release restores it; leaving the window hides the drawn cursor.
     void pressAndLeave() {
-        OrvaneCursorOverlay overlay(new QLabel, false);
+        OrvaneCursorOverlay overlay(new QLabel);
         overlay.resize(1000, 600);
         overlay.show();
         QVERIFY(QTest::qWaitForWindowExposed(&overlay));

@@ -4,6 +4,7 @@
 #include "theme/glass.h"
 #include "theme/shadow_layer.h"
 #include "theme/shadows.h"
+#include "theme/theme_state.h"
 
 #include <QGraphicsEffect>
 #include <QLabel>
@@ -50,8 +51,9 @@ private slots:
         QFETCH(bool, dark);
         QFETCH(bool, strong);
         QFETCH(bool, tinted);
+        ThemeState::current().setDark(dark);
         const QColor backdrop = OrvaneVisuals::pageBackground(dark);
-        OrvaneGlass glass(dark, nullptr,
+        OrvaneGlass glass(nullptr,
                           {.padding = {10, 10, 10, 10}, .radius = 20, .strong = strong, .tinted = tinted});
         glass.resize(200, 120);
         glass.show();
@@ -94,7 +96,8 @@ private slots:
     // A change of look retargets one animation, and repeating the same change starts none.
     void lookChangesAnimateOnce() {
         motion::setEnabled(true);
-        OrvaneGlass glass(true, new QLabel(QStringLiteral("Mesa 1")));
+        ThemeState::current().setDark(true);
+        OrvaneGlass glass(new QLabel(QStringLiteral("Mesa 1")));
         glass.resize(240, 140);
         auto *look = glass.surface()->findChildren<AnimatedValue *>().value(0);
         QVERIFY(look);
@@ -108,11 +111,24 @@ private slots:
         motion::setEnabled(false);
     }
 
+    // A panel follows a change of ThemeState to the other palette's decoration.
+    void followsThemeState() {
+        ThemeState::current().setDark(false);
+        OrvaneGlass glass(nullptr, {.radius = 18, .tinted = true});
+        QCOMPARE(glass.decoration(), OrvaneVisuals::glass(false, true, false, 18));
+        ThemeState::current().setDark(true);
+        QCOMPARE(glass.decoration(), OrvaneVisuals::glass(true, true, false, 18));
+        glass.resize(120, 80);
+        const QImage image = renderOver(glass.surface(), OrvaneVisuals::pageBackground(true));
+        // The dark card, not the light one, fills the middle.
+        QVERIFY2(image.pixelColor(60, 40).lightness() < 40, qPrintable(image.pixelColor(60, 40).name()));
+    }
+
     // Padding changes move the content over time and end exactly at the new padding.
     void paddingAnimatesToTarget() {
         motion::setEnabled(true);
         auto *child = new QLabel(QStringLiteral("Total"));
-        OrvaneGlass glass(false, child, {.padding = {10, 10, 10, 10}});
+        OrvaneGlass glass(child, {.padding = {10, 10, 10, 10}});
         glass.resize(300, 200);
         glass.show();
         QVERIFY(QTest::qWaitForWindowExposed(&glass));
@@ -126,10 +142,10 @@ private slots:
     // The entrance starts transparent through a temporary effect that is gone once it has played.
     void appearPlaysOnce() {
         motion::setEnabled(true);
-        OrvaneBackground background(false);
+        OrvaneBackground background;
         auto *page = new QWidget;
         auto *layout = new QVBoxLayout(page);
-        auto *glass = new OrvaneGlass(false, new QLabel(QStringLiteral("Caja")));
+        auto *glass = new OrvaneGlass(new QLabel(QStringLiteral("Caja")));
         layout->addWidget(glass);
         background.setChild(page);
         background.resize(400, 300);
@@ -148,14 +164,15 @@ private slots:
 
     // Shadows are painted by a layer in the page-level ancestor, not cut by plain containers.
     void shadowLivesInHost() {
-        OrvaneBackground background(true);
+        ThemeState::current().setDark(true);
+        OrvaneBackground background;
         auto *page = new QWidget;
         auto *pageLayout = new QVBoxLayout(page);
         pageLayout->setContentsMargins(60, 60, 60, 60);
         auto *row = new QWidget;
         auto *rowLayout = new QVBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        auto *glass = new OrvaneGlass(true, new QLabel(QStringLiteral("Ventas")));
+        auto *glass = new OrvaneGlass(new QLabel(QStringLiteral("Ventas")));
         rowLayout->addWidget(glass);
         pageLayout->addWidget(row);
         background.setChild(page);
@@ -192,7 +209,7 @@ private slots:
         QCOMPARE(image.pixelColor(10, 10), QColor(Qt::white));
     }
 
-    // `_glassBox` is strong exactly on the strong card colour; `_panel` is a plain radius-24 panel.
+    // `glassBox` is strong exactly on the strong card colour; `glassPanel` is a plain radius-24 panel.
     void glassBoxStrongFlag_data() {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<bool>("useStrong");
@@ -205,10 +222,11 @@ private slots:
         QFETCH(bool, dark);
         QFETCH(bool, useStrong);
         const QColor bg = useStrong ? OrvaneVisuals::cardStrong(dark) : OrvaneVisuals::card(dark);
-        std::unique_ptr<OrvaneGlass> box(_glassBox(nullptr, bg, 16, QMargins(12, 12, 12, 12), dark));
+        ThemeState::current().setDark(dark);
+        std::unique_ptr<OrvaneGlass> box(glassBox(nullptr, bg, 16, QMargins(12, 12, 12, 12)));
         QCOMPARE(box->options().strong, useStrong);
         QCOMPARE(box->options().radius, 16.0);
-        std::unique_ptr<OrvaneGlass> panel(_panel(nullptr, dark));
+        std::unique_ptr<OrvaneGlass> panel(glassPanel(nullptr));
         QCOMPARE(panel->options().strong, false);
         QCOMPARE(panel->options().radius, 24.0);
         QCOMPARE(panel->options().padding, QMargins(18, 18, 18, 18));

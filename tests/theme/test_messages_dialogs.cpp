@@ -2,8 +2,11 @@
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
 #include "theme/toast.h"
+#include "theme/window_effects.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -39,26 +42,56 @@ private slots:
         QCOMPARE(OrvaneToast::history().at(1).kind, MessageKind::Error);
     }
 
+    // Preset answers are taken in order and nothing is shown.
     void presetAnswersNeverBlock() {
         dialogs::pushConfirmAnswer(true);
         dialogs::pushConfirmAnswer(false);
-        QVERIFY(dialogs::confirm(nullptr, QStringLiteral("Cerrar sesión"), QStringLiteral("¿Seguro?")));
-        QVERIFY(!dialogs::confirm(nullptr, QStringLiteral("Eliminar"), QStringLiteral("¿Seguro?")));
         dialogs::pushTextAnswer(QStringLiteral("Terraza"));
         dialogs::pushTextAnswer(std::nullopt);
-        QCOMPARE(dialogs::textInput(nullptr, QStringLiteral("Nueva mesa"), QStringLiteral("Nombre")),
-                 std::optional<QString>(QStringLiteral("Terraza")));
-        QCOMPARE(dialogs::textInput(nullptr, QStringLiteral("Nueva mesa"), QStringLiteral("Nombre")),
-                 std::nullopt);
-        QCOMPARE(dialogs::requests().size(), 4);
+        dialogs::pushFormAnswer(QStringList{QStringLiteral("Ana"), QStringLiteral("3001234567")});
+        QList<bool> confirms;
+        QList<std::optional<QString>> texts;
+        std::optional<QStringList> form;
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            confirms << co_await dialogs::confirmAsync(nullptr, QStringLiteral("Cerrar sesión"),
+                                                       QStringLiteral("¿Seguro?"));
+            confirms << co_await dialogs::confirmAsync(nullptr, QStringLiteral("Eliminar"), QStringLiteral("¿Seguro?"));
+            texts << co_await dialogs::textInputAsync(nullptr, QStringLiteral("Nueva mesa"), QStringLiteral("Nombre"));
+            texts << co_await dialogs::textInputAsync(nullptr, QStringLiteral("Nueva mesa"), QStringLiteral("Nombre"));
+            QList<dialogs::FormFieldSpec> fields(2);
+            fields[0].label = QStringLiteral("Nombre");
+            fields[1].label = QStringLiteral("Teléfono");
+            form = co_await dialogs::formAsync(nullptr, QStringLiteral("Nuevo mesero"), fields);
+            done = true;
+        };
+        auto task = run();
+        QTRY_VERIFY(done);
+        QCOMPARE(confirms, (QList<bool>{true, false}));
+        QCOMPARE(texts, (QList<std::optional<QString>>{QStringLiteral("Terraza"), std::nullopt}));
+        QCOMPARE(form, std::optional<QStringList>({QStringLiteral("Ana"), QStringLiteral("3001234567")}));
+        QCOMPARE(dialogs::requests().size(), 5);
         QCOMPARE(dialogs::requests().at(0).title, QStringLiteral("Cerrar sesión"));
+        QCOMPARE(dialogs::requests().at(4).kind, dialogs::Request::Form);
+        QCOMPARE(dialogs::requests().at(4).text, QStringLiteral("Nombre\nTeléfono"));
     }
 
     void testModeNoticeAndDefaults() {
         dialogs::setTestMode(true);
-        dialogs::notice(nullptr, QStringLiteral("Aviso"), QStringLiteral("Usuario o contraseña incorrectos"));
-        QVERIFY(!dialogs::confirm(nullptr, QStringLiteral("Salir"), QStringLiteral("¿Seguro?")));
-        QCOMPARE(dialogs::textInput(nullptr, QStringLiteral("Nota"), QStringLiteral("Texto")), std::nullopt);
+        bool confirmed = true;
+        std::optional<QString> text = QStringLiteral("x");
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await dialogs::noticeAsync(nullptr, QStringLiteral("Aviso"),
+                                          QStringLiteral("Usuario o contraseña incorrectos"));
+            confirmed = co_await dialogs::confirmAsync(nullptr, QStringLiteral("Salir"), QStringLiteral("¿Seguro?"));
+            text = co_await dialogs::textInputAsync(nullptr, QStringLiteral("Nota"), QStringLiteral("Texto"));
+            done = true;
+        };
+        auto task = run();
+        QTRY_VERIFY(done);
+        QVERIFY(!confirmed);
+        QCOMPARE(text, std::nullopt);
         const dialogs::Request &n = dialogs::requests().at(0);
         QCOMPARE(n.kind, dialogs::Request::Notice);
         QCOMPARE(n.title, QStringLiteral("Aviso"));
@@ -77,33 +110,39 @@ private slots:
         QFETCH(bool, expected);
         QWidget window;
         window.show();
-        QTimer::singleShot(0, &window, [&] {
-            auto *dialog = window.findChild<OrvaneDialog *>();
-            QVERIFY(dialog);
-            auto *b = dialog->findChild<QPushButton *>(button);
-            QVERIFY(b);
-            b->click();
-        });
-        QCOMPARE(dialogs::confirm(&window, QStringLiteral("Cerrar sesión"), QStringLiteral("¿Seguro?"),
-                                  QStringLiteral("Cerrar sesión")),
-                 expected);
+        std::optional<bool> result;
+        auto run = [&]() -> QCoro::Task<> {
+            result = co_await dialogs::confirmAsync(&window, QStringLiteral("Cerrar sesión"),
+                                                    QStringLiteral("¿Seguro?"), QStringLiteral("Cerrar sesión"));
+        };
+        auto task = run();
+        auto *dialog = window.findChild<OrvaneDialog *>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), &window);
+        auto *b = dialog->findChild<QPushButton *>(button);
+        QVERIFY(b);
+        b->click();
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(*result, expected);
     }
 
     void realNoticeHasOkButton() {
         QWidget window;
         window.show();
-        QString seen;
-        QTimer::singleShot(0, &window, [&] {
-            auto *dialog = window.findChild<OrvaneDialog *>();
-            QVERIFY(dialog);
-            seen = dialog->windowTitle();
-            auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("dialogOk"));
-            QVERIFY(ok);
-            QCOMPARE(ok->text(), QStringLiteral("OK"));
-            ok->click();
-        });
-        dialogs::notice(&window, QStringLiteral("Aviso"), QStringLiteral("Credenciales inválidas"));
-        QCOMPARE(seen, QStringLiteral("Aviso"));
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await dialogs::noticeAsync(&window, QStringLiteral("Aviso"), QStringLiteral("Credenciales inválidas"));
+            done = true;
+        };
+        auto task = run();
+        auto *dialog = window.findChild<OrvaneDialog *>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Aviso"));
+        auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("dialogOk"));
+        QVERIFY(ok);
+        QCOMPARE(ok->text(), QStringLiteral("OK"));
+        ok->click();
+        QTRY_VERIFY(done);
     }
 
     void asyncTextInput() {
@@ -119,10 +158,85 @@ private slots:
         auto task = run();
         auto *dialog = window.findChild<OrvaneDialog *>();
         QVERIFY(dialog);
-        dialog->findChild<QLineEdit *>(QStringLiteral("dialogInput"))->setText(QStringLiteral("Postres"));
+        auto *input = dialog->findChild<QLineEdit *>(QStringLiteral("dialogInput"));
+        QCOMPARE(input->accessibleName(), QStringLiteral("Nombre"));
+        input->setText(QStringLiteral("Postres"));
         dialog->findChild<QPushButton *>(QStringLiteral("dialogConfirm"))->click();
         QTRY_VERIFY(done);
         QCOMPARE(result, std::optional<QString>(QStringLiteral("Postres")));
+    }
+
+    // While a dialog is shown, a click on a button of the window behind it does nothing; answered,
+    // the window takes clicks again. Asked with a widget of the window or with none at all.
+    void dialogBlocksItsWindow_data() {
+        QTest::addColumn<bool>("withParent");
+        QTest::newRow("asked by a widget of the window") << true;
+        QTest::newRow("asked with no widget") << false;
+    }
+    void dialogBlocksItsWindow() {
+        QFETCH(bool, withParent);
+        QWidget window;
+        window.resize(400, 300);
+        auto *button = new QPushButton(QStringLiteral("Cobrar"), &window);
+        button->setGeometry(20, 20, 160, 48);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        std::optional<bool> result;
+        auto run = [&]() -> QCoro::Task<> {
+            result = co_await dialogs::confirmAsync(withParent ? button : nullptr, QStringLiteral("Cerrar caja"),
+                                                    QStringLiteral("¿Seguro?"));
+        };
+        auto task = run();
+        auto *dialog = qobject_cast<OrvaneDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(100, 44));
+        QCoreApplication::processEvents();
+        QCOMPARE(clicked.count(), 0);
+        dialog->findChild<QPushButton *>(QStringLiteral("dialogCancel"))->click();
+        QTRY_VERIFY(result.has_value());
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(100, 44));
+        QTRY_COMPARE(clicked.count(), 1);
+    }
+
+    // A dialog destroyed before it is answered (its window closed) resumes its caller as cancelled.
+    void destroyedDialogResumesCaller() {
+        auto *window = new QWidget;
+        window->show();
+        std::optional<std::optional<QString>> result;
+        auto run = [&]() -> QCoro::Task<> {
+            result = co_await dialogs::textInputAsync(window, QStringLiteral("Nota"), QStringLiteral("Texto"));
+        };
+        auto task = run();
+        QVERIFY(window->findChild<OrvaneDialog *>());
+        delete window;
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(*result, std::nullopt);
+    }
+
+    // Dialogs are rounded where the window system shows translucent windows, square and opaque
+    // where it cannot.
+    void squareWithoutTranslucency_data() {
+        QTest::addColumn<bool>("translucent");
+        QTest::newRow("compositing") << true;
+        QTest::newRow("no compositor") << false;
+    }
+    void squareWithoutTranslucency() {
+        QFETCH(bool, translucent);
+        windowEffects::detail::setTranslucentWindowsOverride(translucent);
+        OrvaneDialog dialog(nullptr, QStringLiteral("Aviso"), QStringLiteral("Sin conexión"));
+        dialog.adjustSize();
+        QCOMPARE(dialog.isRounded(), translucent);
+        QCOMPARE(dialog.testAttribute(Qt::WA_TranslucentBackground), translucent);
+        QImage image(dialog.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        dialog.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        // The corner pixel: transparent around a rounded surface, the opaque surface when square.
+        QCOMPARE(image.pixelColor(1, 1).alpha() == 255, !translucent);
+        windowEffects::detail::setTranslucentWindowsOverride(std::nullopt);
     }
 };
 

@@ -12,7 +12,7 @@ namespace {
 
 std::unique_ptr<AnimatedTapCard> makeCard(qreal hoverScale, int *taps) {
     auto card = std::make_unique<AnimatedTapCard>(
-        new OrvaneGlass(false, new QLabel(QStringLiteral("Mesa 3"))), [taps] { ++*taps; }, hoverScale);
+        new OrvaneGlass(new QLabel(QStringLiteral("Mesa 3"))), [taps] { ++*taps; }, hoverScale);
     card->resize(240, 160);
     card->show();
     return card;

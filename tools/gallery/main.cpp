@@ -5,11 +5,18 @@
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/background.h"
+#include "theme/button_role.h"
 #include "theme/cursor_overlay.h"
 #include "theme/dialogs.h"
+#include "theme/elided_label.h"
+#include "theme/form_field.h"
 #include "theme/glass.h"
 #include "theme/icons.h"
+#include "theme/spinner.h"
+#include "theme/state_pane.h"
+#include "theme/tap_button.h"
 #include "theme/tap_card.h"
+#include "theme/theme_state.h"
 #include "theme/toast.h"
 
 #include <QApplication>
@@ -66,42 +73,44 @@ QLabel *label(const QString &text, const QString &role = {}) {
     return l;
 }
 
-QWidget *formPanel(bool dark) {
-    auto *panel = new OrvaneGlass(dark, nullptr, {.padding = {20, 20, 20, 20}, .radius = 30});
+QWidget *formPanel() {
+    auto *panel = new OrvaneGlass(nullptr, {.padding = {20, 20, 20, 20}, .radius = 30});
     auto *form = new QVBoxLayout;
     form->setSpacing(12);
     form->addWidget(label(QStringLiteral("Orvane Software"), QStringLiteral("title")));
     form->addWidget(label(QStringLiteral("POS hibrido inteligente"), QStringLiteral("secondary")));
-    auto *user = new QLineEdit;
-    user->setPlaceholderText(QStringLiteral("Ingresa tu usuario"));
+    auto *user = new FormField(QStringLiteral("Usuario"));
+    user->lineEdit()->setPlaceholderText(QStringLiteral("Ingresa tu usuario"));
     form->addWidget(user);
-    auto *pass = new QLineEdit(QStringLiteral("secreto"));
-    pass->setEchoMode(QLineEdit::Password);
+    auto *pass = new FormField(QStringLiteral("Contraseña"));
+    pass->lineEdit()->setText(QStringLiteral("secreto"));
+    pass->lineEdit()->setEchoMode(QLineEdit::Password);
+    pass->setError(QStringLiteral("Contraseña incorrecta"));
     form->addWidget(pass);
     form->addWidget(new QPushButton(QStringLiteral("¡Todo listo!")));
     auto *outlined = new QPushButton(icons::icon(QStringLiteral("android"), OrvaneVisuals::mint(), 20),
                                      QStringLiteral("Instalar Android"));
-    outlined->setProperty("variant", QStringLiteral("outlined"));
+    setButtonRole(outlined, ButtonRole::Secondary);
     form->addWidget(outlined);
     panel->setContentLayout(form);
     panel->setFixedWidth(340);
     return panel;
 }
 
-QWidget *controlsPanel(bool dark) {
+QWidget *controlsPanel() {
     auto *grid = new QGridLayout;
     grid->setSpacing(12);
     auto *combo = new QComboBox;
     combo->addItems({QStringLiteral("Caja"), QStringLiteral("Cocina")});
     grid->addWidget(combo, 0, 0);
     auto *tinted = new QPushButton(QStringLiteral("Imprimir prueba"));
-    tinted->setProperty("variant", QStringLiteral("tinted"));
+    setButtonRole(tinted, ButtonRole::Tinted);
     grid->addWidget(tinted, 0, 1);
     auto *text = new QPushButton(QStringLiteral("Ver todo"));
-    text->setProperty("variant", QStringLiteral("text"));
+    setButtonRole(text, ButtonRole::Text);
     grid->addWidget(text, 0, 2);
     auto *danger = new QPushButton(QStringLiteral("Eliminar"));
-    danger->setProperty("variant", QStringLiteral("danger"));
+    setButtonRole(danger, ButtonRole::Destructive);
     grid->addWidget(danger, 0, 3);
     auto *check = new QCheckBox(QStringLiteral("Notificaciones"));
     check->setChecked(true);
@@ -133,14 +142,14 @@ QWidget *controlsPanel(bool dark) {
     table->horizontalHeader()->setStretchLastSection(true);
     table->setShowGrid(false);
     table->selectRow(1);
-    table->setFixedHeight(170);
+    table->setFixedHeight(150);
     grid->addWidget(table, 4, 0, 1, 4);
-    auto *panel = _panel(nullptr, dark);
+    auto *panel = glassPanel(nullptr);
     panel->setContentLayout(grid);
     return panel;
 }
 
-QWidget *variantsRow(bool dark) {
+QWidget *variantsRow() {
     auto *row = new QWidget;
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
@@ -160,7 +169,7 @@ QWidget *variantsRow(bool dark) {
         v->addWidget(label(QString::fromUtf8(k.title), QStringLiteral("heading")));
         v->addWidget(label(QStringLiteral("$128000"), QStringLiteral("secondary")));
         auto *g = new OrvaneGlass(
-            dark, nullptr,
+            nullptr,
             {.padding = {16, 16, 16, 16}, .radius = 22, .strong = k.strong, .tinted = k.tinted});
         g->setContentLayout(v);
         h->addWidget(g);
@@ -173,8 +182,51 @@ QWidget *variantsRow(bool dark) {
     cv->addWidget(label(QStringLiteral("Mesa 12"), QStringLiteral("heading")));
     cv->addWidget(label(QStringLiteral("Tarjeta (hover)"), QStringLiteral("secondary")));
     auto *card = new AnimatedTapCard(
-        new OrvaneGlass(dark, cardBody, {.padding = {16, 16, 16, 16}, .radius = 22, .tinted = true}), {});
+        new OrvaneGlass(cardBody, {.padding = {16, 16, 16, 16}, .radius = 22, .tinted = true}), {});
     h->addWidget(card);
+    return row;
+}
+
+// The kit: tap buttons (painted, with a panel, focused from the keyboard), the load states, an
+// elided label.
+QWidget *kitRow() {
+    auto *row = new QWidget;
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(18);
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(8);
+    auto *plain = new TapButton(QStringLiteral("Nueva orden"));
+    plain->setIcon(icons::icon(QStringLiteral("add"), OrvaneVisuals::mint(), 20));
+    buttons->addWidget(plain);
+    auto *focused = new TapButton(QStringLiteral("Imprimir cuenta"));
+    focused->setObjectName(QStringLiteral("galleryFocused"));
+    focused->setCheckable(true);
+    focused->setChecked(true);
+    buttons->addWidget(focused);
+    h->addLayout(buttons);
+
+    auto *loading = new StatePane(new QLabel);
+    loading->begin(QStringLiteral("Cargando ventas…"));
+    auto *empty = new StatePane(new QLabel);
+    empty->showEmpty(empty->begin(), QStringLiteral("No hay ventas este día"));
+    auto *error = new StatePane(new QLabel);
+    error->showError(error->begin(), QStringLiteral("No se pudo cargar el historial"));
+    for (StatePane *pane : {loading, empty, error}) {
+        auto *panel = new OrvaneGlass(pane, {.padding = {8, 8, 8, 8}, .radius = 22});
+        panel->setFixedHeight(170);
+        h->addWidget(panel, 1);
+    }
+    auto *labels = new QVBoxLayout;
+    labels->addWidget(new ElidedLabel(QStringLiteral("Restaurante La Terraza del Parque Central"), TextRole::Heading));
+    labels->addWidget(new ElidedLabel(QStringLiteral("Calle 45 # 12-30, Bogotá, Colombia"), TextRole::Caption,
+                                      TextTone::Secondary));
+    labels->addWidget(new ElidedLabel(QStringLiteral("$128000"), TextRole::Amount, TextTone::Accent));
+    labels->addStretch(1);
+    auto *labelBox = new QWidget;
+    labelBox->setLayout(labels);
+    labelBox->setFixedWidth(190);
+    h->addWidget(labelBox);
     return row;
 }
 
@@ -183,7 +235,7 @@ QWidget *page(bool dark) {
     auto *v = new QVBoxLayout(page);
     v->setContentsMargins(28, 22, 28, 22);
     v->setSpacing(22);
-    auto *bar = new OrvaneSolidBar(dark, 22);
+    auto *bar = new OrvaneSolidBar(22);
     auto *bh = new QHBoxLayout(bar);
     bh->setContentsMargins(18, 12, 18, 12);
     auto *logo = new QLabel;
@@ -202,11 +254,12 @@ QWidget *page(bool dark) {
                           .scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     bh->addWidget(avatar);
     v->addWidget(bar);
-    v->addWidget(variantsRow(dark));
+    v->addWidget(variantsRow());
+    v->addWidget(kitRow());
     auto *row = new QHBoxLayout;
     row->setSpacing(22);
-    row->addWidget(formPanel(dark), 0, Qt::AlignTop);
-    row->addWidget(controlsPanel(dark), 1);
+    row->addWidget(formPanel(), 0, Qt::AlignTop);
+    row->addWidget(controlsPanel(), 1);
     v->addLayout(row, 1);
     return page;
 }
@@ -231,13 +284,19 @@ int main(int argc, char **argv) {
 
     for (bool dark : {false, true}) {
         const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        OrvaneVisuals::applyTheme(dark);
-        auto *overlay = new OrvaneCursorOverlay(new OrvaneBackground(dark, page(dark)), dark);
-        overlay->resize(1280, 800);
+        ThemeState::current().setDark(dark);
+        OrvaneVisuals::followThemeState();
+        auto *overlay = new OrvaneCursorOverlay(new OrvaneBackground(page(dark)));
+        overlay->resize(1280, 1000);
         overlay->show();
         QApplication::processEvents();
+        if (auto *focused = overlay->findChild<TapButton *>(QStringLiteral("galleryFocused")))
+            focused->setFocus(Qt::TabFocusReason);
         moveMouse(overlay, QPoint(905, 128));
         showMessage(overlay, QStringLiteral("Pedido enviado a cocina"), MessageKind::Success);
+        QApplication::processEvents();
+        // The pointer over the message: the drawn cursor stays on top.
+        moveMouse(overlay, QPoint(800, 945));
         QApplication::processEvents();
         overlay->grab().save(out + QStringLiteral("/page_") + suffix + QStringLiteral(".png"));
 
