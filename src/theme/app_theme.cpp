@@ -107,6 +107,12 @@ QColor OrvaneVisuals::pageBackground(bool dark) {
 
 TypeStyle OrvaneVisuals::typeStyle(TextRole role) {
     switch (role) {
+    case TextRole::Display:
+        return {24, QFont::Black};
+    case TextRole::PageHeading:
+        return {24, QFont::ExtraBold};
+    case TextRole::LoginTitle:
+        return {22, QFont::Black};
     case TextRole::Title:
         return {22, QFont::Bold};
     case TextRole::DialogTitle:
@@ -301,6 +307,13 @@ QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QDoubleS
 QTimeEdit:focus, QDateTimeEdit:focus { border: 2px solid %4; padding: 9px 13px; }
 QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled { color: %6; }
 QLineEdit[hasError="true"], QTextEdit[hasError="true"], QPlainTextEdit[hasError="true"] { border: 2px solid %8; padding: 9px 13px; }
+QLineEdit[bare="true"], QLineEdit[bare="true"]:focus {
+    background: transparent; border: none; padding: 10px 0; font-size: 15px; font-weight: 500;
+    lineedit-password-character: 8226;
+}
+QLineEdit[bare="compact"], QLineEdit[bare="compact"]:focus {
+    background: transparent; border: none; padding: 0 2px; min-height: 0; font-weight: 600;
+}
 QSpinBox::up-button, QSpinBox::down-button, QDoubleSpinBox::up-button, QDoubleSpinBox::down-button,
 QDateEdit::up-button, QDateEdit::down-button { width: 0; border: none; }
 QDateEdit::drop-down { border: none; width: 28px; }

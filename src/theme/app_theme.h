@@ -46,7 +46,18 @@ struct Decoration {
 
 // Typography roles: page titles, dialog titles, section headings (subtitles), body text, field
 // labels, captions and amounts.
-enum class TextRole { Title, DialogTitle, Heading, Body, Label, Caption, Amount };
+enum class TextRole {
+    Display,     // 24, heaviest: a screen's one greeting ("Bienvenido al sistema")
+    PageHeading, // 24, extra bold: the title inside an administration page's panel
+    LoginTitle,  // 22, heaviest: the login and sign-up cards' title
+    Title,       // 22, bold: the shell's top bar
+    DialogTitle, // 20, heaviest
+    Heading,     // 16, extra bold
+    Body,
+    Label,
+    Caption,
+    Amount
+};
 
 // Size (pixels) and weight of a role.
 struct TypeStyle {

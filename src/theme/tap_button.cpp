@@ -69,6 +69,18 @@ void TapButton::setContent(QWidget *content) {
 
 void TapButton::setHoverScale(qreal scale) {
     m_hoverScale = scale;
+    relayout();
+    refresh();
+}
+
+void TapButton::setPressScale(qreal scale) {
+    m_pressScale = scale;
+    refresh();
+}
+
+void TapButton::setHoverLift(qreal lift) {
+    m_hoverLift = lift;
+    relayout();
     refresh();
 }
 
@@ -103,8 +115,9 @@ int TapButton::animationsStarted() const {
 }
 
 int TapButton::reserve() const {
-    // Room for the largest growth and lift of the uses (1.008 and 2 px), and the focus ring.
-    return int(std::ceil(qMax(width(), height()) * 0.004 + kHoverLift + 1));
+    // Room for the growth and the lift, and the focus ring.
+    const qreal growth = qMax<qreal>(0, m_hoverScale - 1) / 2;
+    return int(std::ceil(qMax(width(), height()) * growth + m_hoverLift + 1));
 }
 
 QRectF TapButton::restRect() const {
@@ -184,8 +197,8 @@ void TapButton::relayout() {
 
 void TapButton::refresh() {
     const bool down = isDown();
-    const qreal s = down ? kPressScale : m_hovered ? m_hoverScale : 1.0;
-    m_motion->setTargets(s, m_hovered && !down ? -kHoverLift : 0.0);
+    const qreal s = down ? m_pressScale : m_hovered ? m_hoverScale : 1.0;
+    m_motion->setTargets(s, m_hovered && !down ? -m_hoverLift : 0.0);
 }
 
 void TapButton::setHovered(bool hovered) {

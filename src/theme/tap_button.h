@@ -41,6 +41,11 @@ public:
 
     void setHoverScale(qreal scale);
     qreal hoverScale() const { return m_hoverScale; }
+    // Scale while pressed (0.996 unless set) and lift while hovered (2 px unless set).
+    void setPressScale(qreal scale);
+    qreal pressScale() const { return m_pressScale; }
+    void setHoverLift(qreal lift);
+    qreal hoverLift() const { return m_hoverLift; }
     // Corner radius of the face (the focus ring follows it).
     void setFaceRadius(qreal radius);
     qreal faceRadius() const { return m_faceRadius; }
@@ -90,6 +95,8 @@ private:
     QPointer<QWidget> m_content;
     class FocusRingLayer *m_ring;
     qreal m_hoverScale = kFloorHoverScale;
+    qreal m_pressScale = kPressScale;
+    qreal m_hoverLift = kHoverLift;
     qreal m_faceRadius = 22;
     bool m_hovered = false;
     bool m_keyboardFocus = false;

@@ -13,6 +13,7 @@ bool ThemeState::dark() const {
 void ThemeState::setDark(bool dark) {
     if (dark == m_dark)
         return;
+    emit aboutToChange(dark);
     m_dark = dark;
     emit changed(dark);
 }

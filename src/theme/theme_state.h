@@ -14,6 +14,8 @@ public:
     void setDark(bool dark); // emits changed(dark) only when it differs
 
 signals:
+    // Still in the old look: the last moment to take a picture of it (the frame's cross-fade).
+    void aboutToChange(bool dark);
     void changed(bool dark);
 
 private:

@@ -2,7 +2,10 @@
 
 #include "common/settings_store.h"
 #include "theme/app_theme.h"
+#include "theme/elided_label.h"
 #include "theme/icons.h"
+#include "theme/spinner.h"
+#include "theme/theme_state.h"
 
 #include <QCoroSignal>
 #include <QFrame>
@@ -12,9 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
-#include <memory>
 
 namespace printer_picker {
 
@@ -23,7 +24,7 @@ namespace {
 constexpr int kContentWidth = 520;
 constexpr int kListMaxHeight = 360;
 
-bool dark() { return OrvaneVisuals::appliedDark(); }
+bool dark() { return ThemeState::current().dark(); }
 
 QFont pixelFont(const QFont &base, int px, int weight) {
     QFont f = base;
@@ -159,27 +160,16 @@ void PrinterSwitch::paintEvent(QPaintEvent *) {
                m_subtitle);
 }
 
-// --- spinner ---
+// --- divider ---
 
-PrinterSpinner::PrinterSpinner(QWidget *parent) : QWidget(parent), m_turn(new QVariantAnimation(this)) {
-    m_turn->setStartValue(0.0);
-    m_turn->setEndValue(360.0);
-    m_turn->setDuration(900);
-    m_turn->setLoopCount(-1);
-    connect(m_turn, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-    m_turn->start();
-    setAccessibleName(QStringLiteral("Buscando impresoras"));
+PrinterDivider::PrinterDivider(QWidget *parent) : QWidget(parent) {
+    setFixedHeight(1);
+    connect(&ThemeState::current(), &ThemeState::changed, this, qOverload<>(&QWidget::update));
 }
 
-void PrinterSpinner::paintEvent(QPaintEvent *) {
+void PrinterDivider::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(10, 10, -10, -10);
-    p.setPen(QPen(OrvaneVisuals::withOpacity(OrvaneVisuals::mint(), 0.2), 3.5));
-    p.drawEllipse(r);
-    p.setPen(QPen(OrvaneVisuals::mint(), 3.5, Qt::SolidLine, Qt::RoundCap));
-    const int start = static_cast<int>(-m_turn->currentValue().toDouble() * 16);
-    p.drawArc(r, start, 100 * 16);
+    p.fillRect(rect(), OrvaneVisuals::line(dark()));
 }
 
 // --- dialog ---
@@ -208,7 +198,7 @@ PrinterPickerDialog::PrinterPickerDialog(const QString &purpose, std::optional<Q
     disconnect(refreshButton, &QPushButton::clicked, this, &QDialog::accept);
     refreshButton->setDefault(false);
     refreshButton->setAutoDefault(false);
-    refreshButton->setIcon(icons::icon(QStringLiteral("refresh"), OrvaneVisuals::onMint(isDark()), 18));
+    refreshButton->setIcon(icons::icon(QStringLiteral("refresh"), OrvaneVisuals::onMint(dark()), 18));
     connect(refreshButton, &QPushButton::clicked, this, &PrinterPickerDialog::refresh);
 
     refresh();
@@ -266,13 +256,21 @@ void clearLayout(QLayout *layout) {
 
 // adjustSize() would cap the dialog at two thirds of the screen and cut the 520-wide content on
 // small screens; the layout's own constraints already keep it within the maximum width.
-void PrinterPickerDialog::fitContent() { resize(sizeHint().boundedTo(maximumSize())); }
+void PrinterPickerDialog::fitContent() {
+    resize(sizeHint().boundedTo(maximumSize()));
+    // Grown or shrunk with its list: centred again over the window that asked.
+    if (QWidget *owner = parentWidget()) {
+        const QRect area = owner->window()->geometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
 
 void PrinterPickerDialog::_showLoading() {
     QLayout *layout = m_content->layout();
     clearLayout(layout);
-    auto *spinner = new PrinterSpinner;
+    auto *spinner = new Spinner(28);
     spinner->setObjectName(QStringLiteral("printerSpinner"));
+    spinner->setAccessibleName(QStringLiteral("Buscando impresoras"));
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(spinner);
@@ -299,10 +297,8 @@ void PrinterPickerDialog::_showResults() {
     });
     layout->addWidget(networkSwitch);
 
-    auto *divider = new QFrame;
+    auto *divider = new PrinterDivider;
     divider->setObjectName(QStringLiteral("printerDivider"));
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(OrvaneVisuals::line(isDark()).name(QColor::HexArgb)));
     layout->addWidget(divider);
 
     auto *defaultRow = new PrinterRow(QStringLiteral("print"), QStringLiteral("Usar impresora predeterminada"),
@@ -312,10 +308,10 @@ void PrinterPickerDialog::_showResults() {
     layout->addWidget(defaultRow);
 
     if (m_printers.isEmpty()) {
-        auto *empty = new QLabel(QStringLiteral("No encontré impresoras adicionales."));
+        auto *empty = new ElidedLabel(QStringLiteral("No encontré impresoras adicionales."), TextRole::Body,
+                                      TextTone::Secondary);
         empty->setObjectName(QStringLiteral("printerEmpty"));
-        empty->setStyleSheet(
-            QStringLiteral("color: %1; padding: 10px 4px;").arg(OrvaneVisuals::textSecondary(isDark()).name()));
+        empty->setContentsMargins(4, 10, 4, 10);
         layout->addWidget(empty);
         showAll(layout);
         fitContent();
@@ -341,7 +337,7 @@ void PrinterPickerDialog::_showResults() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(list);
     scroll->setFixedHeight(std::min(kListMaxHeight, list->sizeHint().height()));
     layout->addWidget(scroll);
@@ -356,18 +352,14 @@ QCoro::Task<std::optional<QString>> pickPrinterForPrint(QWidget *context, QStrin
     const std::optional<QString> preferred = printer_service_io::preferredPrinterFor(purpose);
     if (!screen || !screen->isVisible())
         co_return preferred;
-    // Owned here, not by the screen: the screen may close while the dialog is open, and the
-    // awaited dialog must outlive the wait. Modal for the whole application all the same.
-    std::unique_ptr<PrinterPickerDialog, void (*)(PrinterPickerDialog *)> dialog(
-        new PrinterPickerDialog(purpose, preferred, nullptr, std::move(discover)),
-        [](PrinterPickerDialog *d) { d->deleteLater(); });
-    dialog->setWindowModality(Qt::ApplicationModal);
-    const QRect area = screen->window()->geometry();
-    dialog->adjustSize();
-    dialog->move(area.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
-    dialog->open();
-    co_await qCoro(dialog.get(), &QDialog::finished);
-    co_return dialog->selectedTarget();
+    // A child of the screen's window, modal to it: nothing behind it can be pressed a second time,
+    // and it outlives the screen that asked.
+    QPointer<PrinterPickerDialog> dialog = new PrinterPickerDialog(purpose, preferred, screen, std::move(discover));
+    std::optional<QString> chosen = preferred;
+    QObject::connect(dialog.data(), &QDialog::finished, dialog.data(),
+                     [&chosen, d = dialog.data()] { chosen = d->selectedTarget(); });
+    co_await dialogs::run(dialog);
+    co_return chosen;
 }
 
 } // namespace printer_picker

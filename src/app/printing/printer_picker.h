@@ -11,7 +11,6 @@
 #include <optional>
 
 class QVBoxLayout;
-class QVariantAnimation;
 
 // The printer chosen per purpose ("caja", "cocina"): a dialog listing what discovery found, and the
 // helper screens call before printing.
@@ -65,18 +64,14 @@ private:
     QString m_subtitle;
 };
 
-// A small rotating arc shown while discovery runs.
-class PrinterSpinner : public QWidget {
+// The hairline between the switch and the list.
+class PrinterDivider : public QWidget {
     Q_OBJECT
 public:
-    explicit PrinterSpinner(QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {48, 48}; }
+    explicit PrinterDivider(QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-
-private:
-    QVariantAnimation *m_turn;
 };
 
 // The printer dialog ("_PrinterPickerDialog" in the product's vocabulary: C++ reserves names that

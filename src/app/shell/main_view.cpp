@@ -9,6 +9,7 @@
 #include "theme/app_theme.h"
 #include "theme/background.h"
 #include "theme/dialogs.h"
+#include "theme/elided_label.h"
 #include "theme/display_flags.h"
 #include "theme/glass.h"
 #include "theme/icons.h"
@@ -70,10 +71,8 @@ Main::Main(int userId, int roleId, QWidget *parent)
             showCurrentPage(true);
         syncSelection();
     });
-    connect(&ThemeState::current(), &ThemeState::changed, this, [this] {
-        if (m_background)
-            buildChrome();
-    });
+    // Everything in the chrome paints from ThemeState; only the logo is a picture per look.
+    connect(&ThemeState::current(), &ThemeState::changed, this, &Main::updateLogo);
     connect(m_controller->preferences(), &ShellPreferences::visibleNameChanged, this, [this](const QString &name) {
         if (m_chip)
             m_chip->setName(name);
@@ -87,9 +86,11 @@ Main::~Main() {
     // Pages hold their controllers through guarded pointers, so the order in which the rest goes
     // does not matter.
     m_controller->dispose();
-    // The screens after the shell (the login) wear the frame's theme again.
-    if (m_started && OrvaneVisuals::appliedVariant() == ThemeVariant::HomeShell)
-        OrvaneVisuals::applyTheme(loginDarkMode().value(), ThemeVariant::Standard);
+    // The screens after the shell (the login) wear the login's look again.
+    if (m_started && OrvaneVisuals::appliedVariant() == ThemeVariant::HomeShell) {
+        ThemeState::current().setDark(loginDarkMode().value());
+        OrvaneVisuals::followThemeState(ThemeVariant::Standard);
+    }
 }
 
 QWidget *Main::currentPageWidget() const {
@@ -114,19 +115,7 @@ void Main::resizeEvent(QResizeEvent *event) {
 }
 
 void Main::buildChrome() {
-    const bool dark = ThemeState::current().dark();
-    OrvaneVisuals::applyTheme(dark, ThemeVariant::HomeShell);
-
-    if (OrvaneBackground *old = m_background) {
-        // Called from a page's own handler (the appearance switch): the old chrome goes later.
-        m_outer->removeWidget(old);
-        old->hide();
-        old->deleteLater();
-    }
-    delete m_menu.data();
-    m_navItems.clear();
-    m_pills.clear();
-    m_shownPage = -1;
+    OrvaneVisuals::followThemeState(ThemeVariant::HomeShell);
 
     auto *root = new QWidget;
     root->setObjectName(QStringLiteral("shellRoot"));
@@ -134,19 +123,19 @@ void Main::buildChrome() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    m_sideWrap = padded(buildSideBar(dark), 14, 12, 0, 14);
+    m_sideWrap = padded(buildSideBar(), 14, 12, 0, 14);
     m_sideWrap->setObjectName(QStringLiteral("sideBarWrap"));
     row->addWidget(m_sideWrap);
 
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(padded(buildTopBar(dark), 14, 12, 14, 8));
+    column->addWidget(padded(buildTopBar(), 14, 12, 14, 8));
     m_switcher = new ShellPageSwitcher;
     connect(m_switcher, &ShellPageSwitcher::swipeRequested, this,
             [this](int direction) { m_controller->goToPage(m_controller->currentPage() + direction); });
     column->addWidget(m_switcher, 1);
-    m_bottomWrap = padded(buildBottomBar(dark), 10, 0, 10, 10);
+    m_bottomWrap = padded(buildBottomBar(), 10, 0, 10, 10);
     m_bottomWrap->setObjectName(QStringLiteral("bottomBarWrap"));
     column->addWidget(m_bottomWrap);
     row->addLayout(column, 1);
@@ -167,7 +156,7 @@ void Main::buildChrome() {
     connect(m_menu, &QMenu::triggered, this,
             [this](QAction *a) { openProfileMenuAction(a->data().toString()); });
 
-    m_background = new OrvaneBackground(dark, root);
+    m_background = new OrvaneBackground(root);
     m_background->setObjectName(QStringLiteral("shellBackground"));
     // The bars of the other layouts are hidden before the shell's minimum size is first computed.
     applyLayout(true);
@@ -179,25 +168,18 @@ void Main::buildChrome() {
     syncSelection();
 }
 
-QWidget *Main::buildSideBar(bool dark) {
+QWidget *Main::buildSideBar() {
     auto *content = new QWidget;
     auto *v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 
     // Header: logo in a small glass box and the brand word.
-    auto *logo = new QLabel;
-    logo->setObjectName(QStringLiteral("sideLogo"));
-    logo->setAlignment(Qt::AlignCenter);
-    const QPixmap source(dark ? QStringLiteral(":/images/logoclaro.png")
-                              : QStringLiteral(":/images/logoapp.png"));
-    const qreal dpr = devicePixelRatioF();
-    // The artwork's symbol sits in its upper half; the box shows the symbol, framed.
-    QPixmap mark = source.copy(QRect(130, 36, 252, 252))
-                       .scaled(QSize(26, 26) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    mark.setDevicePixelRatio(dpr);
-    logo->setPixmap(mark);
-    auto *logoBox = new OrvaneGlass(dark, logo, {.padding = {0, 0, 0, 0}, .radius = 14});
+    m_logo = new QLabel;
+    m_logo->setObjectName(QStringLiteral("sideLogo"));
+    m_logo->setAlignment(Qt::AlignCenter);
+    updateLogo();
+    auto *logoBox = new OrvaneGlass(m_logo, {.padding = {0, 0, 0, 0}, .radius = 14});
     logoBox->setFixedSize(42, 42);
     auto *brand = new QLabel(QStringLiteral("ORVANE"));
     brand->setObjectName(QStringLiteral("sideBrand"));
@@ -219,10 +201,10 @@ QWidget *Main::buildSideBar(bool dark) {
     lv->setSpacing(2);
     const QStringList tabs = m_controller->tabNames();
     for (int i = 0; i < tabs.size(); ++i) {
-        auto *item = new SideNavItem(tabs.at(i), tabs::iconFor(tabs.at(i)), dark);
-        connect(item, &SideNavItem::activated, this, [this, i] { m_controller->goToPage(i); });
+        auto *item = new SideNavItem(tabs.at(i), tabs::iconFor(tabs.at(i)));
+        connect(item, &QAbstractButton::clicked, this, [this, i] { m_controller->goToPage(i); });
         m_navItems << item;
-        lv->addWidget(new OrvaneHoverLift(item, true, 1.01, 0.992));
+        lv->addWidget(item);
     }
     lv->addStretch(1);
     auto *scroll = bareScroll(Qt::Vertical);
@@ -244,43 +226,42 @@ QWidget *Main::buildSideBar(bool dark) {
     perfil->setFont(shell_ui::font(this, 14, QFont::Bold));
     fh->addWidget(avatar);
     fh->addWidget(perfil, 1);
-    auto *footer = new OrvaneGlass(dark, footerRow, {.padding = {10, 8, 10, 8}, .radius = 18});
+    auto *footer = new OrvaneGlass(footerRow, {.padding = {10, 8, 10, 8}, .radius = 18});
     footer->setObjectName(QStringLiteral("sideFooter"));
     v->addWidget(footer);
 
     // The side panel is a plain glass panel: its colour is neither card token's strong variant.
-    auto *side = new OrvaneGlass(dark, content, {.padding = {14, 18, 14, 14}, .radius = 28});
+    auto *side = new OrvaneGlass(content, {.padding = {14, 18, 14, 14}, .radius = 28});
     side->setObjectName(QStringLiteral("sideBar"));
     side->setFixedWidth(248);
     return side;
 }
 
-QWidget *Main::buildTopBar(bool dark) {
-    auto *bar = new OrvaneSolidBar(dark, 24);
+QWidget *Main::buildTopBar() {
+    auto *bar = new OrvaneSolidBar(24);
     bar->setObjectName(QStringLiteral("topBar"));
     bar->setFixedHeight(60);
     auto *h = new QHBoxLayout(bar);
     h->setContentsMargins(12, 0, 10, 0);
     h->setSpacing(12);
 
-    m_gridSquare = new GridSquare(dark);
+    m_gridSquare = new GridSquare;
     h->addWidget(m_gridSquare);
-    m_title = new ElidedLabel(m_controller->currentTab(), shell_ui::font(this, 22, QFont::Bold),
-                              OrvaneVisuals::textPrimary(dark));
+    m_title = new ElidedLabel(m_controller->currentTab(), TextRole::Title);
     m_title->setObjectName(QStringLiteral("pageTitleLabel"));
     h->addWidget(m_title, 1);
-    m_search = new SearchBox(dark);
+    m_search = new SearchBox;
     connect(m_search, &SearchBox::submitted, m_controller, &MainController::handleSearch);
     h->addWidget(m_search);
-    m_chip = new ProfileChip(dark);
+    m_chip = new ProfileChip;
     m_chip->setName(m_controller->preferences()->visibleName());
-    connect(m_chip, &ProfileChip::activated, this, &Main::openProfileMenu);
+    connect(m_chip, &QAbstractButton::clicked, this, &Main::openProfileMenu);
     h->addWidget(m_chip);
     return bar;
 }
 
-QWidget *Main::buildBottomBar(bool dark) {
-    auto *bar = new OrvaneSolidBar(dark, 22);
+QWidget *Main::buildBottomBar() {
+    auto *bar = new OrvaneSolidBar(22);
     bar->setObjectName(QStringLiteral("bottomBar"));
     auto *h = new QHBoxLayout(bar);
     h->setContentsMargins(8, 7, 8, 7);
@@ -292,8 +273,8 @@ QWidget *Main::buildBottomBar(bool dark) {
     rh->addStretch(1);
     const QStringList tabs = m_controller->tabNames();
     for (int i = 0; i < tabs.size(); ++i) {
-        auto *pill = new BottomPill(tabs.at(i), tabs::iconFor(tabs.at(i)), dark);
-        connect(pill, &BottomPill::activated, this, [this, i] { m_controller->goToPage(i); });
+        auto *pill = new BottomPill(tabs.at(i), tabs::iconFor(tabs.at(i)));
+        connect(pill, &QAbstractButton::clicked, this, [this, i] { m_controller->goToPage(i); });
         m_pills << pill;
         rh->addWidget(pill);
     }
@@ -307,6 +288,19 @@ QWidget *Main::buildBottomBar(bool dark) {
     m_pillViewport->installEventFilter(this);
     h->addWidget(m_pillScroll);
     return bar;
+}
+
+void Main::updateLogo() {
+    if (!m_logo)
+        return;
+    const bool dark = ThemeState::current().dark();
+    const QPixmap source(dark ? QStringLiteral(":/images/logoclaro.png") : QStringLiteral(":/images/logoapp.png"));
+    const qreal dpr = devicePixelRatioF();
+    // The artwork's symbol sits in its upper half; the box shows the symbol, framed.
+    QPixmap mark = source.copy(QRect(130, 36, 252, 252))
+                       .scaled(QSize(26, 26) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    mark.setDevicePixelRatio(dpr);
+    m_logo->setPixmap(mark);
 }
 
 bool Main::eventFilter(QObject *watched, QEvent *event) {

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class BottomPill;
+class QLabel;
 class ElidedLabel;
 class MainController;
 class OrvaneBackground;
@@ -59,9 +60,10 @@ protected:
 
 private:
     void buildChrome();
-    QWidget *buildSideBar(bool dark);
-    QWidget *buildTopBar(bool dark);
-    QWidget *buildBottomBar(bool dark);
+    QWidget *buildSideBar();
+    QWidget *buildTopBar();
+    QWidget *buildBottomBar();
+    void updateLogo();
     void applyLayout(bool force);
     void syncSelection();
     void showCurrentPage(bool animate);
@@ -72,6 +74,7 @@ private:
 
     QVBoxLayout *m_outer;
     QPointer<OrvaneBackground> m_background;
+    QLabel *m_logo = nullptr;
     QWidget *m_sideWrap = nullptr;
     QWidget *m_bottomWrap = nullptr;
     QWidget *m_gridSquare = nullptr;

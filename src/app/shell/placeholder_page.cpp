@@ -10,7 +10,7 @@ QWidget *placeholderPage(const QString &tab) {
     auto *title = new QLabel(tab);
     title->setObjectName(QStringLiteral("pageTitle"));
     title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
-    auto *panel = _panel(title, ThemeState::current().dark());
+    auto *panel = glassPanel(title);
     panel->setObjectName(QStringLiteral("pagePanel"));
     auto *page = scrollingPage(panel);
     page->setProperty("placeholderTab", tab);

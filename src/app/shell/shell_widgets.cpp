@@ -2,8 +2,10 @@
 
 #include "theme/animation.h"
 #include "theme/app_theme.h"
+#include "theme/icon_button.h"
 #include "theme/icons.h"
 #include "theme/shadow_layer.h"
+#include "theme/theme_state.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -14,7 +16,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolButton>
 #include <cmath>
 
 namespace shell_ui {
@@ -53,17 +54,29 @@ QPixmap avatar(const QWidget *w, int size) {
 
 } // namespace shell_ui
 
-namespace {
+// ---------------------------------------------------------------------------------------------
 
-// Fill and border of a selected or hovered bar entry.
-void paintEntryBackground(QPainter &p, const QRectF &r, qreal radius, bool dark, bool selected,
-                          bool hovered) {
-    if (!selected && !hovered)
+NavEntry::NavEntry(const QString &tab, const QString &icon, QWidget *parent) : TapButton(tab, parent), m_icon(icon) {
+    setAccessibleName(tab);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void NavEntry::setSelected(bool selected) {
+    if (selected == m_selected)
         return;
+    m_selected = selected;
+    update();
+}
+
+void NavEntry::paintBackground(QPainter &p, const QRectF &r, qreal radius) const {
+    const bool hovered = isHovered() && !m_selected;
+    if (!m_selected && !hovered)
+        return;
+    const bool dark = ThemeState::current().dark();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QColor tint = OrvaneVisuals::mintTint(dark);
-    if (selected) {
+    if (m_selected) {
         p.setPen(QPen(OrvaneVisuals::withOpacity(OrvaneVisuals::mint(), dark ? 0.42 : 0.5), 1));
         p.setBrush(tint);
     } else {
@@ -74,146 +87,88 @@ void paintEntryBackground(QPainter &p, const QRectF &r, qreal radius, bool dark,
     p.restore();
 }
 
-} // namespace
-
 // ---------------------------------------------------------------------------------------------
 
-ShellTapTarget::ShellTapTarget(QWidget *parent) : QWidget(parent) {
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-}
-
-void ShellTapTarget::enterEvent(QEnterEvent *event) {
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void ShellTapTarget::leaveEvent(QEvent *event) {
-    m_hovered = false;
-    m_pressed = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
-void ShellTapTarget::mousePressEvent(QMouseEvent *event) {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    m_pressed = true;
-    update();
-    event->accept();
-}
-
-void ShellTapTarget::mouseReleaseEvent(QMouseEvent *event) {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    const bool tap = m_pressed && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    update();
-    event->accept();
-    if (tap)
-        emit activated();
-}
-
-// ---------------------------------------------------------------------------------------------
-
-SideNavItem::SideNavItem(const QString &tab, const QString &icon, bool dark, QWidget *parent)
-    : ShellTapTarget(parent), m_tab(tab), m_icon(icon), m_dark(dark) {
+SideNavItem::SideNavItem(const QString &tab, const QString &icon, QWidget *parent) : NavEntry(tab, icon, parent) {
     setObjectName(QStringLiteral("sideNav_") + tab);
-    setAccessibleName(tab);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void SideNavItem::setSelected(bool selected) {
-    if (selected == m_selected)
-        return;
-    m_selected = selected;
-    update();
+    setHoverScale(1.01);
+    setPressScale(0.992);
+    setHoverLift(1.5);
+    setFaceRadius(14);
 }
 
 QSize SideNavItem::sizeHint() const {
-    return {200, 44};
+    return {200, 48};
 }
 
-void SideNavItem::paintEvent(QPaintEvent *) {
-    QPainter p(this);
+void SideNavItem::paintFace(QPainter &p, const QRectF &r) {
+    const bool dark = ThemeState::current().dark();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF r = QRectF(rect());
-    const bool hovered = isHovered() && !m_selected;
-    paintEntryBackground(p, r, 14, m_dark, m_selected, hovered);
+    paintBackground(p, r, 14);
 
     const QColor accent = OrvaneVisuals::mint();
-    const QColor iconColor = m_selected ? accent : OrvaneVisuals::textSecondary(m_dark);
-    const qreal iconX = 14;
-    const QFont f = shell_ui::font(this, 14.5, m_selected ? QFont::Bold : QFont::DemiBold);
+    const QColor iconColor = isSelected() ? accent : OrvaneVisuals::textSecondary(dark);
+    const qreal iconX = r.left() + 14;
+    const QFont f = shell_ui::font(this, 14.5, isSelected() ? QFont::Bold : QFont::DemiBold);
     const QFontMetricsF fm(f);
     const qreal textX = iconX + 20 + 12;
     const qreal gap = 4, lineH = 2;
     const qreal blockH = fm.height() + gap + lineH;
-    const qreal top = (r.height() - blockH) / 2;
+    const qreal top = r.top() + (r.height() - blockH) / 2;
     // The icon lines up with the name, not with the name and its underline.
-    icons::paint(p, QRectF(iconX, top + fm.height() / 2 - 10, 20, 20), m_icon, iconColor);
+    icons::paint(p, QRectF(iconX, top + fm.height() / 2 - 10, 20, 20), icon(), iconColor);
     p.setFont(f);
-    p.setPen(m_selected || isHovered()
-                 ? OrvaneVisuals::textPrimary(m_dark)
-                 : OrvaneVisuals::withOpacity(OrvaneVisuals::textPrimary(m_dark), 0.86));
-    const QString shown = fm.elidedText(m_tab, Qt::ElideRight, r.width() - textX - 12);
+    p.setPen(isSelected() || isHovered()
+                 ? OrvaneVisuals::textPrimary(dark)
+                 : OrvaneVisuals::withOpacity(OrvaneVisuals::textPrimary(dark), 0.86));
+    const QString shown = fm.elidedText(tab(), Qt::ElideRight, r.right() - textX - 12);
     p.drawText(QPointF(textX, top + fm.ascent()), shown);
 
-    if (m_selected || isHovered()) {
+    if (isSelected() || isHovered()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(m_selected ? accent : OrvaneVisuals::withOpacity(accent, 0.6));
+        p.setBrush(isSelected() ? accent : OrvaneVisuals::withOpacity(accent, 0.6));
         p.drawRoundedRect(QRectF(textX, top + fm.height() + gap, 26, lineH), 1, 1);
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 
-BottomPill::BottomPill(const QString &tab, const QString &icon, bool dark, QWidget *parent)
-    : ShellTapTarget(parent), m_tab(tab), m_icon(icon), m_dark(dark) {
+BottomPill::BottomPill(const QString &tab, const QString &icon, QWidget *parent) : NavEntry(tab, icon, parent) {
     setObjectName(QStringLiteral("bottomPill_") + tab);
-    setAccessibleName(tab);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-}
-
-void BottomPill::setSelected(bool selected) {
-    if (selected == m_selected)
-        return;
-    m_selected = selected;
-    update();
+    // Pills stay put under the finger: no growth, no lift.
+    setHoverScale(1.0);
+    setHoverLift(0);
+    setFaceRadius(18);
 }
 
 QSize BottomPill::sizeHint() const {
     const QFontMetrics fm(shell_ui::font(this, 11, QFont::Bold));
-    return {qMax(kMinWidth, fm.horizontalAdvance(m_tab) + 24), 56};
+    return {qMax(kMinWidth, fm.horizontalAdvance(tab()) + 24), 56};
 }
 
 QSize BottomPill::minimumSizeHint() const {
     return sizeHint();
 }
 
-void BottomPill::paintEvent(QPaintEvent *) {
-    QPainter p(this);
+void BottomPill::paintFace(QPainter &p, const QRectF &r) {
+    const bool dark = ThemeState::current().dark();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF r = QRectF(rect());
-    paintEntryBackground(p, r, 18, m_dark, m_selected, isHovered() && !m_selected);
+    paintBackground(p, r, 18);
 
-    const QColor iconColor = m_selected ? OrvaneVisuals::mint() : OrvaneVisuals::textSecondary(m_dark);
-    const QFont f = shell_ui::font(this, 11, m_selected ? QFont::Bold : QFont::DemiBold);
+    const QColor iconColor = isSelected() ? OrvaneVisuals::mint() : OrvaneVisuals::textSecondary(dark);
+    const QFont f = shell_ui::font(this, 11, isSelected() ? QFont::Bold : QFont::DemiBold);
     const QFontMetricsF fm(f);
     const qreal blockH = 20 + 4 + fm.height();
-    const qreal top = (r.height() - blockH) / 2;
-    icons::paint(p, QRectF((r.width() - 20) / 2, top, 20, 20), m_icon, iconColor);
+    const qreal top = r.top() + (r.height() - blockH) / 2;
+    icons::paint(p, QRectF(r.center().x() - 10, top, 20, 20), icon(), iconColor);
     p.setFont(f);
-    p.setPen(m_selected ? OrvaneVisuals::textPrimary(m_dark) : OrvaneVisuals::textSecondary(m_dark));
-    const QString shown = fm.elidedText(m_tab, Qt::ElideRight, r.width() - 8);
-    p.drawText(QRectF(4, top + 24, r.width() - 8, fm.height()), Qt::AlignHCenter | Qt::AlignTop, shown);
+    p.setPen(isSelected() ? OrvaneVisuals::textPrimary(dark) : OrvaneVisuals::textSecondary(dark));
+    const QString shown = fm.elidedText(tab(), Qt::ElideRight, r.width() - 8);
+    p.drawText(QRectF(r.left() + 4, top + 24, r.width() - 8, fm.height()), Qt::AlignHCenter | Qt::AlignTop, shown);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -227,10 +182,14 @@ constexpr int kChipArrow = 18;
 constexpr int kChipPadRight = 10;
 } // namespace
 
-ProfileChip::ProfileChip(bool dark, QWidget *parent) : ShellTapTarget(parent), m_dark(dark) {
+ProfileChip::ProfileChip(QWidget *parent) : TapButton(parent) {
     setObjectName(QStringLiteral("profileChip"));
     setAccessibleName(QStringLiteral("Perfil"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setHoverScale(1.0);
+    setHoverLift(0);
+    setFaceRadius(kChipHeight / 2.0);
 }
 
 QFont ProfileChip::nameFont() const {
@@ -241,6 +200,7 @@ void ProfileChip::setName(const QString &name) {
     if (name == m_name)
         return;
     m_name = name;
+    setAccessibleDescription(name);
     updateGeometry();
     update();
 }
@@ -259,88 +219,51 @@ QString ProfileChip::shownName() const {
 
 QSize ProfileChip::sizeHint() const {
     const int nameW = qMin(m_maxNameWidth, QFontMetrics(nameFont()).horizontalAdvance(m_name));
-    return {kChipPadLeft + kChipAvatar + kChipGap + nameW + 4 + kChipArrow + kChipPadRight, kChipHeight};
+    // The button keeps one pixel around its face for the focus ring.
+    return {kChipPadLeft + kChipAvatar + kChipGap + nameW + 4 + kChipArrow + kChipPadRight + 2, kChipHeight + 2};
 }
 
-void ProfileChip::paintEvent(QPaintEvent *) {
-    QPainter p(this);
+void ProfileChip::paintFace(QPainter &p, const QRectF &face) {
+    const bool dark = ThemeState::current().dark();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF r = face.adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = r.height() / 2;
-    p.setPen(QPen(isHovered() ? OrvaneVisuals::withOpacity(OrvaneVisuals::mint(), 0.5)
-                              : OrvaneVisuals::line(m_dark),
-                  1));
-    p.setBrush(OrvaneVisuals::inputFill(m_dark));
+    p.setPen(QPen(isHovered() ? OrvaneVisuals::withOpacity(OrvaneVisuals::mint(), 0.5) : OrvaneVisuals::line(dark), 1));
+    p.setBrush(OrvaneVisuals::inputFill(dark));
     p.drawRoundedRect(r, radius, radius);
     if (isHovered() || isPressed()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(OrvaneVisuals::mintTint(m_dark));
+        p.setBrush(OrvaneVisuals::mintTint(dark));
         p.drawRoundedRect(r, radius, radius);
     }
 
-    const qreal avatarY = (height() - kChipAvatar) / 2.0;
-    p.drawPixmap(QPointF(kChipPadLeft, avatarY), shell_ui::avatar(this, kChipAvatar));
+    const qreal avatarY = face.top() + (face.height() - kChipAvatar) / 2.0;
+    p.drawPixmap(QPointF(face.left() + kChipPadLeft, avatarY), shell_ui::avatar(this, kChipAvatar));
 
-    const QFont f = nameFont();
-    p.setFont(f);
-    p.setPen(OrvaneVisuals::textPrimary(m_dark));
-    const qreal nameX = kChipPadLeft + kChipAvatar + kChipGap;
-    const qreal nameW = width() - nameX - 4 - kChipArrow - kChipPadRight;
-    p.drawText(QRectF(nameX, 0, nameW, height()), Qt::AlignLeft | Qt::AlignVCenter, shownName());
-    icons::paint(
-        p,
-        QRectF(width() - kChipPadRight - kChipArrow, (height() - kChipArrow) / 2.0, kChipArrow, kChipArrow),
-        QStringLiteral("keyboard_arrow_down"), OrvaneVisuals::textSecondary(m_dark));
+    p.setFont(nameFont());
+    p.setPen(OrvaneVisuals::textPrimary(dark));
+    const qreal nameX = face.left() + kChipPadLeft + kChipAvatar + kChipGap;
+    const qreal nameW = face.right() - nameX - 4 - kChipArrow - kChipPadRight;
+    p.drawText(QRectF(nameX, face.top(), nameW, face.height()), Qt::AlignLeft | Qt::AlignVCenter, shownName());
+    icons::paint(p,
+                 QRectF(face.right() - kChipPadRight - kChipArrow, face.top() + (face.height() - kChipArrow) / 2.0,
+                        kChipArrow, kChipArrow),
+                 QStringLiteral("keyboard_arrow_down"), OrvaneVisuals::textSecondary(dark));
 }
 
 // ---------------------------------------------------------------------------------------------
 
-ElidedLabel::ElidedLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-    : QWidget(parent), m_text(text), m_color(color) {
-    setFont(font);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-void ElidedLabel::setText(const QString &text) {
-    if (text == m_text)
-        return;
-    m_text = text;
-    updateGeometry();
-    update();
-}
-
-QString ElidedLabel::shownText() const {
-    return fontMetrics().elidedText(m_text, Qt::ElideRight, width());
-}
-
-QSize ElidedLabel::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(m_text) + 2, fontMetrics().height()};
-}
-
-QSize ElidedLabel::minimumSizeHint() const {
-    return {qMin(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("M…")) + 2),
-            fontMetrics().height()};
-}
-
-void ElidedLabel::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(m_color);
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
-}
-
-// ---------------------------------------------------------------------------------------------
-
-GridSquare::GridSquare(bool dark, QWidget *parent) : QWidget(parent), m_dark(dark) {
+GridSquare::GridSquare(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("gridSquare"));
     setFixedSize(40, 40);
+    connect(&ThemeState::current(), &ThemeState::changed, this, qOverload<>(&QWidget::update));
 }
 
 void GridSquare::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(OrvaneVisuals::line(m_dark), 1));
+    p.setPen(QPen(OrvaneVisuals::line(ThemeState::current().dark()), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     icons::paint(p, QRectF(10, 10, 20, 20), QStringLiteral("grid_view"), OrvaneVisuals::mint());
@@ -348,32 +271,28 @@ void GridSquare::paintEvent(QPaintEvent *) {
 
 // ---------------------------------------------------------------------------------------------
 
-SearchBox::SearchBox(bool dark, QWidget *parent) : QWidget(parent), m_dark(dark) {
+SearchBox::SearchBox(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("searchBox"));
     setFixedSize(280, 42);
     auto *h = new QHBoxLayout(this);
     h->setContentsMargins(4, 0, 12, 0);
     h->setSpacing(2);
-    m_button = new QToolButton;
+    m_button = new IconButton(QStringLiteral("search"), 20, QStringLiteral("Buscar"));
     m_button->setObjectName(QStringLiteral("searchButton"));
-    m_button->setAccessibleName(QStringLiteral("Buscar"));
-    m_button->setIcon(icons::icon(QStringLiteral("search"), OrvaneVisuals::textSecondary(dark), 20));
-    m_button->setIconSize(QSize(20, 20));
     m_button->setFixedSize(34, 34);
-    m_button->setCursor(Qt::PointingHandCursor);
     m_field = new QLineEdit;
     m_field->setObjectName(QStringLiteral("searchField"));
     m_field->setPlaceholderText(QStringLiteral("Busca Global"));
+    m_field->setAccessibleName(QStringLiteral("Busca Global"));
     m_field->setFrame(false);
     // The box draws the field's surface; the field itself stays bare.
-    m_field->setStyleSheet(
-        QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0 2px; "
-                       "min-height: 0; font-weight: 600; }"));
+    m_field->setProperty("bare", QStringLiteral("compact"));
     m_field->installEventFilter(this);
     h->addWidget(m_button);
     h->addWidget(m_field, 1);
     connect(m_field, &QLineEdit::returnPressed, this, [this] { emit submitted(m_field->text()); });
-    connect(m_button, &QToolButton::clicked, this, [this] { emit submitted(m_field->text()); });
+    connect(m_button, &QAbstractButton::clicked, this, [this] { emit submitted(m_field->text()); });
+    connect(&ThemeState::current(), &ThemeState::changed, this, qOverload<>(&QWidget::update));
 }
 
 bool SearchBox::eventFilter(QObject *watched, QEvent *event) {
@@ -384,12 +303,13 @@ bool SearchBox::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void SearchBox::paintEvent(QPaintEvent *) {
+    const bool dark = ThemeState::current().dark();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool focused = m_field->hasFocus();
     const qreal w = focused ? 1.6 : 1.0;
-    p.setPen(QPen(focused ? OrvaneVisuals::mint() : OrvaneVisuals::line(m_dark), w));
-    p.setBrush(OrvaneVisuals::inputFill(m_dark));
+    p.setPen(QPen(focused ? OrvaneVisuals::mint() : OrvaneVisuals::line(dark), w));
+    p.setBrush(OrvaneVisuals::inputFill(dark));
     p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), 18, 18);
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "theme/tap_button.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 class AnimatedValue;
+class IconButton;
 class QLineEdit;
-class QToolButton;
 
 // The pieces of the home shell's chrome. Each paints itself from the theme tokens.
 namespace shell_ui {
@@ -18,134 +20,92 @@ QPixmap avatar(const QWidget *w, int size);
 
 } // namespace shell_ui
 
-// Base of the bar entries: hover and press tracking, a tap on release inside.
-class ShellTapTarget : public QWidget {
+// One entry of the side bar or the bottom bar: a button for one tab (named by the tab for
+// accessibility), selected while its page is shown.
+class NavEntry : public TapButton {
     Q_OBJECT
 public:
-    explicit ShellTapTarget(QWidget *parent = nullptr);
-    bool isHovered() const { return m_hovered; }
-    bool isPressed() const { return m_pressed; }
-
-signals:
-    void activated();
-
-protected:
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    bool m_hovered = false;
-    bool m_pressed = false;
-};
-
-// One entry of the side bar: icon and name, a thin accent underline under the name of the
-// selected or hovered entry, a tinted fill and border when selected, a lighter fill when hovered.
-class SideNavItem : public ShellTapTarget {
-    Q_OBJECT
-public:
-    SideNavItem(const QString &tab, const QString &icon, bool dark, QWidget *parent = nullptr);
-    QString tab() const { return m_tab; }
+    NavEntry(const QString &tab, const QString &icon, QWidget *parent = nullptr);
+    QString tab() const { return text(); }
+    QString icon() const { return m_icon; }
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
-    QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    // Fill and border of a selected or hovered entry.
+    void paintBackground(QPainter &p, const QRectF &r, qreal radius) const;
 
 private:
-    QString m_tab;
     QString m_icon;
-    bool m_dark;
     bool m_selected = false;
 };
 
+// One entry of the side bar: icon and name, a thin accent underline under the name of the
+// selected or hovered entry, a tinted fill and border when selected, a lighter fill when hovered;
+// hover grows it to 1.01 and lifts it 1.5 px, a press shrinks it to 0.992.
+class SideNavItem : public NavEntry {
+    Q_OBJECT
+public:
+    SideNavItem(const QString &tab, const QString &icon, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintFace(QPainter &p, const QRectF &rect) override;
+};
+
 // One pill of the bottom bar: icon (accent when selected) over the name.
-class BottomPill : public ShellTapTarget {
+class BottomPill : public NavEntry {
     Q_OBJECT
 public:
     static constexpr int kMinWidth = 74;
-    BottomPill(const QString &tab, const QString &icon, bool dark, QWidget *parent = nullptr);
-    QString tab() const { return m_tab; }
-    void setSelected(bool selected);
-    bool isSelected() const { return m_selected; }
+    BottomPill(const QString &tab, const QString &icon, QWidget *parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_tab;
-    QString m_icon;
-    bool m_dark;
-    bool m_selected = false;
+    void paintFace(QPainter &p, const QRectF &rect) override;
 };
 
 // The profile chip of the top bar: avatar, display name cut to `maxNameWidth`, down arrow.
-class ProfileChip : public ShellTapTarget {
+class ProfileChip : public TapButton {
     Q_OBJECT
 public:
-    ProfileChip(bool dark, QWidget *parent = nullptr);
+    explicit ProfileChip(QWidget *parent = nullptr);
     void setName(const QString &name);
     QString name() const { return m_name; }
     void setMaxNameWidth(int width);
     int maxNameWidth() const { return m_maxNameWidth; }
     // The name as drawn (elided when it does not fit).
     QString shownName() const;
+    QFont nameFont() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintFace(QPainter &p, const QRectF &rect) override;
 
 private:
-    QFont nameFont() const;
-    bool m_dark;
     QString m_name;
     int m_maxNameWidth = 140;
-};
-
-// One line of text cut with an ellipsis when it does not fit.
-class ElidedLabel : public QWidget {
-    Q_OBJECT
-public:
-    ElidedLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr);
-    void setText(const QString &text);
-    QString text() const { return m_text; }
-    QString shownText() const;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_text;
-    QColor m_color;
 };
 
 // A decorative outlined square with a grid icon (top bar on medium and narrow layouts).
 class GridSquare : public QWidget {
     Q_OBJECT
 public:
-    explicit GridSquare(bool dark, QWidget *parent = nullptr);
+    explicit GridSquare(QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-
-private:
-    bool m_dark;
 };
 
 // The global search box: magnifier button and field on a filled, rounded surface.
 class SearchBox : public QWidget {
     Q_OBJECT
 public:
-    explicit SearchBox(bool dark, QWidget *parent = nullptr);
+    explicit SearchBox(QWidget *parent = nullptr);
     QLineEdit *field() const { return m_field; }
-    QToolButton *button() const { return m_button; }
+    IconButton *button() const { return m_button; }
 
 signals:
     void submitted(const QString &text);
@@ -155,9 +115,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool m_dark;
     QLineEdit *m_field;
-    QToolButton *m_button;
+    IconButton *m_button;
 };
 
 // The page switcher: one page at a time; a new page fades in while sliding from 5 % to the right.

@@ -5,6 +5,7 @@
 #include "theme/app_theme.h"
 #include "theme/cursor_overlay.h"
 #include "theme/display_flags.h"
+#include "theme/theme_state.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -44,14 +45,23 @@ private:
 
 } // namespace
 
-AppFrame::AppFrame(QWidget *parent) : QWidget(parent), m_overlay(new OrvaneCursorOverlay(nullptr, false, this)) {
+AppFrame::AppFrame(QWidget *parent) : QWidget(parent), m_overlay(new OrvaneCursorOverlay(nullptr, this)) {
     setObjectName(QStringLiteral("appFrame"));
     setWindowTitle(QStringLiteral("Inicia sesión"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_overlay);
-    applyTheme(loginDarkMode().value());
-    connect(&loginDarkMode(), &ObservableBool::changed, this, &AppFrame::applyTheme);
+    // The screens before the shell (gate, login, role check) wear the login's look.
+    ThemeState &theme = ThemeState::current();
+    theme.setDark(loginDarkMode().value());
+    OrvaneVisuals::followThemeState(ThemeVariant::Standard);
+    m_dark = theme.dark();
+    connect(&loginDarkMode(), &ObservableBool::changed, &theme, &ThemeState::setDark);
+    connect(&theme, &ThemeState::aboutToChange, this, &AppFrame::startThemeFade);
+    connect(&theme, &ThemeState::changed, this, [this](bool dark) {
+        m_dark = dark;
+        emit themeApplied(dark);
+    });
     Navigator::setFrame(this);
 }
 
@@ -61,14 +71,6 @@ AppFrame::~AppFrame() {
 }
 
 QWidget *AppFrame::current() const { return m_stack.isEmpty() ? nullptr : m_stack.last().data(); }
-
-void AppFrame::applyTheme(bool dark) {
-    startThemeFade();
-    m_dark = dark;
-    OrvaneVisuals::applyTheme(dark);
-    m_overlay->setDark(dark);
-    emit themeApplied(dark);
-}
 
 void AppFrame::startThemeFade() {
     // Nothing on screen to fade from (or motion is off, as in tests and benchmarks).

@@ -6,9 +6,9 @@
 
 class OrvaneCursorOverlay;
 
-// The application window: title "Inicia sesión", the theme of `loginDarkMode` (rebuilt whenever
-// the flag changes), and the screen shown, wrapped in the cursor overlay. The Navigator drives
-// which screen that is.
+// The application window: title "Inicia sesión", the look of ThemeState (which follows
+// `loginDarkMode` until the shell sets its own), a cross-fade when the look changes, and the screen
+// shown, wrapped in the cursor overlay. The Navigator drives which screen that is.
 class AppFrame : public QWidget {
     Q_OBJECT
 public:
@@ -33,7 +33,6 @@ signals:
     void themeApplied(bool dark);
 
 private:
-    void applyTheme(bool dark);
     void showScreen(QWidget *screen);
     static void discard(QWidget *screen);
     void startThemeFade();

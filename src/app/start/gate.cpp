@@ -9,6 +9,7 @@
 #include "net/secure_http.h"
 #include "theme/background.h"
 #include "theme/display_flags.h"
+#include "theme/elided_label.h"
 
 #include <QJsonDocument>
 #include <climits>
@@ -157,19 +158,18 @@ void MenuHomeController::redirigir() {
 MenuHome::MenuHome(int usuarioId, int rolId, QWidget *parent)
     : QWidget(parent), m_controller(new MenuHomeController(usuarioId, rolId, this)) {
     setObjectName(QStringLiteral("menuHome"));
-    m_heading = new QLabel(QStringLiteral("Bienvenido al sistema"));
+    // Painted, so no style sheet rule for labels can shrink the greeting.
+    m_heading = new ElidedLabel(QStringLiteral("Bienvenido al sistema"), TextRole::Display);
     m_heading->setObjectName(QStringLiteral("menuHomeTitle"));
     m_heading->setAlignment(Qt::AlignCenter);
     auto *page = new QWidget;
     auto *pageLayout = new QVBoxLayout(page);
     pageLayout->addWidget(m_heading, 0, Qt::AlignCenter);
-    m_background = new OrvaneBackground(loginDarkMode().value(), page, this);
+    m_background = new OrvaneBackground(page, this);
     m_background->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_background);
-    applyLook(loginDarkMode().value());
-    connect(&loginDarkMode(), &ObservableBool::changed, this, &MenuHome::applyLook);
 
     connect(m_controller, &MenuHomeController::abrirHome, this, [this](int u, int r) {
         if (Navigator::current() == this)
@@ -177,17 +177,6 @@ MenuHome::MenuHome(int usuarioId, int rolId, QWidget *parent)
     });
     connect(m_controller, &MenuHomeController::message, this,
             [this](const QString &text, MessageKind kind, int ms) { showMessage(this, text, kind, ms); });
-}
-
-void MenuHome::applyLook(bool dark) {
-    m_background->setDark(dark);
-    QFont f = m_heading->font();
-    f.setPixelSize(24);
-    f.setWeight(QFont::Black);
-    m_heading->setFont(f);
-    QPalette p = m_heading->palette();
-    p.setColor(QPalette::WindowText, dark ? QColor(0xFA, 0xFA, 0xFA) : QColor(0x1D, 0x1D, 0x1F));
-    m_heading->setPalette(p);
 }
 
 bool MenuHome::eventFilter(QObject *watched, QEvent *event) {

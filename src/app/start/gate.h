@@ -101,9 +101,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void applyLook(bool dark);
     MenuHomeController *m_controller;
     class OrvaneBackground *m_background;
-    QLabel *m_heading;
+    class ElidedLabel *m_heading;
     bool m_redirected = false;
 };

@@ -3,9 +3,13 @@
 #include "app/start/navigator.h"
 #include "theme/app_theme.h"
 #include "theme/background.h"
+#include "theme/button_role.h"
 #include "theme/dialogs.h"
+#include "theme/elided_label.h"
 #include "theme/glass.h"
+#include "theme/icon_button.h"
 #include "theme/icons.h"
+#include "theme/theme_state.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -43,27 +47,21 @@ void openPlaceholder(QWidget *parent, const QString &title, const QString &objec
     d->open();
 }
 
-QString rgba(const QColor &c) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
-}
-
-QToolButton *topBarButton(const QString &objectName, int iconSize) {
-    auto *b = new QToolButton;
+IconButton *topBarButton(const QString &objectName, const QString &icon, int iconSize, const QString &action) {
+    auto *b = new IconButton(icon, iconSize, action);
     b->setObjectName(objectName);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setIconSize(QSize(iconSize, iconSize));
-    b->setFixedSize(iconSize + 20, iconSize + 20);
-    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
-QLineEdit *formField(const QString &objectName, const QString &hint) {
+QLineEdit *formField(const QString &objectName, const QString &hint, const QString &name) {
     auto *edit = new QLineEdit;
     edit->setObjectName(objectName);
     edit->setPlaceholderText(hint);
+    edit->setAccessibleName(name);
     edit->setFrame(false);
     edit->setClearButtonEnabled(false);
+    // Drawn inside its glass panel: the field itself has no box.
+    edit->setProperty("bare", true);
     return edit;
 }
 
@@ -84,7 +82,7 @@ InitSesion::InitSesion(QWidget *parent) : QWidget(parent), m_controller(new Init
     auto *pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(0);
-    m_surface = new AeroSurface(m_controller->isDark(), page);
+    m_surface = new AeroSurface(page);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_surface);
@@ -96,7 +94,6 @@ InitSesion::InitSesion(QWidget *parent) : QWidget(parent), m_controller(new Init
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
     pageLayout->addWidget(m_scroll, 1);
 
@@ -122,12 +119,15 @@ InitSesion::InitSesion(QWidget *parent) : QWidget(parent), m_controller(new Init
     m_bodyLayout->addStretch(1);
     m_scroll->setWidget(m_body);
 
-    connect(m_controller, &InitSesionController::darkChanged, this, [this] { applyLook(); });
+    // The login's own look becomes the window's look (also without a frame around the screen).
+    connect(m_controller, &InitSesionController::darkChanged, &ThemeState::current(), &ThemeState::setDark);
+    connect(&ThemeState::current(), &ThemeState::changed, this, [this] { applyLook(); });
     connect(m_controller, &InitSesionController::message, this,
             [this](const QString &text, MessageKind, int) { _mostrarMensaje(text); });
     connect(m_controller, &InitSesionController::sesionIniciada, this, &InitSesion::entrar);
 
     m_controller->_loadTheme();
+    ThemeState::current().setDark(m_controller->isDark());
     applyLook();
     relayout();
 }
@@ -143,63 +143,60 @@ void InitSesion::buildTopBar(QWidget *page) {
     row->setSpacing(2);
     row->addStretch(1);
 
-    m_temaButton = topBarButton(QStringLiteral("temaButton"), 24);
-    m_servidorButton = topBarButton(QStringLiteral("servidorLocalButton"), 24);
-    m_servidorButton->setToolTip(QStringLiteral("Servidor local"));
-    m_registroButton = topBarButton(QStringLiteral("registroButton"), 29);
-    m_registroButton->setToolTip(QStringLiteral("Registrate ahora"));
+    m_temaButton = topBarButton(QStringLiteral("temaButton"), QStringLiteral("dark_mode"), 24, QStringLiteral("Modo oscuro"));
+    m_servidorButton =
+        topBarButton(QStringLiteral("servidorLocalButton"), QStringLiteral("router"), 24, QStringLiteral("Servidor local"));
+    m_registroButton =
+        topBarButton(QStringLiteral("registroButton"), QStringLiteral("person_add"), 29, QStringLiteral("Registrate ahora"));
     row->addWidget(m_temaButton);
     row->addWidget(m_servidorButton);
     row->addWidget(m_registroButton);
 
-    connect(m_temaButton, &QToolButton::clicked, m_controller, &InitSesionController::_toggleTheme);
-    connect(m_servidorButton, &QToolButton::clicked, this, &InitSesion::_abrirServidorLocal);
-    connect(m_registroButton, &QToolButton::clicked, this, &InitSesion::_abrirRegistro);
+    connect(m_temaButton, &QAbstractButton::clicked, m_controller, &InitSesionController::_toggleTheme);
+    connect(m_servidorButton, &QAbstractButton::clicked, this, &InitSesion::_abrirServidorLocal);
+    connect(m_registroButton, &QAbstractButton::clicked, this, &InitSesion::_abrirRegistro);
     page->layout()->addWidget(bar);
 }
 
 QWidget *InitSesion::buildCard() {
-    auto *card = new OrvaneGlass(false, nullptr, {.padding = {20, 20, 20, 20}, .radius = 30});
+    auto *card = new OrvaneGlass(nullptr, {.padding = {20, 20, 20, 20}, .radius = 30});
     card->setObjectName(QStringLiteral("loginCard"));
     auto *form = new QVBoxLayout;
     form->setContentsMargins(0, 4, 0, 2);
     form->setSpacing(0);
 
-    m_title = new QLabel(QStringLiteral("Orvane Software"));
+    m_title = new ElidedLabel(QStringLiteral("Orvane Software"), TextRole::LoginTitle);
     m_title->setObjectName(QStringLiteral("loginTitle"));
     m_title->setAlignment(Qt::AlignCenter);
-    QFont titleFont = m_title->font();
-    titleFont.setPixelSize(22);
-    titleFont.setWeight(QFont::Black);
-    m_title->setFont(titleFont);
 
-    m_subtitle = new QLabel(QStringLiteral("POS hibrido inteligente"));
+    m_subtitle = new ElidedLabel(QStringLiteral("POS hibrido inteligente"), TextRole::Label, TextTone::Secondary);
     m_subtitle->setObjectName(QStringLiteral("loginSubtitle"));
     m_subtitle->setAlignment(Qt::AlignCenter);
-    QFont subtitleFont = m_subtitle->font();
-    subtitleFont.setBold(true);
-    m_subtitle->setFont(subtitleFont);
 
-    m_usuario = formField(QStringLiteral("usuarioInput"), QStringLiteral("Ingresa tu usuario"));
-    m_password = formField(QStringLiteral("passwordInput"), QStringLiteral("Ingresa tu contraseña"));
+    m_usuario = formField(QStringLiteral("usuarioInput"), QStringLiteral("Ingresa tu usuario"), QStringLiteral("Usuario"));
+    m_password =
+        formField(QStringLiteral("passwordInput"), QStringLiteral("Ingresa tu contraseña"), QStringLiteral("Contraseña"));
     m_password->setEchoMode(QLineEdit::Password);
 
     m_loginButton = new QPushButton(QStringLiteral("¡Todo listo!"));
     m_loginButton->setObjectName(QStringLiteral("loginButton"));
     m_loginButton->setCursor(Qt::PointingHandCursor);
     m_loginButton->setDefault(true);
+    setButtonRole(m_loginButton, ButtonRole::Primary);
+    m_loginButton->setMinimumHeight(48);
 
     m_androidButton = new QPushButton(QStringLiteral("Instalar Android"));
     m_androidButton->setObjectName(QStringLiteral("instalarAndroidButton"));
     m_androidButton->setCursor(Qt::PointingHandCursor);
     m_androidButton->setIconSize(QSize(20, 20));
+    setButtonRole(m_androidButton, ButtonRole::Secondary);
 
     form->addWidget(m_title);
     form->addSpacing(4);
     form->addWidget(m_subtitle);
     form->addSpacing(20);
     for (QLineEdit *field : {m_usuario, m_password}) {
-        auto *panel = new OrvaneGlass(false, field, {.padding = {16, 2, 16, 2}, .radius = 16});
+        auto *panel = new OrvaneGlass(field, {.padding = {16, 2, 16, 2}, .radius = 16});
         panel->setObjectName(field->objectName() + QStringLiteral("Panel"));
         m_fieldPanels << panel;
         form->addWidget(panel);
@@ -214,68 +211,20 @@ QWidget *InitSesion::buildCard() {
     // The button stays enabled while a sign-in runs: a second press simply asks again.
     const auto login = [this] { (void)m_controller->_login(m_usuario->text(), m_password->text()); };
     connect(m_loginButton, &QPushButton::clicked, this, login);
+    // Enter in either field signs in; Tab goes from the user to the password.
     connect(m_password, &QLineEdit::returnPressed, this, login);
-    connect(m_usuario, &QLineEdit::returnPressed, m_password, qOverload<>(&QWidget::setFocus));
+    connect(m_usuario, &QLineEdit::returnPressed, this, login);
+    setTabOrder(m_usuario, m_password);
+    setTabOrder(m_password, m_loginButton);
     connect(m_androidButton, &QPushButton::clicked, m_controller, &InitSesionController::_instalarAndroid);
     return card;
 }
 
 void InitSesion::applyLook() {
-    const bool dark = m_controller->isDark();
-    m_surface->setDark(dark);
-    m_card->setDark(dark);
-    for (OrvaneGlass *panel : std::as_const(m_fieldPanels))
-        panel->setDark(dark);
-
-    const QColor text = OrvaneVisuals::textPrimary(dark);
-    const QColor secondary = OrvaneVisuals::textSecondary(dark);
-    const QColor mint = OrvaneVisuals::mint();
-
-    m_temaButton->setIcon(icons::icon(dark ? QStringLiteral("light_mode") : QStringLiteral("dark_mode"), text, 24));
-    m_temaButton->setToolTip(dark ? QStringLiteral("Modo claro") : QStringLiteral("Modo oscuro"));
-    m_servidorButton->setIcon(icons::icon(QStringLiteral("router"), text, 24));
-    m_registroButton->setIcon(icons::icon(QStringLiteral("person_add"), text, 29));
-    const QString toolStyle = QStringLiteral("QToolButton { border: none; border-radius: %1px; background: transparent; }"
-                                             "QToolButton:hover { background: %2; }"
-                                             "QToolButton:pressed { background: %3; }");
-    for (QToolButton *b : {m_temaButton, m_servidorButton, m_registroButton})
-        b->setStyleSheet(toolStyle.arg(b->width() / 2)
-                             .arg(rgba(OrvaneVisuals::withOpacity(text, 0.08)),
-                                  rgba(OrvaneVisuals::withOpacity(text, 0.14))));
-
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(text.name()));
-    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(secondary.name()));
-
-    // U+2022 masks the password.
-    const QString fieldStyle = QStringLiteral("QLineEdit { background: transparent; border: none; color: %1;"
-                                              " font-size: 15px; font-weight: 500; padding: 10px 0; selection-background-color: %2;"
-                                              " selection-color: %3; lineedit-password-character: 8226; }");
-    for (QLineEdit *field : {m_usuario, m_password}) {
-        field->setStyleSheet(fieldStyle.arg(text.name(), mint.name(), OrvaneVisuals::onMint(dark).name()));
-        QPalette p = field->palette();
-        p.setColor(QPalette::PlaceholderText, secondary);
-        p.setColor(QPalette::Text, text);
-        field->setPalette(p);
-    }
-
-    const QColor onMint = OrvaneVisuals::onMint(dark);
-    m_loginButton->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px;"
-                       " font-size: 16px; font-weight: 800; min-height: 48px; padding: 0 18px; }"
-                       "QPushButton:hover { background: %3; }"
-                       "QPushButton:pressed { background: %4; }"
-                       "QPushButton:focus { outline: none; }")
-            .arg(mint.name(), onMint.name(), mint.lighter(106).name(), mint.darker(108).name()));
-
-    m_androidButton->setIcon(icons::icon(QStringLiteral("android"), mint, 20));
-    m_androidButton->setStyleSheet(
-        QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %2;"
-                       " border-radius: 18px; font-size: 14px; font-weight: 700; min-height: 44px; padding: 0 16px; }"
-                       "QPushButton:hover { background: %3; }"
-                       "QPushButton:pressed { background: %4; }")
-            .arg(mint.name(), rgba(OrvaneVisuals::withOpacity(mint, 0.65)),
-                 rgba(OrvaneVisuals::withOpacity(mint, 0.08)), rgba(OrvaneVisuals::withOpacity(mint, 0.16))));
-
+    const bool dark = ThemeState::current().dark();
+    m_temaButton->setIcon(dark ? QStringLiteral("light_mode") : QStringLiteral("dark_mode"));
+    m_temaButton->setAction(dark ? QStringLiteral("Modo claro") : QStringLiteral("Modo oscuro"));
+    m_androidButton->setIcon(icons::icon(QStringLiteral("android"), OrvaneVisuals::mint(), 20));
     m_logoSource = QPixmap(dark ? QStringLiteral(":/images/logoclaro.png") : QStringLiteral(":/images/logoapp.png"));
     relayout();
 }
@@ -322,6 +271,15 @@ void InitSesion::relayout() {
         m_logo->setFixedSize(qMax(0, logoWidth), 0);
     }
     m_bodyLayout->invalidate();
+}
+
+void InitSesion::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // Typing goes straight to the user name, without a click first.
+    if (!m_focused) {
+        m_focused = true;
+        m_usuario->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void InitSesion::resizeEvent(QResizeEvent *event) {

@@ -14,7 +14,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QToolButton;
+class ElidedLabel;
+class IconButton;
 
 // The login screen: the glass backdrop, a transparent top bar with the look switch, the local
 // server and the sign-up, and the body with the logo and the form card (side by side from 600
@@ -46,6 +47,7 @@ signals:
     void sesionIniciada(qint64 usuarioId, qint64 rolId);
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -66,15 +68,16 @@ private:
     QLabel *m_logo = nullptr;
     OrvaneGlass *m_card = nullptr;
     QList<OrvaneGlass *> m_fieldPanels;
-    QLabel *m_title = nullptr;
-    QLabel *m_subtitle = nullptr;
+    bool m_focused = false;
+    ElidedLabel *m_title = nullptr;
+    ElidedLabel *m_subtitle = nullptr;
     QLineEdit *m_usuario = nullptr;
     QLineEdit *m_password = nullptr;
     QPushButton *m_loginButton = nullptr;
     QPushButton *m_androidButton = nullptr;
-    QToolButton *m_temaButton = nullptr;
-    QToolButton *m_servidorButton = nullptr;
-    QToolButton *m_registroButton = nullptr;
+    IconButton *m_temaButton = nullptr;
+    IconButton *m_servidorButton = nullptr;
+    IconButton *m_registroButton = nullptr;
     QPixmap m_logoSource;
     bool m_row = true;
 };

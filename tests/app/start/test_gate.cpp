@@ -252,7 +252,7 @@ private slots:
         auto *menu = qobject_cast<MenuHome *>(frame.current());
         QVERIFY(menu);
         QVERIFY(menu->hasRedirected());
-        QCOMPARE(menu->findChild<QLabel *>(QStringLiteral("menuHomeTitle"))->text(), QStringLiteral("Bienvenido al sistema"));
+        QCOMPARE(menu->findChild<ElidedLabel *>(QStringLiteral("menuHomeTitle"))->text(), QStringLiteral("Bienvenido al sistema"));
         QCOMPARE(home->calls, 0);
     }
 

@@ -9,22 +9,11 @@
 #include "theme/theme_state.h"
 
 #include <QCheckBox>
-#include <QCoroSignal>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace {
-
-// The dialogs of this page hold a switch or fields; they open like every dialog: modal to this
-// window, awaited without a nested event loop.
-QCoro::Task<int> openAndWait(QPointer<OrvaneDialog> dialog) {
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog)
-        dialog->deleteLater();
-    co_return result;
-}
 
 QCheckBox *switchRow(QWidget *body, const QString &text, const QString &line, bool checked, const QString &name) {
     auto *box = new QCheckBox(text);
@@ -89,7 +78,7 @@ ConfiguracionPage::ConfiguracionPage(ConfiguracionController *controller, QWidge
                 m_controller->cerrarSesion();
         });
 
-    auto *panel = _panel(content, ThemeState::current().dark());
+    auto *panel = glassPanel(content);
     panel->setObjectName(QStringLiteral("configuracionPanel"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -141,7 +130,7 @@ QCoro::Task<> ConfiguracionPage::abrirPerfilConfig() {
             d->accept();
     });
     name->setFocus();
-    co_await openAndWait(d);
+    co_await dialogs::run(d);
 }
 
 QCoro::Task<> ConfiguracionPage::abrirNotificaciones() {
@@ -156,7 +145,7 @@ QCoro::Task<> ConfiguracionPage::abrirNotificaciones() {
             m_controller->setNotificaciones(on);
     });
     d->addButton(QStringLiteral("Cerrar"), OrvaneDialog::Accept, QStringLiteral("dialogOk"));
-    co_await openAndWait(d);
+    co_await dialogs::run(d);
 }
 
 QCoro::Task<> ConfiguracionPage::abrirActualizaciones() {
@@ -178,7 +167,7 @@ QCoro::Task<> ConfiguracionPage::abrirApariencia() {
             m_controller->setModoOscuro(dark);
     });
     d->addButton(QStringLiteral("Cerrar"), OrvaneDialog::Accept, QStringLiteral("dialogOk"));
-    co_await openAndWait(d);
+    co_await dialogs::run(d);
 }
 
 namespace configuracion {
