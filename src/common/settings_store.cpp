@@ -31,6 +31,15 @@ void SettingsStore::open(const QString &iniPath) {
     const QString path = QFileInfo(iniPath).absoluteFilePath();
     m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
     m_credentials = std::make_unique<CredentialStore>(path);
+    const QString mark = QLatin1String(kCredentialDeletePending);
+    m_credentials->setPendingDeleteMark({[this, mark] { return m_settings->value(mark).toString() == QLatin1String("true"); },
+                                         [this, mark](bool on) {
+                                             if (on)
+                                                 m_settings->setValue(mark, QStringLiteral("true"));
+                                             else
+                                                 m_settings->remove(mark);
+                                             m_settings->sync();
+                                         }});
     // A token written by an older build into the file is moved out of it.
     if (m_settings->contains(QLatin1String(kSessionToken))) {
         const QString legacy = m_settings->value(QLatin1String(kSessionToken)).toString();

@@ -14,6 +14,8 @@ class SettingsStore : public QObject {
     Q_OBJECT
 public:
     static constexpr auto kSessionToken = "session_token";
+    // Set while a delete of the stored token is not confirmed by the credential store.
+    static constexpr auto kCredentialDeletePending = "orvane_credential_delete_pending";
 
     // The process-wide store. Call open() (main, tests) before the first use; until then it works
     // on a file in the user's configuration folder.

@@ -10,6 +10,7 @@
 #include <QWebSocket>
 #include <QCoroWebSocket>
 #include <algorithm>
+#include <memory>
 
 namespace {
 // How long a closing socket may wait for the server's close frame before it is simply dropped.
@@ -40,6 +41,16 @@ OrvaneRealtimeClient::OrvaneRealtimeClient(const QUrl &baseAddress, Handler hand
       m_handler(std::move(handler)) {
     m_reconnectTimer.setSingleShot(true);
     QObject::connect(&m_reconnectTimer, &QTimer::timeout, this, &OrvaneRealtimeClient::connect);
+    QObject::connect(&m_pingTimer, &QTimer::timeout, this, [this] {
+        if (m_socket)
+            m_socket->ping();
+    });
+    m_deadTimer.setSingleShot(true);
+    // Nothing heard for too long: the socket may look connected, but nobody is at the other end.
+    QObject::connect(&m_deadTimer, &QTimer::timeout, this, [this] {
+        if (m_socket)
+            _scheduleReconnect();
+    });
 }
 
 OrvaneRealtimeClient::~OrvaneRealtimeClient() { dispose(); }
@@ -93,11 +104,24 @@ QCoro::Task<> OrvaneRealtimeClient::_connect() {
     // still be closed here rather than vanish under the awaiting coroutine.
     auto *socket = new QWebSocket();
     // Listened to from the start: a server that replays right after the handshake sends its
-    // frames in the same packet, before the open completes here.
-    QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString &message) {
-        if (!m_disposed)
-            _handleMessage(message);
+    // frames in the same packet, before the open completes here; and a server that closes in that
+    // same instant must not leave a dead socket behind.
+    QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &message) {
+        if (m_disposed)
+            return;
+        if (m_socket == socket)
+            _heardFromServer();
+        _handleMessage(message);
     });
+    auto lostWhileOpening = std::make_shared<bool>(false);
+    const auto lost = [this, socket, lostWhileOpening] {
+        if (m_socket == socket)
+            _scheduleReconnect();
+        else
+            *lostWhileOpening = true;
+    };
+    QObject::connect(socket, &QWebSocket::disconnected, this, lost);
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, lost);
     const bool handshakeDone = co_await qCoro(socket).open(url, m_connectTimeout);
     if (!self || m_disposed) {
         closeAndForget(socket);
@@ -106,8 +130,9 @@ QCoro::Task<> OrvaneRealtimeClient::_connect() {
         co_return;
     }
     m_connecting = false;
-    if (!handshakeDone) {
-        // Refused, unreachable, or the handshake never finished within the time-out.
+    // Refused, unreachable, the handshake never finished within the time-out, or the server
+    // dropped the socket as soon as it was open: a failed attempt, so the pauses keep growing.
+    if (!handshakeDone || *lostWhileOpening || socket->state() != QAbstractSocket::ConnectedState) {
         socket->disconnect();
         socket->abort();
         socket->deleteLater();
@@ -117,13 +142,21 @@ QCoro::Task<> OrvaneRealtimeClient::_connect() {
     socket->setParent(this);
     m_socket = socket;
     m_attempts = 0;
-    const auto lost = [this, socket] {
+    const auto heard = [this, socket] {
         if (m_socket == socket)
-            _scheduleReconnect();
+            _heardFromServer();
     };
-    QObject::connect(socket, &QWebSocket::disconnected, this, lost);
-    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, lost);
+    QObject::connect(socket, &QWebSocket::pong, this, heard);
+    QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, heard);
+    m_pingTimer.start(m_pingInterval);
+    m_deadTimer.start(m_deadAfter);
     emit opened();
+}
+
+void OrvaneRealtimeClient::_heardFromServer() { m_deadTimer.start(m_deadAfter); }
+
+std::chrono::milliseconds OrvaneRealtimeClient::pauseFor(int attempt) const {
+    return m_pauseUnit * (1 << (std::clamp(attempt, 1, kMaxAttempts) - 1));
 }
 
 void OrvaneRealtimeClient::_handleMessage(const QString &message) {
@@ -153,12 +186,14 @@ void OrvaneRealtimeClient::_scheduleReconnect() {
     _dropSocket();
     m_reconnectTimer.stop();
     m_attempts = std::clamp(m_attempts + 1, 1, kMaxAttempts);
-    const std::chrono::milliseconds pause = m_pauseUnit * (1 << (m_attempts - 1));
+    const std::chrono::milliseconds pause = pauseFor(m_attempts);
     m_reconnectTimer.start(pause);
     emit reconnectScheduled(m_attempts, qint64(pause.count()));
 }
 
 void OrvaneRealtimeClient::_dropSocket() {
+    m_pingTimer.stop();
+    m_deadTimer.stop();
     if (!m_socket)
         return;
     QWebSocket *socket = m_socket;
@@ -171,6 +206,8 @@ void OrvaneRealtimeClient::_dropSocket() {
 void OrvaneRealtimeClient::dispose() {
     m_disposed = true;
     m_reconnectTimer.stop();
+    m_pingTimer.stop();
+    m_deadTimer.stop();
     if (m_socket) {
         QWebSocket *socket = m_socket;
         m_socket = nullptr;

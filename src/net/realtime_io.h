@@ -13,7 +13,9 @@ class QWebSocket;
 
 // Keeps one websocket open to the server the access layer last used and hands every change notice
 // to its owner's handler. It reconnects by itself after 1, 2, 4, 8, 16, then 32 pauses and resumes
-// from the last event id it saw, so the server can replay what was missed.
+// from the last event id it saw, so the server can replay what was missed. A ping goes out every
+// 20 s; a connection that brings no frame and no pong for 45 s is dead (a half-open socket after
+// the internet dropped) and is replaced like a closed one.
 //
 //     m_realtime = new OrvaneRealtimeClient(InstallationSettings::current().businessBase,
 //                                           [this](const QJsonObject &e) { onEvento(e); }, this);
@@ -47,10 +49,18 @@ public:
     bool isDisposed() const { return m_disposed; }
     bool reconnectPending() const { return m_reconnectTimer.isActive(); }
 
-    // The pause unit of the reconnect series (1 s) and the cap on one connection attempt (10 s).
-    // Tests shorten them.
+    // The pause unit of the reconnect series (1 s), the cap on one connection attempt (10 s), the
+    // ping interval (20 s) and the silence after which an open connection counts as dead (45 s).
+    // Tests shorten them; set them before connect().
     void setPauseUnit(std::chrono::milliseconds unit) { m_pauseUnit = unit; }
     void setConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
+    void setPingInterval(std::chrono::milliseconds interval) { m_pingInterval = interval; }
+    void setDeadAfter(std::chrono::milliseconds silence) { m_deadAfter = silence; }
+    std::chrono::milliseconds connectTimeout() const { return m_connectTimeout; }
+    std::chrono::milliseconds pingInterval() const { return m_pingInterval; }
+    std::chrono::milliseconds deadAfter() const { return m_deadAfter; }
+    // The pause before reconnect number `attempt` (1, 2, 4, 8, 16 units, then 32 for every further one).
+    std::chrono::milliseconds pauseFor(int attempt) const;
 
     static constexpr int kMaxAttempts = 6;
 
@@ -65,15 +75,21 @@ private:
     void _handleMessage(const QString &message);
     void _scheduleReconnect();
     void _dropSocket();
+    // Any frame or pong from the server: the connection is alive.
+    void _heardFromServer();
 
     QUrl m_baseAddress;
     Handler m_handler;
     QPointer<QWebSocket> m_socket;
     QTimer m_reconnectTimer;
+    QTimer m_pingTimer;
+    QTimer m_deadTimer;
     bool m_disposed = false;
     bool m_connecting = false;
     qint64 m_lastEventId = 0;
     int m_attempts = 0;
     std::chrono::milliseconds m_pauseUnit{1000};
     std::chrono::milliseconds m_connectTimeout{10000};
+    std::chrono::milliseconds m_pingInterval{20000};
+    std::chrono::milliseconds m_deadAfter{45000};
 };

@@ -43,10 +43,24 @@ void remember(const QString &base) {
 }
 
 const QString kRequestFailed = QStringLiteral("Request failed");
+const QString kReplyTooLarge = QStringLiteral("Respuesta demasiado grande");
 
 const QStringList &accountLocalPaths() {
     static const QStringList paths{QStringLiteral("/initses.php"), QStringLiteral("/verificar_sesion.php"),
                                    QStringLiteral("/restaurante_info.php")};
+    return paths;
+}
+
+// POSTs that change nothing on the server (a repeated login only issues another token): they
+// follow the resend and failover rules of a GET, so sign-in still works when only the local
+// server answers.
+const QStringList &readOnlyPostPaths() {
+    static const QStringList paths{QStringLiteral("/initses.php"),
+                                   QStringLiteral("/verificar_sesion.php"),
+                                   QStringLiteral("/pedidos_mesa"),
+                                   QStringLiteral("/pedidos_titular"),
+                                   QStringLiteral("/buscar_mesas_por_titular"),
+                                   QStringLiteral("/ai_sales_forecast.php")};
     return paths;
 }
 
@@ -64,12 +78,15 @@ struct Attempt {
     QString error;
     // The request may have reached a server that could apply it.
     bool delivered = false;
+    bool tooLarge = false;
 };
 
 struct AttemptFlags {
     bool sent = false;     // request fully handed to the connection
     bool received = false; // some answer arrived
     bool timedOut = false;
+    bool tooLarge = false;
+    QByteArray body; // read as it arrives, so that an oversized one is stopped early
 };
 
 bool isTransportError(QNetworkReply::NetworkError e) {
@@ -85,7 +102,7 @@ bool failedBeforeSending(QNetworkReply::NetworkError e) {
            e == QNetworkReply::ProxyNotFoundError;
 }
 
-QCoro::Task<Attempt> attemptOnce(SendOperation send, QUrl url, std::chrono::milliseconds cap) {
+QCoro::Task<Attempt> attemptOnce(SendOperation send, QUrl url, std::chrono::milliseconds cap, qint64 maxBytes) {
     Attempt a;
     QNetworkReply *reply = send(url);
     if (!reply) {
@@ -93,13 +110,31 @@ QCoro::Task<Attempt> attemptOnce(SendOperation send, QUrl url, std::chrono::mill
         co_return a;
     }
     auto flags = std::make_shared<AttemptFlags>();
-    QObject::connect(reply, &QNetworkReply::requestSent, reply, [flags] { flags->sent = true; });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [flags](qint64 sent, qint64 total) {
-        if (total > 0 && sent >= total)
+    // "Request sent" comes once the head is written, and the progress signal's total only counts
+    // what the connection has taken so far from a body that is not buffered: a stalled upload
+    // would look complete. A body counts as sent when all of its declared size has gone out.
+    const qint64 bodySize = reply->request().header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [flags, bodySize] {
+        if (bodySize <= 0)
+            flags->sent = true;
+    });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [flags, bodySize](qint64 sent, qint64) {
+        if (bodySize > 0 && sent >= bodySize)
             flags->sent = true;
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [flags] { flags->received = true; });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [flags] { flags->received = true; });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, flags, maxBytes] {
+        flags->received = true;
+        if (flags->tooLarge)
+            return;
+        flags->body += reply->readAll();
+        if (flags->body.size() > maxBytes) {
+            // A runaway or hostile server must not fill the till's memory.
+            flags->tooLarge = true;
+            flags->body.clear();
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        }
+    });
 
     // The transfer time-out only measures silence: a server trickling bytes would never hit it.
     QTimer cap_timer;
@@ -113,13 +148,21 @@ QCoro::Task<Attempt> attemptOnce(SendOperation send, QUrl url, std::chrono::mill
         co_await qCoro(reply, &QNetworkReply::finished);
     cap_timer.stop();
 
+    if (!flags->tooLarge && !flags->timedOut) {
+        flags->body += reply->readAll();
+        flags->tooLarge = flags->body.size() > maxBytes;
+    }
     const QNetworkReply::NetworkError err = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!flags->timedOut && !isTransportError(err) && status.isValid()) {
+    if (flags->tooLarge) {
+        a.tooLarge = true;
+        a.delivered = true;
+        a.error = kReplyTooLarge;
+    } else if (!flags->timedOut && !isTransportError(err) && status.isValid()) {
         a.answered = true;
         a.delivered = true;
         a.response.status = status.toInt();
-        a.response.body = reply->readAll();
+        a.response.body = std::move(flags->body);
         a.response.headers = reply->rawHeaderPairs();
         a.response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         a.response.url = url;
@@ -151,7 +194,10 @@ QCoro::Task<std::optional<Result>> tryList(QList<QUrl> list, QUrl requested, Sen
         for (int n = 0; n < lim.attemptsPerCandidate; ++n) {
             if (n > 0)
                 co_await QCoro::sleepFor(lim.retryPause);
-            const Attempt a = co_await attemptOnce(send, candidate, lim.attemptTimeout);
+            const Attempt a = co_await attemptOnce(send, candidate, lim.attemptTimeout, lim.maxReplyBytes);
+            // The server did answer; asking another one for the same oversized reply helps nobody.
+            if (a.tooLarge)
+                co_return Result{false, {}, a.error};
             if (!a.answered) {
                 progress->lastError = a.error;
                 // A write that may have been applied is never sent again, here or elsewhere.
@@ -285,7 +331,25 @@ void setScanner(Scanner scanner) { currentScanner() = std::move(scanner); }
 void resetScanner() { currentScanner() = nullptr; }
 
 bool _isReplayable(const QByteArray &method, const QUrl &url) {
-    return method.toUpper() != "POST" || url.path() == QLatin1String("/realizar_pedido");
+    if (method.toUpper() != "POST")
+        return true;
+    const QString path = _pathAfterBase(url);
+    return path == QLatin1String("/realizar_pedido") || readOnlyPostPaths().contains(path);
+}
+
+QString _pathAfterBase(const QUrl &address) {
+    const InstallationSettings &inst = InstallationSettings::current();
+    const QString path = address.path();
+    for (const QUrl &base : {inst.accountBase, inst.businessBase}) {
+        if (!sameService(address, base))
+            continue;
+        QString prefix = base.path();
+        while (prefix.endsWith(QLatin1Char('/')))
+            prefix.chop(1);
+        if (!prefix.isEmpty() && path.startsWith(prefix + QLatin1Char('/')))
+            return path.mid(prefix.size());
+    }
+    return path;
 }
 
 bool _isRetryableStatus(int status) {
@@ -359,7 +423,7 @@ bool _canRememberBase(const QUrl &address) {
 }
 
 std::optional<QString> _localPathFor(const QUrl &address) {
-    const QString path = address.path();
+    const QString path = _pathAfterBase(address);
     if (accountLocalPaths().contains(path))
         return path;
     return std::nullopt;
@@ -435,7 +499,9 @@ QCoro::Task<QStringList> _discoveredLocalBases(bool force) {
     const Limits lim = currentLimits();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 last = store().getInt(QString::fromLatin1(kLanDiscoveryLastRun), 0);
-    if (!force && now - last < lim.scanThrottle.count())
+    // A stamp in the future (a clock that ran ahead and was corrected) counts as expired: it
+    // would otherwise hold the scan off until real time passes it, possibly for days.
+    if (!force && now >= last && now - last < lim.scanThrottle.count())
         co_return QStringList();
     // Stamped before scanning so that callers overlapping this scan are throttled too.
     store().setInt(QString::fromLatin1(kLanDiscoveryLastRun), now);

@@ -37,10 +37,13 @@ struct Result {
 };
 
 // A write the server may already have applied is never sent twice: a POST (except to
-// /realizar_pedido, which the server de-duplicates by request_id) goes on to the next attempt or
-// server only when it certainly did not arrive (connection refused, name not found, TLS failure,
-// not fully written) or was answered 408, 429, 503, 521-523, 525, 526 or 530; after anything else
-// the caller gets that answer or that failure at once. Internals and limits: secure_http_detail.h.
+// /realizar_pedido, which the server de-duplicates by request_id, and to the paths that only read:
+// /initses.php, /verificar_sesion.php, /pedidos_mesa, /pedidos_titular, /buscar_mesas_por_titular,
+// /ai_sales_forecast.php) goes on to the next attempt or server only when it certainly did not
+// arrive (connection refused, name not found, TLS failure, not fully written) or was answered 408,
+// 429, 503, 521-523, 525, 526 or 530; after anything else the caller gets that answer or that
+// failure at once. A reply larger than 16 MiB fails the request ("Respuesta demasiado grande").
+// Internals and limits: secure_http_detail.h.
 QCoro::Task<Result> get(const QUrl &url);
 QCoro::Task<Result> post(const QUrl &url, const QByteArray &body, const Headers &headers = {});
 QCoro::Task<Result> put(const QUrl &url, const QByteArray &body, const Headers &headers = {});

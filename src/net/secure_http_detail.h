@@ -16,6 +16,7 @@ struct Limits {
     int attemptsPerCandidate = 2;
     std::chrono::milliseconds scanThrottle{30000};
     std::chrono::milliseconds scanTimeout{6000};
+    qint64 maxReplyBytes = 16 * 1024 * 1024; // a day of sales is far below
 };
 Limits limits();
 void setLimits(const Limits &limits);
@@ -28,9 +29,13 @@ void resetScanner();
 // Performs one fixed request (method, body, headers) on whatever address it is given.
 using SendOperation = std::function<QNetworkReply *(const QUrl &url)>;
 
-// May this request be sent again after an attempt whose fate is unknown? Every method but POST,
-// and POST to the order endpoint (the server de-duplicates orders by request_id).
+// May this request be sent again after an attempt whose fate is unknown? Every method but POST;
+// POST to the order endpoint (the server de-duplicates orders by request_id); and POST to the
+// paths that only read (login, session check, the order and holder queries, the forecast).
 bool _isReplayable(const QByteArray &method, const QUrl &url);
+// The path after the account or business base the address lies on ("/initses.php" for
+// https://host/api/initses.php when that service's base is https://host/api); else its whole path.
+QString _pathAfterBase(const QUrl &address);
 
 bool _isRetryableStatus(int status);
 // Statuses after which the server certainly did not apply the request.

@@ -4,12 +4,15 @@
 #include "net/secure_http.h"
 #include "support/testenv.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <QWebSocket>
 #include <QWebSocketServer>
+#include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -35,6 +38,50 @@ struct FrameServer {
     QWebSocket *last() const { return peers.isEmpty() ? nullptr : peers.last().data(); }
 };
 
+// Completes the websocket handshake, then reads what the client sends and never answers again,
+// without closing: the far end of a connection that went half-open when the internet dropped.
+struct SilentServer {
+    QTcpServer tcp;
+    struct Peer {
+        QPointer<QTcpSocket> socket;
+        QByteArray received; // after the handshake
+        bool upgraded = false;
+    };
+    std::vector<std::unique_ptr<Peer>> peers;
+
+    SilentServer() {
+        QVERIFY(tcp.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        QObject::connect(&tcp, &QTcpServer::newConnection, &tcp, [this] {
+            while (QTcpSocket *s = tcp.nextPendingConnection()) {
+                auto peer = std::make_unique<Peer>();
+                peer->socket = s;
+                Peer *p = peer.get();
+                peers.push_back(std::move(peer));
+                QObject::connect(s, &QTcpSocket::readyRead, s, [s, p] { onData(s, p); });
+            }
+        });
+    }
+    static void onData(QTcpSocket *s, Peer *p) {
+        p->received += s->readAll();
+        if (p->upgraded)
+            return;
+        const qsizetype end = p->received.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        QByteArray key;
+        for (const QByteArray &line : p->received.left(end).split('\n'))
+            if (line.toLower().startsWith("sec-websocket-key:"))
+                key = line.mid(18).trimmed();
+        const QByteArray accept =
+            QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
+        s->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+        p->received.remove(0, end + 4);
+        p->upgraded = true;
+    }
+    QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(tcp.serverPort())); }
+};
+
 qint64 idOf(const QJsonObject &event) { return event.value(QStringLiteral("id")).toInteger(); }
 } // namespace
 
@@ -50,6 +97,9 @@ private slots:
     void deletedWhileOpeningClosesTheNewSocket();
     void handshakeThatNeverCompletesTimesOut();
     void droppedConnectionReplaysFromLastId();
+    void closedInTheSameInstantAsTheHandshakeReconnects();
+    void silentServerIsLeftForTheLocalOne();
+    void answeringServerStaysConnected();
 };
 
 void TestRealtime::eventsUri_data() {
@@ -281,6 +331,79 @@ void TestRealtime::droppedConnectionReplaysFromLastId() {
     QVERIFY(sockets.size() >= 2);
     QCOMPARE(sockets.first().query.queryItemValue(QStringLiteral("last_id")), QStringLiteral("0"));
     QCOMPARE(sockets.last().query.queryItemValue(QStringLiteral("last_id")), QStringLiteral("2"));
+}
+
+// The server closes the socket in the very instant it completes the handshake: the client must
+// not keep the dead socket; it counts as a failed attempt and the next one gets through.
+void TestRealtime::closedInTheSameInstantAsTheHandshakeReconnects() {
+    TestEnv env;
+    SettingsStore::instance().setString(QStringLiteral("session_token"), QStringLiteral("t"));
+    FrameServer server;
+    QObject::connect(&server.server, &QWebSocketServer::newConnection, &server.server, [&server] {
+        if (server.peers.size() == 1)
+            server.last()->close();
+    });
+    OrvaneRealtimeClient client(server.base(), {});
+    client.setPauseUnit(5ms);
+    QSignalSpy scheduled(&client, &OrvaneRealtimeClient::reconnectScheduled);
+    client.connect();
+    QTRY_COMPARE(scheduled.size(), 1);
+    QCOMPARE(scheduled.at(0).at(0).toInt(), 1);
+    QTRY_COMPARE(server.peers.size(), qsizetype(2));
+    QTRY_VERIFY(client.isOpen());
+    QCOMPARE(client.reconnectAttempts(), 0);
+}
+
+// The cloud's socket goes silent without closing while HTTP has moved on to the local server: the
+// client pings, gives the connection up after the silence limit and reconnects to the local server.
+void TestRealtime::silentServerIsLeftForTheLocalOne() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    auto &store = SettingsStore::instance();
+    SilentServer cloud;
+    store.setString(QLatin1String(secure_http::kActiveApiBaseUrl), cloud.base().toString());
+
+    QList<qint64> ids;
+    OrvaneRealtimeClient client(InstallationSettings::current().businessBase,
+                                [&ids](const QJsonObject &e) { ids << idOf(e); });
+    client.setPingInterval(50ms);
+    client.setDeadAfter(400ms);
+    client.setPauseUnit(10ms);
+    QSignalSpy opened(&client, &OrvaneRealtimeClient::opened);
+    QSignalSpy scheduled(&client, &OrvaneRealtimeClient::reconnectScheduled);
+    client.connect();
+    QTRY_COMPARE(opened.size(), 1);
+    QCOMPARE(cloud.peers.size(), size_t(1));
+    store.setString(QLatin1String(secure_http::kActiveApiBaseUrl), server.baseUrl(DevServer::Local).toString());
+
+    // A ping: FIN + opcode 9, masked, no payload.
+    QTRY_VERIFY(cloud.peers.front()->received.contains(QByteArray("\x89\x80", 2)));
+    QTRY_COMPARE(opened.size(), 2);
+    QCOMPARE(scheduled.size(), 1);
+    QCOMPARE(scheduled.at(0).at(0).toInt(), 1);
+    QTRY_COMPARE(server.openSockets(), 1);
+    QCOMPARE(cloud.peers.size(), size_t(1));
+    server.emitEvent(QStringLiteral("orders.updated"));
+    QTRY_COMPARE(ids, QList<qint64>{1});
+}
+
+// Pongs and frames keep a connection alive well past the silence limit.
+void TestRealtime::answeringServerStaysConnected() {
+    TestEnv env;
+    SettingsStore::instance().setString(QStringLiteral("session_token"), QStringLiteral("t"));
+    FrameServer server; // Qt answers every ping with a pong
+    OrvaneRealtimeClient client(server.base(), {});
+    client.setPingInterval(40ms);
+    client.setDeadAfter(250ms);
+    QSignalSpy scheduled(&client, &OrvaneRealtimeClient::reconnectScheduled);
+    QSignalSpy opened(&client, &OrvaneRealtimeClient::opened);
+    client.connect();
+    QTRY_COMPARE(opened.size(), 1);
+    QTest::qWait(1000);
+    QVERIFY(client.isOpen());
+    QCOMPARE(scheduled.size(), 0);
+    QCOMPARE(server.peers.size(), qsizetype(1));
 }
 
 QTEST_GUILESS_MAIN(TestRealtime)

@@ -307,6 +307,64 @@ private slots:
         const sh::Result failed = QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas"))));
         QVERIFY(!failed.ok);
     }
+    // A stamp in the future (a clock that ran ahead and was corrected) does not hold the scan off.
+    void scanThrottle_data() {
+        QTest::addColumn<qint64>("stampOffsetMs"); // stored stamp minus now
+        QTest::addColumn<int>("scans");
+        QTest::newRow("10 s ago: throttled") << qint64(-10000) << 0;
+        QTest::newRow("31 s ago: runs") << qint64(-31000) << 1;
+        QTest::newRow("1 s ahead: runs") << qint64(1000) << 1;
+        QTest::newRow("a day ahead: runs") << qint64(86400000) << 1;
+    }
+    void scanThrottle() {
+        QFETCH(qint64, stampOffsetMs);
+        QFETCH(int, scans);
+        TestEnv env;
+        int ran = 0;
+        shd::setScanner([&ran]() -> QCoro::Task<QStringList> {
+            ++ran;
+            co_return QStringList();
+        });
+        store().setInt(QString::fromLatin1(sh::kLanDiscoveryLastRun), QDateTime::currentMSecsSinceEpoch() + stampOffsetMs);
+        QVERIFY(QCoro::waitFor(shd::_discoveredLocalBases(false)).isEmpty());
+        QCOMPARE(ran, scans);
+        // A scan that ran stamps the present, so the next one within 30 s is throttled.
+        QVERIFY(QCoro::waitFor(shd::_discoveredLocalBases(false)).isEmpty());
+        QCOMPARE(ran, scans);
+        if (scans > 0)
+            QVERIFY(store().getInt(QString::fromLatin1(sh::kLanDiscoveryLastRun)) <= QDateTime::currentMSecsSinceEpoch());
+    }
+
+    // A reply past 16 MiB is not read to its end: the request fails with a clear error and no
+    // other server is asked for the same thing.
+    void replySizeLimit_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("16 MiB") << qint64(16 * 1024 * 1024) << true;
+        QTest::newRow("16 MiB + 1") << qint64(16 * 1024 * 1024 + 1) << false;
+        QTest::newRow("17 MiB") << qint64(17 * 1024 * 1024) << false;
+    }
+    void replySizeLimit() {
+        QFETCH(qint64, size);
+        QFETCH(bool, accepted);
+        TestEnv env;
+        DevServer &server = env.startServer();
+        env.signIn(QStringLiteral("admin"));
+        const QString path = QStringLiteral("/ventas_cuentas");
+        server.route("GET", path, DevServer::Business | DevServer::Local,
+                     [size](const DevServer::Request &) { return DevServer::Reply::text(QByteArray(size, 'x')); });
+        const sh::Result r = QCoro::waitFor(sh::get(server.url(DevServer::Business, path)));
+        QCOMPARE(r.ok, accepted);
+        if (accepted) {
+            QCOMPARE(r.status(), 200);
+            QCOMPARE(qint64(r.body().size()), size);
+        } else {
+            QCOMPARE(r.error, QStringLiteral("Respuesta demasiado grande"));
+            QVERIFY(r.body().isEmpty());
+        }
+        QCOMPARE(server.requests(DevServer::Business, path).size(), 1);
+        QCOMPARE(server.requests(DevServer::Local, path).size(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSecureHttp)
