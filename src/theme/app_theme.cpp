@@ -27,6 +27,7 @@ QString css(const QColor &c) {
 }
 
 ThemeVariant g_appliedVariant = ThemeVariant::Standard;
+bool g_appliedDark = false;
 
 // CSS font rule of a typography role.
 QString cssFont(TextRole role) {
@@ -468,8 +469,13 @@ void OrvaneVisuals::applyTheme(const AppTheme &theme) {
     }();
     Q_UNUSED(polisher);
     g_appliedVariant = theme.variant;
+    g_appliedDark = theme.dark;
     QApplication::setPalette(theme.palette);
     app->setStyleSheet(theme.styleSheet);
+}
+
+bool OrvaneVisuals::appliedDark() {
+    return g_appliedDark;
 }
 
 ThemeVariant OrvaneVisuals::appliedVariant() {

@@ -138,6 +138,8 @@ struct OrvaneVisuals {
     static void applyTheme(const AppTheme &theme);
     // The variant followed (Standard before any).
     static ThemeVariant appliedVariant();
+    // The palette of the theme last applied (false before any).
+    static bool appliedDark();
     // Surface of dialogs, menus and messages in the applied theme (opaque).
     static QColor popupSurface(bool dark, ThemeVariant variant);
 };

@@ -1,6 +1,8 @@
 #include "common/settings_store.h"
 #include "app/printing/printer_picker.h"
 #include "support/testenv.h"
+#include "theme/elided_label.h"
+#include "theme/theme_state.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>
@@ -97,7 +99,8 @@ private:
 
 void TestPrinterPicker::init() {
     SettingsStore::instance().clear();
-    OrvaneVisuals::applyTheme(false);
+    ThemeState::current().setDark(false);
+    OrvaneVisuals::followThemeState();
 }
 
 void TestPrinterPicker::spinnerThenList() {
@@ -142,8 +145,8 @@ void TestPrinterPicker::nothingFound() {
     PrinterPickerDialog dialog(QStringLiteral("cocina"), std::nullopt, nullptr, discovery.fn());
     dialog.show();
     discovery.at(0).answer({});
-    QTRY_VERIFY(dialog.findChild<QLabel *>(QStringLiteral("printerEmpty")));
-    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("printerEmpty"))->text(),
+    QTRY_VERIFY(dialog.findChild<ElidedLabel *>(QStringLiteral("printerEmpty")));
+    QCOMPARE(dialog.findChild<ElidedLabel *>(QStringLiteral("printerEmpty"))->text(),
              QStringLiteral("No encontré impresoras adicionales."));
     QVERIFY(dialog.findChild<PrinterRow *>(QStringLiteral("printerDefault"))->isSelected());
     QVERIFY(printerRows(&dialog).isEmpty());
@@ -288,7 +291,8 @@ void TestPrinterPicker::renders_data() {
 // where the palette must show: the selected row stands out from the others.
 void TestPrinterPicker::renders() {
     QFETCH(bool, dark);
-    OrvaneVisuals::applyTheme(dark);
+    ThemeState::current().setDark(dark);
+    OrvaneVisuals::followThemeState();
     FakeDiscovery discovery;
     PrinterPickerDialog dialog(QStringLiteral("caja"), kNet.id, nullptr, discovery.fn());
     dialog.show();

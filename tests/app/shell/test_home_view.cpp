@@ -9,6 +9,7 @@
 #include "app/shell/shell_layout.h"
 #include "app/shell/tabs.h"
 #include "app/shell/shell_widgets.h"
+#include "theme/elided_label.h"
 #include "common/settings_store.h"
 #include "support/testenv.h"
 #include "theme/animation.h"
@@ -394,12 +395,20 @@ void TestHomeView::darkModeChangeRedrawsTheShell() {
     auto shell = openShell(1, 1280);
     QCOMPARE(OrvaneVisuals::appliedDark(), false);
     shell->controller()->goToTab(QStringLiteral("Ventas"));
-    QPointer<QWidget> oldSide = named(shell.get(), QStringLiteral("sideBar"));
+    QPointer<QWidget> side = named(shell.get(), QStringLiteral("sideBar"));
+    QPointer<QWidget> page = shell->currentPageWidget();
+    const auto lightness = [&] {
+        const QImage image = shell->grab().toImage();
+        const QRect r(side->mapTo(shell.get(), QPoint(0, 0)), side->size());
+        return image.pixelColor(r.center().x(), r.bottom() - 120).lightness();
+    };
+    const int light = lightness();
     ThemeState::current().setDark(true);
     QCOMPARE(OrvaneVisuals::appliedDark(), true);
-    QTRY_VERIFY(!oldSide);
-    auto *side = shell->findChild<OrvaneGlass *>(QStringLiteral("sideBar"));
-    QVERIFY(side && side->isDark());
+    // The same chrome and page repaint in the other palette: nothing is rebuilt, nothing lost.
+    QVERIFY(side && page);
+    QCOMPARE(shell->currentPageWidget(), page.data());
+    QVERIFY2(lightness() < light - 100, qPrintable(QStringLiteral("%1 -> %2").arg(light).arg(lightness())));
     QCOMPARE(shell->controller()->currentTab(), QStringLiteral("Ventas"));
     QVERIFY(static_cast<SideNavItem *>(named(shell.get(), QStringLiteral("sideNav_Ventas")))->isSelected());
 }

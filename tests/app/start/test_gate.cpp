@@ -7,6 +7,7 @@
 #include "support/testenv.h"
 #include "theme/app_theme.h"
 #include "theme/display_flags.h"
+#include "theme/elided_label.h"
 #include "theme/toast.h"
 
 #include <QCoroTimer>

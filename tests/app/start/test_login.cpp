@@ -7,6 +7,8 @@
 #include "common/settings_store.h"
 #include "net/api.h"
 #include "support/testenv.h"
+#include "theme/icon_button.h"
+#include "theme/theme_state.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/background.h"
@@ -20,7 +22,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QToolButton>
 
 namespace {
 
@@ -74,6 +75,8 @@ private slots:
     void instalarAndroid();
     void screenSignsInByTyping();
     void screenShowsRefusalInTheNotice();
+    void keyboardOnlySignIn_data();
+    void keyboardOnlySignIn();
     void screenLooks();
     void layouts_data();
     void layouts();
@@ -337,29 +340,68 @@ void TestLogin::screenShowsRefusalInTheNotice() {
     QVERIFY(!sessionStored());
 }
 
+void TestLogin::keyboardOnlySignIn_data() {
+    QTest::addColumn<bool>("enterInUserField");
+    QTest::newRow("Enter in the password") << false;
+    QTest::newRow("Enter in the user name") << true;
+}
+
+// Typing goes to the user name as soon as the screen shows; Tab reaches the password; Enter in
+// either field signs in. No mouse at all.
+void TestLogin::keyboardOnlySignIn() {
+    QFETCH(bool, enterInUserField);
+    TestEnv env;
+    env.startServer();
+    InitSesion screen;
+    screen.resize(1280, 800);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    QSignalSpy entered(&screen, &InitSesion::sesionIniciada);
+    auto *usuario = find<QLineEdit>(&screen, "usuarioInput");
+    auto *password = find<QLineEdit>(&screen, "passwordInput");
+    QCOMPARE(QApplication::focusWidget(), usuario);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("mesero"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), password);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("mesero123"));
+    if (enterInUserField) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), usuario);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(entered.count(), 1, 10000);
+    QCOMPARE(usuario->text(), QStringLiteral("mesero"));
+    QCOMPARE(password->text(), QStringLiteral("mesero123"));
+}
+
 void TestLogin::screenLooks() {
     TestEnv env;
     InitSesion screen;
     screen.resize(1280, 800);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
-    auto *tema = find<QToolButton>(&screen, "temaButton");
+    auto *tema = find<IconButton>(&screen, "temaButton");
     QVERIFY(tema);
     QCOMPARE(tema->toolTip(), QStringLiteral("Modo oscuro"));
-    QCOMPARE(find<QToolButton>(&screen, "servidorLocalButton")->toolTip(), QStringLiteral("Servidor local"));
-    QCOMPARE(find<QToolButton>(&screen, "registroButton")->toolTip(), QStringLiteral("Registrate ahora"));
-    QCOMPARE(find<QToolButton>(&screen, "registroButton")->iconSize(), QSize(29, 29));
+    QCOMPARE(find<IconButton>(&screen, "servidorLocalButton")->toolTip(), QStringLiteral("Servidor local"));
+    QCOMPARE(find<IconButton>(&screen, "registroButton")->toolTip(), QStringLiteral("Registrate ahora"));
+    QCOMPARE(find<IconButton>(&screen, "registroButton")->sizeHint(), QSize(49, 49));
+    // Icon-only buttons are named by their action.
+    QCOMPARE(tema->accessibleName(), QStringLiteral("Modo oscuro"));
+    QCOMPARE(find<IconButton>(&screen, "servidorLocalButton")->accessibleName(), QStringLiteral("Servidor local"));
+    QCOMPARE(find<IconButton>(&screen, "registroButton")->accessibleName(), QStringLiteral("Registrate ahora"));
     QCOMPARE(find<QLineEdit>(&screen, "usuarioInput")->placeholderText(), QStringLiteral("Ingresa tu usuario"));
     QCOMPARE(find<QLineEdit>(&screen, "passwordInput")->placeholderText(), QStringLiteral("Ingresa tu contraseña"));
     QCOMPARE(find<QPushButton>(&screen, "loginButton")->text(), QStringLiteral("¡Todo listo!"));
     QCOMPARE(find<QPushButton>(&screen, "instalarAndroidButton")->text(), QStringLiteral("Instalar Android"));
     auto *surface = screen.findChild<AeroSurface *>();
     QVERIFY(surface);
-    QVERIFY(!surface->isDark());
+    QVERIFY(!ThemeState::current().dark());
 
     QTest::mouseClick(tema, Qt::LeftButton);
     QCOMPARE(tema->toolTip(), QStringLiteral("Modo claro"));
-    QVERIFY(surface->isDark());
+    QCOMPARE(tema->accessibleName(), QStringLiteral("Modo claro"));
+    QVERIFY(ThemeState::current().dark());
     QVERIFY(loginDarkMode().value());
     QCOMPARE(SettingsStore::instance().getBool(QStringLiteral("modo_oscuro")), true);
 
@@ -367,14 +409,14 @@ void TestLogin::screenLooks() {
     QList<QWidget *> opened;
     InitSesion::setServidorLocalAction([&opened](QWidget *from) { opened << from; });
     InitSesion::setRegistroAction([&opened](QWidget *from) { opened << from; });
-    QTest::mouseClick(find<QToolButton>(&screen, "servidorLocalButton"), Qt::LeftButton);
-    QTest::mouseClick(find<QToolButton>(&screen, "registroButton"), Qt::LeftButton);
+    QTest::mouseClick(find<IconButton>(&screen, "servidorLocalButton"), Qt::LeftButton);
+    QTest::mouseClick(find<IconButton>(&screen, "registroButton"), Qt::LeftButton);
     InitSesion::setServidorLocalAction({});
     InitSesion::setRegistroAction({});
     QCOMPARE(opened, (QList<QWidget *>{&screen, &screen}));
 
     // Without one, a placeholder dialog.
-    QTest::mouseClick(find<QToolButton>(&screen, "servidorLocalButton"), Qt::LeftButton);
+    QTest::mouseClick(find<IconButton>(&screen, "servidorLocalButton"), Qt::LeftButton);
     QTRY_VERIFY(screen.findChild<QDialog *>(QStringLiteral("servidorLocalDialog")));
     screen.findChild<QDialog *>(QStringLiteral("servidorLocalDialog"))->reject();
 
@@ -439,7 +481,8 @@ void TestLogin::render() {
     QFETCH(bool, dark);
     TestEnv env;
     SettingsStore::instance().setBool(QStringLiteral("modo_oscuro"), dark);
-    OrvaneVisuals::applyTheme(dark);
+    ThemeState::current().setDark(dark);
+    OrvaneVisuals::followThemeState();
     InitSesion screen;
     screen.resize(width, height);
     screen.show();
