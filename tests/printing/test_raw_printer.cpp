@@ -26,6 +26,12 @@ QByteArray everyByte() {
     return bytes;
 }
 
+// DLE EOT 1, 2 and 4 (printer status, offline cause, paper sensor), from the printer's reference.
+const QByteArray kStatusRequests = QByteArray::fromHex("100401100402100404");
+// A printer that answers every status with "all well" (only the fixed bits set).
+using StatusAnswers = QMap<int, quint8>;
+const StatusAnswers kAllWell{{1, 0x12}, {2, 0x12}, {4, 0x12}};
+
 RawPrintResult print(const QByteArray &bytes, const QString &target) {
     return QCoro::waitFor(raw_printer::printRawWindows(bytes, QStringLiteral("Orvane Ticket"), target));
 }
@@ -104,6 +110,11 @@ private slots:
     void tcpRefused();
     void tcpConnectTimeout();
     void tcpWriteStalls();
+    void tcpStatus_data();
+    void tcpStatus();
+    void tcpPrinterHangsUp_data();
+    void tcpPrinterHangsUp();
+    void tcpPrinterWithoutStatus();
     void spoolerWithoutServer_data();
     void spoolerWithoutServer();
     void exceptionText();
@@ -137,12 +148,13 @@ void TestRawPrinter::tcpDeliversBytesUnchanged() {
     QFETCH(QString, decoration);
     LoopbackListener printer;
     QVERIFY(printer.isListening());
+    printer.answerStatus(kAllWell);
     const QString target = decoration.arg(QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port()));
     const RawPrintResult r = print(bytes, target);
     QVERIFY2(r.ok(), qPrintable(r.error));
     QTRY_VERIFY(printer.closed(0));
     QCOMPARE(printer.connections(), 1);
-    QCOMPARE(printer.received(0), bytes);
+    QCOMPARE(printer.received(0), bytes + kStatusRequests);
 }
 
 void TestRawPrinter::tcpDefaultPort() {
@@ -152,12 +164,14 @@ void TestRawPrinter::tcpDefaultPort() {
         QSKIP("127.0.0.91:9100 is taken");
     LoopbackListener other(QHostAddress(QStringLiteral("127.0.0.91")), 9101);
     QVERIFY(other.isListening());
+    printer.answerStatus(kAllWell);
+    other.answerStatus(kAllWell);
 
     QVERIFY(print("A", QStringLiteral("tcp://127.0.0.91")).ok());
     QVERIFY(print("B", QStringLiteral("tcp://127.0.0.91:9101")).ok());
     QTRY_VERIFY(printer.closed(0) && other.closed(0));
-    QCOMPARE(printer.received(0), QByteArray("A"));
-    QCOMPARE(other.received(0), QByteArray("B"));
+    QCOMPARE(printer.received(0), "A" + kStatusRequests);
+    QCOMPARE(other.received(0), "B" + kStatusRequests);
     QCOMPARE(printer.connections(), 1);
     QCOMPARE(other.connections(), 1);
 }
@@ -219,6 +233,71 @@ void TestRawPrinter::tcpWriteStalls() {
 #else
     QSKIP("needs POSIX sockets");
 #endif
+}
+
+// After the bytes, the printer is asked for its status on the same connection; what it reports
+// decides whether the ticket counts as printed.
+void TestRawPrinter::tcpStatus_data() {
+    QTest::addColumn<StatusAnswers>("answers");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("online, paper in") << kAllWell << "";
+    QTest::newRow("paper near its end: still prints") << StatusAnswers{{1, 0x12}, {2, 0x12}, {4, 0x1E}} << "";
+    QTest::newRow("drawer open and feed button: still prints")
+        << StatusAnswers{{1, 0x56}, {2, 0x1A}, {4, 0x12}} << "";
+    QTest::newRow("offline, no cause given") << StatusAnswers{{1, 0x1A}, {2, 0x12}, {4, 0x12}}
+                                             << "Impresora fuera de linea";
+    QTest::newRow("cover open") << StatusAnswers{{1, 0x1A}, {2, 0x16}, {4, 0x12}} << "Tapa abierta";
+    QTest::newRow("paper end") << StatusAnswers{{1, 0x1A}, {2, 0x32}, {4, 0x72}} << "Impresora sin papel";
+    QTest::newRow("paper sensor alone") << StatusAnswers{{1, 0x12}, {2, 0x12}, {4, 0x72}} << "Impresora sin papel";
+    QTest::newRow("error") << StatusAnswers{{1, 0x1A}, {2, 0x52}, {4, 0x12}} << "Error de impresora";
+    QTest::newRow("cover open with paper end: the cover first")
+        << StatusAnswers{{1, 0x1A}, {2, 0x36}, {4, 0x72}} << "Tapa abierta";
+}
+
+void TestRawPrinter::tcpStatus() {
+    QFETCH(StatusAnswers, answers);
+    QFETCH(QString, error);
+    LoopbackListener printer;
+    printer.answerStatus(answers);
+    const QByteArray ticket = QByteArray::fromHex("1b40") + "Sopa\n" + QByteArray::fromHex("1d5600");
+    const RawPrintResult r = print(ticket, QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port()));
+    QCOMPARE(r.error, error);
+    QTRY_VERIFY(printer.closed(0));
+    QCOMPARE(printer.received(0), ticket + kStatusRequests);
+}
+
+void TestRawPrinter::tcpPrinterHangsUp_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("resets after 10 bytes") << "reset 10";
+    QTest::newRow("resets at the status request") << "reset 101";
+    QTest::newRow("closes at the status request") << "close";
+}
+
+void TestRawPrinter::tcpPrinterHangsUp() {
+    QFETCH(QString, how);
+    LoopbackListener printer;
+    printer.answerStatus(kAllWell);
+    if (how == QLatin1String("close"))
+        printer.closeOnStatus();
+    else
+        printer.resetAfter(how.section(QLatin1Char(' '), 1).toInt());
+    const QByteArray ticket(100, 'x');
+    const QString target = QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port());
+    const RawPrintResult r = print(ticket, QStringLiteral(" ") + target);
+    QCOMPARE(r.error, QStringLiteral("La impresora de red cerro la conexion: ") + target);
+}
+
+void TestRawPrinter::tcpPrinterWithoutStatus() {
+    QCOMPARE(raw_printer::kTcpStatusTimeout, std::chrono::milliseconds(2000));
+    LoopbackListener printer; // takes everything, answers nothing
+    const QByteArray ticket = QByteArray::fromHex("1b40") + "Sopa\n" + QByteArray::fromHex("1d5600");
+    const RawPrintResult r = QCoro::waitFor(raw_printer::_printRawTcp(
+        ticket, QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port()), raw_printer::kTcpConnectTimeout,
+        raw_printer::kTcpWriteTimeout, std::chrono::milliseconds(300)));
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QTRY_VERIFY(printer.closed(0));
+    // Asked once; with no answer there is no point in the other two requests.
+    QCOMPARE(printer.received(0), ticket + QByteArray::fromHex("100401"));
 }
 
 void TestRawPrinter::spoolerWithoutServer_data() {
