@@ -10,7 +10,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <QSet>
+
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace raw_printer {
@@ -159,7 +163,33 @@ QCoro::Task<RawPrintResult> _printRawTcp(QByteArray bytes, QString target, std::
     co_return RawPrintResult{statusFailure(answers)};
 }
 
-QCoro::Task<RawPrintResult> printRawWindows(QByteArray bytes, QString documentName, QString target) {
+QString _errorTiempoAgotado(const QString &printer) {
+    return QStringLiteral("Tiempo de espera agotado con la impresora ") + printer;
+}
+
+namespace {
+
+// Printers whose spooler call outlived its limit and is still inside. Another print to one of them
+// fails at once instead of parking one more thread beside it: the spooler is wedged for it.
+struct Wedged {
+    std::mutex mutex;
+    QSet<QString> printers;
+};
+Wedged &wedged() {
+    static Wedged *const w = new Wedged; // never deleted: a worker may come back during exit
+    return *w;
+}
+
+// One spooler call: whether its caller gave up on it, and whether it came back.
+struct CallState {
+    bool abandoned = false;
+    bool done = false;
+};
+
+} // namespace
+
+QCoro::Task<RawPrintResult> printRawWindows(QByteArray bytes, QString documentName, QString target,
+                                            std::chrono::milliseconds spoolerLimit) {
     target = target.trimmed();
     // The job is a named lambda, not a temporary in the co_await expression: GCC 12 destroys a
     // capturing lambda temporary there twice (its captured QByteArray with it).
@@ -168,20 +198,42 @@ QCoro::Task<RawPrintResult> printRawWindows(QByteArray bytes, QString documentNa
         co_return co_await tcp;
     }
 
-    auto job = [bytes = std::move(bytes), documentName = std::move(documentName), target = std::move(target)]() {
+    const QString shownName = target.isEmpty() ? QStringLiteral("predeterminada") : target;
+    auto state = std::make_shared<CallState>();
+    {
+        const std::lock_guard<std::mutex> lock(wedged().mutex);
+        if (wedged().printers.contains(target))
+            co_return RawPrintResult{_errorTiempoAgotado(shownName)};
+    }
+    auto job = [bytes = std::move(bytes), documentName = std::move(documentName), target, state]() {
         std::unique_ptr<Spooler> spooler = _platformSpooler();
         QString printer = target;
+        QString error;
         if (printer.isEmpty()) {
-            QString error;
             printer = spooler->_obtenerImpresoraPredeterminada(&error);
-            if (printer.isEmpty())
-                return error.isEmpty() ? _errorSinPredeterminada() : error;
+            if (printer.isEmpty() && error.isEmpty())
+                error = _errorSinPredeterminada();
         }
-        return spooler->printRaw(bytes, documentName, printer);
+        if (!printer.isEmpty())
+            error = spooler->printRaw(bytes, documentName, printer);
+        const std::lock_guard<std::mutex> lock(wedged().mutex);
+        state->done = true;
+        if (state->abandoned)
+            wedged().printers.remove(target);
+        return error;
     };
-    QCoro::Task<QString> spooled = blocking_call::run<QString>(std::move(job));
-    const QString error = co_await spooled;
-    co_return RawPrintResult{error};
+    QCoro::Task<std::optional<QString>> spooled = blocking_call::run<QString>(std::move(job), spoolerLimit);
+    const std::optional<QString> error = co_await spooled;
+    if (error)
+        co_return RawPrintResult{*error};
+    {
+        const std::lock_guard<std::mutex> lock(wedged().mutex);
+        if (!state->done) {
+            state->abandoned = true;
+            wedged().printers.insert(target);
+        }
+    }
+    co_return RawPrintResult{_errorTiempoAgotado(shownName)};
 }
 
 } // namespace raw_printer

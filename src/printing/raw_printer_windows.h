@@ -31,9 +31,17 @@ inline constexpr std::chrono::milliseconds kTcpConnectTimeout{3000};
 // ever: the write gives up after this long without progress.
 inline constexpr std::chrono::milliseconds kTcpWriteTimeout{30000};
 
+// An offline shared printer or a wedged driver can hold a spooler call for good: the caller stops
+// waiting after this long.
+inline constexpr std::chrono::milliseconds kSpoolerTimeout{30000};
+
 // Sends `bytes` unchanged. `target` is trimmed; only an exact lower-case "tcp://" prefix means a
-// network printer, so "TCP://..." is a spooler printer name like any other.
-QCoro::Task<RawPrintResult> printRawWindows(QByteArray bytes, QString documentName, QString target);
+// network printer, so "TCP://..." is a spooler printer name like any other. A spooler call that has
+// not come back within `spoolerLimit` fails with "Tiempo de espera agotado con la impresora " + the
+// name ("predeterminada" for the default printer) and finishes in the background; until it does,
+// further prints to that printer fail the same way at once.
+QCoro::Task<RawPrintResult> printRawWindows(QByteArray bytes, QString documentName, QString target,
+                                            std::chrono::milliseconds spoolerLimit = kSpoolerTimeout);
 
 // After the bytes, the real-time status requests (DLE EOT 1, 2, 4) are answered within this long
 // by a printer that implements them; one that does not costs this much per print.
@@ -68,5 +76,6 @@ QString _errorAbrir(const QString &printer);    // "No se pudo abrir la impresor
 QString _errorIniciarDocumento();               // "No se pudo iniciar documento de impresion"
 QString _errorEscribir();                       // "Error escribiendo bytes RAW en impresora"
 QString _errorConexionCerrada(const QString &target); // "La impresora de red cerro la conexion: " + target
+QString _errorTiempoAgotado(const QString &printer);  // "Tiempo de espera agotado con la impresora " + name
 
 } // namespace raw_printer

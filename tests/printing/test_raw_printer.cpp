@@ -3,10 +3,17 @@
 #include "support/testenv.h"
 
 #include <QCoroTask>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <arpa/inet.h>
@@ -117,6 +124,8 @@ private slots:
     void tcpPrinterWithoutStatus();
     void spoolerWithoutServer_data();
     void spoolerWithoutServer();
+    void spoolerStuck();
+    void exitWhileSpooling();
     void exceptionText();
 
 private:
@@ -316,11 +325,102 @@ void TestRawPrinter::spoolerWithoutServer() {
     QCOMPARE(print(everyByte(), target).error, error);
 }
 
+// A spooler that takes the request and never answers (a CUPS server standing in for an offline
+// shared printer or a wedged driver): the caller gets its answer once the limit has passed.
+void TestRawPrinter::spoolerStuck() {
+    QCOMPARE(raw_printer::kSpoolerTimeout, std::chrono::milliseconds(30000));
+    const QByteArray noServer = qgetenv("CUPS_SERVER");
+    const auto restore = qScopeGuard([&] { qputenv("CUPS_SERVER", noServer); });
+    const auto limit = std::chrono::milliseconds(300);
+    {
+        LoopbackListener stuck;
+        qputenv("CUPS_SERVER", QByteArrayLiteral("127.0.0.1:") + QByteArray::number(stuck.port()));
+
+        QCOMPARE(QCoro::waitFor(raw_printer::printRawWindows("x", QStringLiteral("Orvane Ticket"), QStringLiteral("Barra"), limit)).error,
+                 QStringLiteral("Tiempo de espera agotado con la impresora Barra"));
+        QCOMPARE(stuck.connections(), 1);
+        QCOMPARE(QCoro::waitFor(raw_printer::printRawWindows("x", QStringLiteral("Orvane Ticket"), QString(), limit)).error,
+                 QStringLiteral("Tiempo de espera agotado con la impresora predeterminada"));
+        QCOMPARE(stuck.connections(), 2);
+
+        // While the first call is still inside, another print to that printer does not park one
+        // more thread beside it: it fails at once, without reaching the spooler.
+        QCOMPARE(QCoro::waitFor(raw_printer::printRawWindows("x", QStringLiteral("Orvane Ticket"), QStringLiteral(" Barra "),
+                                                             std::chrono::minutes(10))).error,
+                 QStringLiteral("Tiempo de espera agotado con la impresora Barra"));
+        QCOMPARE(stuck.connections(), 2);
+    }
+    // The server went away, so the stuck calls come back; the printer is usable again (here: it
+    // reaches the spooler, which now has no server at all).
+    qputenv("CUPS_SERVER", noServer);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        QCoro::waitFor(raw_printer::printRawWindows("x", QStringLiteral("Orvane Ticket"), QStringLiteral("Barra"), limit)).error,
+        QStringLiteral("No se pudo abrir la impresora predeterminada: Barra"), 20000);
+}
+
+void TestRawPrinter::exitWhileSpooling() {
+#ifdef Q_OS_UNIX
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--exit-while-spooling"), env.dir()});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(child.readAllStandardOutput(), QByteArray("Tiempo de espera agotado con la impresora Barra\n"));
+#else
+    QSKIP("needs POSIX sockets");
+#endif
+}
+
 void TestRawPrinter::exceptionText() {
     QCOMPARE(raw_printer::exceptionText(QStringLiteral("No se encontro impresora predeterminada")),
              QStringLiteral("Exception: No se encontro impresora predeterminada"));
     QVERIFY(RawPrintResult{}.ok());
 }
 
-QTEST_GUILESS_MAIN(TestRawPrinter)
+#ifdef Q_OS_UNIX
+namespace {
+
+int stuckSpooler = -1;
+
+// Lets the stuck spooler calls come back (closing the listener resets the connections it never
+// accepted) while the process is exiting, and gives them time to try to report.
+void releaseSpoolerDuringExit() {
+    ::close(stuckSpooler);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+}
+
+// The child of exitWhileSpooling: the application quits with one print still waiting on a stuck
+// spooler and one already given up on; both calls come back while the process exits.
+int exitWhileSpooling(int argc, char **argv, const QByteArray &serverRoot) {
+    sockaddr_in addr{};
+    stuckSpooler = listenLoopback(8, &addr);
+    qputenv("CUPS_SERVER", QByteArrayLiteral("127.0.0.1:") + QByteArray::number(ntohs(addr.sin_port)));
+    qputenv("CUPS_SERVERROOT", serverRoot);
+    std::atexit(&releaseSpoolerDuringExit);
+    QCoreApplication app(argc, argv);
+    auto gaveUp = raw_printer::printRawWindows("x", QStringLiteral("Orvane Ticket"), QStringLiteral("Barra"),
+                                               std::chrono::milliseconds(100));
+    auto shown = gaveUp.then([](const RawPrintResult &r) {
+        std::printf("%s\n", qPrintable(r.error));
+        std::fflush(stdout);
+    });
+    auto waiting = raw_printer::printRawWindows("x", QStringLiteral("Orvane Ticket"), QStringLiteral("Cocina"));
+    QTimer::singleShot(400, &app, &QCoreApplication::quit);
+    return app.exec();
+}
+
+} // namespace
+#endif
+
+int main(int argc, char **argv) {
+#ifdef Q_OS_UNIX
+    if (argc == 3 && qstrcmp(argv[1], "--exit-while-spooling") == 0)
+        return exitWhileSpooling(1, argv, argv[2]);
+#endif
+    QCoreApplication app(argc, argv);
+    TestRawPrinter test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_raw_printer.moc"
