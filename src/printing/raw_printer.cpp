@@ -6,11 +6,10 @@
 #include <QCoroAbstractSocket>
 #include <QCoroIODevice>
 #include <QCoroTimer>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
-
-#include <QSet>
 
 #include <map>
 #include <memory>
