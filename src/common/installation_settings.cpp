@@ -84,6 +84,7 @@ bool InstallationSettings::load(const QString &path, InstallationSettings *out, 
         return false;
     }
     s.subnetScans = scans == QLatin1String("true");
+    s.printerCodePage = ini.value(QStringLiteral("printing/code_page")).toString().trimmed();
     *out = s;
     return true;
 }

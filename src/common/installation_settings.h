@@ -19,6 +19,8 @@ struct InstallationSettings {
     QString defaultWeb;    // [business] default_web
     QString defaultPhone;  // [business] default_phone
     bool subnetScans = true; // [discovery] subnet_scans: probe the LAN's private /24 prefixes
+    QString printerCodePage; // [printing] code_page: the printers' code table ("PC850", "WPC1252"); empty
+                             // prints plain ASCII (see escpos::CodePage)
 
     static constexpr int kLocalPort = 5000;
 

@@ -52,11 +52,19 @@ bool esNegocioPredeterminado(const QString &name) {
 
 class Documento {
 public:
-    Documento() { m_out.reserve(4096); } // a long bill with its QR fits without regrowing
+    explicit Documento(CodePage codePage) : m_codePage(codePage) {
+        m_out.reserve(4096); // a long bill with its QR fits without regrowing
+    }
+    // Every document starts here: initialise resets the code table too, so it is chosen after.
+    void begin() {
+        put(m_out, kInit);
+        m_out.append(selectCodePage(m_codePage));
+    }
     void cmd(const QByteArray &bytes) { m_out.append(bytes); }
     template <std::size_t N> void cmd(const char (&command)[N]) { put(m_out, command); }
+    void text(const QString &text) { m_out.append(_encodeText(text, m_codePage)); }
     void line(const QString &text) {
-        m_out.append(_encodeText(text));
+        this->text(text);
         m_out.append('\n');
     }
     void rule() { line(kRegla); }
@@ -64,6 +72,7 @@ public:
     QByteArray &bytes() { return m_out; }
 
 private:
+    CodePage m_codePage;
     QByteArray m_out;
 };
 
@@ -73,7 +82,7 @@ struct Empresa {
     QString web;
 };
 
-EscPosResult construir(const QJsonObject &payload, Variante v, const Empresa &pantalla) {
+EscPosResult construir(const QJsonObject &payload, Variante v, const Empresa &pantalla, CodePage codePage) {
     const bool caja = v == Variante::Caja;
 
     QList<QJsonObject> items;
@@ -96,8 +105,8 @@ EscPosResult construir(const QJsonObject &payload, Variante v, const Empresa &pa
     const QJsonValue empresaValue = payload.value(QStringLiteral("empresa"));
     const QJsonObject empresa = empresaValue.isObject() ? empresaValue.toObject() : QJsonObject{};
 
-    Documento d;
-    d.cmd(kInit);
+    Documento d(codePage);
+    d.begin();
     d.cmd(kCentre);
     d.cmd(kBoldOn);
     d.cmd(kLarge);
@@ -259,8 +268,9 @@ EscPosResult construir(const QJsonObject &payload, Variante v, const Empresa &pa
 
 namespace {
 
-// The twelve folded letters; every other character is returned unchanged.
-char16_t fold(char16_t c) {
+// The twelve Spanish accented letters, the only folding the QR data gets; every other character is
+// returned unchanged.
+char16_t foldTwelve(char16_t c) {
     switch (c) {
     case u'á': return u'a';
     case u'é': return u'e';
@@ -278,33 +288,153 @@ char16_t fold(char16_t c) {
     }
 }
 
-} // namespace
+// The plain-ASCII stand-in of each character from U+00A0 to U+00FF: its base letter for a letter,
+// the nearest ASCII for the usual symbols, nullptr ("?") for the rest.
+constexpr const char *kLatin1Fold[96] = {
+    " ",  "!",  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, // A0 no-break space, ¡
+    nullptr, nullptr, "a", "\"", nullptr, nullptr, nullptr, nullptr, // A8 ª «
+    "o",  nullptr, nullptr, nullptr, nullptr, "u", nullptr, nullptr,  // B0 ° µ
+    nullptr, nullptr, "o", "\"", nullptr, nullptr, nullptr, "?",     // B8 º » ¿
+    "A",  "A",  "A",  "A",  "A",  "A",  "AE", "C",                    // C0 À-Å Æ Ç
+    "E",  "E",  "E",  "E",  "I",  "I",  "I",  "I",                    // C8 È-Ë Ì-Ï
+    "D",  "N",  "O",  "O",  "O",  "O",  "O",  "x",                    // D0 Ð Ñ Ò-Ö ×
+    "O",  "U",  "U",  "U",  "U",  "Y",  "TH", "ss",                   // D8 Ø Ù-Ü Ý Þ ß
+    "a",  "a",  "a",  "a",  "a",  "a",  "ae", "c",                    // E0 à-å æ ç
+    "e",  "e",  "e",  "e",  "i",  "i",  "i",  "i",                    // E8 è-ë ì-ï
+    "d",  "n",  "o",  "o",  "o",  "o",  "o",  nullptr,                // F0 ð ñ ò-ö ÷
+    "o",  "u",  "u",  "u",  "u",  "y",  "th", "y",                    // F8 ø ù-ü ý þ ÿ
+};
 
-QString _safeText(const QString &text) {
-    QString out = text;
-    for (QChar &c : out)
-        c = QChar(fold(c.unicode()));
-    return out;
+// The upper halves (0x80-0xFF) of the supported code tables, as the printer's reference gives
+// them; 0 where the table has no character.
+constexpr char16_t kPc850[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2, 0x00C0,
+    0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x00A4,
+    0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE,
+    0x00CF, 0x2518, 0x250C, 0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580,
+    0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE,
+    0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4,
+    0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8,
+    0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
+};
+constexpr char16_t kWpc1252[128] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+    0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7,
+    0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF,
+    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
+    0x00B8, 0x00B9, 0x00BA, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF,
+    0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C6, 0x00C7,
+    0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
+    0x00D0, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D7,
+    0x00D8, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00DF,
+    0x00E0, 0x00E1, 0x00E2, 0x00E3, 0x00E4, 0x00E5, 0x00E6, 0x00E7,
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF,
+    0x00F0, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7,
+    0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,
+};
+
+const char16_t *upperHalf(CodePage codePage) {
+    switch (codePage) {
+    case CodePage::Pc850: return kPc850;
+    case CodePage::Wpc1252: return kWpc1252;
+    case CodePage::Ascii: break;
+    }
+    return nullptr;
 }
 
-QByteArray _encodeText(const QString &text) {
-    QByteArray out(text.size(), Qt::Uninitialized);
-    char *p = out.data();
+// The byte of `c` in the table's upper half, or 0 when the table lacks it.
+char inTable(const char16_t *upper, char32_t c) {
+    if (!upper || c < 0x80 || c > 0xFFFF)
+        return 0;
+    for (int i = 0; i < 128; ++i)
+        if (upper[i] == c)
+            return static_cast<char>(0x80 + i);
+    return 0;
+}
+
+bool isLineBreak(char32_t c) {
+    return c == u'\n' || c == u'\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// The text rule, appended to `out`: see _safeText. With an upper half, the characters it holds are
+// written as its bytes instead of being folded.
+void appendText(QByteArray &out, QStringView text, const char16_t *upper) {
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = fold(text.at(i).unicode());
+        char32_t c = text.at(i).unicode();
         // A character beyond the BMP is one character, and one "?", though Qt stores two units.
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i).unicode(), text.at(i + 1).unicode());
             ++i;
-        *p++ = c <= 0xFF ? static_cast<char>(c) : '?';
+        }
+        if (isLineBreak(c) || c == u'\t') {
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i; // CR LF is one line break
+            out.append(' ');
+        } else if (c < 0x20 || c == 0x7F) {
+            // dropped: a control character here would reach the printer as a command
+        } else if (c < 0x80) {
+            out.append(static_cast<char>(c));
+        } else if (const char b = inTable(upper, c)) {
+            out.append(b);
+        } else if (c >= 0xA0 && c <= 0xFF && kLatin1Fold[c - 0xA0]) {
+            out.append(kLatin1Fold[c - 0xA0]);
+        } else {
+            out.append('?');
+        }
     }
-    out.truncate(p - out.data());
+}
+
+} // namespace
+
+CodePage codePageNamed(const QString &name) {
+    const QString n = name.trimmed().toUpper();
+    if (n == QLatin1String("PC850"))
+        return CodePage::Pc850;
+    if (n == QLatin1String("WPC1252"))
+        return CodePage::Wpc1252;
+    return CodePage::Ascii;
+}
+
+CodePage installedCodePage() { return codePageNamed(InstallationSettings::current().printerCodePage); }
+
+QByteArray selectCodePage(CodePage codePage) {
+    switch (codePage) {
+    case CodePage::Pc850: return QByteArray("\x1B\x74\x02", 3);
+    case CodePage::Wpc1252: return QByteArray("\x1B\x74\x10", 3);
+    case CodePage::Ascii: break;
+    }
+    return {};
+}
+
+QString _safeText(const QString &text) {
+    QByteArray ascii;
+    ascii.reserve(text.size());
+    appendText(ascii, text, nullptr);
+    return QString::fromLatin1(ascii);
+}
+
+QByteArray _encodeText(const QString &text, CodePage codePage) {
+    QByteArray out;
+    out.reserve(text.size());
+    appendText(out, text, upperHalf(codePage));
     return out;
 }
 
 bool _addQr(QByteArray &buffer, const QString &data, Variante variante, QString *error) {
     QByteArray bytes(data.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < data.size(); ++i) {
-        const char16_t c = fold(data.at(i).unicode());
+        const char16_t c = foldTwelve(data.at(i).unicode());
         if (c > 0xFF) {
             if (error)
                 *error = QStringLiteral("El codigo QR contiene caracteres que la impresora no puede codificar");
@@ -337,11 +467,13 @@ QStringList _brandLines(const QString &businessName) {
     return name.split(gap, Qt::SkipEmptyParts);
 }
 
-EscPosResult _crearEscPos(const QJsonObject &payload) { return construir(payload, Variante::Monitor, {}); }
+EscPosResult _crearEscPos(const QJsonObject &payload) {
+    return construir(payload, Variante::Monitor, {}, installedCodePage());
+}
 
 EscPosResult _crearEscPosDesdePayload(const QJsonObject &payload, const QString &companyName,
                                       const QString &email, const QString &web) {
-    return construir(payload, Variante::Caja, {companyName, email, web});
+    return construir(payload, Variante::Caja, {companyName, email, web}, installedCodePage());
 }
 
 QString _marcaTiempo(const QDateTime &now) {
@@ -374,14 +506,14 @@ EscPosResult crearEscPosPruebaSistema(const QDateTime &now, const QString &web) 
 QByteArray crearPaginaPruebaImpresora() { return crearPaginaPruebaImpresora(QDateTime::currentDateTime()); }
 
 QByteArray crearPaginaPruebaImpresora(const QDateTime &now) {
-    Documento d;
-    d.cmd(kInit);
+    Documento d(installedCodePage());
+    d.begin();
     d.cmd(kCentre);
     d.cmd(kBoldOn);
     d.line(QStringLiteral("ORVANE"));
     d.cmd(kBoldOff);
     d.line(QStringLiteral("Prueba impresora predeterminada"));
-    d.bytes().append(_encodeText(_marcaTiempo(now)));
+    d.text(_marcaTiempo(now));
     d.feed(3);
     d.cmd(kCut);
     return d.bytes();

@@ -8,7 +8,8 @@
 
 // ESC/POS documents for 42-column thermal printers: bills ("ticket") and kitchen orders
 // ("comanda") built from a print payload, plus the two fixed test documents. Everything here is a
-// pure function of its arguments; the bytes go unchanged to raw_printer::printRawWindows.
+// pure function of its arguments and of the installation's code table (installedCodePage); the
+// bytes go unchanged to raw_printer::printRawWindows.
 namespace escpos {
 
 // A finished document, or the reason it could not be built (then `bytes` is empty: a document
@@ -48,16 +49,36 @@ QByteArray crearPaginaPruebaImpresora(const QDateTime &now);
 // The test documents' time stamp: "YYYY-MM-DD HH:MM:SS.mmm".
 QString _marcaTiempo(const QDateTime &now);
 
-// Appends the QR block (the monitor variant centres first). The data is accent-folded and written
-// one byte per character; a character outside ISO 8859-1 appends nothing and returns false with a
-// message in `error`.
+// Appends the QR block (the monitor variant centres first). The data is length-prefixed, so it is
+// never read as commands: it keeps every character, has only the twelve Spanish accented letters
+// (á é í ó ú Á É Í Ó Ú ñ Ñ) folded, and is written one byte per character (ISO 8859-1) whatever
+// the code table; a character outside ISO 8859-1 appends nothing and returns false with a message
+// in `error`.
 bool _addQr(QByteArray &buffer, const QString &data, Variante variante, QString *error);
 
-// Folds the twelve Spanish accented letters (á é í ó ú Á É Í Ó Ú ñ Ñ) to plain ones; nothing else.
+// How text is written. The printer starts in a table whose upper half differs from model to model,
+// so by default text is folded to plain ASCII, which every printer prints the same. An installation
+// whose printers take a known table names it ([printing] code_page) and gets its accents: each
+// document then selects that table (ESC t n) right after initialising.
+enum class CodePage { Ascii, Pc850, Wpc1252 };
+
+// "PC850" or "WPC1252" (any case, spaces around ignored); anything else, empty included, is Ascii.
+CodePage codePageNamed(const QString &name);
+// The table of this installation's settings.
+CodePage installedCodePage();
+// ESC t n for the table (n = 2 for PC850, 16 for WPC1252); nothing for Ascii.
+QByteArray selectCodePage(CodePage codePage);
+
+// The text rule, so that text can never become a printer command: every C0 control character
+// and DEL is dropped, except that a line break (CR, LF, CR LF, VT, FF, NEL, LS, PS) or a tab
+// becomes one space. Then every Latin-1 letter is folded to its base letter (è -> e, Ñ -> N,
+// ß -> ss), ¿ ¡ ° º ª « » and the no-break space to their nearest ASCII, and anything else beyond
+// ASCII becomes "?". The result is plain printable ASCII.
 QString _safeText(const QString &text);
 
-// A text run as printed: folded, every character beyond U+00FF as "?", one byte per character.
-QByteArray _encodeText(const QString &text);
+// A text run as printed: the text rule, then one byte per character. With a code table, the
+// characters that table holds are written in it (only the folding step is skipped for them).
+QByteArray _encodeText(const QString &text, CodePage codePage = CodePage::Ascii);
 
 // The header lines of a business name: trimmed, the default business when blank, the default
 // business on two lines, otherwise split at runs of two or more spaces.

@@ -70,14 +70,12 @@ QList<OrvanePrinter> _parseWindowsPrinterJson(const QByteArray &output) {
         text = text.mid(3).trimmed();
     if (text.isEmpty())
         return {};
+    // The command makes PowerShell write UTF-8. A byte that is not UTF-8 all the same spoils only
+    // its own name (shown as a replacement character), not the whole listing.
     QJsonParseError error{};
-    QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError) {
-        // Windows PowerShell writes in the console's code page, not UTF-8, when a name has accents.
-        doc = QJsonDocument::fromJson(QString::fromLocal8Bit(text).toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError)
-            return {};
-    }
+    const QJsonDocument doc = QJsonDocument::fromJson(QString::fromUtf8(text).toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return {};
     QJsonArray list;
     if (doc.isArray())
         list = doc.array();
@@ -99,8 +97,11 @@ QList<OrvanePrinter> _parseWindowsPrinterJson(const QByteArray &output) {
 }
 
 QStringList _powerShellArguments() {
+    // Windows PowerShell writes redirected output in the console's OEM code page unless told
+    // otherwise, which would turn "Cocina Pequeña" into a name the spooler does not know.
     const QString command =
-        QStringLiteral("$default = (Get-CimInstance Win32_Printer | Where-Object { $_.Default -eq $true } | "
+        QStringLiteral("[Console]::OutputEncoding = [System.Text.Encoding]::UTF8\n"
+                       "$default = (Get-CimInstance Win32_Printer | Where-Object { $_.Default -eq $true } | "
                        "Select-Object -First 1 -ExpandProperty Name)\n"
                        "Get-Printer | Select-Object Name,PortName,Type,PrinterStatus,"
                        "@{Name='IsDefault';Expression={$_.Name -eq $default}} | ConvertTo-Json -Compress\n");

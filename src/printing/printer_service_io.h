@@ -36,12 +36,13 @@ std::optional<QString> preferredPrinterFor(const QString &purpose);
 // "Windows" (case-insensitive for the words).
 QString _kindForPort(const QString &port);
 
-// Reads the PowerShell printer listing (one object or a list of objects with Name, PortName,
-// IsDefault). Anything unreadable gives an empty list; entries without a name are skipped.
+// Reads the PowerShell printer listing (UTF-8, with or without a byte-order mark; one object or a
+// list of objects with Name, PortName, IsDefault). Anything unreadable gives an empty list;
+// entries without a name are skipped.
 QList<OrvanePrinter> _parseWindowsPrinterJson(const QByteArray &output);
 
-// The arguments of "powershell.exe" that list the installed printers as JSON, the default one
-// marked (two command lines, each ending with a line feed).
+// The arguments of "powershell.exe" that list the installed printers as JSON in UTF-8, the default
+// one marked (three command lines, each ending with a line feed).
 QStringList _powerShellArguments();
 
 // One installed printer from the spooler's name, port and default flag (an empty port is none).

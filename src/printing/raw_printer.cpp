@@ -5,8 +5,16 @@
 
 #include <QCoroAbstractSocket>
 #include <QCoroIODevice>
+#include <QCoroTimer>
+#include <QSet>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 namespace raw_printer {
 
@@ -21,9 +29,13 @@ QString _errorAbrir(const QString &printer) {
 QString _errorIniciarDocumento() { return QStringLiteral("No se pudo iniciar documento de impresion"); }
 QString _errorEscribir() { return QStringLiteral("Error escribiendo bytes RAW en impresora"); }
 
+QString _errorConexionCerrada(const QString &target) {
+    return QStringLiteral("La impresora de red cerro la conexion: ") + target;
+}
+
 namespace {
 
-QString networkError(const QTcpSocket &socket, const QString &where, bool timedOut) {
+QString networkError(const QTcpSocket &socket, const QString &where, const QString &target, bool timedOut) {
     if (timedOut)
         return QStringLiteral("Tiempo de espera agotado con la impresora de red ") + where;
     switch (socket.error()) {
@@ -32,7 +44,7 @@ QString networkError(const QTcpSocket &socket, const QString &where, bool timedO
     case QAbstractSocket::HostNotFoundError:
         return QStringLiteral("No se encontro la impresora de red: ") + where;
     case QAbstractSocket::RemoteHostClosedError:
-        return QStringLiteral("La impresora de red cerro la conexion: ") + where;
+        return _errorConexionCerrada(target);
     case QAbstractSocket::NetworkError:
         return QStringLiteral("Red no disponible para la impresora ") + where;
     default:
@@ -40,10 +52,44 @@ QString networkError(const QTcpSocket &socket, const QString &where, bool timedO
     }
 }
 
+// Resumes at the first of: data to read, a change of the connection's state, `timeout`. QCoro's
+// waitForReadyRead would sleep through a reset or a close until its time-out.
+QCoro::Task<> readOrStateChange(QAbstractSocket &socket, std::chrono::milliseconds timeout) {
+    QTimer wake;
+    wake.setSingleShot(true);
+    const auto now = [&wake] { wake.start(0); };
+    QObject::connect(&socket, &QAbstractSocket::readyRead, &wake, now);
+    QObject::connect(&socket, &QAbstractSocket::stateChanged, &wake, now);
+    wake.start(timeout);
+    co_await wake;
+}
+
+// A real-time status byte has bits 1 and 4 set and bits 0 and 7 clear; anything else on the line
+// (automatic status back, flow control) is not an answer.
+bool isStatusByte(char b) { return (static_cast<quint8>(b) & 0x93) == 0x12; }
+
+// What the answers to DLE EOT 1 (printer), 2 (offline cause) and 4 (paper roll sensor) say is
+// wrong, in the order a person at the printer would look; empty when it can print.
+QString statusFailure(const std::map<quint8, quint8> &answers) {
+    const auto bits = [&](quint8 n, quint8 mask) {
+        const auto it = answers.find(n);
+        return it != answers.end() && (it->second & mask) == mask;
+    };
+    if (bits(2, 0x04))
+        return QStringLiteral("Tapa abierta");
+    if (bits(2, 0x20) || bits(4, 0x60))
+        return QStringLiteral("Impresora sin papel");
+    if (bits(2, 0x40))
+        return QStringLiteral("Error de impresora");
+    if (bits(1, 0x08))
+        return QStringLiteral("Impresora fuera de linea");
+    return {};
+}
+
 } // namespace
 
 QCoro::Task<RawPrintResult> _printRawTcp(QByteArray bytes, QString target, std::chrono::milliseconds connectTimeout,
-                                         std::chrono::milliseconds writeTimeout) {
+                                         std::chrono::milliseconds writeTimeout, std::chrono::milliseconds statusTimeout) {
     const QUrl url(target, QUrl::StrictMode);
     const QString host = url.isValid() ? url.host() : QString();
     if (host.isEmpty())
@@ -59,13 +105,13 @@ QCoro::Task<RawPrintResult> _printRawTcp(QByteArray bytes, QString target, std::
         // Still trying when the time-out ended the wait; an error has already closed the socket.
         const bool timedOut = socket.state() != QAbstractSocket::UnconnectedState ||
                               socket.error() == QAbstractSocket::SocketTimeoutError;
-        const QString message = networkError(socket, where, timedOut);
+        const QString message = networkError(socket, where, target, timedOut);
         socket.abort();
         co_return RawPrintResult{message};
     }
 
     if (socket.write(bytes) != bytes.size()) {
-        const QString message = networkError(socket, where, false);
+        const QString message = networkError(socket, where, target, false);
         socket.abort();
         co_return RawPrintResult{message};
     }
@@ -73,18 +119,76 @@ QCoro::Task<RawPrintResult> _printRawTcp(QByteArray bytes, QString target, std::
         const std::optional<qint64> written = co_await io.waitForBytesWritten(writeTimeout);
         if (!written || socket.state() != QAbstractSocket::ConnectedState) {
             const bool timedOut = socket.state() == QAbstractSocket::ConnectedState;
-            const QString message = networkError(socket, where, timedOut);
+            const QString message = networkError(socket, where, target, timedOut);
             socket.abort();
             co_return RawPrintResult{message};
         }
     }
+
+    // Bytes in the socket are not a printed ticket: a printer out of paper, with its cover open or
+    // resetting takes them all the same. Ask it, one status at a time, on the same connection.
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + statusTimeout;
+    std::map<quint8, quint8> answers;
+    for (const quint8 n : {quint8(1), quint8(2), quint8(4)}) {
+        const char request[] = {0x10, 0x04, static_cast<char>(n)};
+        socket.write(request, sizeof(request));
+        std::optional<char> answer;
+        while (!answer) {
+            char b = 0;
+            while (!answer && socket.getChar(&b))
+                if (isStatusByte(b))
+                    answer = b;
+            if (answer)
+                break;
+            if (socket.state() != QAbstractSocket::ConnectedState) {
+                socket.abort();
+                co_return RawPrintResult{_errorConexionCerrada(target)};
+            }
+            const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
+            if (left <= milliseconds::zero())
+                break;
+            QCoro::Task<> waiting = readOrStateChange(socket, left);
+            co_await waiting;
+        }
+        if (!answer)
+            break; // no status support: what was handed over is all there is to know
+        answers[n] = static_cast<quint8>(*answer);
+    }
+
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState)
         co_await io.waitForDisconnected(writeTimeout);
-    co_return RawPrintResult{};
+    co_return RawPrintResult{statusFailure(answers)};
 }
 
-QCoro::Task<RawPrintResult> printRawWindows(QByteArray bytes, QString documentName, QString target) {
+QString _errorTiempoAgotado(const QString &printer) {
+    return QStringLiteral("Tiempo de espera agotado con la impresora ") + printer;
+}
+
+namespace {
+
+// Printers whose spooler call outlived its limit and is still inside. Another print to one of them
+// fails at once instead of parking one more thread beside it: the spooler is wedged for it.
+struct Wedged {
+    std::mutex mutex;
+    QSet<QString> printers;
+};
+Wedged &wedged() {
+    static Wedged *const w = new Wedged; // never deleted: a worker may come back during exit
+    return *w;
+}
+
+// One spooler call: whether its caller gave up on it, and whether it came back.
+struct CallState {
+    bool abandoned = false;
+    bool done = false;
+};
+
+} // namespace
+
+QCoro::Task<RawPrintResult> printRawWindows(QByteArray bytes, QString documentName, QString target,
+                                            std::chrono::milliseconds spoolerLimit) {
     target = target.trimmed();
     // The job is a named lambda, not a temporary in the co_await expression: GCC 12 destroys a
     // capturing lambda temporary there twice (its captured QByteArray with it).
@@ -93,20 +197,42 @@ QCoro::Task<RawPrintResult> printRawWindows(QByteArray bytes, QString documentNa
         co_return co_await tcp;
     }
 
-    auto job = [bytes = std::move(bytes), documentName = std::move(documentName), target = std::move(target)]() {
+    const QString shownName = target.isEmpty() ? QStringLiteral("predeterminada") : target;
+    auto state = std::make_shared<CallState>();
+    {
+        const std::lock_guard<std::mutex> lock(wedged().mutex);
+        if (wedged().printers.contains(target))
+            co_return RawPrintResult{_errorTiempoAgotado(shownName)};
+    }
+    auto job = [bytes = std::move(bytes), documentName = std::move(documentName), target, state]() {
         std::unique_ptr<Spooler> spooler = _platformSpooler();
         QString printer = target;
+        QString error;
         if (printer.isEmpty()) {
-            QString error;
             printer = spooler->_obtenerImpresoraPredeterminada(&error);
-            if (printer.isEmpty())
-                return error.isEmpty() ? _errorSinPredeterminada() : error;
+            if (printer.isEmpty() && error.isEmpty())
+                error = _errorSinPredeterminada();
         }
-        return spooler->printRaw(bytes, documentName, printer);
+        if (!printer.isEmpty())
+            error = spooler->printRaw(bytes, documentName, printer);
+        const std::lock_guard<std::mutex> lock(wedged().mutex);
+        state->done = true;
+        if (state->abandoned)
+            wedged().printers.remove(target);
+        return error;
     };
-    QCoro::Task<QString> spooled = blocking_call::run<QString>(std::move(job));
-    const QString error = co_await spooled;
-    co_return RawPrintResult{error};
+    QCoro::Task<std::optional<QString>> spooled = blocking_call::run<QString>(std::move(job), spoolerLimit);
+    const std::optional<QString> error = co_await spooled;
+    if (error)
+        co_return RawPrintResult{*error};
+    {
+        const std::lock_guard<std::mutex> lock(wedged().mutex);
+        if (!state->done) {
+            state->abandoned = true;
+            wedged().printers.insert(target);
+        }
+    }
+    co_return RawPrintResult{_errorTiempoAgotado(shownName)};
 }
 
 } // namespace raw_printer

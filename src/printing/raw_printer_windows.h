@@ -10,7 +10,8 @@
 // Raw delivery of a finished ESC/POS stream to one printer: to a network printer's raw TCP port
 // for a "tcp://host[:port]" target, otherwise as a RAW document through the platform's spooler
 // (winspool on Windows, CUPS elsewhere) to the named printer, or to the default printer when the
-// target is empty. Nothing is read back from the printer and nothing is retried here.
+// target is empty. A network printer is asked for its status after the bytes (a printer out of
+// paper takes them all the same); nothing is retried here.
 namespace raw_printer {
 
 // Success, or the failure's message (without the "Exception: " prefix callers show).
@@ -30,14 +31,31 @@ inline constexpr std::chrono::milliseconds kTcpConnectTimeout{3000};
 // ever: the write gives up after this long without progress.
 inline constexpr std::chrono::milliseconds kTcpWriteTimeout{30000};
 
-// Sends `bytes` unchanged. `target` is trimmed; only an exact lower-case "tcp://" prefix means a
-// network printer, so "TCP://..." is a spooler printer name like any other.
-QCoro::Task<RawPrintResult> printRawWindows(QByteArray bytes, QString documentName, QString target);
+// An offline shared printer or a wedged driver can hold a spooler call for good: the caller stops
+// waiting after this long.
+inline constexpr std::chrono::milliseconds kSpoolerTimeout{30000};
 
-// The network path: connect (time-out `connectTimeout`), write everything, flush, close.
+// Sends `bytes` unchanged. `target` is trimmed; only an exact lower-case "tcp://" prefix means a
+// network printer, so "TCP://..." is a spooler printer name like any other. A spooler call that has
+// not come back within `spoolerLimit` fails with "Tiempo de espera agotado con la impresora " + the
+// name ("predeterminada" for the default printer) and finishes in the background; until it does,
+// further prints to that printer fail the same way at once.
+QCoro::Task<RawPrintResult> printRawWindows(QByteArray bytes, QString documentName, QString target,
+                                            std::chrono::milliseconds spoolerLimit = kSpoolerTimeout);
+
+// After the bytes, the real-time status requests (DLE EOT 1, 2, 4) are answered within this long
+// by a printer that implements them; one that does not costs this much per print.
+inline constexpr std::chrono::milliseconds kTcpStatusTimeout{2000};
+
+// The network path: connect (time-out `connectTimeout`), write everything, flush, then ask for the
+// printer's status, offline cause and paper sensor on the same connection and close. A connection
+// reset or closed before the status answered fails with "La impresora de red cerro la conexion: "
+// + target; a status that reports a fault fails with "Tapa abierta", "Impresora sin papel",
+// "Error de impresora" or "Impresora fuera de linea"; no answer within `statusTimeout` is success.
 QCoro::Task<RawPrintResult> _printRawTcp(QByteArray bytes, QString target,
                                          std::chrono::milliseconds connectTimeout = kTcpConnectTimeout,
-                                         std::chrono::milliseconds writeTimeout = kTcpWriteTimeout);
+                                         std::chrono::milliseconds writeTimeout = kTcpWriteTimeout,
+                                         std::chrono::milliseconds statusTimeout = kTcpStatusTimeout);
 
 // The spooler behind printRawWindows, one implementation per platform. Its calls block and run on
 // a worker thread (see blocking_call); an instance is made for each print on that thread.
@@ -57,5 +75,7 @@ QString _errorSinPredeterminada();              // "No se encontro impresora pre
 QString _errorAbrir(const QString &printer);    // "No se pudo abrir la impresora predeterminada: " + name
 QString _errorIniciarDocumento();               // "No se pudo iniciar documento de impresion"
 QString _errorEscribir();                       // "Error escribiendo bytes RAW en impresora"
+QString _errorConexionCerrada(const QString &target); // "La impresora de red cerro la conexion: " + target
+QString _errorTiempoAgotado(const QString &printer);  // "Tiempo de espera agotado con la impresora " + name
 
 } // namespace raw_printer

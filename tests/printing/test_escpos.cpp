@@ -3,9 +3,15 @@
 #include "printing/escpos.h"
 #include "support/testenv.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+
+#if __has_include(<iconv.h>)
+#include <iconv.h>
+#define HAVE_ICONV 1
+#endif
 
 namespace {
 
@@ -39,6 +45,35 @@ QJsonObject parse(const QByteArray &json) {
     return doc.object();
 }
 
+#ifdef HAVE_ICONV
+// Reads printer bytes back with the C library's own tables, independently of the builder's.
+QString decodeWith(const char *table, QByteArray bytes) {
+    iconv_t cd = iconv_open("UTF-8", table);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return QStringLiteral("<no iconv table %1>").arg(QLatin1String(table));
+    QByteArray out(bytes.size() * 4, '\0');
+    char *in = bytes.data();
+    char *to = out.data();
+    size_t inLeft = static_cast<size_t>(bytes.size());
+    size_t outLeft = static_cast<size_t>(out.size());
+    const size_t done = iconv(cd, &in, &inLeft, &to, &outLeft);
+    iconv_close(cd);
+    if (done == static_cast<size_t>(-1))
+        return QStringLiteral("<undecodable>");
+    out.truncate(out.size() - static_cast<qsizetype>(outLeft));
+    return QString::fromUtf8(out);
+}
+#endif
+
+// The text of the line that follows `before` in `stream`.
+QByteArray lineAfter(const QByteArray &stream, const QByteArray &before) {
+    const qsizetype from = stream.indexOf(before);
+    if (from < 0)
+        return "<missing>";
+    const qsizetype start = from + before.size();
+    return stream.mid(start, stream.indexOf('\n', start) - start);
+}
+
 escpos::EscPosResult build(const QString &variant, const QJsonObject &payload) {
     return variant == QLatin1String("M") ? escpos::_crearEscPos(payload)
                                          : escpos::_crearEscPosDesdePayload(payload, kCompany, kEmail, kWeb);
@@ -60,11 +95,17 @@ private slots:
     void buildErrors();
     void brandLines_data();
     void brandLines();
+    void safeText_data();
     void safeText();
+    void controlCharactersInFields_data();
+    void controlCharactersInFields();
     void qrStoreLength_data();
     void qrStoreLength();
     void systemTestTicket();
     void printerTestPage();
+    void codePage_data();
+    void codePage();
+    void cleanup();
 
 private:
     TestEnv env;
@@ -195,10 +236,10 @@ void TestEscPos::edgeCases_data() {
             << QByteArrayList{"\xD1", "\xF1"};
         QTest::addRow("Creme brulee, %s", v)
             << v << QByteArray(R"({"tipo":"comanda","items":[{"nombre":"Crème brûlée","cantidad":1}]})")
-            << QByteArrayList{line("CR\xC8ME BR\xDBLEE")} << QByteArrayList{"\xC9"};
+            << QByteArrayList{line("CREME BRULEE")} << QByteArrayList{"\xC8", "\xC9", "\xDB"};
         QTest::addRow("euro and emoji, %s", v)
             << v << QByteArray(R"({"items":[{"nombre":"Café 5€ 🍕 ü","total":1}]})")
-            << QByteArrayList{TALL + line("CAFE 5? ? \xDC")} << QByteArrayList{"??"};
+            << QByteArrayList{TALL + line("CAFE 5? ? U")} << QByteArrayList{"??", "\xDC"};
         QTest::addRow("full case mapping, %s", v)
             << v << QByteArray(R"({"items":[{"nombre":"straße","total":1}]})") << QByteArrayList{line("STRASSE")}
             << QByteArrayList{};
@@ -357,9 +398,76 @@ void TestEscPos::brandLines() {
     QCOMPARE(escpos::_brandLines(name), lines);
 }
 
+void TestEscPos::safeText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("printed");
+    QTest::newRow("the twelve Spanish letters") << "áéíóúÁÉÍÓÚñÑ" << QByteArray("aeiouAEIOUnN");
+    QTest::newRow("every other Latin-1 letter")
+        << "ÀÂÃÄÅÆÇÈÊËÌÎÏÐÒÔÕÖØÙÛÜÝÞß àâãäåæçèêëìîïðòôõöøùûüýþÿ"
+        << QByteArray("AAAAAAECEEEIIIDOOOOOUUUYTHss aaaaaaeceeeiiidooooouuuythy");
+    QTest::newRow("common symbols") << "¿frío? ¡sí! 15°C nº3 1ª «x»\u00A0fin"
+                                    << QByteArray("?frio? !si! 15oC no3 1a \"x\" fin");
+    QTest::newRow("anything else beyond ASCII") << "Ñandú ü€😀 ©§½÷" << QByteArray("Nandu u?? ????");
+    QTest::newRow("cut and NUL dropped") << QStringLiteral(u"Arepa\u001dV\u0000rellena") << QByteArray("ArepaVrellena");
+    QTest::newRow("initialise dropped") << "Sopa\u001b@del dia" << QByteArray("Sopa@del dia");
+    QTest::newRow("drawer pulse dropped") << QStringLiteral(u"\u001bp\u0000\u0019\u00fa") << QByteArray("pu");
+    QTest::newRow("real-time commands dropped") << QStringLiteral(u"A\u0010\u0014\u0001\u0000\u0001B\u0010\u0004\u0001C")
+                                                << QByteArray("ABC");
+    QTest::newRow("DEL and other C0 dropped") << QStringLiteral(u"a\u007fb\u0007c\u001cd\u0018e\u0000") << QByteArray("abcde");
+    QTest::newRow("line breaks and tabs: one space each")
+        << "a\nb\r\nc\rd\te\u000bf\u000cg\u2028h\n\ni" << QByteArray("a b c d e f g h  i");
+    QTest::newRow("plain ASCII unchanged") << " Mesa: 7 (x2) ~!" << QByteArray(" Mesa: 7 (x2) ~!");
+}
+
 void TestEscPos::safeText() {
-    QCOMPARE(escpos::_safeText(QStringLiteral("áéíóúÁÉÍÓÚñÑ üç€")), QStringLiteral("aeiouAEIOUnN üç€"));
-    QCOMPARE(escpos::_encodeText(QStringLiteral("Ñandú ü€😀")), QByteArray("Nandu \xFC??"));
+    QFETCH(QString, text);
+    QFETCH(QByteArray, printed);
+    QCOMPARE(escpos::_safeText(text), QString::fromLatin1(printed));
+    QCOMPARE(escpos::_encodeText(text), printed);
+}
+
+// Control characters in any field that the server or the staff fill in never reach the printer as
+// commands: read back, the stream holds only the commands the layout itself sends.
+void TestEscPos::controlCharactersInFields_data() {
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<QString>("tipo");
+    for (const char *v : {"M", "C"})
+        for (const char *tipo : {"ticket", "comanda"})
+            QTest::addRow("%s %s", v, tipo) << v << tipo;
+}
+
+void TestEscPos::controlCharactersInFields() {
+    QFETCH(QString, variant);
+    QFETCH(QString, tipo);
+    const QString evil = QStringLiteral(u"x\u001dV\u0000\u001b@\u001bp\u0000\u0019\u00fa\u0010\u0014\u0001\u0000\u0001"
+                                        u"\u0010\u0004\u0001\u001b\u0074\u0010\u007f\u0007\u000c\u0018\ny");
+    QJsonObject empresa{{QStringLiteral("nombre"), evil}, {QStringLiteral("sitio_web"), evil},
+                        {QStringLiteral("correo"), evil}};
+    const QJsonObject payload{
+        {QStringLiteral("tipo"), tipo},        {QStringLiteral("mesa"), evil},
+        {QStringLiteral("fecha"), evil},       {QStringLiteral("mesero"), evil},
+        {QStringLiteral("mesero_id"), evil},   {QStringLiteral("titular"), evil},
+        {QStringLiteral("comentario"), evil},  {QStringLiteral("empresa"), empresa},
+        {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("nombre"), evil},
+                                                         {QStringLiteral("cantidad"), evil},
+                                                         {QStringLiteral("total"), 1}}}},
+    };
+    const auto r = build(variant, payload);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    const QStringList layoutCommands{"[initialise]", "[centre]", "[left]", "[bold on]", "[bold off]",
+                                     "[large]",      "[tall]",   "[normal]", "[cut]"};
+    const QStringList dump = escpos_dump::describe(r.bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    int texts = 0;
+    for (const QString &entry : dump) {
+        if (entry.startsWith(QLatin1Char('"'))) {
+            QVERIFY2(!entry.contains(QLatin1String("\\x")), qPrintable(entry));
+            texts += entry.contains(QLatin1String("xV@put  y"), Qt::CaseInsensitive) ? 1 : 0; // FF and LF: spaces
+        } else {
+            QVERIFY2(layoutCommands.contains(entry), qPrintable(entry + QStringLiteral(" in:\n") + dump.join('\n')));
+        }
+    }
+    QVERIFY2(texts >= 5, qPrintable(dump.join('\n'))); // the text itself still prints, without its controls
+    QCOMPARE(r.bytes.count("\x1D\x56"), 1); // one cut, the layout's own
 }
 
 void TestEscPos::qrStoreLength_data() {
@@ -419,6 +527,73 @@ void TestEscPos::printerTestPage() {
                                 QByteArray(3, '\n') + CUT;
     ESCPOS_COMPARE(escpos::crearPaginaPruebaImpresora(at), expected);
     QVERIFY(escpos::crearPaginaPruebaImpresora().startsWith(INIT + CENTRE + BOLD_ON + line("ORVANE")));
+}
+
+void TestEscPos::cleanup() {
+    InstallationSettings s = InstallationSettings::current();
+    s.printerCodePage.clear();
+    InstallationSettings::setCurrent(s);
+}
+
+// The installation names its printers' code table: each document selects it right after
+// initialising, and accented text is written in it, so it prints (and reads back) as written.
+void TestEscPos::codePage_data() {
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QByteArray>("select");  // ESC t n, from the printer's reference
+    QTest::addColumn<QByteArray>("accents"); // "Pequeña è ü €" as the printer gets it
+    QTest::addColumn<QString>("iconvTable");
+    QTest::newRow("PC850") << "pc850" << hex("1b7402") << QByteArray("Peque\xA4" "a \x8A \x81 ?") << "CP850";
+    QTest::newRow("WPC1252") << " WPC1252 " << hex("1b7410") << QByteArray("Peque\xF1" "a \xE8 \xFC \x80")
+                             << "CP1252";
+    QTest::newRow("empty: plain ASCII") << "" << QByteArray() << QByteArray("Pequena e u ?") << "";
+    QTest::newRow("unknown table: plain ASCII") << "PC437" << QByteArray() << QByteArray("Pequena e u ?") << "";
+}
+
+void TestEscPos::codePage() {
+    QFETCH(QString, setting);
+    QFETCH(QByteArray, select);
+    QFETCH(QByteArray, accents);
+    QFETCH(QString, iconvTable);
+
+    // Through a real installation file, as the station reads it at start.
+    QFile ini(env.dir() + QStringLiteral("/installation.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[services]\naccount_base=http://127.0.0.1:1\nbusiness_base=http://127.0.0.2:1\n"
+              "[local_server]\nhost_name=127.0.0.3\n[printing]\ncode_page=" + setting.toUtf8() + "\n");
+    ini.close();
+    InstallationSettings loaded;
+    QString error;
+    QVERIFY2(InstallationSettings::load(ini.fileName(), &loaded, &error), qPrintable(error));
+    InstallationSettings::setCurrent(loaded);
+
+    const QString comment = QStringLiteral("Crème brûlée ¿frío? ¡sí! Pequeña, 15°C nº3 1ª «x» Ü ç");
+    const QString evil = QStringLiteral(u"Pequeña è ü €\u001bp\u0000\u0019x");
+    const QJsonObject payload{{QStringLiteral("tipo"), QStringLiteral("comanda")},
+                              {QStringLiteral("mesa"), evil},
+                              {QStringLiteral("comentario"), comment},
+                              {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Piña colada")}}}}};
+    for (const char *variant : {"M", "C"}) {
+        const auto r = build(QLatin1String(variant), payload);
+        QVERIFY(r.ok());
+        QVERIFY2(r.bytes.startsWith(INIT + select + CENTRE + BOLD_ON + LARGE), qPrintable(escpos_dump::describe(r.bytes)));
+        QCOMPARE(r.bytes.count(hex("1b74")), select.isEmpty() ? 0 : 1);
+        // The text rule holds in every table: the drawer pulse in the table name is dropped.
+        QCOMPARE(lineAfter(r.bytes, "Mesa: "), accents + "px");
+        if (iconvTable.isEmpty()) {
+            QCOMPARE(lineAfter(r.bytes, TALL), QByteArray("PINA COLADA"));
+            continue;
+        }
+#ifdef HAVE_ICONV
+        const QByteArray table = iconvTable.toLatin1();
+        QCOMPARE(decodeWith(table, lineAfter(r.bytes, TALL)), QStringLiteral("PIÑA COLADA"));
+        QCOMPARE(decodeWith(table, lineAfter(r.bytes, line("NOTA:") + BOLD_OFF)), comment);
+#else
+        QSKIP("no iconv to read the bytes back");
+#endif
+    }
+    // The fixed test documents select it too.
+    QVERIFY(escpos::crearPaginaPruebaImpresora(QDateTime::currentDateTime()).startsWith(INIT + select + CENTRE));
+    QVERIFY(escpos::crearEscPosPruebaSistema().bytes.startsWith(INIT + select + CENTRE));
 }
 
 QTEST_GUILESS_MAIN(TestEscPos)

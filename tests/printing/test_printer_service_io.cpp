@@ -92,7 +92,8 @@ void TestPrinterServiceIo::powerShellCommand() {
     QCOMPARE(args.mid(0, 4), (QStringList{"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command"}));
     QCOMPARE(args.size(), 5);
     QCOMPARE(args.at(4).split(QLatin1Char('\n')),
-             (QStringList{"$default = (Get-CimInstance Win32_Printer | Where-Object { $_.Default -eq $true } | "
+             (QStringList{"[Console]::OutputEncoding = [System.Text.Encoding]::UTF8",
+                          "$default = (Get-CimInstance Win32_Printer | Where-Object { $_.Default -eq $true } | "
                           "Select-Object -First 1 -ExpandProperty Name)",
                           "Get-Printer | Select-Object Name,PortName,Type,PrinterStatus,"
                           "@{Name='IsDefault';Expression={$_.Name -eq $default}} | ConvertTo-Json -Compress",
@@ -112,6 +113,11 @@ void TestPrinterServiceIo::powerShellOutput_data() {
                                 installed("Cocina", "Red", QStringLiteral("IP_192.168.1.20"), false),
                                 installed("Barra", "Red", QStringLiteral("192.168.1.21"), false),
                                 installed("Fax", "Windows", QStringLiteral("SHRFAX:"), false)};
+    QTest::newRow("names with accents, UTF-8 (fixture)")
+        << fixture(QStringLiteral("powershell_accents.json"))
+        << QList<OrvanePrinter>{installed(QStringLiteral("Cocina Pequeña"), "Red", QStringLiteral("IP_192.168.1.30"), true),
+                                installed(QStringLiteral("Caja Recepción Ñandú"), "USB", QStringLiteral("USB001"), false),
+                                installed(QStringLiteral("Barra Café – Terraza"), "Windows", QStringLiteral("TCPMON:"), false)};
     QTest::newRow("names and ports trimmed, no port, text default")
         << QByteArray(R"([{"Name":"  Caja  ","PortName":"  ","IsDefault":"True"},{"Name":"B","IsDefault":null}])")
         << QList<OrvanePrinter>{installed("Caja", "Windows", std::nullopt, false),

@@ -3,10 +3,17 @@
 #include "support/testenv.h"
 
 #include <QCoroTask>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <arpa/inet.h>
@@ -25,6 +32,12 @@ QByteArray everyByte() {
         bytes.append(static_cast<char>(i));
     return bytes;
 }
+
+// DLE EOT 1, 2 and 4 (printer status, offline cause, paper sensor), from the printer's reference.
+const QByteArray kStatusRequests = QByteArray::fromHex("100401100402100404");
+// A printer that answers every status with "all well" (only the fixed bits set).
+using StatusAnswers = QMap<int, quint8>;
+const StatusAnswers kAllWell{{1, 0x12}, {2, 0x12}, {4, 0x12}};
 
 RawPrintResult print(const QByteArray &bytes, const QString &target) {
     return QCoro::waitFor(raw_printer::printRawWindows(bytes, QStringLiteral("Orvane Ticket"), target));
@@ -104,8 +117,15 @@ private slots:
     void tcpRefused();
     void tcpConnectTimeout();
     void tcpWriteStalls();
+    void tcpStatus_data();
+    void tcpStatus();
+    void tcpPrinterHangsUp_data();
+    void tcpPrinterHangsUp();
+    void tcpPrinterWithoutStatus();
     void spoolerWithoutServer_data();
     void spoolerWithoutServer();
+    void spoolerStuck();
+    void exitWhileSpooling();
     void exceptionText();
 
 private:
@@ -137,12 +157,13 @@ void TestRawPrinter::tcpDeliversBytesUnchanged() {
     QFETCH(QString, decoration);
     LoopbackListener printer;
     QVERIFY(printer.isListening());
+    printer.answerStatus(kAllWell);
     const QString target = decoration.arg(QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port()));
     const RawPrintResult r = print(bytes, target);
     QVERIFY2(r.ok(), qPrintable(r.error));
     QTRY_VERIFY(printer.closed(0));
     QCOMPARE(printer.connections(), 1);
-    QCOMPARE(printer.received(0), bytes);
+    QCOMPARE(printer.received(0), bytes + kStatusRequests);
 }
 
 void TestRawPrinter::tcpDefaultPort() {
@@ -152,12 +173,14 @@ void TestRawPrinter::tcpDefaultPort() {
         QSKIP("127.0.0.91:9100 is taken");
     LoopbackListener other(QHostAddress(QStringLiteral("127.0.0.91")), 9101);
     QVERIFY(other.isListening());
+    printer.answerStatus(kAllWell);
+    other.answerStatus(kAllWell);
 
     QVERIFY(print("A", QStringLiteral("tcp://127.0.0.91")).ok());
     QVERIFY(print("B", QStringLiteral("tcp://127.0.0.91:9101")).ok());
     QTRY_VERIFY(printer.closed(0) && other.closed(0));
-    QCOMPARE(printer.received(0), QByteArray("A"));
-    QCOMPARE(other.received(0), QByteArray("B"));
+    QCOMPARE(printer.received(0), "A" + kStatusRequests);
+    QCOMPARE(other.received(0), "B" + kStatusRequests);
     QCOMPARE(printer.connections(), 1);
     QCOMPARE(other.connections(), 1);
 }
@@ -221,6 +244,71 @@ void TestRawPrinter::tcpWriteStalls() {
 #endif
 }
 
+// After the bytes, the printer is asked for its status on the same connection; what it reports
+// decides whether the ticket counts as printed.
+void TestRawPrinter::tcpStatus_data() {
+    QTest::addColumn<StatusAnswers>("answers");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("online, paper in") << kAllWell << "";
+    QTest::newRow("paper near its end: still prints") << StatusAnswers{{1, 0x12}, {2, 0x12}, {4, 0x1E}} << "";
+    QTest::newRow("drawer open and feed button: still prints")
+        << StatusAnswers{{1, 0x56}, {2, 0x1A}, {4, 0x12}} << "";
+    QTest::newRow("offline, no cause given") << StatusAnswers{{1, 0x1A}, {2, 0x12}, {4, 0x12}}
+                                             << "Impresora fuera de linea";
+    QTest::newRow("cover open") << StatusAnswers{{1, 0x1A}, {2, 0x16}, {4, 0x12}} << "Tapa abierta";
+    QTest::newRow("paper end") << StatusAnswers{{1, 0x1A}, {2, 0x32}, {4, 0x72}} << "Impresora sin papel";
+    QTest::newRow("paper sensor alone") << StatusAnswers{{1, 0x12}, {2, 0x12}, {4, 0x72}} << "Impresora sin papel";
+    QTest::newRow("error") << StatusAnswers{{1, 0x1A}, {2, 0x52}, {4, 0x12}} << "Error de impresora";
+    QTest::newRow("cover open with paper end: the cover first")
+        << StatusAnswers{{1, 0x1A}, {2, 0x36}, {4, 0x72}} << "Tapa abierta";
+}
+
+void TestRawPrinter::tcpStatus() {
+    QFETCH(StatusAnswers, answers);
+    QFETCH(QString, error);
+    LoopbackListener printer;
+    printer.answerStatus(answers);
+    const QByteArray ticket = QByteArray::fromHex("1b40") + "Sopa\n" + QByteArray::fromHex("1d5600");
+    const RawPrintResult r = print(ticket, QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port()));
+    QCOMPARE(r.error, error);
+    QTRY_VERIFY(printer.closed(0));
+    QCOMPARE(printer.received(0), ticket + kStatusRequests);
+}
+
+void TestRawPrinter::tcpPrinterHangsUp_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("resets after 10 bytes") << "reset 10";
+    QTest::newRow("resets at the status request") << "reset 101";
+    QTest::newRow("closes at the status request") << "close";
+}
+
+void TestRawPrinter::tcpPrinterHangsUp() {
+    QFETCH(QString, how);
+    LoopbackListener printer;
+    printer.answerStatus(kAllWell);
+    if (how == QLatin1String("close"))
+        printer.closeOnStatus();
+    else
+        printer.resetAfter(how.section(QLatin1Char(' '), 1).toInt());
+    const QByteArray ticket(100, 'x');
+    const QString target = QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port());
+    const RawPrintResult r = print(ticket, QStringLiteral(" ") + target);
+    QCOMPARE(r.error, QStringLiteral("La impresora de red cerro la conexion: ") + target);
+}
+
+void TestRawPrinter::tcpPrinterWithoutStatus() {
+    QCOMPARE(raw_printer::kTcpStatusTimeout, std::chrono::milliseconds(2000));
+    LoopbackListener printer; // takes everything, answers nothing
+    const QByteArray ticket = QByteArray::fromHex("1b40") + "Sopa\n" + QByteArray::fromHex("1d5600");
+    const RawPrintResult r = QCoro::waitFor(raw_printer::_printRawTcp(
+        ticket, QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port()), raw_printer::kTcpConnectTimeout,
+        raw_printer::kTcpWriteTimeout, std::chrono::milliseconds(300)));
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QTRY_VERIFY(printer.closed(0));
+    // Asked once; with no answer there is no point in the other two requests.
+    QCOMPARE(printer.received(0), ticket + QByteArray::fromHex("100401"));
+}
+
 void TestRawPrinter::spoolerWithoutServer_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("error");
@@ -237,11 +325,102 @@ void TestRawPrinter::spoolerWithoutServer() {
     QCOMPARE(print(everyByte(), target).error, error);
 }
 
+// A spooler that takes the request and never answers (a CUPS server standing in for an offline
+// shared printer or a wedged driver): the caller gets its answer once the limit has passed.
+void TestRawPrinter::spoolerStuck() {
+    QCOMPARE(raw_printer::kSpoolerTimeout, std::chrono::milliseconds(30000));
+    const QByteArray noServer = qgetenv("CUPS_SERVER");
+    const auto restore = qScopeGuard([&] { qputenv("CUPS_SERVER", noServer); });
+    const auto limit = std::chrono::milliseconds(300);
+    {
+        LoopbackListener stuck;
+        qputenv("CUPS_SERVER", QByteArrayLiteral("127.0.0.1:") + QByteArray::number(stuck.port()));
+
+        QCOMPARE(QCoro::waitFor(raw_printer::printRawWindows("x", QStringLiteral("Orvane Ticket"), QStringLiteral("Barra"), limit)).error,
+                 QStringLiteral("Tiempo de espera agotado con la impresora Barra"));
+        QCOMPARE(stuck.connections(), 1);
+        QCOMPARE(QCoro::waitFor(raw_printer::printRawWindows("x", QStringLiteral("Orvane Ticket"), QString(), limit)).error,
+                 QStringLiteral("Tiempo de espera agotado con la impresora predeterminada"));
+        QCOMPARE(stuck.connections(), 2);
+
+        // While the first call is still inside, another print to that printer does not park one
+        // more thread beside it: it fails at once, without reaching the spooler.
+        QCOMPARE(QCoro::waitFor(raw_printer::printRawWindows("x", QStringLiteral("Orvane Ticket"), QStringLiteral(" Barra "),
+                                                             std::chrono::minutes(10))).error,
+                 QStringLiteral("Tiempo de espera agotado con la impresora Barra"));
+        QCOMPARE(stuck.connections(), 2);
+    }
+    // The server went away, so the stuck calls come back; the printer is usable again (here: it
+    // reaches the spooler, which now has no server at all).
+    qputenv("CUPS_SERVER", noServer);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        QCoro::waitFor(raw_printer::printRawWindows("x", QStringLiteral("Orvane Ticket"), QStringLiteral("Barra"), limit)).error,
+        QStringLiteral("No se pudo abrir la impresora predeterminada: Barra"), 20000);
+}
+
+void TestRawPrinter::exitWhileSpooling() {
+#ifdef Q_OS_UNIX
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--exit-while-spooling"), env.dir()});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(child.readAllStandardOutput(), QByteArray("Tiempo de espera agotado con la impresora Barra\n"));
+#else
+    QSKIP("needs POSIX sockets");
+#endif
+}
+
 void TestRawPrinter::exceptionText() {
     QCOMPARE(raw_printer::exceptionText(QStringLiteral("No se encontro impresora predeterminada")),
              QStringLiteral("Exception: No se encontro impresora predeterminada"));
     QVERIFY(RawPrintResult{}.ok());
 }
 
-QTEST_GUILESS_MAIN(TestRawPrinter)
+#ifdef Q_OS_UNIX
+namespace {
+
+int stuckSpooler = -1;
+
+// Lets the stuck spooler calls come back (closing the listener resets the connections it never
+// accepted) while the process is exiting, and gives them time to try to report.
+void releaseSpoolerDuringExit() {
+    ::close(stuckSpooler);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+}
+
+// The child of exitWhileSpooling: the application quits with one print still waiting on a stuck
+// spooler and one already given up on; both calls come back while the process exits.
+int exitWhileSpooling(int argc, char **argv, const QByteArray &serverRoot) {
+    sockaddr_in addr{};
+    stuckSpooler = listenLoopback(8, &addr);
+    qputenv("CUPS_SERVER", QByteArrayLiteral("127.0.0.1:") + QByteArray::number(ntohs(addr.sin_port)));
+    qputenv("CUPS_SERVERROOT", serverRoot);
+    std::atexit(&releaseSpoolerDuringExit);
+    QCoreApplication app(argc, argv);
+    auto gaveUp = raw_printer::printRawWindows("x", QStringLiteral("Orvane Ticket"), QStringLiteral("Barra"),
+                                               std::chrono::milliseconds(100));
+    auto shown = gaveUp.then([](const RawPrintResult &r) {
+        std::printf("%s\n", qPrintable(r.error));
+        std::fflush(stdout);
+    });
+    auto waiting = raw_printer::printRawWindows("x", QStringLiteral("Orvane Ticket"), QStringLiteral("Cocina"));
+    QTimer::singleShot(400, &app, &QCoreApplication::quit);
+    return app.exec();
+}
+
+} // namespace
+#endif
+
+int main(int argc, char **argv) {
+#ifdef Q_OS_UNIX
+    if (argc == 3 && qstrcmp(argv[1], "--exit-while-spooling") == 0)
+        return exitWhileSpooling(1, argv, argv[2]);
+#endif
+    QCoreApplication app(argc, argv);
+    TestRawPrinter test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_raw_printer.moc"
