@@ -163,6 +163,8 @@ void BackgroundPrintService::dispose() {
     }
     m_inProgress.clear();
     m_ecos.clear();
+    m_destinosActivos.clear();
+    m_destinosOtraVez.clear();
 }
 
 void BackgroundPrintService::pollNow() {
@@ -237,6 +239,27 @@ QCoro::Task<> BackgroundPrintService::enviarConfirmacionesPendientes() {
 }
 
 QCoro::Task<> BackgroundPrintService::pollDestino(QString destino) {
+    // One reading of a queue at a time: a tick or an event that comes while the queue is being
+    // worked through asks for one more pass afterwards. Overlapping passes would each claim the whole
+    // backlog in turn, and under load their claims time out, which leaves jobs claimed for nobody.
+    if (m_destinosActivos.contains(destino)) {
+        m_destinosOtraVez.insert(destino);
+        co_return;
+    }
+    QPointer<BackgroundPrintService> self(this);
+    const quint64 generation = m_generation;
+    m_destinosActivos.insert(destino);
+    do {
+        m_destinosOtraVez.remove(destino);
+        QCoro::Task<> reading = leerCola(destino);
+        co_await reading;
+        if (!self || self->m_generation != generation)
+            co_return;
+    } while (m_destinosOtraVez.contains(destino));
+    m_destinosActivos.remove(destino);
+}
+
+QCoro::Task<> BackgroundPrintService::leerCola(QString destino) {
     QPointer<BackgroundPrintService> self(this);
     const quint64 generation = m_generation;
     QUrlQuery query;

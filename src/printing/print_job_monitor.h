@@ -88,6 +88,7 @@ public:
     // One poll: owed confirmations first, then each destination in order.
     QCoro::Task<> poll();
     // GET the destination's queue ("pendiente" only for "cocina") and process its jobs in order.
+    // While a destination is being worked through, another call only asks for one more pass.
     QCoro::Task<> pollDestino(QString destino);
     // Claim, filter, build, print, done; release after a failure that follows the claim.
     QCoro::Task<> procesarJob(QJsonObject job);
@@ -145,6 +146,7 @@ private:
 
     void report(const QString &status);
     QCoro::Task<> enviarConfirmacionesPendientes();
+    QCoro::Task<> leerCola(QString destino);
     bool impresoraEnPausa(const QString &target) const;
     void fallaImpresora(const QString &target);
     void exitoImpresora(const QString &target);
@@ -160,6 +162,8 @@ private:
     QPointer<OrvaneRealtimeClient> m_realtime;
     QSet<qint64> m_inProgress;
     QSet<qint64> m_confirmando;
+    QSet<QString> m_destinosActivos;
+    QSet<QString> m_destinosOtraVez;
     QHash<QString, Backoff> m_backoff; // by printer target, trimmed; empty for the default printer
     QList<Eco> m_ecos;
     QString m_lastStatus;

@@ -347,23 +347,33 @@ void TestPrintJobMonitor::failureReleasesOnlyAfterTheClaim() {
 void TestPrintJobMonitor::jobListedTwiceIsProcessedOnce() {
     Station station({QStringLiteral("caja")});
     const qint64 id = station.queue(QStringLiteral("caja"), ticket());
-    // The first claim is slow to be answered, so the second listing sees the job still waiting.
+    const QJsonObject listed = station.server.data().printJobs.at(0).toObject();
+    // The first claim is slow to be answered, so the job is still waiting on the server when it
+    // comes again: from a second poll (tick and event) and straight from a listing.
     DevServer::Fault slow = postFault();
     slow.delayMs = 300;
     slow.times = 1;
     station.server.setFault(DevServer::Business, QStringLiteral("/print_jobs/%1/claim").arg(id), slow);
     QCoro::Task<> timer = station.monitor->poll();
+    QTRY_COMPARE(station.count(id, "claim"), 1);
     QCoro::Task<> event = station.monitor->poll();
+    QCoro::Task<> again = station.monitor->procesarJob(listed);
     QCoro::waitFor(timer);
     QCoro::waitFor(event);
+    QCoro::waitFor(again);
 
     QTRY_VERIFY(station.caja.closed(0));
-    QCOMPARE(station.listings(), 2);
     QCOMPARE(station.count(id, "claim"), 1);
     QCOMPARE(station.count(id, "done"), 1);
     QCOMPARE(station.caja.connections(), 1);
     QCOMPARE(station.statuses.filter(QStringLiteral("no disponible")), QStringList());
     QVERIFY(station.monitor->jobsInProgress().isEmpty());
+    // The poll that came meanwhile looked at the queue once more, after the first pass ended.
+    const QList<DevServer::Request> gets = station.server.requests(DevServer::Business, QStringLiteral("/print_jobs"));
+    QCOMPARE(gets.size(), 2);
+    const QList<DevServer::Request> dones =
+        station.server.requests(DevServer::Business, QStringLiteral("/print_jobs/%1/done").arg(id));
+    QVERIFY(gets.at(1).atMs >= dones.at(0).atMs);
 }
 
 void TestPrintJobMonitor::printerThatNeverReadsIsReleasedAfterTheLimit() {
