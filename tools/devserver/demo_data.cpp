@@ -95,20 +95,47 @@ DemoData DemoData::seed() {
         }
     }
 
-    d.printJobs.append(QJsonObject{
-        {QStringLiteral("id"), 1},
-        {QStringLiteral("destino"), QStringLiteral("cocina")},
-        {QStringLiteral("estado"), QStringLiteral("pendiente")},
-        {QStringLiteral("autorizado"), false},
-        {QStringLiteral("created_at"), today.toString(Qt::ISODate) + QStringLiteral(" 12:30:00")},
-        {QStringLiteral("payload"), QJsonObject{
-            {QStringLiteral("tipo"), QStringLiteral("comanda")},
-            {QStringLiteral("mesa"), QStringLiteral("Mesa 1")},
-            {QStringLiteral("mesero"), QStringLiteral("Marta Mesera")},
-            {QStringLiteral("items"), QJsonArray{
-                QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Bandeja paisa")}, {QStringLiteral("cantidad"), 2}, {QStringLiteral("categoria"), QStringLiteral("Platos fuertes")}},
-            }}}},
-    });
+    // Print jobs: a comanda awaiting the cook, one the cook authorized (a drink in it stays off the
+    // kitchen ticket), a bill for the cash desk, and yesterday's printed comanda for the history.
+    auto item = [](const char *nombre, int cantidad, const char *categoria) {
+        return QJsonObject{{QStringLiteral("nombre"), QString::fromUtf8(nombre)},
+                           {QStringLiteral("cantidad"), cantidad},
+                           {QStringLiteral("categoria"), QString::fromUtf8(categoria)}};
+    };
+    auto comanda = [](const QString &mesa, const QString &mesero, const QJsonArray &items) {
+        return QJsonObject{{QStringLiteral("tipo"), QStringLiteral("comanda")}, {QStringLiteral("mesa"), mesa},
+                           {QStringLiteral("mesero"), mesero}, {QStringLiteral("items"), items}};
+    };
+    d.nextId = 1;
+    d.encolarPrintJob(QStringLiteral("cocina"),
+                      comanda(QStringLiteral("Mesa 1"), QStringLiteral("Marta Mesera"),
+                              {item("Bandeja paisa", 2, "Comida")}),
+                      false);
+    d.encolarPrintJob(QStringLiteral("cocina"),
+                      comanda(QStringLiteral("Mesa 4"), QStringLiteral("Mateo Mesero"),
+                              {item("Ajiaco santafereño", 1, "Comida"), item("Jugo de lulo", 1, "Bebidas")}));
+    d.encolarPrintJob(QStringLiteral("caja"),
+                      QJsonObject{{QStringLiteral("tipo"), QStringLiteral("ticket")},
+                                  {QStringLiteral("mesa"), QStringLiteral("Mesa 1")},
+                                  {QStringLiteral("empresa"), d.restaurante},
+                                  {QStringLiteral("items"),
+                                   QJsonArray{QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Bandeja paisa")},
+                                                          {QStringLiteral("cantidad"), 2},
+                                                          {QStringLiteral("total"), 64000}},
+                                              QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Limonada de coco")},
+                                                          {QStringLiteral("cantidad"), 2},
+                                                          {QStringLiteral("total"), 19000}}}},
+                                  {QStringLiteral("subtotal"), 83000},
+                                  {QStringLiteral("servicio"), 6640},
+                                  {QStringLiteral("total"), 89640}});
+    const qint64 ayer = d.encolarPrintJob(QStringLiteral("cocina"),
+                                          comanda(QStringLiteral("Mesa 7"), QStringLiteral("Marta Mesera"),
+                                                  {item("Churrasco", 1, "Comida")}));
+    QJsonObject impreso = d.printJobs.at(d.printJobIndex(ayer)).toObject();
+    impreso.insert(QStringLiteral("estado"), QStringLiteral("impreso"));
+    impreso.insert(QStringLiteral("created_at"), today.addDays(-1).toString(Qt::ISODate) + QStringLiteral(" 20:10:00"));
+    impreso.insert(QStringLiteral("printed_at"), today.addDays(-1).toString(Qt::ISODate) + QStringLiteral(" 20:11:00"));
+    d.printJobs.replace(d.printJobIndex(ayer), impreso);
     d.nextId = 1000;
     return d;
 }
@@ -149,19 +176,14 @@ void DemoData::tomarPedido(const QString &requestId, const QString &mesa, const 
                                    {QStringLiteral("cantidad"), item.cantidad},
                                    {QStringLiteral("categoria"), plato(item.nombre).value(QStringLiteral("categoria"))}});
     }
-    printJobs.append(QJsonObject{
-        {QStringLiteral("id"), nextId++},
-        {QStringLiteral("destino"), QStringLiteral("cocina")},
-        {QStringLiteral("estado"), QStringLiteral("pendiente")},
-        {QStringLiteral("autorizado"), false},
-        {QStringLiteral("created_at"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-        {QStringLiteral("payload"), QJsonObject{{QStringLiteral("tipo"), QStringLiteral("comanda")},
-                                                {QStringLiteral("mesa"), mesa},
-                                                {QStringLiteral("mesero"), mesero},
-                                                {QStringLiteral("titular"), titular},
-                                                {QStringLiteral("comentario"), comentario},
-                                                {QStringLiteral("items"), comanda}}},
-    });
+    encolarPrintJob(QStringLiteral("cocina"),
+                    QJsonObject{{QStringLiteral("tipo"), QStringLiteral("comanda")},
+                                {QStringLiteral("mesa"), mesa},
+                                {QStringLiteral("mesero"), mesero},
+                                {QStringLiteral("titular"), titular},
+                                {QStringLiteral("comentario"), comentario},
+                                {QStringLiteral("items"), comanda}},
+                    false);
 }
 
 bool DemoData::disminuirPedido(const QString &mesa, const QString &nombre) {
@@ -197,4 +219,55 @@ int DemoData::unidades(const QString &mesa, const QString &nombre) const {
         if (line.nombre == nombre)
             n += line.cantidad;
     return n;
+}
+
+qint64 DemoData::encolarPrintJob(const QString &destino, const QJsonObject &payload, bool autorizado) {
+    const qint64 id = nextId++;
+    printJobs.append(QJsonObject{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("destino"), destino},
+        {QStringLiteral("estado"), QStringLiteral("pendiente")},
+        {QStringLiteral("autorizado"), autorizado},
+        {QStringLiteral("created_at"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+        {QStringLiteral("mesa"), payload.value(QStringLiteral("mesa"))},
+        {QStringLiteral("payload"), payload},
+    });
+    return id;
+}
+
+qsizetype DemoData::printJobIndex(qint64 id) const {
+    for (qsizetype i = 0; i < printJobs.size(); ++i)
+        if (printJobs.at(i).toObject().value(QStringLiteral("id")).toInteger() == id)
+            return i;
+    return -1;
+}
+
+QJsonArray DemoData::listarPrintJobs(const QString &destino, const QString &estado) const {
+    QJsonArray out;
+    for (const QJsonValue &v : printJobs) {
+        const QJsonObject job = v.toObject();
+        if (job.value(QStringLiteral("destino")).toString() != destino)
+            continue;
+        const QString actual = job.value(QStringLiteral("estado")).toString();
+        const bool autorizado = destino != QLatin1String("cocina") || job.value(QStringLiteral("autorizado")).toBool();
+        const bool listed = estado.isEmpty()
+                                ? actual == QLatin1String("pendiente") && (destino != QLatin1String("cocina") || !autorizado)
+                                : actual == estado && (estado != QLatin1String("pendiente") || autorizado);
+        if (listed)
+            out.append(job);
+    }
+    return out;
+}
+
+QJsonArray DemoData::historialPrintJobs(const QString &destino, const QString &fecha) const {
+    QJsonArray out;
+    for (qsizetype i = printJobs.size() - 1; i >= 0; --i) {
+        const QJsonObject job = printJobs.at(i).toObject();
+        if (!destino.isEmpty() && job.value(QStringLiteral("destino")).toString() != destino)
+            continue;
+        if (!fecha.isEmpty() && !job.value(QStringLiteral("created_at")).toString().startsWith(fecha))
+            continue;
+        out.append(job);
+    }
+    return out;
 }

@@ -37,7 +37,7 @@ struct DemoData {
     QJsonArray inventario;            // stock products
     QJsonArray recetas;               // dish -> product links
     QJsonArray ventas;                // closed accounts
-    QJsonArray printJobs;             // queued and finished print jobs
+    QJsonArray printJobs;             // queued and finished print jobs (see the print-job operations)
     int nextId = 1000;
 
     // Orders of the service floor. An order whose request_id was seen before changes nothing
@@ -56,6 +56,18 @@ struct DemoData {
     QJsonArray pedidosMesa(const QString &mesa) const;
     // Units of `nombre` in the table's open order.
     int unidades(const QString &mesa, const QString &nombre) const;
+
+    // Print jobs. States: "pendiente" (waiting; a kitchen job also needs `autorizado` before a
+    // printer may take it), "en_impresion" (claimed by one client), "impreso" (done).
+    // Queues a job with the next id and returns that id.
+    qint64 encolarPrintJob(const QString &destino, const QJsonObject &payload, bool autorizado = true);
+    // Index of job `id` in printJobs, or -1.
+    qsizetype printJobIndex(qint64 id) const;
+    // The jobs a listing shows: with `estado`, those in that state ("pendiente": only the printable
+    // ones); without it, the waiting ones (for "cocina": those awaiting authorization).
+    QJsonArray listarPrintJobs(const QString &destino, const QString &estado) const;
+    // The jobs of `destino` (all when empty) created on `fecha` (any day when empty), newest first.
+    QJsonArray historialPrintJobs(const QString &destino, const QString &fecha) const;
 
     static DemoData seed();
     const DemoAccount *account(const QString &username) const;

@@ -71,7 +71,8 @@ static Registrar registrar([](DevServer &server) {
         if (duplicate)
             return DevServer::Reply::json(okReply(QStringLiteral("Pedido ya registrado")));
         s->emitEvent(QStringLiteral("orders.updated"), {{QStringLiteral("mesa"), mesa}});
-        s->emitEvent(QStringLiteral("print_jobs.updated"));
+        s->emitEvent(QStringLiteral("print_jobs.updated"),
+                     {{QStringLiteral("destino"), QStringLiteral("cocina")}, {QStringLiteral("accion"), QStringLiteral("queue")}});
         return DevServer::Reply::json(okReply(QStringLiteral("Pedido registrado")));
     });
 

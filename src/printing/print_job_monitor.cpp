@@ -1,0 +1,539 @@
+#include "printing/print_job_monitor.h"
+
+#include "common/installation_settings.h"
+#include "common/json_readers.h"
+#include "common/settings_store.h"
+#include "net/api.h"
+#include "net/realtime_io.h"
+#include "net/secure_http.h"
+#include "printing/escpos.h"
+#include "printing/printer_service_io.h"
+
+#include <QCoroSignal>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <memory>
+
+using raw_printer::RawPrintResult;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const QString kCocina = QStringLiteral("cocina");
+const QString kCaja = QStringLiteral("caja");
+
+// Every live monitor, so that a printer test reaches all of them.
+QList<BackgroundPrintService *> &monitors() {
+    static QList<BackgroundPrintService *> list;
+    return list;
+}
+
+QString trabajo(qint64 id) { return QStringLiteral("Trabajo ") + QString::number(id); }
+
+bool is2xx(int status) { return status >= 200 && status < 300; }
+
+QCoro::Task<secure_http::Result> postVacio(QString path) {
+    QCoro::Task<secure_http::Result> request =
+        secure_http::post(api::business(path), QByteArrayLiteral("{}"), api::jsonHeaders());
+    co_return co_await request;
+}
+
+void guardarConfirmaciones(const QList<qint64> &ids) {
+    QStringList texts;
+    for (qint64 id : ids)
+        texts << QString::number(id);
+    auto &store = SettingsStore::instance();
+    if (texts.isEmpty())
+        store.remove(QString::fromLatin1(BackgroundPrintService::kConfirmacionesPendientes));
+    else
+        store.setStringList(QString::fromLatin1(BackgroundPrintService::kConfirmacionesPendientes), texts);
+}
+
+void deberConfirmacion(qint64 id) {
+    QList<qint64> ids = BackgroundPrintService::confirmacionesPendientes();
+    if (!ids.contains(id)) {
+        ids << id;
+        guardarConfirmaciones(ids);
+    }
+}
+
+void saldarConfirmacion(qint64 id) {
+    QList<qint64> ids = BackgroundPrintService::confirmacionesPendientes();
+    if (ids.removeAll(id) > 0)
+        guardarConfirmaciones(ids);
+}
+
+// The printer a purpose prints to, as the back-off knows it: trimmed, empty for the default.
+QString targetFor(const QString &proposito) {
+    return printer_service_io::preferredPrinterFor(proposito).value_or(QString()).trimmed();
+}
+
+// Signals the end of a print to whoever waits for it with a time limit.
+class PrintRelay : public QObject {
+    Q_OBJECT
+signals:
+    void finished();
+};
+
+struct PrintRace {
+    std::optional<RawPrintResult> result;
+    PrintRelay relay;
+};
+
+QCoro::Task<> printInto(BackgroundPrintService::PrintFn print, QByteArray bytes, QString documentName,
+                        QString target, std::shared_ptr<PrintRace> race) {
+    QCoro::Task<RawPrintResult> printing = print(std::move(bytes), std::move(documentName), std::move(target));
+    race->result = co_await printing;
+    emit race->relay.finished();
+}
+
+} // namespace
+
+namespace print_job_monitor::detail {
+
+QCoro::Task<RawPrintResult> printWithin(BackgroundPrintService::PrintFn print, QByteArray bytes, QString documentName,
+                                        QString target, std::chrono::milliseconds limit) {
+    auto race = std::make_shared<PrintRace>();
+    {
+        // Left running on its own: the task object goes, the print goes on and fills `race`.
+        QCoro::Task<> running = printInto(std::move(print), std::move(bytes), std::move(documentName), target, race);
+    }
+    if (!race->result)
+        co_await qCoro(&race->relay, &PrintRelay::finished, limit);
+    if (race->result)
+        co_return *race->result;
+    const QString where = target.isEmpty() ? QStringLiteral("predeterminada") : target;
+    co_return RawPrintResult{QStringLiteral("Tiempo de espera agotado imprimiendo en la impresora ") + where};
+}
+
+std::chrono::milliseconds backoffDelay(int failures, std::chrono::milliseconds initial,
+                                       std::chrono::milliseconds maximum) {
+    std::chrono::milliseconds delay = initial;
+    for (int i = 1; i < failures && delay < maximum; ++i)
+        delay *= 2;
+    return std::min(delay, maximum);
+}
+
+} // namespace print_job_monitor::detail
+
+BackgroundPrintService::BackgroundPrintService(QStringList destinations, StatusFn onStatus, QObject *parent)
+    : QObject(parent), m_destinations(std::move(destinations)), m_onStatus(std::move(onStatus)),
+      m_print(&raw_printer::printRawWindows) {
+    m_timer.setSingleShot(false);
+    connect(&m_timer, &QTimer::timeout, this, &BackgroundPrintService::pollNow);
+    monitors().append(this);
+}
+
+BackgroundPrintService::~BackgroundPrintService() {
+    monitors().removeAll(this);
+    dispose();
+}
+
+void BackgroundPrintService::start() {
+    if (m_destinations.isEmpty() || m_running)
+        return;
+    m_running = true;
+    ++m_generation;
+    m_timer.start(m_timings.pollInterval);
+    if (m_ownRealtime) {
+        QPointer<BackgroundPrintService> self(this);
+        m_realtime = new OrvaneRealtimeClient(
+            InstallationSettings::current().businessBase,
+            [self](const QJsonObject &event) {
+                if (self)
+                    self->onRealtimeEvent(event);
+            },
+            this);
+        m_realtime->connect();
+    }
+    pollNow();
+}
+
+void BackgroundPrintService::dispose() {
+    m_running = false;
+    ++m_generation;
+    m_timer.stop();
+    if (m_realtime) {
+        m_realtime->dispose();
+        m_realtime->deleteLater();
+        m_realtime = nullptr;
+    }
+    m_inProgress.clear();
+    m_ecos.clear();
+    m_destinosActivos.clear();
+    m_destinosOtraVez.clear();
+}
+
+void BackgroundPrintService::pollNow() {
+    if (!m_running)
+        return;
+    QCoro::Task<> polling = poll(); // runs on by itself
+}
+
+void BackgroundPrintService::onRealtimeEvent(const QJsonObject &event) {
+    if (!m_running || event.value(QStringLiteral("type")).toString() != QLatin1String("print_jobs.updated"))
+        return;
+    // The server announces every release, ours included; polling on our own echo is what turned a
+    // refusing printer into a claim-fail-release loop.
+    const Clock::time_point now = Clock::now();
+    m_ecos.erase(std::remove_if(m_ecos.begin(), m_ecos.end(), [now](const Eco &e) { return e.until <= now; }),
+                 m_ecos.end());
+    const QJsonValue accion = event.value(QStringLiteral("accion"));
+    const bool puedeSerEco = accion.isUndefined() || accion.toString() == QLatin1String("release");
+    if (puedeSerEco && !m_ecos.isEmpty()) {
+        // An event that names its job is ours only when that job is; one that says nothing is taken
+        // for the oldest echo still expected (at worst a real change waits for the next tick).
+        const std::optional<qint64> id = jobId(event.value(QStringLiteral("job_id")));
+        const auto it = std::find_if(m_ecos.begin(), m_ecos.end(), [&](const Eco &e) { return !id || e.id == *id; });
+        if (it != m_ecos.end()) {
+            m_ecos.erase(it);
+            return;
+        }
+    }
+    pollNow();
+}
+
+void BackgroundPrintService::report(const QString &status) {
+    m_lastStatus = status;
+    if (m_onStatus)
+        m_onStatus(status);
+    emit statusChanged(status);
+}
+
+QCoro::Task<> BackgroundPrintService::poll() {
+    QPointer<BackgroundPrintService> self(this);
+    const quint64 generation = m_generation;
+    const QStringList destinations = m_destinations;
+    report(QStringLiteral("Buscando impresiones: ") + destinations.join(QStringLiteral(", ")));
+    QCoro::Task<> owed = enviarConfirmacionesPendientes();
+    co_await owed;
+    for (const QString &destino : destinations) {
+        if (!self || self->m_generation != generation)
+            co_return;
+        QCoro::Task<> one = self->pollDestino(destino);
+        co_await one;
+    }
+}
+
+QCoro::Task<> BackgroundPrintService::enviarConfirmacionesPendientes() {
+    QPointer<BackgroundPrintService> self(this);
+    for (qint64 id : confirmacionesPendientes()) {
+        if (!self)
+            co_return;
+        if (self->m_confirmando.contains(id))
+            continue;
+        self->m_confirmando.insert(id);
+        QCoro::Task<secure_http::Result> sending = postVacio(api::printJobDone(QString::number(id)));
+        const secure_http::Result r = co_await sending;
+        if (is2xx(r.status()))
+            saldarConfirmacion(id);
+        if (!self)
+            co_return;
+        self->m_confirmando.remove(id);
+        self->report(trabajo(id) + (is2xx(r.status()) ? QStringLiteral(" impreso")
+                                                        : QStringLiteral(" impreso (confirmacion pendiente)")));
+    }
+}
+
+QCoro::Task<> BackgroundPrintService::pollDestino(QString destino) {
+    // One reading of a queue at a time: a tick or an event that comes while the queue is being
+    // worked through asks for one more pass afterwards. Overlapping passes would each claim the whole
+    // backlog in turn, and under load their claims time out, which leaves jobs claimed for nobody.
+    if (m_destinosActivos.contains(destino)) {
+        m_destinosOtraVez.insert(destino);
+        co_return;
+    }
+    QPointer<BackgroundPrintService> self(this);
+    const quint64 generation = m_generation;
+    m_destinosActivos.insert(destino);
+    do {
+        m_destinosOtraVez.remove(destino);
+        QCoro::Task<> reading = leerCola(destino);
+        co_await reading;
+        if (!self || self->m_generation != generation)
+            co_return;
+    } while (m_destinosOtraVez.contains(destino));
+    m_destinosActivos.remove(destino);
+}
+
+QCoro::Task<> BackgroundPrintService::leerCola(QString destino) {
+    QPointer<BackgroundPrintService> self(this);
+    const quint64 generation = m_generation;
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("destino"), destino);
+    if (destino == kCocina)
+        query.addQueryItem(QStringLiteral("estado"), QStringLiteral("pendiente"));
+    QCoro::Task<secure_http::Result> listing = secure_http::get(api::business(api::kPrintJobs, query));
+    const secure_http::Result r = co_await listing;
+    if (!self)
+        co_return;
+    if (!r.ok) {
+        report(QStringLiteral("Error leyendo cola ") + destino + QStringLiteral(": ") + r.error);
+        co_return;
+    }
+    if (r.status() != 200) {
+        report(QStringLiteral("No pude leer cola ") + destino + QStringLiteral(" (") + QString::number(r.status()) +
+               QLatin1Char(')'));
+        co_return;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(r.body());
+    if (!doc.isArray())
+        co_return;
+    const QJsonArray jobs = doc.array();
+    if (jobs.isEmpty())
+        co_return;
+    report(QString::number(jobs.size()) + QStringLiteral(" trabajo(s) en cola ") + destino);
+    for (const QJsonValue &job : jobs) {
+        if (!job.isObject()) {
+            report(QStringLiteral("Error leyendo cola ") + destino + QStringLiteral(": trabajo sin formato de objeto"));
+            co_return;
+        }
+        QCoro::Task<> processing = procesarJob(job.toObject());
+        co_await processing;
+        if (!self || self->m_generation != generation)
+            co_return;
+    }
+}
+
+QCoro::Task<> BackgroundPrintService::procesarJob(QJsonObject job) {
+    const std::optional<qint64> maybeId = jobId(job.value(QStringLiteral("id")));
+    if (!maybeId || m_inProgress.contains(*maybeId))
+        co_return;
+    const qint64 id = *maybeId;
+    // Printed here already, only its confirmation is missing: never again.
+    if (confirmacionesPendientes().contains(id))
+        co_return;
+    // A printer that just failed is left alone for a while; the listing says where the job goes.
+    if (impresoraEnPausa(targetFor(propositoImpresora(payloadFromJob(job)))))
+        co_return;
+
+    QPointer<BackgroundPrintService> self(this);
+    const quint64 generation = m_generation;
+    const Timings timings = m_timings;
+    const PrintFn print = m_print;
+    m_inProgress.insert(id);
+    // From here on the job is seen through to done or release even when the monitor is disposed
+    // or destroyed on the way; only the monitor's own bookkeeping is skipped then.
+    auto say = [self](const QString &status) {
+        if (self)
+            self->report(status);
+    };
+    auto finish = [self, generation, id] {
+        if (self && self->m_generation == generation)
+            self->m_inProgress.remove(id);
+    };
+
+    QCoro::Task<secure_http::Result> claiming = postVacio(api::printJobClaim(QString::number(id)));
+    const secure_http::Result claim = co_await claiming;
+    if (!claim.ok) {
+        say(QStringLiteral("Fallo imprimiendo trabajo ") + QString::number(id) + QStringLiteral(": ") + claim.error);
+        finish();
+        co_return;
+    }
+    if (claim.status() != 200) {
+        say(trabajo(id) + QStringLiteral(" no disponible (") + QString::number(claim.status()) + QLatin1Char(')'));
+        finish();
+        co_return;
+    }
+    const QJsonDocument answer = QJsonDocument::fromJson(claim.body());
+    if (!answer.isObject() || answer.object().value(QStringLiteral("claimed")) != QJsonValue(true)) {
+        say(trabajo(id) + QStringLiteral(" no fue tomado"));
+        finish();
+        co_return;
+    }
+    const QJsonValue claimedJob = answer.object().value(QStringLiteral("job"));
+    if (claimedJob.isObject())
+        job = claimedJob.toObject();
+
+    const QJsonObject payload = payloadFiltradoParaImpresion(payloadFromJob(job));
+    const escpos::EscPosResult built = escpos::_crearEscPos(payload);
+    QString error;
+    if (!built.ok()) {
+        error = raw_printer::exceptionText(built.error);
+    } else if (built.bytes.isEmpty()) {
+        say(trabajo(id) + QStringLiteral(" sin items para imprimir"));
+        QCoro::Task<secure_http::Result> sending = postVacio(api::printJobDone(QString::number(id)));
+        const secure_http::Result done = co_await sending;
+        if (!is2xx(done.status()))
+            deberConfirmacion(id); // nothing was printed, but the job must not come back either
+        finish();
+        co_return;
+    } else {
+        say(QStringLiteral("Imprimiendo trabajo ") + QString::number(id) + QStringLiteral("..."));
+        const QString target = targetFor(propositoImpresora(payload));
+        QCoro::Task<RawPrintResult> printing = print_job_monitor::detail::printWithin(
+            print, built.bytes, nombreDocumento(payload), target, timings.printTimeout);
+        const RawPrintResult printed = co_await printing;
+        if (self && printed.ok())
+            self->exitoImpresora(target);
+        else if (self)
+            self->fallaImpresora(target);
+        if (printed.ok()) {
+            QCoro::Task<secure_http::Result> sending = postVacio(api::printJobDone(QString::number(id)));
+            const secure_http::Result done = co_await sending;
+            if (is2xx(done.status())) {
+                say(trabajo(id) + QStringLiteral(" impreso"));
+            } else {
+                // Printed: releasing it now would have it printed a second time.
+                deberConfirmacion(id);
+                say(trabajo(id) + QStringLiteral(" impreso (confirmacion pendiente)"));
+            }
+            finish();
+            co_return;
+        }
+        error = printed.errorText();
+    }
+
+    say(QStringLiteral("Fallo imprimiendo trabajo ") + QString::number(id) + QStringLiteral(": ") + error);
+    if (self)
+        self->m_ecos.append({id, Clock::now() + timings.ecoPropio});
+    QCoro::Task<> releasing = releaseJob(id);
+    co_await releasing;
+    finish();
+}
+
+QCoro::Task<> BackgroundPrintService::releaseJob(qint64 id) {
+    QCoro::Task<secure_http::Result> sending = postVacio(api::printJobRelease(QString::number(id)));
+    co_await sending;
+}
+
+bool BackgroundPrintService::impresoraEnPausa(const QString &target) const {
+    const auto it = m_backoff.constFind(target);
+    return it != m_backoff.constEnd() && Clock::now() < it->until;
+}
+
+void BackgroundPrintService::fallaImpresora(const QString &target) {
+    Backoff &b = m_backoff[target];
+    ++b.failures;
+    b.until = Clock::now() +
+              print_job_monitor::detail::backoffDelay(b.failures, m_timings.backoffInicial, m_timings.backoffMaximo);
+}
+
+void BackgroundPrintService::exitoImpresora(const QString &target) { m_backoff.remove(target); }
+
+void BackgroundPrintService::impresoraProbada(const QString &target) {
+    for (BackgroundPrintService *m : std::as_const(monitors()))
+        m->exitoImpresora(target.trimmed());
+}
+
+QList<qint64> BackgroundPrintService::confirmacionesPendientes() {
+    QList<qint64> ids;
+    const QStringList stored =
+        SettingsStore::instance().getStringList(QString::fromLatin1(kConfirmacionesPendientes));
+    for (const QString &text : stored) {
+        bool ok = false;
+        const qint64 id = text.toLongLong(&ok);
+        if (ok && !ids.contains(id))
+            ids << id;
+    }
+    return ids;
+}
+
+std::optional<qint64> BackgroundPrintService::jobId(const QJsonValue &value) {
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        const qint64 i = value.toInteger();
+        if (static_cast<double>(i) == d)
+            return i;
+        return std::nullopt;
+    }
+    if (value.isString()) {
+        bool ok = false;
+        const qint64 i = value.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return i;
+    }
+    return std::nullopt;
+}
+
+QJsonObject BackgroundPrintService::payloadFromJob(const QJsonObject &job) {
+    const QJsonValue payload = job.value(QStringLiteral("payload"));
+    if (payload.isObject())
+        return payload.toObject();
+    if (payload.isString()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(payload.toString().toUtf8());
+        if (doc.isObject())
+            return doc.object();
+    }
+    return {};
+}
+
+QString BackgroundPrintService::normalizarCategoria(const QJsonValue &value) {
+    QString text = value.isNull() || value.isUndefined() ? QString() : json::_readString(value);
+    text = text.toLower().trimmed();
+    static const struct {
+        QChar from;
+        QChar to;
+    } acentos[] = {{QChar(0x00E1), u'a'}, {QChar(0x00E9), u'e'}, {QChar(0x00ED), u'i'}, {QChar(0x00F3), u'o'},
+                   {QChar(0x00FA), u'u'}};
+    for (const auto &a : acentos)
+        text.replace(a.from, a.to);
+    // The same vowels read as Latin-1 from their UTF-8 bytes: "Ã" and a second character. The text
+    // was lower-cased first, so "Ã" (U+00C3) is now "ã" (U+00E3); both are matched.
+    static const struct {
+        QChar second;
+        QChar to;
+    } malDecodificadas[] = {{QChar(0x00A1), u'a'}, {QChar(0x00A9), u'e'}, {QChar(0x00AD), u'i'},
+                            {QChar(0x00B3), u'o'}, {QChar(0x00BA), u'u'}};
+    for (const auto &m : malDecodificadas) {
+        text.replace(QString(QChar(0x00C3)) + m.second, QString(m.to));
+        text.replace(QString(QChar(0x00E3)) + m.second, QString(m.to));
+    }
+    return text;
+}
+
+QString BackgroundPrintService::categoriaItem(const QJsonObject &item) {
+    for (const char *field : {"categoria", "tipo", "tipo_plato", "categoria_plato"}) {
+        const QJsonValue v = item.value(QLatin1String(field));
+        if (!v.isUndefined() && !v.isNull())
+            return normalizarCategoria(v);
+    }
+    return {};
+}
+
+QSet<QString> BackgroundPrintService::categoriasSeleccionadas() {
+    const QStringList stored = SettingsStore::instance().getStringList(QString::fromLatin1(kComandaCategorias));
+    if (stored.isEmpty())
+        return {QStringLiteral("comida"), QStringLiteral("comidas")};
+    QSet<QString> set;
+    for (const QString &c : stored) {
+        const QString n = normalizarCategoria(c);
+        if (!n.isEmpty())
+            set.insert(n);
+    }
+    return set;
+}
+
+QJsonObject BackgroundPrintService::payloadFiltradoParaImpresion(const QJsonObject &payload) {
+    if (payload.value(QStringLiteral("tipo")).toString() != QLatin1String("comanda"))
+        return payload;
+    return payloadFiltradoParaImpresion(payload, categoriasSeleccionadas());
+}
+
+QJsonObject BackgroundPrintService::payloadFiltradoParaImpresion(const QJsonObject &payload,
+                                                                 const QSet<QString> &categorias) {
+    if (payload.value(QStringLiteral("tipo")).toString() != QLatin1String("comanda"))
+        return payload;
+    QJsonArray kept;
+    for (const QJsonValue &item : payload.value(QStringLiteral("items")).toArray()) {
+        const QString categoria = categoriaItem(item.toObject());
+        if (categoria.isEmpty() ? categorias.isEmpty() : categorias.contains(categoria))
+            kept.append(item);
+    }
+    QJsonObject out = payload;
+    out.insert(QStringLiteral("items"), kept);
+    return out;
+}
+
+QString BackgroundPrintService::propositoImpresora(const QJsonObject &payload) {
+    return payload.value(QStringLiteral("tipo")).toString() == QLatin1String("comanda") ? kCocina : kCaja;
+}
+
+QString BackgroundPrintService::nombreDocumento(const QJsonObject &payload) {
+    return propositoImpresora(payload) == kCocina ? QStringLiteral("Orvane Comanda") : QStringLiteral("Orvane Ticket");
+}
+
+#include "print_job_monitor.moc"
