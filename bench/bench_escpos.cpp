@@ -35,7 +35,7 @@ void BM_MonitorBill40(benchmark::State &state) {
     const QJsonObject payload = bill40();
     qsizetype bytes = 0;
     for (auto _ : state) {
-        const escpos::EscPosResult r = escpos::_crearEscPos(payload);
+        const escpos::EscPosResult r = escpos::crearEscPos(payload);
         bytes = r.bytes.size();
         benchmark::DoNotOptimize(r.bytes.constData());
     }
@@ -47,7 +47,7 @@ void BM_CajaBill40(benchmark::State &state) {
     const QJsonObject payload = bill40();
     qsizetype bytes = 0;
     for (auto _ : state) {
-        const escpos::EscPosResult r = escpos::_crearEscPosDesdePayload(
+        const escpos::EscPosResult r = escpos::crearEscPosDesdePayload(
             payload, QStringLiteral("DORVA LUNETA SAMPIR"), QStringLiteral("caja@example.com"), QStringLiteral("www.example.com"));
         bytes = r.bytes.size();
         benchmark::DoNotOptimize(r.bytes.constData());

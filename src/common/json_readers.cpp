@@ -23,11 +23,11 @@ static bool parseInteger(const QString &text, qint64 *out) {
     return ok;
 }
 
-qint64 _readInt(const QJsonValue &value) {
+qint64 readInt(const QJsonValue &value) {
     if (isIntegral(value))
         return value.toInteger();
     qint64 n = 0;
-    return parseInteger(_readString(value), &n) ? n : 0;
+    return parseInteger(readString(value), &n) ? n : 0;
 }
 
 static QString realText(double d) {
@@ -37,7 +37,7 @@ static QString realText(double d) {
     return QString::number(d, 'g', 17);
 }
 
-QString _readString(const QJsonValue &value) {
+QString readString(const QJsonValue &value) {
     switch (value.type()) {
     case QJsonValue::Undefined:
         return {};
@@ -57,7 +57,7 @@ QString _readString(const QJsonValue &value) {
     return {};
 }
 
-qint64 _readIntAdmin(const QJsonValue &value) {
+qint64 readIntAdmin(const QJsonValue &value) {
     if (isIntegral(value))
         return value.toInteger();
     if (value.isDouble()) {
@@ -67,20 +67,20 @@ qint64 _readIntAdmin(const QJsonValue &value) {
         return static_cast<qint64>(std::trunc(d));
     }
     qint64 n = 0;
-    return parseInteger(_readString(value), &n) ? n : 0;
+    return parseInteger(readString(value), &n) ? n : 0;
 }
 
-double _toDouble(const QJsonValue &value) {
+double toDouble(const QJsonValue &value) {
     if (value.isDouble())
         return value.toDouble();
     if (value.isUndefined() || value.isNull())
         return 0;
     bool ok = false;
-    const double d = _readString(value).trimmed().toDouble(&ok);
+    const double d = readString(value).trimmed().toDouble(&ok);
     return ok && std::isfinite(d) ? d : 0;
 }
 
-QJsonObject _safeJsonMap(const QByteArray &text) {
+QJsonObject safeJsonMap(const QByteArray &text) {
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
@@ -88,7 +88,7 @@ QJsonObject _safeJsonMap(const QByteArray &text) {
     return doc.object();
 }
 
-QList<QJsonObject> _mapList(const QJsonValue &value) {
+QList<QJsonObject> mapList(const QJsonValue &value) {
     QList<QJsonObject> out;
     if (!value.isArray())
         return out;

@@ -13,23 +13,23 @@ namespace json {
 // Integers come back unchanged; anything else is read through its text form, so the real number
 // 12.5 reads 0, the text "42" reads 42, true, null and absent read 0. Qt's JSON reader turns a
 // whole real such as 3.0 into the integer 3 before we see it, so that one reads 3.
-qint64 _readInt(const QJsonValue &value);
+qint64 readInt(const QJsonValue &value);
 
 // Absent gives the empty text; anything else its text form (3 -> "3", 2.5 -> "2.5", true -> "true").
-QString _readString(const QJsonValue &value);
+QString readString(const QJsonValue &value);
 
-// The administration pages' reader: like _readInt, but any number is truncated (3.0 and 3.9 read 3).
-qint64 _readIntAdmin(const QJsonValue &value);
+// The administration pages' reader: like readInt, but any number is truncated (3.0 and 3.9 read 3).
+qint64 readIntAdmin(const QJsonValue &value);
 
 // A number as it is; otherwise its text parsed as a real; null, absent or unparsable give 0.
-double _toDouble(const QJsonValue &value);
+double toDouble(const QJsonValue &value);
 
 // The object when `text` decodes to a JSON object, else an empty object.
-QJsonObject _safeJsonMap(const QByteArray &text);
-inline QJsonObject _safeJsonMap(const QString &text) { return _safeJsonMap(text.toUtf8()); }
+QJsonObject safeJsonMap(const QByteArray &text);
+inline QJsonObject safeJsonMap(const QString &text) { return safeJsonMap(text.toUtf8()); }
 
 // The elements of a JSON list that are objects (others dropped); anything else gives an empty list.
-QList<QJsonObject> _mapList(const QJsonValue &value);
+QList<QJsonObject> mapList(const QJsonValue &value);
 
 // True when the JSON number was written without fraction or exponent (an integer on the wire).
 bool isIntegral(const QJsonValue &value);

@@ -27,7 +27,7 @@ QString printJob(const QString &id, const char *action) {
 QString textOf(const QJsonValue &value) {
     if (value.isUndefined() || value.isNull())
         return {};
-    return json::_readString(value);
+    return json::readString(value);
 }
 
 // One JSON value as compact text (a string comes out quoted and escaped).
@@ -107,7 +107,7 @@ QByteArray disminuirPedidoBody(const QString &mesa, const QString &nombre) {
     return orderedJson({{QStringLiteral("mesa"), mesa}, {QStringLiteral("nombre"), nombre}});
 }
 
-QJsonObject replyObject(const QByteArray &body) { return json::_safeJsonMap(body); }
+QJsonObject replyObject(const QByteArray &body) { return json::safeJsonMap(body); }
 
 bool statusOk(const QJsonObject &reply) { return textOf(reply.value(QStringLiteral("status"))) == QLatin1String("ok"); }
 
@@ -139,11 +139,11 @@ LoginResult leerLogin(int status, const QByteArray &body) {
         return r;
     }
     Sesion s;
-    s.usuarioId = json::_readInt(reply.contains(QLatin1String(session::kUsuarioId)) ? reply.value(QLatin1String(session::kUsuarioId))
+    s.usuarioId = json::readInt(reply.contains(QLatin1String(session::kUsuarioId)) ? reply.value(QLatin1String(session::kUsuarioId))
                                                                             : reply.value(QStringLiteral("id")));
-    s.rolId = json::_readInt(reply.value(QLatin1String(session::kRolId)));
-    s.restauranteId = json::_readInt(reply.value(QLatin1String(session::kRestauranteId)));
-    s.token = json::_readString(reply.value(QLatin1String(SettingsStore::kSessionToken)));
+    s.rolId = json::readInt(reply.value(QLatin1String(session::kRolId)));
+    s.restauranteId = json::readInt(reply.value(QLatin1String(session::kRestauranteId)));
+    s.token = json::readString(reply.value(QLatin1String(SettingsStore::kSessionToken)));
     if (s.usuarioId == 0 || s.rolId == 0 || s.restauranteId == 0 || s.token.isEmpty()) {
         r.kind = LoginResult::SesionInvalida;
         return r;
@@ -202,7 +202,7 @@ QList<Mesa> leerMesas(const QJsonValue &reply) {
     const QJsonArray entries = reply.toArray();
     for (const QJsonValue &entry : entries) {
         if (entry.isString() || entry.isDouble()) {
-            const QString text = json::_readString(entry);
+            const QString text = json::readString(entry);
             out.append({text, text});
         } else if (entry.isObject()) {
             const QJsonObject o = entry.toObject();
@@ -227,11 +227,11 @@ std::optional<QStringList> leerNombresMesas(const QJsonValue &reply) {
 
 QList<Plato> leerPlatos(const QJsonValue &reply) {
     QList<Plato> out;
-    for (const QJsonObject &o : json::_mapList(reply)) {
+    for (const QJsonObject &o : json::mapList(reply)) {
         Plato p;
-        p.id = json::_readInt(o.value(QStringLiteral("id")));
+        p.id = json::readInt(o.value(QStringLiteral("id")));
         p.nombre = textOf(o.value(QStringLiteral("nombre")));
-        p.precio = json::_toDouble(o.value(QStringLiteral("precio")));
+        p.precio = json::toDouble(o.value(QStringLiteral("precio")));
         if (o.value(QStringLiteral("precio")).isBool())
             p.precio = 0;
         p.categoria = textOf(o.value(QStringLiteral("categoria")));
@@ -239,7 +239,7 @@ QList<Plato> leerPlatos(const QJsonValue &reply) {
         if (disponible.isBool())
             p.disponible = disponible.toBool();
         else if (disponible.isDouble() || disponible.isString())
-            p.disponible = json::_readInt(disponible) != 0 ||
+            p.disponible = json::readInt(disponible) != 0 ||
                            disponible.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
         out << p;
     }
@@ -250,7 +250,7 @@ void guardarCacheMesas(const QJsonArray &reply) {
     QStringList texts;
     texts.reserve(reply.size());
     for (const QJsonValue &entry : reply)
-        texts << json::_readString(entry);
+        texts << json::readString(entry);
     SettingsStore::instance().setStringList(QLatin1String(kCacheMesas), texts);
 }
 

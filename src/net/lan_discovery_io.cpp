@@ -115,7 +115,7 @@ QCoro::Task<> probeInto(std::shared_ptr<ScanState> state, QString host, Options 
         co_return;
     state->tried.insert(host);
     const ProbeTarget target = options.target ? options.target(host) : ProbeTarget{host, kPort};
-    if (co_await _probe(host, target, options.limits))
+    if (co_await probe(host, target, options.limits))
         state->found << QStringLiteral("http://%1:%2").arg(host).arg(kPort);
 }
 
@@ -153,10 +153,10 @@ QCoro::Task<QStringList> discoverLocalApiBaseUrls(Options options) {
         co_return state->found;
 
     const int batch = qMax(1, options.limits.batchSize);
-    const QStringList prefixes = _privatePrefixes(options.interfaces());
+    const QStringList prefixes = privatePrefixes(options.interfaces());
     for (const QString &prefix : prefixes) {
         // Batches follow the order as written, repeats included; a repeat is skipped at its probe.
-        const QStringList pending = _prefixCandidates(prefix);
+        const QStringList pending = prefixCandidates(prefix);
         for (qsizetype i = 0; i < pending.size(); i += batch) {
             co_await probeAll(state, pending.mid(i, batch), options);
             if (!state->found.isEmpty())
@@ -166,7 +166,7 @@ QCoro::Task<QStringList> discoverLocalApiBaseUrls(Options options) {
     co_return state->found;
 }
 
-bool _isPrivateIpv4(const QString &text) {
+bool isPrivateIpv4(const QString &text) {
     const QStringList parts = text.split(QLatin1Char('.'));
     if (parts.size() != 4)
         return false;
@@ -180,13 +180,13 @@ bool _isPrivateIpv4(const QString &text) {
     return n[0] == 10 || (n[0] == 192 && n[1] == 168) || (n[0] == 172 && n[1] >= 16 && n[1] <= 31);
 }
 
-QStringList _privatePrefixes(const QList<QHostAddress> &addresses) {
+QStringList privatePrefixes(const QList<QHostAddress> &addresses) {
     QStringList out;
     for (const QHostAddress &a : addresses) {
         if (a.protocol() != QAbstractSocket::IPv4Protocol)
             continue;
         const QString text = a.toString();
-        if (!_isPrivateIpv4(text))
+        if (!isPrivateIpv4(text))
             continue;
         const QString prefix = text.section(QLatin1Char('.'), 0, 2);
         if (!out.contains(prefix))
@@ -195,7 +195,7 @@ QStringList _privatePrefixes(const QList<QHostAddress> &addresses) {
     return out;
 }
 
-QStringList _prefixCandidates(const QString &prefix) {
+QStringList prefixCandidates(const QString &prefix) {
     QList<int> order{1, 2, 10, 20, 50, 100, 200};
     for (int i = 2; i <= 254; ++i)
         order << i;
@@ -206,7 +206,7 @@ QStringList _prefixCandidates(const QString &prefix) {
     return out;
 }
 
-QCoro::Task<bool> _probe(QString host, ProbeTarget target, Limits limits) {
+QCoro::Task<bool> probe(QString host, ProbeTarget target, Limits limits) {
     if (target.host.isEmpty())
         co_return false;
     QTcpSocket socket;

@@ -46,13 +46,13 @@ void resetOptions();
 QCoro::Task<QStringList> discoverLocalApiBaseUrls();
 QCoro::Task<QStringList> discoverLocalApiBaseUrls(Options options);
 
-bool _isPrivateIpv4(const QString &text);
+bool isPrivateIpv4(const QString &text);
 // The /24 prefixes ("192.168.1") of the private IPv4 addresses, each once, in the order met.
-QStringList _privatePrefixes(const QList<QHostAddress> &addresses);
+QStringList privatePrefixes(const QList<QHostAddress> &addresses);
 // The last-octet order of one prefix: .1 .2 .10 .20 .50 .100 .200, then .2 to .254 (repeats stay:
 // a scan probes each host once).
-QStringList _prefixCandidates(const QString &prefix);
+QStringList prefixCandidates(const QString &prefix);
 // One health check: true when `host` answers GET /health with status 200 and body "OK".
-QCoro::Task<bool> _probe(QString host, ProbeTarget target, Limits limits);
+QCoro::Task<bool> probe(QString host, ProbeTarget target, Limits limits);
 
 } // namespace lan_discovery_io

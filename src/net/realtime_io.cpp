@@ -49,7 +49,7 @@ OrvaneRealtimeClient::OrvaneRealtimeClient(const QUrl &baseAddress, Handler hand
     // Nothing heard for too long: the socket may look connected, but nobody is at the other end.
     QObject::connect(&m_deadTimer, &QTimer::timeout, this, [this] {
         if (m_socket)
-            _scheduleReconnect();
+            scheduleReconnect();
     });
 }
 
@@ -59,7 +59,7 @@ bool OrvaneRealtimeClient::isOpen() const {
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
-QUrl OrvaneRealtimeClient::_eventsUri(const QString &token) const {
+QUrl OrvaneRealtimeClient::eventsUri(const QString &token) const {
     QUrl base = m_baseAddress;
     if (secure_http::getLocalApiEnabled()) {
         const QString remembered =
@@ -82,10 +82,10 @@ void OrvaneRealtimeClient::connect() {
     if (m_disposed || m_connecting || isOpen())
         return;
     m_reconnectTimer.stop();
-    (void)_connect();
+    (void)openSocket();
 }
 
-QCoro::Task<> OrvaneRealtimeClient::_connect() {
+QCoro::Task<> OrvaneRealtimeClient::openSocket() {
     QPointer self(this);
     m_connecting = true;
     const QString token = SettingsStore::instance().getString(QLatin1String(SettingsStore::kSessionToken));
@@ -94,10 +94,10 @@ QCoro::Task<> OrvaneRealtimeClient::_connect() {
         m_connecting = false;
         co_return;
     }
-    const QUrl url = _eventsUri(token);
+    const QUrl url = eventsUri(token);
     if (!url.isValid() || url.host().isEmpty()) {
         m_connecting = false;
-        _scheduleReconnect();
+        scheduleReconnect();
         co_return;
     }
     // Not parented while it opens: the client may be deleted meanwhile, and the socket must then
@@ -110,13 +110,13 @@ QCoro::Task<> OrvaneRealtimeClient::_connect() {
         if (m_disposed)
             return;
         if (m_socket == socket)
-            _heardFromServer();
-        _handleMessage(message);
+            heardFromServer();
+        handleMessage(message);
     });
     auto lostWhileOpening = std::make_shared<bool>(false);
     const auto lost = [this, socket, lostWhileOpening] {
         if (m_socket == socket)
-            _scheduleReconnect();
+            scheduleReconnect();
         else
             *lostWhileOpening = true;
     };
@@ -136,7 +136,7 @@ QCoro::Task<> OrvaneRealtimeClient::_connect() {
         socket->disconnect();
         socket->abort();
         socket->deleteLater();
-        _scheduleReconnect();
+        scheduleReconnect();
         co_return;
     }
     socket->setParent(this);
@@ -144,7 +144,7 @@ QCoro::Task<> OrvaneRealtimeClient::_connect() {
     m_attempts = 0;
     const auto heard = [this, socket] {
         if (m_socket == socket)
-            _heardFromServer();
+            heardFromServer();
     };
     QObject::connect(socket, &QWebSocket::pong, this, heard);
     QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, heard);
@@ -153,13 +153,13 @@ QCoro::Task<> OrvaneRealtimeClient::_connect() {
     emit opened();
 }
 
-void OrvaneRealtimeClient::_heardFromServer() { m_deadTimer.start(m_deadAfter); }
+void OrvaneRealtimeClient::heardFromServer() { m_deadTimer.start(m_deadAfter); }
 
 std::chrono::milliseconds OrvaneRealtimeClient::pauseFor(int attempt) const {
     return m_pauseUnit * (1 << (std::clamp(attempt, 1, kMaxAttempts) - 1));
 }
 
-void OrvaneRealtimeClient::_handleMessage(const QString &message) {
+void OrvaneRealtimeClient::handleMessage(const QString &message) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(message.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
@@ -169,21 +169,21 @@ void OrvaneRealtimeClient::_handleMessage(const QString &message) {
     // Whole numbers only, as the server writes them or as decimal text: 12.5, 1e300 and "12abc"
     // leave the last id alone.
     bool ok = false;
-    const qint64 id = json::_readString(event.value(QStringLiteral("id"))).toLongLong(&ok);
+    const qint64 id = json::readString(event.value(QStringLiteral("id"))).toLongLong(&ok);
     if (ok && id > m_lastEventId)
         m_lastEventId = id;
 
-    const QString type = json::_readString(event.value(QStringLiteral("type")));
+    const QString type = json::readString(event.value(QStringLiteral("type")));
     if (isDropped(type))
         return;
     if (m_handler)
         m_handler(event);
 }
 
-void OrvaneRealtimeClient::_scheduleReconnect() {
+void OrvaneRealtimeClient::scheduleReconnect() {
     if (m_disposed)
         return;
-    _dropSocket();
+    dropSocket();
     m_reconnectTimer.stop();
     m_attempts = std::clamp(m_attempts + 1, 1, kMaxAttempts);
     const std::chrono::milliseconds pause = pauseFor(m_attempts);
@@ -191,7 +191,7 @@ void OrvaneRealtimeClient::_scheduleReconnect() {
     emit reconnectScheduled(m_attempts, qint64(pause.count()));
 }
 
-void OrvaneRealtimeClient::_dropSocket() {
+void OrvaneRealtimeClient::dropSocket() {
     m_pingTimer.stop();
     m_deadTimer.stop();
     if (!m_socket)

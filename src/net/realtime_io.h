@@ -39,7 +39,7 @@ public:
     // The socket address for `token`: the remembered server when the local server is enabled,
     // otherwise the business service; "ws"/"wss" after the base's scheme; query "session_token"
     // then "last_id".
-    QUrl _eventsUri(const QString &token) const;
+    QUrl eventsUri(const QString &token) const;
 
     QUrl baseAddress() const { return m_baseAddress; }
     qint64 lastEventId() const { return m_lastEventId; }
@@ -71,12 +71,12 @@ signals:
     void reconnectScheduled(int attempt, qint64 pauseMs);
 
 private:
-    QCoro::Task<> _connect();
-    void _handleMessage(const QString &message);
-    void _scheduleReconnect();
-    void _dropSocket();
+    QCoro::Task<> openSocket();
+    void handleMessage(const QString &message);
+    void scheduleReconnect();
+    void dropSocket();
     // Any frame or pong from the server: the connection is alive.
-    void _heardFromServer();
+    void heardFromServer();
 
     QUrl m_baseAddress;
     Handler m_handler;

@@ -206,16 +206,16 @@ QCoro::Task<std::optional<Result>> tryList(QList<QUrl> list, QUrl requested, Sen
                 continue;
             }
             const int status = a.response.status;
-            if (_isRetryableStatus(status)) {
+            if (isRetryableStatus(status)) {
                 progress->lastResponse = a.response;
-                if (!replayable && !_isNotAppliedStatus(status))
+                if (!replayable && !isNotAppliedStatus(status))
                     co_return Result{true, a.response, {}};
                 continue;
             }
             if (status == 404 && fullText(candidate) != fullText(requested))
                 break; // this substitute lacks the path
-            if (_canRememberBase(candidate))
-                remember(_baseOf(candidate));
+            if (canRememberBase(candidate))
+                remember(baseOf(candidate));
             co_return Result{true, a.response, {}};
         }
     }
@@ -271,8 +271,8 @@ SendOperation operation(QByteArray method, QByteArray body, Headers headers) {
 }
 
 QCoro::Task<Result> send(QByteArray method, QUrl url, QByteArray body, Headers extra) {
-    const Headers headers = _secureHeaders(extra);
-    return _sendWithRetry(url, operation(method, body, headers), _isReplayable(method, url));
+    const Headers headers = secureHeaders(extra);
+    return sendWithRetry(url, operation(method, body, headers), isReplayable(method, url));
 }
 
 struct ScanRace {
@@ -315,12 +315,12 @@ bool getLocalApiEnabled() { return store().getBool(QString::fromLatin1(kLocalApi
 
 void saveLocalApiSettings(const QString &baseUrl, bool enabled) {
     store().setBool(QString::fromLatin1(kLocalApiEnabled), enabled);
-    store().setString(QString::fromLatin1(kLocalApiBaseUrl), _normalizeBaseUrl(baseUrl));
+    store().setString(QString::fromLatin1(kLocalApiBaseUrl), normalizeBaseUrl(baseUrl));
     if (!enabled)
         store().remove(QString::fromLatin1(kActiveApiBaseUrl));
 }
 
-QCoro::Task<QStringList> discoverAvailableLocalApiBaseUrls() { return _discoveredLocalBases(true); }
+QCoro::Task<QStringList> discoverAvailableLocalApiBaseUrls() { return discoveredLocalBases(true); }
 
 namespace detail {
 
@@ -330,14 +330,14 @@ void setLimits(const Limits &limits) { currentLimits() = limits; }
 void setScanner(Scanner scanner) { currentScanner() = std::move(scanner); }
 void resetScanner() { currentScanner() = nullptr; }
 
-bool _isReplayable(const QByteArray &method, const QUrl &url) {
+bool isReplayable(const QByteArray &method, const QUrl &url) {
     if (method.toUpper() != "POST")
         return true;
-    const QString path = _pathAfterBase(url);
+    const QString path = pathAfterBase(url);
     return path == QLatin1String("/realizar_pedido") || readOnlyPostPaths().contains(path);
 }
 
-QString _pathAfterBase(const QUrl &address) {
+QString pathAfterBase(const QUrl &address) {
     const InstallationSettings &inst = InstallationSettings::current();
     const QString path = address.path();
     for (const QUrl &base : {inst.accountBase, inst.businessBase}) {
@@ -352,7 +352,7 @@ QString _pathAfterBase(const QUrl &address) {
     return path;
 }
 
-bool _isRetryableStatus(int status) {
+bool isRetryableStatus(int status) {
     switch (status) {
     case 408: case 429: case 500: case 502: case 503: case 504: case 520: case 521: case 522: case 523:
     case 524: case 525: case 526: case 530:
@@ -362,7 +362,7 @@ bool _isRetryableStatus(int status) {
     }
 }
 
-bool _isNotAppliedStatus(int status) {
+bool isNotAppliedStatus(int status) {
     switch (status) {
     case 408: case 429: case 503: case 521: case 522: case 523: case 525: case 526: case 530:
         return true;
@@ -371,7 +371,7 @@ bool _isNotAppliedStatus(int status) {
     }
 }
 
-Headers _secureHeaders(const Headers &extra) {
+Headers secureHeaders(const Headers &extra) {
     Headers headers = extra;
     const QString token = store().getString(QString::fromLatin1(SettingsStore::kSessionToken));
     if (!token.isEmpty()) {
@@ -387,7 +387,7 @@ Headers _secureHeaders(const Headers &extra) {
     return headers;
 }
 
-QString _normalizeBaseUrl(const QString &text) {
+QString normalizeBaseUrl(const QString &text) {
     QString t = text.trimmed();
     if (t.isEmpty())
         return InstallationSettings::current().defaultLocalBase();
@@ -398,15 +398,15 @@ QString _normalizeBaseUrl(const QString &text) {
     return t;
 }
 
-QUrl _replaceBase(const QUrl &address, const QString &base, const std::optional<QString> &path) {
-    QUrl url(_normalizeBaseUrl(base));
+QUrl replaceBase(const QUrl &address, const QString &base, const std::optional<QString> &path) {
+    QUrl url(normalizeBaseUrl(base));
     url.setPath(path ? *path : address.path());
     url.setQuery(address.hasQuery() ? address.query(QUrl::FullyEncoded) : QString(), QUrl::TolerantMode);
     url.setFragment(address.hasFragment() ? address.fragment(QUrl::FullyEncoded) : QString(), QUrl::TolerantMode);
     return url;
 }
 
-QString _baseOf(const QUrl &address) {
+QString baseOf(const QUrl &address) {
     QString base = address.scheme() + QLatin1String("://") + address.host();
     const int port = address.port();
     const int defaultPort = address.scheme() == QLatin1String("https") ? 443
@@ -417,33 +417,33 @@ QString _baseOf(const QUrl &address) {
     return base;
 }
 
-bool _canRememberBase(const QUrl &address) {
+bool canRememberBase(const QUrl &address) {
     const QUrl account = InstallationSettings::current().accountBase;
     return address.host().compare(account.host(), Qt::CaseInsensitive) != 0;
 }
 
-std::optional<QString> _localPathFor(const QUrl &address) {
-    const QString path = _pathAfterBase(address);
+std::optional<QString> localPathFor(const QUrl &address) {
+    const QString path = pathAfterBase(address);
     if (accountLocalPaths().contains(path))
         return path;
     return std::nullopt;
 }
 
-bool _isAccountRequest(const QUrl &address) {
-    return sameService(address, InstallationSettings::current().accountBase) && _localPathFor(address).has_value();
+bool isAccountRequest(const QUrl &address) {
+    return sameService(address, InstallationSettings::current().accountBase) && localPathFor(address).has_value();
 }
 
-bool _isBusinessRequest(const QUrl &address) {
+bool isBusinessRequest(const QUrl &address) {
     return sameService(address, InstallationSettings::current().businessBase);
 }
 
-QList<QUrl> _candidateUris(const QUrl &address) {
+QList<QUrl> candidateUris(const QUrl &address) {
     if (!getLocalApiEnabled())
         return {address};
     const InstallationSettings &inst = InstallationSettings::current();
     const QString local = getLocalApiBaseUrl();
     const QString remembered = store().getString(QString::fromLatin1(kActiveApiBaseUrl)).trimmed();
-    const std::optional<QString> path = _localPathFor(address);
+    const std::optional<QString> path = localPathFor(address);
 
     QList<QUrl> out;
     QStringList seen;
@@ -455,20 +455,20 @@ QList<QUrl> _candidateUris(const QUrl &address) {
         }
     };
     auto addLocal = [&] {
-        add(_replaceBase(address, local, path));
+        add(replaceBase(address, local, path));
         if (local == inst.defaultLocalBase())
-            add(_replaceBase(address, inst.fallbackLocalBase(), path));
+            add(replaceBase(address, inst.fallbackLocalBase(), path));
     };
 
-    if (_isAccountRequest(address)) {
+    if (isAccountRequest(address)) {
         add(address);
         if (!remembered.isEmpty() &&
-            QUrl(_normalizeBaseUrl(remembered)).host().compare(inst.businessBase.host(), Qt::CaseInsensitive) != 0)
-            add(_replaceBase(address, remembered, path));
+            QUrl(normalizeBaseUrl(remembered)).host().compare(inst.businessBase.host(), Qt::CaseInsensitive) != 0)
+            add(replaceBase(address, remembered, path));
         addLocal();
-    } else if (_isBusinessRequest(address)) {
+    } else if (isBusinessRequest(address)) {
         if (!remembered.isEmpty())
-            add(_replaceBase(address, remembered, path));
+            add(replaceBase(address, remembered, path));
         add(address);
         addLocal();
     } else {
@@ -477,16 +477,16 @@ QList<QUrl> _candidateUris(const QUrl &address) {
     return out;
 }
 
-QCoro::Task<Result> _sendWithRetry(QUrl address, SendOperation send, bool replayable) {
+QCoro::Task<Result> sendWithRetry(QUrl address, SendOperation send, bool replayable) {
     auto progress = std::make_shared<Progress>();
-    if (auto result = co_await tryList(_candidateUris(address), address, send, replayable, progress))
+    if (auto result = co_await tryList(candidateUris(address), address, send, replayable, progress))
         co_return *result;
 
-    const std::optional<QString> path = _localPathFor(address);
-    const QStringList bases = co_await _discoveredLocalBases(false);
+    const std::optional<QString> path = localPathFor(address);
+    const QStringList bases = co_await discoveredLocalBases(false);
     QList<QUrl> scanned;
     for (const QString &base : bases)
-        scanned << _replaceBase(address, base, path);
+        scanned << replaceBase(address, base, path);
     if (auto result = co_await tryList(scanned, address, send, replayable, progress))
         co_return *result;
 
@@ -495,7 +495,7 @@ QCoro::Task<Result> _sendWithRetry(QUrl address, SendOperation send, bool replay
     co_return Result{false, {}, progress->lastError.isEmpty() ? kRequestFailed : progress->lastError};
 }
 
-QCoro::Task<QStringList> _discoveredLocalBases(bool force) {
+QCoro::Task<QStringList> discoveredLocalBases(bool force) {
     const Limits lim = currentLimits();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 last = store().getInt(QString::fromLatin1(kLanDiscoveryLastRun), 0);
@@ -522,7 +522,7 @@ QCoro::Task<QStringList> _discoveredLocalBases(bool force) {
 
     QStringList bases;
     for (const QString &b : found)
-        bases << _normalizeBaseUrl(b);
+        bases << normalizeBaseUrl(b);
     if (!bases.isEmpty())
         remember(bases.first());
     co_return bases;

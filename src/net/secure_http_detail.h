@@ -32,27 +32,27 @@ using SendOperation = std::function<QNetworkReply *(const QUrl &url)>;
 // May this request be sent again after an attempt whose fate is unknown? Every method but POST;
 // POST to the order endpoint (the server de-duplicates orders by request_id); and POST to the
 // paths that only read (login, session check, the order and holder queries, the forecast).
-bool _isReplayable(const QByteArray &method, const QUrl &url);
+bool isReplayable(const QByteArray &method, const QUrl &url);
 // The path after the account or business base the address lies on ("/initses.php" for
 // https://host/api/initses.php when that service's base is https://host/api); else its whole path.
-QString _pathAfterBase(const QUrl &address);
+QString pathAfterBase(const QUrl &address);
 
-bool _isRetryableStatus(int status);
+bool isRetryableStatus(int status);
 // Statuses after which the server certainly did not apply the request.
-bool _isNotAppliedStatus(int status);
+bool isNotAppliedStatus(int status);
 
-Headers _secureHeaders(const Headers &extra = {});
-QString _normalizeBaseUrl(const QString &text);
-QUrl _replaceBase(const QUrl &address, const QString &base, const std::optional<QString> &path = std::nullopt);
-QString _baseOf(const QUrl &address);
-bool _canRememberBase(const QUrl &address);
+Headers secureHeaders(const Headers &extra = {});
+QString normalizeBaseUrl(const QString &text);
+QUrl replaceBase(const QUrl &address, const QString &base, const std::optional<QString> &path = std::nullopt);
+QString baseOf(const QUrl &address);
+bool canRememberBase(const QUrl &address);
 // The account paths the local server also serves.
-std::optional<QString> _localPathFor(const QUrl &address);
-bool _isAccountRequest(const QUrl &address);
-bool _isBusinessRequest(const QUrl &address);
-QList<QUrl> _candidateUris(const QUrl &address);
+std::optional<QString> localPathFor(const QUrl &address);
+bool isAccountRequest(const QUrl &address);
+bool isBusinessRequest(const QUrl &address);
+QList<QUrl> candidateUris(const QUrl &address);
 
-QCoro::Task<Result> _sendWithRetry(QUrl address, SendOperation send, bool replayable);
-QCoro::Task<QStringList> _discoveredLocalBases(bool force = false);
+QCoro::Task<Result> sendWithRetry(QUrl address, SendOperation send, bool replayable);
+QCoro::Task<QStringList> discoveredLocalBases(bool force = false);
 
 } // namespace secure_http::detail

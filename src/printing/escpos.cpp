@@ -38,7 +38,7 @@ const QString kRegla = QString(kColumnas, QLatin1Char('-'));
 QString textOf(const QJsonValue &value, const QString &def = {}) {
     if (value.isUndefined() || value.isNull())
         return def;
-    return json::_readString(value);
+    return json::readString(value);
 }
 
 bool present(const QJsonObject &object, const QString &key) {
@@ -62,7 +62,7 @@ public:
     }
     void cmd(const QByteArray &bytes) { m_out.append(bytes); }
     template <std::size_t N> void cmd(const char (&command)[N]) { put(m_out, command); }
-    void text(const QString &text) { m_out.append(_encodeText(text, m_codePage)); }
+    void text(const QString &text) { m_out.append(encodeText(text, m_codePage)); }
     void line(const QString &text) {
         this->text(text);
         m_out.append('\n');
@@ -115,7 +115,7 @@ EscPosResult construir(const QJsonObject &payload, Variante v, const Empresa &pa
     if (nombre.isEmpty())
         nombre = caja ? pantalla.nombre : QString::fromLatin1(kNegocioPredeterminado);
     if (caja && comanda) {
-        for (const QString &l : _brandLines(nombre))
+        for (const QString &l : brandLines(nombre))
             d.line(l);
     } else if (esNegocioPredeterminado(nombre)) {
         d.line(QStringLiteral("DORVA LUNETA"));
@@ -212,7 +212,7 @@ EscPosResult construir(const QJsonObject &payload, Variante v, const Empresa &pa
             }
             d.line(QStringLiteral("Cantidad: x") + cantidad);
             if (present(item, QStringLiteral("total")))
-                d.line(QStringLiteral("Total: ") + money::pesos(json::_toDouble(item.value(QStringLiteral("total")))));
+                d.line(QStringLiteral("Total: ") + money::pesos(json::toDouble(item.value(QStringLiteral("total")))));
             else
                 d.line(caja ? QStringLiteral("Total: ") : QStringLiteral("Total: $0"));
             d.line({});
@@ -224,9 +224,9 @@ EscPosResult construir(const QJsonObject &payload, Variante v, const Empresa &pa
 
     if (!comanda) {
         d.line(QStringLiteral("Subtotal:       ") +
-               money::pesos(json::_toDouble(payload.value(QStringLiteral("subtotal")))));
+               money::pesos(json::toDouble(payload.value(QStringLiteral("subtotal")))));
         d.line(QStringLiteral("Servicio (8%):  ") +
-               money::pesos(json::_toDouble(payload.value(QStringLiteral("servicio")))));
+               money::pesos(json::toDouble(payload.value(QStringLiteral("servicio")))));
         if (caja) {
             d.cmd(kBoldOn);
             d.cmd(kLarge);
@@ -237,7 +237,7 @@ EscPosResult construir(const QJsonObject &payload, Variante v, const Empresa &pa
             d.cmd(kLarge);
         }
         d.line(QStringLiteral("TOTAL"));
-        d.line(money::pesos(json::_toDouble(payload.value(QStringLiteral("total")))));
+        d.line(money::pesos(json::toDouble(payload.value(QStringLiteral("total")))));
         d.cmd(kNormal);
         d.cmd(kBoldOff);
 
@@ -250,7 +250,7 @@ EscPosResult construir(const QJsonObject &payload, Variante v, const Empresa &pa
                 d.rule();
                 d.line(QStringLiteral("Escanea para pagar"));
                 QString error;
-                if (!_addQr(d.bytes(), data, v, &error))
+                if (!addQr(d.bytes(), data, v, &error))
                     return {{}, error};
             }
         }
@@ -367,7 +367,7 @@ bool isLineBreak(char32_t c) {
     return c == u'\n' || c == u'\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-// The text rule, appended to `out`: see _safeText. With an upper half, the characters it holds are
+// The text rule, appended to `out`: see safeText. With an upper half, the characters it holds are
 // written as its bytes instead of being folded.
 void appendText(QByteArray &out, QStringView text, const char16_t *upper) {
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -417,21 +417,21 @@ QByteArray selectCodePage(CodePage codePage) {
     return {};
 }
 
-QString _safeText(const QString &text) {
+QString safeText(const QString &text) {
     QByteArray ascii;
     ascii.reserve(text.size());
     appendText(ascii, text, nullptr);
     return QString::fromLatin1(ascii);
 }
 
-QByteArray _encodeText(const QString &text, CodePage codePage) {
+QByteArray encodeText(const QString &text, CodePage codePage) {
     QByteArray out;
     out.reserve(text.size());
     appendText(out, text, upperHalf(codePage));
     return out;
 }
 
-bool _addQr(QByteArray &buffer, const QString &data, Variante variante, QString *error) {
+bool addQr(QByteArray &buffer, const QString &data, Variante variante, QString *error) {
     QByteArray bytes(data.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < data.size(); ++i) {
         const char16_t c = foldTwelve(data.at(i).unicode());
@@ -457,7 +457,7 @@ bool _addQr(QByteArray &buffer, const QString &data, Variante variante, QString 
     return true;
 }
 
-QStringList _brandLines(const QString &businessName) {
+QStringList brandLines(const QString &businessName) {
     QString name = businessName.trimmed();
     if (name.isEmpty())
         name = QString::fromLatin1(kNegocioPredeterminado);
@@ -467,16 +467,16 @@ QStringList _brandLines(const QString &businessName) {
     return name.split(gap, Qt::SkipEmptyParts);
 }
 
-EscPosResult _crearEscPos(const QJsonObject &payload) {
+EscPosResult crearEscPos(const QJsonObject &payload) {
     return construir(payload, Variante::Monitor, {}, installedCodePage());
 }
 
-EscPosResult _crearEscPosDesdePayload(const QJsonObject &payload, const QString &companyName,
+EscPosResult crearEscPosDesdePayload(const QJsonObject &payload, const QString &companyName,
                                       const QString &email, const QString &web) {
     return construir(payload, Variante::Caja, {companyName, email, web}, installedCodePage());
 }
 
-QString _marcaTiempo(const QDateTime &now) {
+QString marcaTiempo(const QDateTime &now) {
     // Qt keeps milliseconds only, so the microsecond digits that follow when non-zero never do.
     return now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
@@ -489,7 +489,7 @@ EscPosResult crearEscPosPruebaSistema(const QDateTime &now, const QString &web) 
     const QJsonObject payload{
         {QStringLiteral("tipo"), QStringLiteral("ticket")},
         {QStringLiteral("mesa"), QStringLiteral("mesa_prueba")},
-        {QStringLiteral("fecha"), _marcaTiempo(now)},
+        {QStringLiteral("fecha"), marcaTiempo(now)},
         {QStringLiteral("empresa"),
          QJsonObject{{QStringLiteral("nombre"), QString::fromLatin1(kNegocioPredeterminado)},
                      {QStringLiteral("sitio_web"), web}}},
@@ -500,7 +500,7 @@ EscPosResult crearEscPosPruebaSistema(const QDateTime &now, const QString &web) 
         {QStringLiteral("servicio"), 80},
         {QStringLiteral("total"), 1080},
     };
-    return _crearEscPos(payload);
+    return crearEscPos(payload);
 }
 
 QByteArray crearPaginaPruebaImpresora() { return crearPaginaPruebaImpresora(QDateTime::currentDateTime()); }
@@ -513,7 +513,7 @@ QByteArray crearPaginaPruebaImpresora(const QDateTime &now) {
     d.line(QStringLiteral("ORVANE"));
     d.cmd(kBoldOff);
     d.line(QStringLiteral("Prueba impresora predeterminada"));
-    d.text(_marcaTiempo(now));
+    d.text(marcaTiempo(now));
     d.feed(3);
     d.cmd(kCut);
     return d.bytes();

@@ -29,12 +29,12 @@ inline constexpr int kColumnas = 42;
 
 // The background monitor's builder (kitchen jobs, bills from the queue, the system test ticket).
 // An empty `bytes` with ok() means the payload had no items: nothing to print.
-EscPosResult _crearEscPos(const QJsonObject &payload);
+EscPosResult crearEscPos(const QJsonObject &payload);
 
 // The cash register's builder: falls back to the company fields the screen has loaded
 // (`companyName` for a blank empresa.nombre, `web` and `email` for blank contact fields). Never
 // empty when ok().
-EscPosResult _crearEscPosDesdePayload(const QJsonObject &payload, const QString &companyName,
+EscPosResult crearEscPosDesdePayload(const QJsonObject &payload, const QString &companyName,
                                       const QString &email, const QString &web);
 
 // The system test ticket: a one-item bill of the special-cased business, built by the monitor
@@ -47,14 +47,14 @@ QByteArray crearPaginaPruebaImpresora();
 QByteArray crearPaginaPruebaImpresora(const QDateTime &now);
 
 // The test documents' time stamp: "YYYY-MM-DD HH:MM:SS.mmm".
-QString _marcaTiempo(const QDateTime &now);
+QString marcaTiempo(const QDateTime &now);
 
 // Appends the QR block (the monitor variant centres first). The data is length-prefixed, so it is
 // never read as commands: it keeps every character, has only the twelve Spanish accented letters
 // (á é í ó ú Á É Í Ó Ú ñ Ñ) folded, and is written one byte per character (ISO 8859-1) whatever
 // the code table; a character outside ISO 8859-1 appends nothing and returns false with a message
 // in `error`.
-bool _addQr(QByteArray &buffer, const QString &data, Variante variante, QString *error);
+bool addQr(QByteArray &buffer, const QString &data, Variante variante, QString *error);
 
 // How text is written. The printer starts in a table whose upper half differs from model to model,
 // so by default text is folded to plain ASCII, which every printer prints the same. An installation
@@ -74,14 +74,14 @@ QByteArray selectCodePage(CodePage codePage);
 // becomes one space. Then every Latin-1 letter is folded to its base letter (è -> e, Ñ -> N,
 // ß -> ss), ¿ ¡ ° º ª « » and the no-break space to their nearest ASCII, and anything else beyond
 // ASCII becomes "?". The result is plain printable ASCII.
-QString _safeText(const QString &text);
+QString safeText(const QString &text);
 
 // A text run as printed: the text rule, then one byte per character. With a code table, the
 // characters that table holds are written in it (only the folding step is skipped for them).
-QByteArray _encodeText(const QString &text, CodePage codePage = CodePage::Ascii);
+QByteArray encodeText(const QString &text, CodePage codePage = CodePage::Ascii);
 
 // The header lines of a business name: trimmed, the default business when blank, the default
 // business on two lines, otherwise split at runs of two or more spaces.
-QStringList _brandLines(const QString &businessName);
+QStringList brandLines(const QString &businessName);
 
 } // namespace escpos

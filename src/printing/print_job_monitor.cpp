@@ -349,7 +349,7 @@ QCoro::Task<> BackgroundPrintService::procesarJob(QJsonObject job) {
         job = claimedJob.toObject();
 
     const QJsonObject payload = payloadFiltradoParaImpresion(payloadFromJob(job));
-    const escpos::EscPosResult built = escpos::_crearEscPos(payload);
+    const escpos::EscPosResult built = escpos::crearEscPos(payload);
     QString error;
     if (!built.ok()) {
         error = raw_printer::exceptionText(built.error);
@@ -462,7 +462,7 @@ QJsonObject BackgroundPrintService::payloadFromJob(const QJsonObject &job) {
 }
 
 QString BackgroundPrintService::normalizarCategoria(const QJsonValue &value) {
-    QString text = value.isNull() || value.isUndefined() ? QString() : json::_readString(value);
+    QString text = value.isNull() || value.isUndefined() ? QString() : json::readString(value);
     text = text.toLower().trimmed();
     static const struct {
         QChar from;

@@ -28,7 +28,7 @@ std::optional<QString> preferredPrinterFor(const QString &purpose) {
     return stored;
 }
 
-QString _kindForPort(const QString &port) {
+QString kindForPort(const QString &port) {
     static const QRegularExpression ipv4(QStringLiteral("\\d+\\.\\d+\\.\\d+\\.\\d+"));
     const QString lower = port.toLower();
     if (lower.contains(QLatin1String("usb")))
@@ -38,11 +38,11 @@ QString _kindForPort(const QString &port) {
     return QStringLiteral("Windows");
 }
 
-OrvanePrinter _installedPrinter(const QString &name, const QString &port, bool isDefault) {
+OrvanePrinter installedPrinter(const QString &name, const QString &port, bool isDefault) {
     OrvanePrinter p;
     p.id = name;
     p.displayName = name;
-    p.kind = _kindForPort(port);
+    p.kind = kindForPort(port);
     if (!port.isEmpty())
         p.port = port;
     p.isDefault = isDefault;
@@ -64,7 +64,7 @@ QString fieldText(const QJsonObject &object, const QString &key) {
 
 } // namespace
 
-QList<OrvanePrinter> _parseWindowsPrinterJson(const QByteArray &output) {
+QList<OrvanePrinter> parseWindowsPrinterJson(const QByteArray &output) {
     QByteArray text = output.trimmed();
     if (text.startsWith("\xEF\xBB\xBF")) // a UTF-8 byte-order mark, when the console writes one
         text = text.mid(3).trimmed();
@@ -91,12 +91,12 @@ QList<OrvanePrinter> _parseWindowsPrinterJson(const QByteArray &output) {
             continue;
         const QString port = fieldText(object, QStringLiteral("PortName")).trimmed();
         const QJsonValue isDefault = object.value(QStringLiteral("IsDefault"));
-        printers.append(_installedPrinter(name, port, isDefault.isBool() && isDefault.toBool()));
+        printers.append(installedPrinter(name, port, isDefault.isBool() && isDefault.toBool()));
     }
     return printers;
 }
 
-QStringList _powerShellArguments() {
+QStringList powerShellArguments() {
     // Windows PowerShell writes redirected output in the console's OEM code page unless told
     // otherwise, which would turn "Cocina Pequeña" into a name the spooler does not know.
     const QString command =
@@ -109,7 +109,7 @@ QStringList _powerShellArguments() {
             QStringLiteral("-Command"), command};
 }
 
-OrvanePrinter _networkPrinter(const QString &address) {
+OrvanePrinter networkPrinter(const QString &address) {
     OrvanePrinter p;
     p.id = QStringLiteral("tcp://") + address + QStringLiteral(":9100");
     p.displayName = QStringLiteral("Impresora red ") + address;
@@ -127,7 +127,7 @@ bool isPrivatePrefix(int a, int b) {
 
 } // namespace
 
-QStringList _scanPrefixes(const QStringList &addresses, int max) {
+QStringList scanPrefixes(const QStringList &addresses, int max) {
     QStringList prefixes;
     for (const QString &address : addresses) {
         const QStringList parts = address.split(QLatin1Char('.'));
@@ -152,7 +152,7 @@ QStringList _scanPrefixes(const QStringList &addresses, int max) {
     return prefixes.mid(0, std::max(0, max));
 }
 
-QList<OrvanePrinter> _mergePrinters(const QList<OrvanePrinter> &installed, const QList<OrvanePrinter> &scanned) {
+QList<OrvanePrinter> mergePrinters(const QList<OrvanePrinter> &installed, const QList<OrvanePrinter> &scanned) {
     QList<OrvanePrinter> merged;
     QHash<QString, qsizetype> index;
     for (const OrvanePrinter &p : installed) {
@@ -180,7 +180,7 @@ QList<OrvanePrinter> _mergePrinters(const QList<OrvanePrinter> &installed, const
     return merged;
 }
 
-QStringList _interfaceAddresses() {
+QStringList machineInterfaceAddresses() {
     QStringList addresses;
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &iface : interfaces) {
@@ -196,7 +196,7 @@ QStringList _interfaceAddresses() {
     return addresses;
 }
 
-QCoro::Task<bool> _probeTcp(QString address, quint16 port, std::chrono::milliseconds timeout) {
+QCoro::Task<bool> probeTcp(QString address, quint16 port, std::chrono::milliseconds timeout) {
     const QHostAddress host(address);
     if (host.isNull())
         co_return false;
@@ -209,10 +209,10 @@ QCoro::Task<bool> _probeTcp(QString address, quint16 port, std::chrono::millisec
 
 DiscoverySources defaultSources() {
     DiscoverySources s;
-    s.installed = [] { return _installedWindowsPrinters(); };
-    s.scan.interfaceAddresses = [] { return _interfaceAddresses(); };
+    s.installed = [] { return installedWindowsPrinters(); };
+    s.scan.interfaceAddresses = [] { return machineInterfaceAddresses(); };
     s.scan.probe = [](QString address, quint16 port, std::chrono::milliseconds timeout) {
-        return _probeTcp(std::move(address), port, timeout);
+        return probeTcp(std::move(address), port, timeout);
     };
     return s;
 }
@@ -228,7 +228,7 @@ QCoro::Task<> probeOne(ProbeFn probe, QString address, quint16 port, std::chrono
                        std::shared_ptr<QList<OrvanePrinter>> found) {
     QCoro::Task<bool> attempt = probe(address, port, timeout);
     if (co_await attempt)
-        found->append(_networkPrinter(address));
+        found->append(networkPrinter(address));
 }
 
 } // namespace
@@ -237,12 +237,12 @@ const DiscoverySources &sources() { return current(); }
 void setSources(const DiscoverySources &sources) { current() = sources; }
 void resetSources() { current() = defaultSources(); }
 
-QCoro::Task<QList<OrvanePrinter>> _scanRawNetworkPrinters() { return _scanRawNetworkPrinters(sources().scan); }
+QCoro::Task<QList<OrvanePrinter>> scanRawNetworkPrinters() { return scanRawNetworkPrinters(sources().scan); }
 
-QCoro::Task<QList<OrvanePrinter>> _scanRawNetworkPrinters(ScanOptions options) {
+QCoro::Task<QList<OrvanePrinter>> scanRawNetworkPrinters(ScanOptions options) {
     if (!InstallationSettings::current().subnetScans || !options.interfaceAddresses || !options.probe)
         co_return {};
-    const QStringList prefixes = _scanPrefixes(options.interfaceAddresses(), options.maxPrefixes);
+    const QStringList prefixes = scanPrefixes(options.interfaceAddresses(), options.maxPrefixes);
     auto found = std::make_shared<QList<OrvanePrinter>>();
     const std::size_t batch = static_cast<std::size_t>(std::max(1, options.batchSize));
     for (const QString &prefix : prefixes) {
@@ -273,10 +273,10 @@ QCoro::Task<QList<OrvanePrinter>> discoverOrvanePrinters(bool includeNetwork) {
     }
     QList<OrvanePrinter> scanned;
     if (includeNetwork) {
-        QCoro::Task<QList<OrvanePrinter>> scan = _scanRawNetworkPrinters(s.scan);
+        QCoro::Task<QList<OrvanePrinter>> scan = scanRawNetworkPrinters(s.scan);
         scanned = co_await scan;
     }
-    co_return _mergePrinters(installed, scanned);
+    co_return mergePrinters(installed, scanned);
 }
 
 } // namespace printer_service_io

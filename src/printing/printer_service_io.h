@@ -34,31 +34,31 @@ std::optional<QString> preferredPrinterFor(const QString &purpose);
 
 // "USB" when the port mentions usb, "Red" when it mentions ip or holds an IPv4 address, else
 // "Windows" (case-insensitive for the words).
-QString _kindForPort(const QString &port);
+QString kindForPort(const QString &port);
 
 // Reads the PowerShell printer listing (UTF-8, with or without a byte-order mark; one object or a
 // list of objects with Name, PortName, IsDefault). Anything unreadable gives an empty list;
 // entries without a name are skipped.
-QList<OrvanePrinter> _parseWindowsPrinterJson(const QByteArray &output);
+QList<OrvanePrinter> parseWindowsPrinterJson(const QByteArray &output);
 
 // The arguments of "powershell.exe" that list the installed printers as JSON in UTF-8, the default
 // one marked (three command lines, each ending with a line feed).
-QStringList _powerShellArguments();
+QStringList powerShellArguments();
 
 // One installed printer from the spooler's name, port and default flag (an empty port is none).
-OrvanePrinter _installedPrinter(const QString &name, const QString &port, bool isDefault);
+OrvanePrinter installedPrinter(const QString &name, const QString &port, bool isDefault);
 
 // The printer found by a successful probe of `address`.
-OrvanePrinter _networkPrinter(const QString &address);
+OrvanePrinter networkPrinter(const QString &address);
 
 // The /24 prefixes ("192.168.1") to scan for `addresses`, in order, each once, at most `max`.
 // Only private prefixes (10/8, 172.16/12, 192.168/16) are ever scanned: a public address on an
 // interface must never turn the station into a scanner of someone else's network.
-QStringList _scanPrefixes(const QStringList &addresses, int max = 2);
+QStringList scanPrefixes(const QStringList &addresses, int max = 2);
 
 // Installed printers by id (a later one replaces an earlier one), plus the scanned ones whose id is
 // new, sorted: default first, then kind, then display name ignoring case.
-QList<OrvanePrinter> _mergePrinters(const QList<OrvanePrinter> &installed, const QList<OrvanePrinter> &scanned);
+QList<OrvanePrinter> mergePrinters(const QList<OrvanePrinter> &installed, const QList<OrvanePrinter> &scanned);
 
 // A TCP connect probe: true when `address`:`port` accepts within `timeout` (then closed at once).
 using ProbeFn = std::function<QCoro::Task<bool>(QString address, quint16 port, std::chrono::milliseconds timeout)>;
@@ -86,18 +86,18 @@ void setSources(const DiscoverySources &sources);
 void resetSources();
 
 // The real pieces behind defaultSources().
-QStringList _interfaceAddresses();
-QCoro::Task<bool> _probeTcp(QString address, quint16 port, std::chrono::milliseconds timeout);
+QStringList machineInterfaceAddresses();
+QCoro::Task<bool> probeTcp(QString address, quint16 port, std::chrono::milliseconds timeout);
 
 // The spooler's printers (PowerShell on Windows, the CUPS server elsewhere). Never fails: any
 // failure or time-out gives an empty list.
-QCoro::Task<QList<OrvanePrinter>> _installedWindowsPrinters();
+QCoro::Task<QList<OrvanePrinter>> installedWindowsPrinters();
 inline constexpr std::chrono::milliseconds kPowerShellTimeout{6000};
 
 // Raw printers on port 9100 of the first private /24 networks, hosts 1..254, in the order their
 // probes succeed. Nothing at all when the installation switches subnet scans off. Never fails.
-QCoro::Task<QList<OrvanePrinter>> _scanRawNetworkPrinters();
-QCoro::Task<QList<OrvanePrinter>> _scanRawNetworkPrinters(ScanOptions options);
+QCoro::Task<QList<OrvanePrinter>> scanRawNetworkPrinters();
+QCoro::Task<QList<OrvanePrinter>> scanRawNetworkPrinters(ScanOptions options);
 
 // Installed printers, plus the network's when `includeNetwork`, merged and sorted.
 QCoro::Task<QList<OrvanePrinter>> discoverOrvanePrinters(bool includeNetwork);

@@ -35,7 +35,7 @@ QList<OrvanePrinter> listCupsPrinters() {
     QString device;
     const auto flush = [&] {
         if (!name.trimmed().isEmpty())
-            printers.append(_installedPrinter(name.trimmed(), withoutCredentials(device.trimmed()),
+            printers.append(installedPrinter(name.trimmed(), withoutCredentials(device.trimmed()),
                                               name.trimmed() == defaultName));
         name.clear();
         device.clear();
@@ -59,7 +59,7 @@ QList<OrvanePrinter> listCupsPrinters() {
 
 } // namespace
 
-QCoro::Task<QList<OrvanePrinter>> _installedWindowsPrinters() {
+QCoro::Task<QList<OrvanePrinter>> installedWindowsPrinters() {
     QCoro::Task<QList<OrvanePrinter>> listing = blocking_call::run<QList<OrvanePrinter>>(&listCupsPrinters);
     co_return co_await listing;
 }

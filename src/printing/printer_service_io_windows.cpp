@@ -6,10 +6,10 @@
 
 namespace printer_service_io {
 
-QCoro::Task<QList<OrvanePrinter>> _installedWindowsPrinters() {
+QCoro::Task<QList<OrvanePrinter>> installedWindowsPrinters() {
     QProcess process;
     process.setProgram(QStringLiteral("powershell.exe"));
-    process.setArguments(_powerShellArguments());
+    process.setArguments(powerShellArguments());
     process.setProcessChannelMode(QProcess::SeparateChannels);
     auto io = qCoro(process);
     const auto deadline = std::chrono::steady_clock::now() + kPowerShellTimeout;
@@ -25,7 +25,7 @@ QCoro::Task<QList<OrvanePrinter>> _installedWindowsPrinters() {
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         co_return {};
-    co_return _parseWindowsPrinterJson(process.readAllStandardOutput());
+    co_return parseWindowsPrinterJson(process.readAllStandardOutput());
 }
 
 } // namespace printer_service_io

@@ -22,14 +22,14 @@ QString exceptionText(const QString &message) { return QStringLiteral("Exception
 
 QString RawPrintResult::errorText() const { return exceptionText(error); }
 
-QString _errorSinPredeterminada() { return QStringLiteral("No se encontro impresora predeterminada"); }
-QString _errorAbrir(const QString &printer) {
+QString errorSinPredeterminada() { return QStringLiteral("No se encontro impresora predeterminada"); }
+QString errorAbrir(const QString &printer) {
     return QStringLiteral("No se pudo abrir la impresora predeterminada: ") + printer;
 }
-QString _errorIniciarDocumento() { return QStringLiteral("No se pudo iniciar documento de impresion"); }
-QString _errorEscribir() { return QStringLiteral("Error escribiendo bytes RAW en impresora"); }
+QString errorIniciarDocumento() { return QStringLiteral("No se pudo iniciar documento de impresion"); }
+QString errorEscribir() { return QStringLiteral("Error escribiendo bytes RAW en impresora"); }
 
-QString _errorConexionCerrada(const QString &target) {
+QString errorConexionCerrada(const QString &target) {
     return QStringLiteral("La impresora de red cerro la conexion: ") + target;
 }
 
@@ -44,7 +44,7 @@ QString networkError(const QTcpSocket &socket, const QString &where, const QStri
     case QAbstractSocket::HostNotFoundError:
         return QStringLiteral("No se encontro la impresora de red: ") + where;
     case QAbstractSocket::RemoteHostClosedError:
-        return _errorConexionCerrada(target);
+        return errorConexionCerrada(target);
     case QAbstractSocket::NetworkError:
         return QStringLiteral("Red no disponible para la impresora ") + where;
     default:
@@ -88,7 +88,7 @@ QString statusFailure(const std::map<quint8, quint8> &answers) {
 
 } // namespace
 
-QCoro::Task<RawPrintResult> _printRawTcp(QByteArray bytes, QString target, std::chrono::milliseconds connectTimeout,
+QCoro::Task<RawPrintResult> printRawTcp(QByteArray bytes, QString target, std::chrono::milliseconds connectTimeout,
                                          std::chrono::milliseconds writeTimeout, std::chrono::milliseconds statusTimeout) {
     const QUrl url(target, QUrl::StrictMode);
     const QString host = url.isValid() ? url.host() : QString();
@@ -143,7 +143,7 @@ QCoro::Task<RawPrintResult> _printRawTcp(QByteArray bytes, QString target, std::
                 break;
             if (socket.state() != QAbstractSocket::ConnectedState) {
                 socket.abort();
-                co_return RawPrintResult{_errorConexionCerrada(target)};
+                co_return RawPrintResult{errorConexionCerrada(target)};
             }
             const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
             if (left <= milliseconds::zero())
@@ -162,7 +162,7 @@ QCoro::Task<RawPrintResult> _printRawTcp(QByteArray bytes, QString target, std::
     co_return RawPrintResult{statusFailure(answers)};
 }
 
-QString _errorTiempoAgotado(const QString &printer) {
+QString errorTiempoAgotado(const QString &printer) {
     return QStringLiteral("Tiempo de espera agotado con la impresora ") + printer;
 }
 
@@ -193,7 +193,7 @@ QCoro::Task<RawPrintResult> printRawWindows(QByteArray bytes, QString documentNa
     // The job is a named lambda, not a temporary in the co_await expression: GCC 12 destroys a
     // capturing lambda temporary there twice (its captured QByteArray with it).
     if (target.startsWith(QLatin1String("tcp://"))) {
-        QCoro::Task<RawPrintResult> tcp = _printRawTcp(std::move(bytes), std::move(target));
+        QCoro::Task<RawPrintResult> tcp = printRawTcp(std::move(bytes), std::move(target));
         co_return co_await tcp;
     }
 
@@ -202,16 +202,16 @@ QCoro::Task<RawPrintResult> printRawWindows(QByteArray bytes, QString documentNa
     {
         const std::lock_guard<std::mutex> lock(wedged().mutex);
         if (wedged().printers.contains(target))
-            co_return RawPrintResult{_errorTiempoAgotado(shownName)};
+            co_return RawPrintResult{errorTiempoAgotado(shownName)};
     }
     auto job = [bytes = std::move(bytes), documentName = std::move(documentName), target, state]() {
-        std::unique_ptr<Spooler> spooler = _platformSpooler();
+        std::unique_ptr<Spooler> spooler = platformSpooler();
         QString printer = target;
         QString error;
         if (printer.isEmpty()) {
-            printer = spooler->_obtenerImpresoraPredeterminada(&error);
+            printer = spooler->obtenerImpresoraPredeterminada(&error);
             if (printer.isEmpty() && error.isEmpty())
-                error = _errorSinPredeterminada();
+                error = errorSinPredeterminada();
         }
         if (!printer.isEmpty())
             error = spooler->printRaw(bytes, documentName, printer);
@@ -232,7 +232,7 @@ QCoro::Task<RawPrintResult> printRawWindows(QByteArray bytes, QString documentNa
             wedged().printers.insert(target);
         }
     }
-    co_return RawPrintResult{_errorTiempoAgotado(shownName)};
+    co_return RawPrintResult{errorTiempoAgotado(shownName)};
 }
 
 } // namespace raw_printer

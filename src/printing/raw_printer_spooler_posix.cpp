@@ -9,18 +9,18 @@ namespace {
 
 class CupsSpooler final : public Spooler {
 public:
-    QString _obtenerImpresoraPredeterminada(QString *error) override {
+    QString obtenerImpresoraPredeterminada(QString *error) override {
         cups_http::Http http = cups_http::connect();
         const QString name = http ? cups_http::defaultDestination(http.get()) : QString();
         if (name.isEmpty() && error)
-            *error = _errorSinPredeterminada();
+            *error = errorSinPredeterminada();
         return name;
     }
 
     QString printRaw(const QByteArray &bytes, const QString &documentName, const QString &printer) override {
         cups_http::Http http = cups_http::connect();
         if (!http)
-            return _errorAbrir(printer);
+            return errorAbrir(printer);
         const QByteArray uri = cups_http::printerUri(printer);
         const QByteArray user = QByteArray(cupsUser());
         const QByteArray title = documentName.toUtf8();
@@ -33,11 +33,11 @@ public:
         const cups_http::Ipp created(cupsDoRequest(http.get(), create, resource)); // frees `create`
         const ipp_status_t createStatus = created ? ippGetStatusCode(created.get()) : cupsLastError();
         if (createStatus == IPP_STATUS_ERROR_NOT_FOUND)
-            return _errorAbrir(printer);
+            return errorAbrir(printer);
         ipp_attribute_t *jobIdAttr =
             created ? ippFindAttribute(created.get(), "job-id", IPP_TAG_INTEGER) : nullptr;
         if (!cups_http::succeeded(createStatus) || !jobIdAttr)
-            return _errorIniciarDocumento();
+            return errorIniciarDocumento();
         const int jobId = ippGetInteger(jobIdAttr, 0);
 
         const cups_http::Ipp send(ippNewRequest(IPP_OP_SEND_DOCUMENT));
@@ -53,7 +53,7 @@ public:
         const cups_http::Ipp answer(status == HTTP_STATUS_CONTINUE ? cupsGetResponse(http.get(), resource) : nullptr);
         if (!answer || !cups_http::succeeded(ippGetStatusCode(answer.get()))) {
             cancel(uri, jobId, user);
-            return _errorEscribir();
+            return errorEscribir();
         }
         return {};
     }
@@ -75,6 +75,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<Spooler> _platformSpooler() { return std::make_unique<CupsSpooler>(); }
+std::unique_ptr<Spooler> platformSpooler() { return std::make_unique<CupsSpooler>(); }
 
 } // namespace raw_printer

@@ -8,10 +8,10 @@ namespace {
 
 class WinSpooler final : public Spooler {
 public:
-    QString _obtenerImpresoraPredeterminada(QString *error) override {
+    QString obtenerImpresoraPredeterminada(QString *error) override {
         std::wstring name;
         if (winspool_raw::defaultPrinter(&name) != winspool_raw::Outcome::Ok) {
-            *error = _errorSinPredeterminada();
+            *error = errorSinPredeterminada();
             return {};
         }
         return QString::fromStdWString(name);
@@ -23,20 +23,20 @@ public:
         case winspool_raw::Outcome::Ok:
             return {};
         case winspool_raw::Outcome::NoDefaultPrinter:
-            return _errorSinPredeterminada();
+            return errorSinPredeterminada();
         case winspool_raw::Outcome::OpenFailed:
-            return _errorAbrir(printer);
+            return errorAbrir(printer);
         case winspool_raw::Outcome::StartDocFailed:
-            return _errorIniciarDocumento();
+            return errorIniciarDocumento();
         case winspool_raw::Outcome::WriteFailed:
             break;
         }
-        return _errorEscribir();
+        return errorEscribir();
     }
 };
 
 } // namespace
 
-std::unique_ptr<Spooler> _platformSpooler() { return std::make_unique<WinSpooler>(); }
+std::unique_ptr<Spooler> platformSpooler() { return std::make_unique<WinSpooler>(); }
 
 } // namespace raw_printer

@@ -52,7 +52,7 @@ inline constexpr std::chrono::milliseconds kTcpStatusTimeout{2000};
 // reset or closed before the status answered fails with "La impresora de red cerro la conexion: "
 // + target; a status that reports a fault fails with "Tapa abierta", "Impresora sin papel",
 // "Error de impresora" or "Impresora fuera de linea"; no answer within `statusTimeout` is success.
-QCoro::Task<RawPrintResult> _printRawTcp(QByteArray bytes, QString target,
+QCoro::Task<RawPrintResult> printRawTcp(QByteArray bytes, QString target,
                                          std::chrono::milliseconds connectTimeout = kTcpConnectTimeout,
                                          std::chrono::milliseconds writeTimeout = kTcpWriteTimeout,
                                          std::chrono::milliseconds statusTimeout = kTcpStatusTimeout);
@@ -63,19 +63,19 @@ class Spooler {
 public:
     virtual ~Spooler() = default;
     // The default printer's name, or empty with the message in `error`.
-    virtual QString _obtenerImpresoraPredeterminada(QString *error) = 0;
+    virtual QString obtenerImpresoraPredeterminada(QString *error) = 0;
     // One RAW document named `documentName` to `printer`: empty on success, else the message.
     virtual QString printRaw(const QByteArray &bytes, const QString &documentName, const QString &printer) = 0;
 };
 
-std::unique_ptr<Spooler> _platformSpooler();
+std::unique_ptr<Spooler> platformSpooler();
 
 // The messages shared by both spoolers.
-QString _errorSinPredeterminada();              // "No se encontro impresora predeterminada"
-QString _errorAbrir(const QString &printer);    // "No se pudo abrir la impresora predeterminada: " + name
-QString _errorIniciarDocumento();               // "No se pudo iniciar documento de impresion"
-QString _errorEscribir();                       // "Error escribiendo bytes RAW en impresora"
-QString _errorConexionCerrada(const QString &target); // "La impresora de red cerro la conexion: " + target
-QString _errorTiempoAgotado(const QString &printer);  // "Tiempo de espera agotado con la impresora " + name
+QString errorSinPredeterminada();              // "No se encontro impresora predeterminada"
+QString errorAbrir(const QString &printer);    // "No se pudo abrir la impresora predeterminada: " + name
+QString errorIniciarDocumento();               // "No se pudo iniciar documento de impresion"
+QString errorEscribir();                       // "Error escribiendo bytes RAW en impresora"
+QString errorConexionCerrada(const QString &target); // "La impresora de red cerro la conexion: " + target
+QString errorTiempoAgotado(const QString &printer);  // "Tiempo de espera agotado con la impresora " + name
 
 } // namespace raw_printer

@@ -40,8 +40,8 @@ private slots:
         QFETCH(QByteArray, json);
         QFETCH(qint64, gate);
         QFETCH(qint64, admin);
-        QCOMPARE(json::_readInt(wire(json)), gate);
-        QCOMPARE(json::_readIntAdmin(wire(json)), admin);
+        QCOMPARE(json::readInt(wire(json)), gate);
+        QCOMPARE(json::readIntAdmin(wire(json)), admin);
     }
 
     void readString_data() {
@@ -58,7 +58,7 @@ private slots:
     void readString() {
         QFETCH(QByteArray, json);
         QFETCH(QString, expected);
-        QCOMPARE(json::_readString(wire(json)), expected);
+        QCOMPARE(json::readString(wire(json)), expected);
     }
 
     void toDouble_data() {
@@ -77,23 +77,23 @@ private slots:
     void toDouble() {
         QFETCH(QByteArray, json);
         QFETCH(double, expected);
-        QCOMPARE(json::_toDouble(wire(json)), expected);
+        QCOMPARE(json::toDouble(wire(json)), expected);
     }
 
     void safeJsonMap() {
-        QCOMPARE(json::_safeJsonMap(QByteArray("{\"a\":1}")).value(QStringLiteral("a")).toInt(), 1);
-        QVERIFY(json::_safeJsonMap(QByteArray("[1,2]")).isEmpty());
-        QVERIFY(json::_safeJsonMap(QByteArray("not json")).isEmpty());
-        QVERIFY(json::_safeJsonMap(QByteArray()).isEmpty());
-        QVERIFY(json::_safeJsonMap(QByteArray("\"text\"")).isEmpty());
+        QCOMPARE(json::safeJsonMap(QByteArray("{\"a\":1}")).value(QStringLiteral("a")).toInt(), 1);
+        QVERIFY(json::safeJsonMap(QByteArray("[1,2]")).isEmpty());
+        QVERIFY(json::safeJsonMap(QByteArray("not json")).isEmpty());
+        QVERIFY(json::safeJsonMap(QByteArray()).isEmpty());
+        QVERIFY(json::safeJsonMap(QByteArray("\"text\"")).isEmpty());
     }
 
     void mapList() {
-        const auto list = json::_mapList(wire("[{\"a\":1}, 2, \"x\", null, {\"b\":2}, [1]]"));
+        const auto list = json::mapList(wire("[{\"a\":1}, 2, \"x\", null, {\"b\":2}, [1]]"));
         QCOMPARE(list.size(), 2);
         QCOMPARE(list.at(1).value(QStringLiteral("b")).toInt(), 2);
-        QVERIFY(json::_mapList(wire("{\"a\":1}")).isEmpty());
-        QVERIFY(json::_mapList(wire("")).isEmpty());
+        QVERIFY(json::mapList(wire("{\"a\":1}")).isEmpty());
+        QVERIFY(json::mapList(wire("")).isEmpty());
     }
 
     void amounts_data() {

@@ -134,17 +134,17 @@ private slots:
     void isPrivateIpv4() {
         QFETCH(QString, text);
         QFETCH(bool, expected);
-        QCOMPARE(ld::_isPrivateIpv4(text), expected);
+        QCOMPARE(ld::isPrivateIpv4(text), expected);
     }
 
     void prefixesAreTakenOnce() {
-        const QStringList p = ld::_privatePrefixes(
+        const QStringList p = ld::privatePrefixes(
             addresses({"192.168.1.7", "8.8.8.8", "192.168.1.9", "10.0.0.5", "127.0.0.1", "172.20.1.1", "::1"}));
         QCOMPARE(p, (QStringList{"192.168.1", "10.0.0", "172.20.1"}));
     }
 
     void candidateOrder() {
-        const QStringList c = ld::_prefixCandidates(QStringLiteral("10.1.2"));
+        const QStringList c = ld::prefixCandidates(QStringLiteral("10.1.2"));
         QCOMPARE(c.size(), 7 + 253);
         QStringList first{"10.1.2.1", "10.1.2.2", "10.1.2.10", "10.1.2.20", "10.1.2.50", "10.1.2.100", "10.1.2.200"};
         for (int i = 2; i <= 18; ++i)
@@ -232,7 +232,7 @@ private slots:
         QFETCH(bool, found);
         HealthFixture fixture(loopback(7));
         fixture.answer(answer);
-        const bool ok = QCoro::waitFor(ld::_probe(QStringLiteral("10.9.9.9"), fixture.target(), fastProbeLimits()));
+        const bool ok = QCoro::waitFor(ld::probe(QStringLiteral("10.9.9.9"), fixture.target(), fastProbeLimits()));
         QCOMPARE(ok, found);
         QVERIFY(fixture.received().startsWith("GET /health HTTP/1.1\r\n"));
     }
@@ -241,14 +241,14 @@ private slots:
     void silentHostGivesUp() {
         HealthFixture fixture(loopback(8));
         fixture.answer(QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nO"), false);
-        QVERIFY(!QCoro::waitFor(ld::_probe(QStringLiteral("10.9.9.8"), fixture.target(), fastProbeLimits())));
+        QVERIFY(!QCoro::waitFor(ld::probe(QStringLiteral("10.9.9.8"), fixture.target(), fastProbeLimits())));
         HealthFixture silent(loopback(9));
-        QVERIFY(!QCoro::waitFor(ld::_probe(QStringLiteral("10.9.9.7"), silent.target(), fastProbeLimits())));
+        QVERIFY(!QCoro::waitFor(ld::probe(QStringLiteral("10.9.9.7"), silent.target(), fastProbeLimits())));
     }
 
     void refusedHost() {
-        QVERIFY(!QCoro::waitFor(ld::_probe(QStringLiteral("10.9.9.6"), {loopback(10).toString(), 9}, fastProbeLimits())));
-        QVERIFY(!QCoro::waitFor(ld::_probe(QStringLiteral("10.9.9.6"), {}, fastProbeLimits())));
+        QVERIFY(!QCoro::waitFor(ld::probe(QStringLiteral("10.9.9.6"), {loopback(10).toString(), 9}, fastProbeLimits())));
+        QVERIFY(!QCoro::waitFor(ld::probe(QStringLiteral("10.9.9.6"), {}, fastProbeLimits())));
     }
 
     // Forced scans always run; unforced ones at most once per throttle period, stamped before
@@ -270,14 +270,14 @@ private slots:
         QCOMPARE(store().getString(QString::fromLatin1(sh::kActiveApiBaseUrl)), QStringLiteral("http://10.0.0.5:5000"));
 
         store().remove(QString::fromLatin1(sh::kLanDiscoveryLastRun));
-        QCOMPARE(QCoro::waitFor(shd::_discoveredLocalBases()).size(), 1);
-        QCOMPARE(QCoro::waitFor(shd::_discoveredLocalBases()), QStringList());
+        QCOMPARE(QCoro::waitFor(shd::discoveredLocalBases()).size(), 1);
+        QCOMPARE(QCoro::waitFor(shd::discoveredLocalBases()), QStringList());
         QCOMPARE(runs, 3);
 
         shd::Limits l;
         l.scanThrottle = 0ms;
         shd::setLimits(l);
-        QCOMPARE(QCoro::waitFor(shd::_discoveredLocalBases()).size(), 1);
+        QCOMPARE(QCoro::waitFor(shd::discoveredLocalBases()).size(), 1);
         QCOMPARE(runs, 4);
     }
 
@@ -291,7 +291,7 @@ private slots:
             co_await QCoro::sleepFor(400ms);
             co_return QStringList{QStringLiteral("http://10.0.0.5:5000")};
         });
-        QCOMPARE(QCoro::waitFor(shd::_discoveredLocalBases(true)), QStringList());
+        QCOMPARE(QCoro::waitFor(shd::discoveredLocalBases(true)), QStringList());
         QVERIFY(!store().contains(QString::fromLatin1(sh::kActiveApiBaseUrl)));
         // The late result is discarded without harm.
         QCoro::waitFor(QCoro::sleepFor(500ms));

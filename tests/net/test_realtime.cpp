@@ -135,7 +135,7 @@ void TestRealtime::eventsUri() {
     if (!remembered.isNull())
         store.setString(QLatin1String(secure_http::kActiveApiBaseUrl), remembered);
     OrvaneRealtimeClient client(QUrl(business), {});
-    QCOMPARE(client._eventsUri(token).toString(QUrl::FullyEncoded), expected);
+    QCOMPARE(client.eventsUri(token).toString(QUrl::FullyEncoded), expected);
 }
 
 void TestRealtime::noTokenStaysIdle() {

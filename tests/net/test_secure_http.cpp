@@ -72,7 +72,7 @@ private slots:
         InstallationSettings::setCurrent(productionLike());
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        QCOMPARE(shd::_normalizeBaseUrl(text), expected);
+        QCOMPARE(shd::normalizeBaseUrl(text), expected);
     }
 
     void baseOf_data() {
@@ -87,16 +87,16 @@ private slots:
     void baseOf() {
         QFETCH(QString, address);
         QFETCH(QString, expected);
-        QCOMPARE(shd::_baseOf(QUrl(address)), expected);
+        QCOMPARE(shd::baseOf(QUrl(address)), expected);
     }
 
     void replaceBase() {
         TestEnv env;
         InstallationSettings::setCurrent(productionLike());
         const QUrl a(QStringLiteral("https://negocio.example.com/pedidos_mesa?mesa=Mesa%201#f"));
-        QCOMPARE(shd::_replaceBase(a, QStringLiteral("10.0.0.5:5000/"), std::nullopt).toString(QUrl::FullyEncoded),
+        QCOMPARE(shd::replaceBase(a, QStringLiteral("10.0.0.5:5000/"), std::nullopt).toString(QUrl::FullyEncoded),
                  QStringLiteral("http://10.0.0.5:5000/pedidos_mesa?mesa=Mesa%201#f"));
-        QCOMPARE(shd::_replaceBase(a, QStringLiteral("http://h:5000/api"), QStringLiteral("/x")).toString(),
+        QCOMPARE(shd::replaceBase(a, QStringLiteral("http://h:5000/api"), QStringLiteral("/x")).toString(),
                  QStringLiteral("http://h:5000/x?mesa=Mesa 1#f"));
     }
 
@@ -156,7 +156,7 @@ private slots:
         if (!localBase.isEmpty())
             store().setString(QString::fromLatin1(sh::kLocalApiBaseUrl), localBase);
         store().setBool(QString::fromLatin1(sh::kLocalApiEnabled), enabled);
-        QCOMPARE(texts(shd::_candidateUris(QUrl(address))), expected);
+        QCOMPARE(texts(shd::candidateUris(QUrl(address))), expected);
     }
 
     void localApiSettings() {
@@ -177,12 +177,12 @@ private slots:
 
     void secureHeaders() {
         TestEnv env;
-        QVERIFY(!shd::_secureHeaders().contains(QStringLiteral("Authorization")));
-        const sh::Headers h = shd::_secureHeaders({{QStringLiteral("authorization"), QStringLiteral("Bearer mine")},
+        QVERIFY(!shd::secureHeaders().contains(QStringLiteral("Authorization")));
+        const sh::Headers h = shd::secureHeaders({{QStringLiteral("authorization"), QStringLiteral("Bearer mine")},
                                                    {QStringLiteral("X-Otro"), QStringLiteral("1")}});
         QCOMPARE(h.value(QStringLiteral("authorization")), QStringLiteral("Bearer mine")); // no session: kept
         store().setString(QStringLiteral("session_token"), QStringLiteral("tok"));
-        const sh::Headers s = shd::_secureHeaders({{QStringLiteral("authorization"), QStringLiteral("Bearer mine")},
+        const sh::Headers s = shd::secureHeaders({{QStringLiteral("authorization"), QStringLiteral("Bearer mine")},
                                                    {QStringLiteral("X-Otro"), QStringLiteral("1")}});
         QCOMPARE(s.size(), 2);
         QCOMPARE(s.value(QStringLiteral("Authorization")), QStringLiteral("Bearer tok"));
@@ -326,10 +326,10 @@ private slots:
             co_return QStringList();
         });
         store().setInt(QString::fromLatin1(sh::kLanDiscoveryLastRun), QDateTime::currentMSecsSinceEpoch() + stampOffsetMs);
-        QVERIFY(QCoro::waitFor(shd::_discoveredLocalBases(false)).isEmpty());
+        QVERIFY(QCoro::waitFor(shd::discoveredLocalBases(false)).isEmpty());
         QCOMPARE(ran, scans);
         // A scan that ran stamps the present, so the next one within 30 s is throttled.
-        QVERIFY(QCoro::waitFor(shd::_discoveredLocalBases(false)).isEmpty());
+        QVERIFY(QCoro::waitFor(shd::discoveredLocalBases(false)).isEmpty());
         QCOMPARE(ran, scans);
         if (scans > 0)
             QVERIFY(store().getInt(QString::fromLatin1(sh::kLanDiscoveryLastRun)) <= QDateTime::currentMSecsSinceEpoch());

@@ -116,7 +116,7 @@ private slots:
         QFETCH(QByteArray, method);
         QFETCH(QString, url);
         QFETCH(bool, replayable);
-        QCOMPARE(shd::_isReplayable(method, QUrl(url)), replayable);
+        QCOMPARE(shd::isReplayable(method, QUrl(url)), replayable);
     }
 
     // Login and the start-up check only read: with the cloud failing in any way, both reach the
@@ -176,8 +176,8 @@ private slots:
         const QList<int> retryable{408, 429, 500, 502, 503, 504, 520, 521, 522, 523, 524, 525, 526, 530};
         const QList<int> notApplied{408, 429, 503, 521, 522, 523, 525, 526, 530};
         for (int s = 100; s < 600; ++s) {
-            QCOMPARE(shd::_isRetryableStatus(s), retryable.contains(s));
-            QCOMPARE(shd::_isNotAppliedStatus(s), notApplied.contains(s));
+            QCOMPARE(shd::isRetryableStatus(s), retryable.contains(s));
+            QCOMPARE(shd::isNotAppliedStatus(s), notApplied.contains(s));
         }
     }
 
@@ -397,7 +397,7 @@ private slots:
             return replyObject ? sh::network().get(QNetworkRequest(url)) : nullptr;
         };
         const sh::Result r =
-            QCoro::waitFor(shd::_sendWithRetry(QUrl(QStringLiteral("http://127.0.0.4:9/mesas")), send, true));
+            QCoro::waitFor(shd::sendWithRetry(QUrl(QStringLiteral("http://127.0.0.4:9/mesas")), send, true));
         QVERIFY(!r.ok);
         QCOMPARE(r.error, QStringLiteral("Request failed"));
         QCOMPARE(sent, attempts);

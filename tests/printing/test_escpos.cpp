@@ -75,8 +75,8 @@ QByteArray lineAfter(const QByteArray &stream, const QByteArray &before) {
 }
 
 escpos::EscPosResult build(const QString &variant, const QJsonObject &payload) {
-    return variant == QLatin1String("M") ? escpos::_crearEscPos(payload)
-                                         : escpos::_crearEscPosDesdePayload(payload, kCompany, kEmail, kWeb);
+    return variant == QLatin1String("M") ? escpos::crearEscPos(payload)
+                                         : escpos::crearEscPosDesdePayload(payload, kCompany, kEmail, kWeb);
 }
 
 } // namespace
@@ -112,7 +112,7 @@ private:
 };
 
 void TestEscPos::minimalComandaMonitor() {
-    const auto r = escpos::_crearEscPos(parse(R"({"tipo":"comanda","mesa":"3","items":[{"nombre":"Arepa","cantidad":1}]})"));
+    const auto r = escpos::crearEscPos(parse(R"({"tipo":"comanda","mesa":"3","items":[{"nombre":"Arepa","cantidad":1}]})"));
     QVERIFY(r.ok());
     const QByteArray expected = INIT + CENTRE + BOLD_ON + LARGE + line("DORVA LUNETA") + line("SAMPIR") + NORMAL +
                                 line("COMANDA") + BOLD_OFF + RULE + LEFT + BOLD_ON + line("Mesa: 3") + BOLD_OFF + RULE +
@@ -122,7 +122,7 @@ void TestEscPos::minimalComandaMonitor() {
 }
 
 void TestEscPos::minimalComandaCaja() {
-    const auto r = escpos::_crearEscPosDesdePayload(
+    const auto r = escpos::crearEscPosDesdePayload(
         parse(R"({"tipo":"comanda","mesa":"3","items":[{"nombre":"Arepa","cantidad":1}]})"), kCompany, kEmail, kWeb);
     QVERIFY(r.ok());
     const QByteArray expected = INIT + CENTRE + BOLD_ON + LARGE + line("Mi Restaurante") + NORMAL + line("COMANDA") +
@@ -134,7 +134,7 @@ void TestEscPos::minimalComandaCaja() {
 }
 
 void TestEscPos::minimalBillMonitorWithQr() {
-    const auto r = escpos::_crearEscPos(parse(
+    const auto r = escpos::crearEscPos(parse(
         R"({"mesa":"1","items":[{"nombre":"Te","total":2000}],"subtotal":2000,"servicio":160,"total":2160,"qr":{"data":"AB"}})"));
     QVERIFY(r.ok());
     const QByteArray expected =
@@ -395,7 +395,7 @@ void TestEscPos::brandLines_data() {
 void TestEscPos::brandLines() {
     QFETCH(QString, name);
     QFETCH(QStringList, lines);
-    QCOMPARE(escpos::_brandLines(name), lines);
+    QCOMPARE(escpos::brandLines(name), lines);
 }
 
 void TestEscPos::safeText_data() {
@@ -422,8 +422,8 @@ void TestEscPos::safeText_data() {
 void TestEscPos::safeText() {
     QFETCH(QString, text);
     QFETCH(QByteArray, printed);
-    QCOMPARE(escpos::_safeText(text), QString::fromLatin1(printed));
-    QCOMPARE(escpos::_encodeText(text), printed);
+    QCOMPARE(escpos::safeText(text), QString::fromLatin1(printed));
+    QCOMPARE(escpos::encodeText(text), printed);
 }
 
 // Control characters in any field that the server or the staff fill in never reach the printer as
@@ -488,14 +488,14 @@ void TestEscPos::qrStoreLength() {
     for (const auto variante : {escpos::Variante::Monitor, escpos::Variante::Caja}) {
         QByteArray buffer("x");
         QString error;
-        QVERIFY(escpos::_addQr(buffer, data, variante, &error));
+        QVERIFY(escpos::addQr(buffer, data, variante, &error));
         const QByteArray expected = QByteArray("x") + (variante == escpos::Variante::Monitor ? CENTRE : QByteArray()) +
                                     QR_HEAD + header + data.toLatin1() + QR_PRINT;
         ESCPOS_COMPARE(buffer, expected);
     }
     QByteArray untouched("x");
     QString error;
-    QVERIFY(!escpos::_addQr(untouched, data + QStringLiteral("€"), escpos::Variante::Caja, &error));
+    QVERIFY(!escpos::addQr(untouched, data + QStringLiteral("€"), escpos::Variante::Caja, &error));
     QCOMPARE(untouched, QByteArray("x"));
     QVERIFY(!error.isEmpty());
 }

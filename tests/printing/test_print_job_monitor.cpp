@@ -193,9 +193,9 @@ void TestPrintJobMonitor::printsEachKindOnItsPrinter() {
                                             "Trabajo 7 impreso"}));
     QTRY_VERIFY(station.caja.closed(0));
     QTRY_VERIFY(station.cocina.closed(0));
-    QCOMPARE(station.caja.received(0), escpos::_crearEscPos(ticket()).bytes);
+    QCOMPARE(station.caja.received(0), escpos::crearEscPos(ticket()).bytes);
     const QJsonObject onlyFood = comanda({item(QStringLiteral("Ajiaco"), QStringLiteral("Comida"))});
-    QCOMPARE(station.cocina.received(0), escpos::_crearEscPos(onlyFood).bytes);
+    QCOMPARE(station.cocina.received(0), escpos::crearEscPos(onlyFood).bytes);
     QCOMPARE(station.estado(comandaId), QStringLiteral("impreso"));
     QCOMPARE(station.estado(ticketId), QStringLiteral("impreso"));
 
@@ -472,7 +472,7 @@ void TestPrintJobMonitor::failedPrinterWaitsUntilTested() {
     QCOMPARE(station.count(id, "claim"), 2);
     QCOMPARE(station.statuses.last(), QStringLiteral("Trabajo %1 impreso").arg(id));
     QTRY_VERIFY(revived.closed(0));
-    QCOMPARE(revived.received(0), escpos::_crearEscPos(ticket()).bytes);
+    QCOMPARE(revived.received(0), escpos::crearEscPos(ticket()).bytes);
 }
 
 void TestPrintJobMonitor::unansweredDoneIsResentNeverReprinted_data() {

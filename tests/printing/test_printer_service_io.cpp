@@ -88,7 +88,7 @@ void TestPrinterServiceIo::cleanup() {
 }
 
 void TestPrinterServiceIo::powerShellCommand() {
-    const QStringList args = _powerShellArguments();
+    const QStringList args = powerShellArguments();
     QCOMPARE(args.mid(0, 4), (QStringList{"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command"}));
     QCOMPARE(args.size(), 5);
     QCOMPARE(args.at(4).split(QLatin1Char('\n')),
@@ -135,7 +135,7 @@ void TestPrinterServiceIo::powerShellOutput_data() {
 void TestPrinterServiceIo::powerShellOutput() {
     QFETCH(QByteArray, output);
     QFETCH(QList<OrvanePrinter>, expected);
-    const QList<OrvanePrinter> actual = _parseWindowsPrinterJson(output);
+    const QList<OrvanePrinter> actual = parseWindowsPrinterJson(output);
     QCOMPARE(actual.size(), expected.size());
     for (qsizetype i = 0; i < actual.size(); ++i) {
         QCOMPARE(actual.at(i).id, expected.at(i).id);
@@ -163,7 +163,7 @@ void TestPrinterServiceIo::kindForPort_data() {
 void TestPrinterServiceIo::kindForPort() {
     QFETCH(QString, port);
     QFETCH(QString, kind);
-    QCOMPARE(_kindForPort(port), kind);
+    QCOMPARE(kindForPort(port), kind);
 }
 
 void TestPrinterServiceIo::scanPrefixes_data() {
@@ -185,7 +185,7 @@ void TestPrinterServiceIo::scanPrefixes_data() {
 void TestPrinterServiceIo::scanPrefixes() {
     QFETCH(QStringList, addresses);
     QFETCH(QStringList, prefixes);
-    QCOMPARE(_scanPrefixes(addresses), prefixes);
+    QCOMPARE(scanPrefixes(addresses), prefixes);
 }
 
 void TestPrinterServiceIo::scanProbesTwoPrefixesInBatches() {
@@ -193,7 +193,7 @@ void TestPrinterServiceIo::scanProbesTwoPrefixesInBatches() {
     auto log = std::make_shared<ProbeLog>();
     log->answering = {QStringLiteral("192.168.1.30"), QStringLiteral("10.0.0.254")};
     const QList<OrvanePrinter> found = QCoro::waitFor(
-        _scanRawNetworkPrinters(recordingScan(log, {"192.168.1.7", "10.0.0.3", "172.16.5.9"})));
+        scanRawNetworkPrinters(recordingScan(log, {"192.168.1.7", "10.0.0.3", "172.16.5.9"})));
 
     QStringList expected;
     for (const char *prefix : {"192.168.1.", "10.0.0."})
@@ -212,7 +212,7 @@ void TestPrinterServiceIo::scanOff() {
     enableScans(false);
     auto log = std::make_shared<ProbeLog>();
     log->answering = {QStringLiteral("192.168.1.30")};
-    QVERIFY(QCoro::waitFor(_scanRawNetworkPrinters(recordingScan(log, {"192.168.1.7"}))).isEmpty());
+    QVERIFY(QCoro::waitFor(scanRawNetworkPrinters(recordingScan(log, {"192.168.1.7"}))).isEmpty());
     QVERIFY(log->started.isEmpty());
 }
 
@@ -240,10 +240,10 @@ void TestPrinterServiceIo::scanFindsLoopbackListeners() {
         const auto it = listeners.find(address);
         attempts->append(address);
         QCoro::Task<bool> probe =
-            _probeTcp(QStringLiteral("127.0.0.1"), it != listeners.end() ? it->second : closedPort, timeout);
+            probeTcp(QStringLiteral("127.0.0.1"), it != listeners.end() ? it->second : closedPort, timeout);
         co_return co_await probe;
     };
-    const QList<OrvanePrinter> found = QCoro::waitFor(_scanRawNetworkPrinters(o));
+    const QList<OrvanePrinter> found = QCoro::waitFor(scanRawNetworkPrinters(o));
     QCOMPARE(attempts->size(), 254);
     QStringList ids;
     for (const OrvanePrinter &p : found)
@@ -273,7 +273,7 @@ void TestPrinterServiceIo::scanListsInOrderOfSuccess() {
         }
         co_return false;
     };
-    const QList<OrvanePrinter> found = QCoro::waitFor(_scanRawNetworkPrinters(o));
+    const QList<OrvanePrinter> found = QCoro::waitFor(scanRawNetworkPrinters(o));
     QCOMPARE(found.size(), 2);
     QCOMPARE(found.at(0).id, QStringLiteral("tcp://192.168.50.20:9100"));
     QCOMPARE(found.at(1).id, QStringLiteral("tcp://192.168.50.10:9100"));
@@ -288,9 +288,9 @@ void TestPrinterServiceIo::mergeAndSort() {
         installed("Pred", "Windows", std::nullopt, true),
         installed("tcp://192.168.1.5:9100", "Red", QStringLiteral("x"), false),
     };
-    const QList<OrvanePrinter> scanned{_networkPrinter(QStringLiteral("192.168.1.9")),
-                                       _networkPrinter(QStringLiteral("192.168.1.5"))}; // already installed
-    const QList<OrvanePrinter> merged = _mergePrinters(installedList, scanned);
+    const QList<OrvanePrinter> scanned{networkPrinter(QStringLiteral("192.168.1.9")),
+                                       networkPrinter(QStringLiteral("192.168.1.5"))}; // already installed
+    const QList<OrvanePrinter> merged = mergePrinters(installedList, scanned);
     QStringList order;
     for (const OrvanePrinter &p : merged)
         order.append(p.displayName);

@@ -211,7 +211,7 @@ void TestRawPrinter::tcpRefused() {
     // A refusal ends the attempt at once: with a ten-minute connect time-out the answer must still
     // come while the test waits.
     auto result = std::make_shared<std::optional<RawPrintResult>>();
-    raw_printer::_printRawTcp("x", QStringLiteral("tcp://127.0.0.1:%1").arg(port), std::chrono::minutes(10))
+    raw_printer::printRawTcp("x", QStringLiteral("tcp://127.0.0.1:%1").arg(port), std::chrono::minutes(10))
         .then([result](RawPrintResult r) { *result = r; });
     QTRY_VERIFY_WITH_TIMEOUT(result->has_value(), 20000);
     QCOMPARE((*result)->error, QStringLiteral("La impresora de red rechazo la conexion: 127.0.0.1:%1").arg(port));
@@ -223,7 +223,7 @@ void TestRawPrinter::tcpConnectTimeout() {
 #ifdef Q_OS_UNIX
     StalledPort stalled;
     QVERIFY(stalled.port() != 0);
-    const RawPrintResult r = QCoro::waitFor(raw_printer::_printRawTcp(
+    const RawPrintResult r = QCoro::waitFor(raw_printer::printRawTcp(
         "x", QStringLiteral("tcp://127.0.0.1:%1").arg(stalled.port()), std::chrono::milliseconds(200)));
     QCOMPARE(r.error, QStringLiteral("Tiempo de espera agotado con la impresora de red 127.0.0.1:%1").arg(stalled.port()));
 #else
@@ -235,7 +235,7 @@ void TestRawPrinter::tcpWriteStalls() {
 #ifdef Q_OS_UNIX
     SilentPort silent;
     const QByteArray huge(32 * 1024 * 1024, 'x'); // more than every buffer on the way can hold
-    const RawPrintResult r = QCoro::waitFor(raw_printer::_printRawTcp(
+    const RawPrintResult r = QCoro::waitFor(raw_printer::printRawTcp(
         huge, QStringLiteral("tcp://127.0.0.1:%1").arg(silent.port()), raw_printer::kTcpConnectTimeout,
         std::chrono::milliseconds(300)));
     QCOMPARE(r.error, QStringLiteral("Tiempo de espera agotado con la impresora de red 127.0.0.1:%1").arg(silent.port()));
@@ -300,7 +300,7 @@ void TestRawPrinter::tcpPrinterWithoutStatus() {
     QCOMPARE(raw_printer::kTcpStatusTimeout, std::chrono::milliseconds(2000));
     LoopbackListener printer; // takes everything, answers nothing
     const QByteArray ticket = QByteArray::fromHex("1b40") + "Sopa\n" + QByteArray::fromHex("1d5600");
-    const RawPrintResult r = QCoro::waitFor(raw_printer::_printRawTcp(
+    const RawPrintResult r = QCoro::waitFor(raw_printer::printRawTcp(
         ticket, QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port()), raw_printer::kTcpConnectTimeout,
         raw_printer::kTcpWriteTimeout, std::chrono::milliseconds(300)));
     QVERIFY2(r.ok(), qPrintable(r.error));

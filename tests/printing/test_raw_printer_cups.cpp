@@ -87,7 +87,7 @@ void TestRawPrinterCups::installedPrinters() {
     QVERIFY(cups.addRawQueue(QStringLiteral("Termica_USB"), QStringLiteral("usb://EPSON/TM-T20?serial=1")).isEmpty());
     QVERIFY(cups.addRawQueue(QStringLiteral("Oficina"), QStringLiteral("ipp://admin:secreto@127.0.0.1:1/ipp/print")).isEmpty());
 
-    const QList<OrvanePrinter> list = QCoro::waitFor(printer_service_io::_installedWindowsPrinters());
+    const QList<OrvanePrinter> list = QCoro::waitFor(printer_service_io::installedWindowsPrinters());
     QCOMPARE(list.size(), 3);
     QHash<QString, OrvanePrinter> byName;
     for (const OrvanePrinter &p : list)

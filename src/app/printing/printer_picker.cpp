@@ -204,12 +204,12 @@ PrinterPickerDialog::PrinterPickerDialog(const QString &purpose, std::optional<Q
     refresh();
 }
 
-void PrinterPickerDialog::refresh() { _discover(m_network); }
+void PrinterPickerDialog::refresh() { runDiscovery(m_network); }
 
-QCoro::Task<> PrinterPickerDialog::_discover(bool includeNetwork) {
+QCoro::Task<> PrinterPickerDialog::runDiscovery(bool includeNetwork) {
     const quint64 generation = ++m_generation;
     m_discovering = true;
-    _showLoading();
+    showLoading();
     // A copy: the dialog may be gone when discovery ends, and with it its member.
     const DiscoverFn discover = m_discover;
     QPointer<PrinterPickerDialog> self(this);
@@ -219,11 +219,11 @@ QCoro::Task<> PrinterPickerDialog::_discover(bool includeNetwork) {
         co_return; // closed, or a newer search replaced this one
     m_printers = std::move(found);
     m_discovering = false;
-    _showResults();
+    showResults();
     emit discoveryFinished();
 }
 
-void PrinterPickerDialog::_select(std::optional<QString> target) {
+void PrinterPickerDialog::select(std::optional<QString> target) {
     auto &store = SettingsStore::instance();
     const QString key = printer_service_io::printerPreferenceKey(m_purpose);
     if (target)
@@ -265,7 +265,7 @@ void PrinterPickerDialog::fitContent() {
     }
 }
 
-void PrinterPickerDialog::_showLoading() {
+void PrinterPickerDialog::showLoading() {
     QLayout *layout = m_content->layout();
     clearLayout(layout);
     auto *spinner = new Spinner(28);
@@ -283,7 +283,7 @@ void PrinterPickerDialog::_showLoading() {
     fitContent();
 }
 
-void PrinterPickerDialog::_showResults() {
+void PrinterPickerDialog::showResults() {
     auto *layout = static_cast<QVBoxLayout *>(m_content->layout());
     clearLayout(layout);
 
@@ -304,7 +304,7 @@ void PrinterPickerDialog::_showResults() {
     auto *defaultRow = new PrinterRow(QStringLiteral("print"), QStringLiteral("Usar impresora predeterminada"),
                                       QStringLiteral("Windows decide a donde enviar."), !m_current.has_value());
     defaultRow->setObjectName(QStringLiteral("printerDefault"));
-    connect(defaultRow, &QAbstractButton::clicked, this, [this] { _select(std::nullopt); });
+    connect(defaultRow, &QAbstractButton::clicked, this, [this] { select(std::nullopt); });
     layout->addWidget(defaultRow);
 
     if (m_printers.isEmpty()) {
@@ -329,7 +329,7 @@ void PrinterPickerDialog::_showResults() {
                                    m_current && *m_current == printer.id);
         row->setObjectName(QStringLiteral("printerRow"));
         row->setProperty("targetId", printer.id);
-        connect(row, &QAbstractButton::clicked, this, [this, id = printer.id] { _select(id); });
+        connect(row, &QAbstractButton::clicked, this, [this, id = printer.id] { select(id); });
         rows->addWidget(row);
     }
     auto *scroll = new QScrollArea;

@@ -74,9 +74,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-// The printer dialog ("_PrinterPickerDialog" in the product's vocabulary: C++ reserves names that
-// begin with an underscore and a capital, so the unit's namespace marks it private instead).
-// "Impresora para " + purpose: lists the default printer and what discovery found; choosing one
+// The printer dialog, "Impresora para " + purpose: lists the default printer and what discovery found; choosing one
 // stores it under orvane_printer_ + purpose (or removes the key for the default printer) and closes.
 // Cancelling, or closing any other way, keeps the current target.
 class PrinterPickerDialog : public OrvaneDialog {
@@ -93,7 +91,7 @@ public:
     QList<OrvanePrinter> printers() const { return m_printers; }
 
     // Stores (or, for the default printer, removes) the choice and closes the dialog.
-    void _select(std::optional<QString> target);
+    void select(std::optional<QString> target);
     // Starts discovery again with the switch's setting; a result still on its way is dropped.
     void refresh();
 
@@ -101,9 +99,9 @@ signals:
     void discoveryFinished();
 
 private:
-    QCoro::Task<> _discover(bool includeNetwork);
-    void _showLoading();
-    void _showResults();
+    QCoro::Task<> runDiscovery(bool includeNetwork);
+    void showLoading();
+    void showResults();
     void fitContent();
 
     QString m_purpose;

@@ -99,9 +99,9 @@ QCoro::Task<> AuthGateController::verificarSesion() {
     }
     const QJsonValue user = reply.contains(QLatin1String(session::kUsuarioId)) ? reply.value(QLatin1String(session::kUsuarioId))
                                                                          : reply.value(QStringLiteral("id"));
-    const qint64 usuario = json::_readInt(user);
-    const qint64 rol = json::_readInt(reply.value(QLatin1String(session::kRolId)));
-    const qint64 restaurante = json::_readInt(reply.value(QLatin1String(session::kRestauranteId)));
+    const qint64 usuario = json::readInt(user);
+    const qint64 rol = json::readInt(reply.value(QLatin1String(session::kRolId)));
+    const qint64 restaurante = json::readInt(reply.value(QLatin1String(session::kRestauranteId)));
     if (!usableId(usuario) || !usableId(rol) || !usableId(restaurante)) {
         decide(Outcome::MissingId);
         co_return;

@@ -28,22 +28,22 @@ void InitSesionController::setDark(bool dark) {
 
 void InitSesionController::avisar(const QString &text) { emit message(text, MessageKind::Info, 0); }
 
-void InitSesionController::_loadTheme() {
+void InitSesionController::loadTheme() {
     const bool dark = SettingsStore::instance().getBool(QLatin1String(api::kModoOscuro), false);
     loginDarkMode().set(dark);
     setDark(dark);
 }
 
-void InitSesionController::_toggleTheme() {
+void InitSesionController::toggleTheme() {
     const bool dark = !m_dark;
     SettingsStore::instance().setBool(QLatin1String(api::kModoOscuro), dark);
     loginDarkMode().set(dark);
     setDark(dark);
 }
 
-QJsonObject InitSesionController::_safeMapFromBody(const QByteArray &text) { return api::replyObject(text); }
+QJsonObject InitSesionController::safeMapFromBody(const QByteArray &text) { return api::replyObject(text); }
 
-QCoro::Task<> InitSesionController::_login(QString usuario, QString password) {
+QCoro::Task<> InitSesionController::login(QString usuario, QString password) {
     usuario = usuario.trimmed();
     password = password.trimmed();
     if (usuario.isEmpty() || password.isEmpty()) {
@@ -81,7 +81,7 @@ QCoro::Task<> InitSesionController::_login(QString usuario, QString password) {
     }
 }
 
-bool InitSesionController::_instalarAndroid() {
+bool InitSesionController::instalarAndroid() {
     const bool opened = m_openUrl && m_openUrl(api::androidDownload());
     if (!opened)
         avisar(QStringLiteral("No se pudo abrir la descarga de Android."));

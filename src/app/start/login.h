@@ -26,15 +26,15 @@ public:
     int loginsRunning() const { return m_loginsRunning; }
 
     // "modo_oscuro" (absent = light) into the process-wide flag and this screen.
-    void _loadTheme();
+    void loadTheme();
     // Flips the look, stores it as "modo_oscuro" and sets the process-wide flag.
-    void _toggleTheme();
+    void toggleTheme();
     // The sign-in sequence with the two fields as typed.
-    QCoro::Task<> _login(QString usuario, QString password);
+    QCoro::Task<> login(QString usuario, QString password);
     // Opens the phone version's download; a refusal gives its notice. Returns whether it opened.
-    bool _instalarAndroid();
+    bool instalarAndroid();
     // The body as a map when it is a JSON object; anything else gives an empty map.
-    static QJsonObject _safeMapFromBody(const QByteArray &text);
+    static QJsonObject safeMapFromBody(const QByteArray &text);
 
     // The browser opener (QDesktopServices by default); tests inject their own.
     void setUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }

@@ -123,10 +123,10 @@ InitSesion::InitSesion(QWidget *parent) : QWidget(parent), m_controller(new Init
     connect(m_controller, &InitSesionController::darkChanged, &ThemeState::current(), &ThemeState::setDark);
     connect(&ThemeState::current(), &ThemeState::changed, this, [this] { applyLook(); });
     connect(m_controller, &InitSesionController::message, this,
-            [this](const QString &text, MessageKind, int) { _mostrarMensaje(text); });
+            [this](const QString &text, MessageKind, int) { mostrarMensaje(text); });
     connect(m_controller, &InitSesionController::sesionIniciada, this, &InitSesion::entrar);
 
-    m_controller->_loadTheme();
+    m_controller->loadTheme();
     ThemeState::current().setDark(m_controller->isDark());
     applyLook();
     relayout();
@@ -152,9 +152,9 @@ void InitSesion::buildTopBar(QWidget *page) {
     row->addWidget(m_servidorButton);
     row->addWidget(m_registroButton);
 
-    connect(m_temaButton, &QAbstractButton::clicked, m_controller, &InitSesionController::_toggleTheme);
-    connect(m_servidorButton, &QAbstractButton::clicked, this, &InitSesion::_abrirServidorLocal);
-    connect(m_registroButton, &QAbstractButton::clicked, this, &InitSesion::_abrirRegistro);
+    connect(m_temaButton, &QAbstractButton::clicked, m_controller, &InitSesionController::toggleTheme);
+    connect(m_servidorButton, &QAbstractButton::clicked, this, &InitSesion::abrirServidorLocal);
+    connect(m_registroButton, &QAbstractButton::clicked, this, &InitSesion::abrirRegistro);
     page->layout()->addWidget(bar);
 }
 
@@ -209,14 +209,14 @@ QWidget *InitSesion::buildCard() {
     card->setContentLayout(form);
 
     // The button stays enabled while a sign-in runs: a second press simply asks again.
-    const auto login = [this] { (void)m_controller->_login(m_usuario->text(), m_password->text()); };
+    const auto login = [this] { (void)m_controller->login(m_usuario->text(), m_password->text()); };
     connect(m_loginButton, &QPushButton::clicked, this, login);
     // Enter in either field signs in; Tab goes from the user to the password.
     connect(m_password, &QLineEdit::returnPressed, this, login);
     connect(m_usuario, &QLineEdit::returnPressed, this, login);
     setTabOrder(m_usuario, m_password);
     setTabOrder(m_password, m_loginButton);
-    connect(m_androidButton, &QPushButton::clicked, m_controller, &InitSesionController::_instalarAndroid);
+    connect(m_androidButton, &QPushButton::clicked, m_controller, &InitSesionController::instalarAndroid);
     return card;
 }
 
@@ -287,18 +287,18 @@ void InitSesion::resizeEvent(QResizeEvent *event) {
     relayout();
 }
 
-void InitSesion::_mostrarMensaje(const QString &text) {
+void InitSesion::mostrarMensaje(const QString &text) {
     (void)dialogs::noticeAsync(this, QStringLiteral("Aviso"), text, QStringLiteral("OK"));
 }
 
-void InitSesion::_abrirServidorLocal() {
+void InitSesion::abrirServidorLocal() {
     if (servidorLocalAction())
         servidorLocalAction()(this);
     else
         openPlaceholder(this, QStringLiteral("Servidor local"), QStringLiteral("servidorLocalDialog"));
 }
 
-void InitSesion::_abrirRegistro() {
+void InitSesion::abrirRegistro() {
     if (registroAction())
         registroAction()(this);
     else

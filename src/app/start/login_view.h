@@ -55,9 +55,9 @@ private:
     QWidget *buildCard();
     void applyLook();
     void relayout();
-    void _mostrarMensaje(const QString &text);
-    void _abrirServidorLocal();
-    void _abrirRegistro();
+    void mostrarMensaje(const QString &text);
+    void abrirServidorLocal();
+    void abrirRegistro();
     void entrar(qint64 usuarioId, qint64 rolId);
 
     InitSesionController *m_controller;

@@ -141,7 +141,7 @@ void TestLogin::loginOutcomes() {
     QSignalSpy messages(&c, &InitSesionController::message);
     QSignalSpy entered(&c, &InitSesionController::sesionIniciada);
     QSignalSpy changed(&SettingsStore::instance(), &SettingsStore::changed);
-    c._login(QStringLiteral(" usuario "), QStringLiteral("clave"));
+    c.login(QStringLiteral(" usuario "), QStringLiteral("clave"));
     QTRY_COMPARE(messages.size() + entered.size(), 1);
     QCOMPARE(c.loginsRunning(), 0);
     QCOMPARE(server.requests(DevServer::Account, QString(api::kInitSes)).first().body,
@@ -171,10 +171,10 @@ void TestLogin::blankUserSendsNothing() {
     DevServer &server = env.startServer();
     InitSesionController c;
     QSignalSpy messages(&c, &InitSesionController::message);
-    c._login(QStringLiteral("   \t"), QStringLiteral("mesero123"));
+    c.login(QStringLiteral("   \t"), QStringLiteral("mesero123"));
     QCOMPARE(messages.size(), 1); // at once: nothing is sent
     QCOMPARE(messages.first().at(0).toString(), QStringLiteral("Ingresa usuario y contrasena."));
-    c._login(QStringLiteral("mesero"), QStringLiteral("  "));
+    c.login(QStringLiteral("mesero"), QStringLiteral("  "));
     QCOMPARE(messages.size(), 2);
     QCOMPARE(c.loginsRunning(), 0);
     QVERIFY(server.requests().isEmpty());
@@ -184,7 +184,7 @@ void TestLogin::unreachableServer() {
     TestEnv env; // account service and local server addresses where nothing listens
     InitSesionController c;
     QSignalSpy messages(&c, &InitSesionController::message);
-    c._login(QStringLiteral("mesero"), QStringLiteral("mesero123"));
+    c.login(QStringLiteral("mesero"), QStringLiteral("mesero123"));
     QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 30000);
     const QString text = messages.first().at(0).toString();
     QVERIFY2(text.startsWith(QStringLiteral("No se pudo conectar con el servidor: ")), qPrintable(text));
@@ -199,7 +199,7 @@ void TestLogin::hugeServerTextIsCut() {
     scriptLogin(server, 403, QJsonDocument(QJsonObject{{QStringLiteral("message"), huge}}).toJson());
     InitSesionController c;
     QSignalSpy messages(&c, &InitSesionController::message);
-    c._login(QStringLiteral("mesero"), QStringLiteral("x"));
+    c.login(QStringLiteral("mesero"), QStringLiteral("x"));
     QTRY_COMPARE(messages.size(), 1);
     const QString text = messages.first().at(0).toString();
     QCOMPARE(text.size(), InitSesionController::kMaxShownText + 1);
@@ -220,20 +220,20 @@ void TestLogin::safeMapFromBody_data() {
 void TestLogin::safeMapFromBody() {
     QFETCH(QByteArray, body);
     QFETCH(int, keys);
-    QCOMPARE(InitSesionController::_safeMapFromBody(body).size(), keys);
+    QCOMPARE(InitSesionController::safeMapFromBody(body).size(), keys);
 }
 
 void TestLogin::themeToggleStoresAndSetsTheFlag() {
     TestEnv env;
     auto &store = SettingsStore::instance();
     InitSesionController c;
-    c._loadTheme();
+    c.loadTheme();
     QVERIFY(!c.isDark());
     QVERIFY(!store.contains(QStringLiteral("modo_oscuro")));
 
     QSignalSpy dark(&c, &InitSesionController::darkChanged);
     QSignalSpy flag(&loginDarkMode(), &ObservableBool::changed);
-    c._toggleTheme();
+    c.toggleTheme();
     QVERIFY(c.isDark());
     QVERIFY(loginDarkMode().value());
     QCOMPARE(dark.size(), 1);
@@ -243,10 +243,10 @@ void TestLogin::themeToggleStoresAndSetsTheFlag() {
     // A new screen starts in the stored look.
     loginDarkMode().set(false);
     InitSesionController next;
-    next._loadTheme();
+    next.loadTheme();
     QVERIFY(next.isDark());
     QVERIFY(loginDarkMode().value());
-    next._toggleTheme();
+    next.toggleTheme();
     QCOMPARE(store.getBool(QStringLiteral("modo_oscuro"), true), false);
     QVERIFY(!loginDarkMode().value());
 }
@@ -260,12 +260,12 @@ void TestLogin::instalarAndroid() {
     QSignalSpy messages(&c, &InitSesionController::message);
     QList<QUrl> opened;
     c.setUrlOpener([&opened](const QUrl &url) { opened << url; return true; });
-    QVERIFY(c._instalarAndroid());
+    QVERIFY(c.instalarAndroid());
     QCOMPARE(opened, (QList<QUrl>{QUrl(QStringLiteral("https://producto.example/downloads/Orvane-Android.apk"))}));
     QCOMPARE(messages.size(), 0);
 
     c.setUrlOpener([](const QUrl &) { return false; });
-    QVERIFY(!c._instalarAndroid());
+    QVERIFY(!c.instalarAndroid());
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.first().at(0).toString(), QStringLiteral("No se pudo abrir la descarga de Android."));
 }
