@@ -341,7 +341,7 @@ void TestEscPos::edgeCases() {
     const auto r = build(variant, parse(payload));
     QVERIFY2(r.ok(), qPrintable(r.error));
     QVERIFY(!r.bytes.isEmpty());
-    QVERIFY(r.bytes.startsWith(INIT + CENTRE + BOLD_ON + LARGE));
+    QVERIFY(r.bytes.startsWith(QByteArray(INIT + CENTRE + BOLD_ON + LARGE)));
     QVERIFY(r.bytes.endsWith(CUT));
     for (const QByteArray &part : present)
         ESCPOS_CONTAINS(r.bytes, part);
@@ -526,7 +526,7 @@ void TestEscPos::printerTestPage() {
                                 line("Prueba impresora predeterminada") + "2025-12-31 23:59:58.007" +
                                 QByteArray(3, '\n') + CUT;
     ESCPOS_COMPARE(escpos::crearPaginaPruebaImpresora(at), expected);
-    QVERIFY(escpos::crearPaginaPruebaImpresora().startsWith(INIT + CENTRE + BOLD_ON + line("ORVANE")));
+    QVERIFY(escpos::crearPaginaPruebaImpresora().startsWith(QByteArray(INIT + CENTRE + BOLD_ON + line("ORVANE"))));
 }
 
 void TestEscPos::cleanup() {
@@ -575,7 +575,7 @@ void TestEscPos::codePage() {
     for (const char *variant : {"M", "C"}) {
         const auto r = build(QLatin1String(variant), payload);
         QVERIFY(r.ok());
-        QVERIFY2(r.bytes.startsWith(INIT + select + CENTRE + BOLD_ON + LARGE), qPrintable(escpos_dump::describe(r.bytes)));
+        QVERIFY2(r.bytes.startsWith(QByteArray(INIT + select + CENTRE + BOLD_ON + LARGE)), qPrintable(escpos_dump::describe(r.bytes)));
         QCOMPARE(r.bytes.count(hex("1b74")), select.isEmpty() ? 0 : 1);
         // The text rule holds in every table: the drawer pulse in the table name is dropped.
         QCOMPARE(lineAfter(r.bytes, "Mesa: "), accents + "px");
@@ -592,8 +592,8 @@ void TestEscPos::codePage() {
 #endif
     }
     // The fixed test documents select it too.
-    QVERIFY(escpos::crearPaginaPruebaImpresora(QDateTime::currentDateTime()).startsWith(INIT + select + CENTRE));
-    QVERIFY(escpos::crearEscPosPruebaSistema().bytes.startsWith(INIT + select + CENTRE));
+    QVERIFY(escpos::crearPaginaPruebaImpresora(QDateTime::currentDateTime()).startsWith(QByteArray(INIT + select + CENTRE)));
+    QVERIFY(escpos::crearEscPosPruebaSistema().bytes.startsWith(QByteArray(INIT + select + CENTRE)));
 }
 
 QTEST_GUILESS_MAIN(TestEscPos)

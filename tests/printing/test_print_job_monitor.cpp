@@ -72,6 +72,25 @@ private:
 };
 #endif
 
+// Status answers of a printer online, with paper and no error.
+const QMap<int, quint8> kOnline{{1, 0x12}, {2, 0x12}, {4, 0x12}};
+
+// What a printer received, without the status requests sent after the document.
+QByteArray documentOf(QByteArray received) {
+    static const QList<QByteArray> requests{QByteArray("\x10\x04\x01", 3), QByteArray("\x10\x04\x02", 3),
+                                            QByteArray("\x10\x04\x04", 3)};
+    for (bool stripped = true; stripped;) {
+        stripped = false;
+        for (const QByteArray &request : requests) {
+            if (received.endsWith(request)) {
+                received.chop(request.size());
+                stripped = true;
+            }
+        }
+    }
+    return received;
+}
+
 // A signed-in station against the development server, with an empty print queue, a kitchen and a
 // cash-desk printer on loopback, and a monitor whose status lines are kept.
 struct Station {
@@ -86,6 +105,9 @@ struct Station {
                      const QString &user = QStringLiteral("admin"))
         : server(env.startServer()) {
         TestEnv::shortRetries();
+        // Printers that answer the status check, as online: a print ends at once.
+        for (LoopbackListener *printer : {&cocina, &caja})
+            printer->answerStatus(kOnline);
         env.signIn(user);
         server.data().printJobs = QJsonArray();
         setPrinter(QStringLiteral("cocina"), tcp(cocina.port()));
@@ -193,9 +215,9 @@ void TestPrintJobMonitor::printsEachKindOnItsPrinter() {
                                             "Trabajo 7 impreso"}));
     QTRY_VERIFY(station.caja.closed(0));
     QTRY_VERIFY(station.cocina.closed(0));
-    QCOMPARE(station.caja.received(0), escpos::crearEscPos(ticket()).bytes);
+    QCOMPARE(documentOf(station.caja.received(0)), escpos::crearEscPos(ticket()).bytes);
     const QJsonObject onlyFood = comanda({item(QStringLiteral("Ajiaco"), QStringLiteral("Comida"))});
-    QCOMPARE(station.cocina.received(0), escpos::crearEscPos(onlyFood).bytes);
+    QCOMPARE(documentOf(station.cocina.received(0)), escpos::crearEscPos(onlyFood).bytes);
     QCOMPARE(station.estado(comandaId), QStringLiteral("impreso"));
     QCOMPARE(station.estado(ticketId), QStringLiteral("impreso"));
 
@@ -463,6 +485,7 @@ void TestPrintJobMonitor::failedPrinterWaitsUntilTested() {
     QCOMPARE(station.count(id, "release"), 1);
 
     LoopbackListener revived(QHostAddress(QStringLiteral("127.0.0.1")), port);
+    revived.answerStatus(kOnline);
     QVERIFY(revived.isListening());
     station.pollOnce();
     QCOMPARE(station.count(id, "claim"), 1); // still paused: 5 s after one failure
@@ -472,7 +495,7 @@ void TestPrintJobMonitor::failedPrinterWaitsUntilTested() {
     QCOMPARE(station.count(id, "claim"), 2);
     QCOMPARE(station.statuses.last(), QStringLiteral("Trabajo %1 impreso").arg(id));
     QTRY_VERIFY(revived.closed(0));
-    QCOMPARE(revived.received(0), escpos::crearEscPos(ticket()).bytes);
+    QCOMPARE(documentOf(revived.received(0)), escpos::crearEscPos(ticket()).bytes);
 }
 
 void TestPrintJobMonitor::unansweredDoneIsResentNeverReprinted_data() {

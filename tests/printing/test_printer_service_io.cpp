@@ -163,7 +163,7 @@ void TestPrinterServiceIo::kindForPort_data() {
 void TestPrinterServiceIo::kindForPort() {
     QFETCH(QString, port);
     QFETCH(QString, kind);
-    QCOMPARE(kindForPort(port), kind);
+    QCOMPARE(printer_service_io::kindForPort(port), kind);
 }
 
 void TestPrinterServiceIo::scanPrefixes_data() {
@@ -185,7 +185,7 @@ void TestPrinterServiceIo::scanPrefixes_data() {
 void TestPrinterServiceIo::scanPrefixes() {
     QFETCH(QStringList, addresses);
     QFETCH(QStringList, prefixes);
-    QCOMPARE(scanPrefixes(addresses), prefixes);
+    QCOMPARE(printer_service_io::scanPrefixes(addresses), prefixes);
 }
 
 void TestPrinterServiceIo::scanProbesTwoPrefixesInBatches() {

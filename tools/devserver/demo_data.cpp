@@ -90,7 +90,7 @@ DemoData DemoData::seed() {
                 {QStringLiteral("titular"), k % 2 ? QStringLiteral("Cliente general") : QStringLiteral("Familia Pérez")},
                 {QStringLiteral("mesero"), k % 2 ? QStringLiteral("Mateo Mesero") : QStringLiteral("Marta Mesera")},
                 {QStringLiteral("total"), total},
-                {QStringLiteral("fecha"), date.toString(Qt::ISODate) + QStringLiteral(" %1:%2:00").arg(12 + k * 2).arg(15 + k, 2, 10, QLatin1Char('0'))},
+                {QStringLiteral("fecha"), QString(date.toString(Qt::ISODate) + QStringLiteral(" %1:%2:00").arg(12 + k * 2).arg(15 + k, 2, 10, QLatin1Char('0')))},
             });
         }
     }
@@ -133,8 +133,9 @@ DemoData DemoData::seed() {
                                                   {item("Churrasco", 1, "Comida")}));
     QJsonObject impreso = d.printJobs.at(d.printJobIndex(ayer)).toObject();
     impreso.insert(QStringLiteral("estado"), QStringLiteral("impreso"));
-    impreso.insert(QStringLiteral("created_at"), today.addDays(-1).toString(Qt::ISODate) + QStringLiteral(" 20:10:00"));
-    impreso.insert(QStringLiteral("printed_at"), today.addDays(-1).toString(Qt::ISODate) + QStringLiteral(" 20:11:00"));
+    const QString yesterday = today.addDays(-1).toString(Qt::ISODate);
+    impreso.insert(QStringLiteral("created_at"), QString(yesterday + QStringLiteral(" 20:10:00")));
+    impreso.insert(QStringLiteral("printed_at"), QString(yesterday + QStringLiteral(" 20:11:00")));
     d.printJobs.replace(d.printJobIndex(ayer), impreso);
     d.nextId = 1000;
     return d;

@@ -70,6 +70,10 @@ MainController::MainController(int userId, int roleId, QObject *parent)
     connect(&m_debounce, &QTimer::timeout, this, &MainController::requestRefresh);
     setTimings(m_timings);
     m_events->subscribe(shell::refreshEventTypes(), this, [this](const QJsonObject &event) { onRefreshEvent(event); });
+    m_events->subscribe({QStringLiteral("print_jobs.updated")}, this, [this](const QJsonObject &event) {
+        if (m_printMonitor && !m_disposed)
+            m_printMonitor->onRealtimeEvent(event);
+    });
 }
 
 MainController::~MainController() {
@@ -193,8 +197,12 @@ void MainController::iniciarMonitorImpresion() {
 }
 
 void MainController::forzarMonitorImpresion() {
-    if (m_printMonitor && !m_disposed)
-        m_printMonitor->runNow();
+    if (m_disposed)
+        return;
+    if (auto monitor = std::move(m_printMonitor))
+        monitor->dispose();
+    iniciarMonitorImpresion();
+    emit message(m_preferences->printStatus(), MessageKind::Info, 4000);
 }
 
 void MainController::goToPage(int index) {

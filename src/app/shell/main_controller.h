@@ -30,8 +30,10 @@ public:
     virtual ~PrintMonitor() = default;
     virtual void start() = 0;
     virtual void dispose() = 0;
-    // Polls its queues now instead of at the next tick (the settings page's status row).
+    // Polls its queues now instead of at the next tick.
     virtual void runNow() {}
+    // A realtime event of the station ("print_jobs.updated" wakes it at once).
+    virtual void onRealtimeEvent(const QJsonObject &event) { Q_UNUSED(event); }
 };
 
 // Builds the monitor for `destinations` (in order); `onStatus` takes every status line it reports.
@@ -128,7 +130,7 @@ public:
     // The full dashboard refresh; a call while one runs returns at once.
     QCoro::Task<> refreshDashboardCompleto();
 
-    // Makes the print monitor poll now.
+    // Replaces the print monitor by a new one for the same queues and shows the print status.
     void forzarMonitorImpresion();
 
 signals:

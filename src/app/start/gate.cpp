@@ -64,8 +64,25 @@ void AuthGateController::decide(Outcome outcome) {
     emit irLogin();
 }
 
+namespace {
+AuthGateController::StoreLoader &storeLoader() {
+    static AuthGateController::StoreLoader loader;
+    return loader;
+}
+} // namespace
+
+void AuthGateController::setStoreLoader(StoreLoader loader) {
+    storeLoader() = std::move(loader);
+}
+
 QCoro::Task<> AuthGateController::verificarSesion() {
     QPointer self(this);
+    // Taken once: a second gate in the same run finds the store loaded.
+    if (StoreLoader loader = std::exchange(storeLoader(), {})) {
+        co_await loader();
+        if (!self)
+            co_return;
+    }
     const QString token = session::token();
     if (token.isEmpty()) {
         decide(Outcome::NoToken);

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QProgressBar;
@@ -28,7 +29,13 @@ public:
 
     explicit AuthGateController(QObject *parent = nullptr);
 
+    // Waits for the credential store's load (when one is installed), then checks the session.
     QCoro::Task<> verificarSesion();
+
+    // What must finish before the stored token is read: at start, the credential store's load,
+    // which may take seconds. The gate is on screen meanwhile.
+    using StoreLoader = std::function<QCoro::Task<>()>;
+    static void setStoreLoader(StoreLoader loader);
 
     Outcome outcome() const { return m_outcome; }
     int usuarioId() const { return m_usuarioId; }

@@ -1,6 +1,8 @@
 #include "app/start/frame.h"
 #include "app/start/gate.h"
 #include "app/shell/home.h"
+#include "app/shell/main_controller.h"
+#include "app/shell/print_monitor_service.h"
 #include "app/start/login_view.h"
 #include "app/start/navigator.h"
 #include "common/credential_store.h"
@@ -9,40 +11,25 @@
 #include "common/settings_store.h"
 
 #include <QApplication>
-#include <QCoroTimer>
 #include <QLocale>
 #include <QMessageBox>
-#include <QPointer>
-#include <QTimer>
-#include <memory>
 
 namespace {
 
 void registerScreens() {
     InitSesion::install();
     Navigator::setHomeFactory(homeShellFactory([] { Navigator::goToLogin(); }));
+    MainController::setPrintMonitorFactory(print_monitor::factory());
 }
 
-// The session token must be read from the credential store before the gate checks it; a store
-// that does not answer in time leaves the token memory-only for this run.
-QCoro::Task<> start(QPointer<AppFrame> frame) {
-    auto loaded = std::make_shared<bool>(false);
-    auto *limit = new QTimer;
-    limit->setSingleShot(true);
-    limit->start(5000);
-    QPointer<QTimer> guard(limit);
-    [](std::shared_ptr<bool> done, QPointer<QTimer> timer) -> QCoro::Task<> {
-        co_await SettingsStore::instance().credentials().load();
-        *done = true;
-        if (timer)
-            timer->start(0);
-    }(loaded, guard);
-    co_await qCoro(limit).waitForTimeout();
-    delete limit;
-    if (!*loaded)
-        SettingsStore::instance().credentials().disablePlatform();
-    if (frame)
-        Navigator::replace(new AuthGate);
+// The session token must be read from the credential store before the gate checks it. The gate is
+// on screen at once with its progress indicator; the load (capped by the store itself) runs behind
+// it, and a store that does not answer in time leaves the token memory-only for this run.
+QCoro::Task<> loadCredentials() {
+    CredentialStore &credentials = SettingsStore::instance().credentials();
+    const bool answered = co_await credentials.load();
+    if (!answered)
+        credentials.disablePlatform();
 }
 
 } // namespace
@@ -71,6 +58,7 @@ int main(int argc, char **argv) {
     AppFrame frame;
     frame.resize(1280, 800);
     frame.show();
-    start(&frame);
+    AuthGateController::setStoreLoader(loadCredentials);
+    Navigator::replace(new AuthGate);
     return QApplication::exec();
 }

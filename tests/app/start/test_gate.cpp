@@ -13,6 +13,7 @@
 #include <QCoroTimer>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QCoroSignal>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -38,8 +39,8 @@ void seedStation(const QString &token) {
 }
 
 bool sessionGone() {
-    for (const QString &k : {"session_token", "usuario_id", "rol_id", "restaurante_id"})
-        if (store().contains(k))
+    for (const char *k : {"session_token", "usuario_id", "rol_id", "restaurante_id"})
+        if (store().contains(QLatin1String(k)))
             return false;
     return true;
 }
@@ -66,6 +67,13 @@ struct HomeCall {
     int userId = 0;
     int roleId = 0;
     int calls = 0;
+};
+
+// Lets a stalled credential load finish when the test says so.
+class StoreRelease : public QObject {
+    Q_OBJECT
+signals:
+    void released();
 };
 
 } // namespace
@@ -151,12 +159,14 @@ private slots:
         frame.show();
         auto *gate = new AuthGate;
         Navigator::replace(gate);
-        QPointer<AuthGateController> controller = gate->controller();
+        // The controller goes with the gate: its decision is taken when it is announced.
+        int decided = -1;
+        AuthGateController *controller = gate->controller();
+        connect(controller, &AuthGateController::irLogin, this, [&decided, controller] { decided = int(controller->outcome()); });
         QTRY_VERIFY_WITH_TIMEOUT(frame.current() && frame.current()->objectName() == QLatin1String("loginPlaceholder"),
                                  15000);
         QCOMPARE(frame.depth(), 1);
-        if (controller)
-            QCOMPARE(int(controller->outcome()), outcome);
+        QCOMPARE(decided, outcome);
         if (kept == QLatin1String("all")) {
             QCOMPARE(store().getString(QStringLiteral("session_token")), token);
             QCOMPARE(store().getInt(QStringLiteral("usuario_id")), 1);
@@ -167,6 +177,44 @@ private slots:
         } else {
             QVERIFY(storeEmpty());
         }
+    }
+
+    // The gate is on screen with its progress at once; the session check waits for the credential
+    // store's load behind it.
+    void gateShowsWhileTheStoreLoads() {
+        TestEnv env;
+        DevServer &server = env.startServer();
+        seedStation(env.signIn(QStringLiteral("admin")));
+        Navigator::setHomeFactory([](int, int) {
+            auto *home = new QWidget;
+            home->setObjectName(QStringLiteral("homePlaceholder"));
+            return home;
+        });
+        StoreRelease release;
+        bool loading = false;
+        AuthGateController::setStoreLoader([&release, &loading]() -> QCoro::Task<> {
+            loading = true;
+            co_await qCoro(&release, &StoreRelease::released);
+            loading = false;
+        });
+        server.clearLog();
+        AppFrame frame;
+        frame.resize(800, 600);
+        frame.show();
+        auto *gate = new AuthGate;
+        Navigator::replace(gate);
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(loading);
+        QTest::qWait(200);
+        QCOMPARE(frame.current(), gate);
+        QVERIFY(gate->findChild<QWidget *>(QStringLiteral("gateProgress"))->isVisible());
+        QCOMPARE(server.requests().size(), 0); // nothing is checked before the token is read
+        emit release.released();
+        QTRY_VERIFY_WITH_TIMEOUT(frame.current() && frame.current()->objectName() == QLatin1String("homePlaceholder"),
+                                 10000);
+        QVERIFY(!loading);
+        QCOMPARE(server.requests().size(), 1);
+        Navigator::setHomeFactory({});
     }
 
     void noTokenGoesToLoginUntouched() {

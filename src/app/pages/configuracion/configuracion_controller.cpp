@@ -2,6 +2,11 @@
 
 #include "app/shell/shell_preferences.h"
 #include "common/settings_store.h"
+#include "printing/escpos.h"
+#include "printing/print_job_monitor.h"
+#include "printing/raw_printer_windows.h"
+
+#include <QPointer>
 #include "theme/theme_state.h"
 
 bool ConfiguracionController::darkMode() const {
@@ -64,4 +69,40 @@ void ConfiguracionController::forzarMonitorImpresion() {
 void ConfiguracionController::cerrarSesion() {
     if (context().cerrarSesion)
         context().cerrarSesion();
+}
+
+QCoro::Task<> ConfiguracionController::probarImpresora(std::optional<QString> target) {
+    QPointer self(this);
+    const QString printer = target.value_or(QString());
+    const raw_printer::RawPrintResult r = co_await raw_printer::printRawWindows(
+        escpos::crearPaginaPruebaImpresora(), QStringLiteral("Orvane Prueba Impresora"), printer);
+    if (!self || isDisposed())
+        co_return;
+    if (!r.ok()) {
+        notify(QStringLiteral("No se pudo imprimir: ") + r.errorText(), MessageKind::Error);
+        co_return;
+    }
+    // A printer that prints again is no longer held back by the monitor.
+    BackgroundPrintService::impresoraProbada(printer);
+    notify(QStringLiteral("Prueba enviada a impresora"), MessageKind::Success);
+}
+
+QCoro::Task<> ConfiguracionController::probarTicketOrvane(std::optional<QString> target) {
+    QPointer self(this);
+    const escpos::EscPosResult doc = escpos::crearEscPosPruebaSistema();
+    if (!doc.ok()) {
+        notify(QStringLiteral("No se pudo imprimir: ") + raw_printer::exceptionText(doc.error), MessageKind::Error);
+        co_return;
+    }
+    const QString printer = target.value_or(QString());
+    const raw_printer::RawPrintResult r =
+        co_await raw_printer::printRawWindows(doc.bytes, QStringLiteral("Orvane Prueba Sistema"), printer);
+    if (!self || isDisposed())
+        co_return;
+    if (!r.ok()) {
+        notify(QStringLiteral("No se pudo imprimir: ") + r.errorText(), MessageKind::Error);
+        co_return;
+    }
+    BackgroundPrintService::impresoraProbada(printer);
+    notify(QStringLiteral("Ticket Orvane enviado"), MessageKind::Success);
 }

@@ -2,6 +2,7 @@
 
 #include "app/pages/configuracion/configuracion_controller.h"
 #include "app/pages/configuracion/configuracion_widgets.h"
+#include "app/printing/printer_picker.h"
 #include "app/shell/shell_preferences.h"
 #include "theme/dialogs.h"
 #include "theme/glass.h"
@@ -56,7 +57,10 @@ ConfiguracionPage::ConfiguracionPage(ConfiguracionController *controller, QWidge
     add("rowActualizaciones", "system_update", QStringLiteral("Actualizaciones"),
         QStringLiteral("La app busca versiones nuevas y las aplica automaticamente."),
         [this] { (void)abrirActualizaciones(); });
-    // TODO: "Probar impresora" and "Probar ticket Orvane" with the printer picker.
+    add("rowProbarImpresora", "print", QStringLiteral("Probar impresora"),
+        QStringLiteral("Elige una impresora USB o de red y envia una prueba."), [this] { (void)probarImpresora(); });
+    add("rowProbarTicket", "receipt", QStringLiteral("Probar ticket Orvane"),
+        QStringLiteral("Usa el mismo formato ESC/POS del sistema."), [this] { (void)probarTicketOrvane(); });
     m_estado = add("rowEstadoImpresion", "sync", QStringLiteral("Estado impresion"), controller->printStatus(),
                    [this] {
                        if (m_controller)
@@ -124,7 +128,7 @@ QCoro::Task<> ConfiguracionPage::abrirPerfilConfig() {
     d->addButton(QStringLiteral("Cancelar"), OrvaneDialog::Reject, QStringLiteral("dialogCancel"));
     QPushButton *save = d->addButton(QStringLiteral("Guardar"), OrvaneDialog::Accept, QStringLiteral("dialogConfirm"));
     // An empty name keeps the dialog open: "Guardar" only closes it once the name is stored.
-    save->disconnect();
+    QObject::disconnect(save, &QPushButton::clicked, d, &QDialog::accept);
     connect(save, &QPushButton::clicked, d, [this, d, name] {
         if (m_controller && m_controller->guardarPerfil(name->text()))
             d->accept();
@@ -168,6 +172,23 @@ QCoro::Task<> ConfiguracionPage::abrirApariencia() {
     });
     d->addButton(QStringLiteral("Cerrar"), OrvaneDialog::Accept, QStringLiteral("dialogOk"));
     co_await dialogs::run(d);
+}
+
+QCoro::Task<> ConfiguracionPage::probarImpresora() {
+    QPointer self(this);
+    const std::optional<QString> target = co_await printer_picker::pickPrinterForPrint(this, QStringLiteral("caja"));
+    // The test goes out only while the shell is still open.
+    if (!self || !m_controller)
+        co_return;
+    co_await m_controller->probarImpresora(target);
+}
+
+QCoro::Task<> ConfiguracionPage::probarTicketOrvane() {
+    QPointer self(this);
+    const std::optional<QString> target = co_await printer_picker::pickPrinterForPrint(this, QStringLiteral("caja"));
+    if (!self || !m_controller)
+        co_return;
+    co_await m_controller->probarTicketOrvane(target);
 }
 
 namespace configuracion {

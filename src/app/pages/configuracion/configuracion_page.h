@@ -22,6 +22,8 @@ public:
     QCoro::Task<> abrirNotificaciones();
     QCoro::Task<> abrirActualizaciones();
     QCoro::Task<> abrirApariencia();
+    QCoro::Task<> probarImpresora();
+    QCoro::Task<> probarTicketOrvane();
 
 private:
     void refresh();

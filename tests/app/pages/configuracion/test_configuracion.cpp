@@ -1,0 +1,212 @@
+// The "Configuración" page: its controller headless (preferences stored and applied, the profile
+// name, the printer tests against a loopback printer, hand-overs to the shell) and its view inside
+// the real shell (rows in order, keyboard activation, the appearance switch repainting in place).
+
+#include "app/pages/configuracion/configuracion_controller.h"
+#include "app/pages/configuracion/configuracion_page.h"
+#include "app/pages/configuracion/configuracion_widgets.h"
+#include "app/shell/main_controller.h"
+#include "app/shell/main_view.h"
+#include "app/shell/shell_preferences.h"
+#include "common/settings_store.h"
+#include "printing/loopback_listener.h"
+#include "support/testenv.h"
+#include "theme/animation.h"
+#include "theme/dialogs.h"
+#include "theme/theme_state.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<Main> openShell(int role, int width = 1280) {
+    auto shell = std::make_unique<Main>(7, role);
+    shell->resize(width, 800);
+    shell->show();
+    if (!QTest::qWaitForWindowExposed(shell.get()))
+        qWarning("shell not exposed");
+    shell->controller()->goToTab(QStringLiteral("Configuración"));
+    return shell;
+}
+
+ConfiguracionController *controllerOf(Main &shell) {
+    return qobject_cast<ConfiguracionController *>(shell.controller()->existingController(QStringLiteral("Configuración")));
+}
+
+QString lastMessage(const QSignalSpy &spy) {
+    return spy.isEmpty() ? QString() : spy.last().at(0).toString();
+}
+
+// A printer that answers the status requests as online, so a print ends at once.
+void online(LoopbackListener &printer) {
+    printer.answerStatus({{1, 0x16}, {2, 0x12}, {4, 0x12}});
+}
+
+} // namespace
+
+class TestConfiguracion : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        dialogs::setTestMode(true);
+        dialogs::clearTestState();
+        motion::setEnabled(false);
+        MainController::setPrintMonitorFactory({});
+        ThemeState::current().setDark(false);
+    }
+
+    void preferencesAreStoredAndApplied() {
+        TestEnv env;
+        auto shell = openShell(1);
+        ConfiguracionController *c = controllerOf(*shell);
+        QVERIFY(c);
+        QSignalSpy messages(shell->controller(), &MainController::message);
+        auto &store = SettingsStore::instance();
+
+        QCOMPARE(c->subtituloApariencia(), QStringLiteral("Modo claro activo en todo el sistema."));
+        c->setModoOscuro(true);
+        QVERIFY(ThemeState::current().dark());
+        QCOMPARE(store.getBool(QStringLiteral("modo_oscuro")), true);
+        QCOMPARE(lastMessage(messages), QStringLiteral("Modo oscuro activado"));
+        QCOMPARE(c->subtituloApariencia(), QStringLiteral("Modo oscuro activo en todo el sistema."));
+        c->setModoOscuro(false);
+        QCOMPARE(lastMessage(messages), QStringLiteral("Modo claro activado"));
+
+        c->setNotificaciones(false);
+        QVERIFY(!shell->controller()->preferences()->notificationsEnabled());
+        QCOMPARE(store.getBool(QStringLiteral("notificaciones_activas"), true), false);
+        QCOMPARE(lastMessage(messages), QStringLiteral("Notificaciones desactivadas"));
+        c->setNotificaciones(true);
+        QCOMPARE(lastMessage(messages), QStringLiteral("Notificaciones activadas"));
+
+        // A blank name changes nothing; a name is stored trimmed and shown by the shell.
+        const int before = messages.count();
+        QVERIFY(!c->guardarPerfil(QStringLiteral("   ")));
+        QCOMPARE(messages.count(), before);
+        QVERIFY(!store.contains(QStringLiteral("nombre_visible")));
+        QVERIFY(c->guardarPerfil(QStringLiteral("  Lucía Cajera ")));
+        QCOMPARE(store.getString(QStringLiteral("nombre_visible")), QStringLiteral("Lucía Cajera"));
+        QCOMPARE(shell->controller()->preferences()->visibleName(), QStringLiteral("Lucía Cajera"));
+        QCOMPARE(lastMessage(messages), QStringLiteral("Perfil actualizado"));
+    }
+
+    void siigoRowFollowsTheRole_data() {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("administrador") << 1 << "Siigo" << "";
+        QTest::newRow("mesero") << 3 << "Configuración" << "No tienes acceso a Siigo";
+    }
+    void siigoRowFollowsTheRole() {
+        QFETCH(int, role);
+        QFETCH(QString, tab);
+        QFETCH(QString, message);
+        TestEnv env;
+        auto shell = openShell(role);
+        QSignalSpy messages(shell->controller(), &MainController::message);
+        auto *row = shell->currentPageWidget()->findChild<ConfigRow *>(QStringLiteral("rowSiigo"));
+        QVERIFY(row);
+        // From the keyboard, as a row is a button.
+        row->setFocus();
+        QTest::keyClick(row, Qt::Key_Return);
+        QCOMPARE(shell->controller()->currentTab(), tab);
+        QCOMPARE(lastMessage(messages), message);
+    }
+
+    void printerTests_data() {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("test page") << "pagina" << true << "Prueba enviada a impresora";
+        QTest::newRow("system ticket") << "ticket" << true << "Ticket Orvane enviado";
+        QTest::newRow("test page, printer off") << "pagina" << false << "No se pudo imprimir: ";
+        QTest::newRow("system ticket, printer off") << "ticket" << false << "No se pudo imprimir: ";
+    }
+    void printerTests() {
+        QFETCH(QString, which);
+        QFETCH(bool, reachable);
+        QFETCH(QString, message);
+        TestEnv env;
+        auto shell = openShell(2);
+        ConfiguracionController *c = controllerOf(*shell);
+        QSignalSpy messages(c, &PageController::message);
+        LoopbackListener printer;
+        online(printer);
+        quint16 port = printer.port();
+        if (!reachable) {
+            // A port nothing listens on: the connection is refused at once.
+            LoopbackListener gone;
+            port = gone.port();
+        }
+        const QString target = QStringLiteral("tcp://127.0.0.1:%1").arg(port);
+        if (which == QLatin1String("pagina"))
+            (void)c->probarImpresora(target);
+        else
+            (void)c->probarTicketOrvane(target);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 15000);
+        QVERIFY2(lastMessage(messages).startsWith(message), qPrintable(lastMessage(messages)));
+        if (reachable) {
+            QTRY_VERIFY(printer.connections() == 1 && !printer.received(0).isEmpty());
+            // ESC @ first: a whole document reached the printer.
+            QVERIFY(printer.received(0).startsWith("\x1b@"));
+        } else {
+            QVERIFY(lastMessage(messages).size() > message.size());
+        }
+    }
+
+    void pageRowsAndAppearanceSwitch() {
+        TestEnv env;
+        auto shell = openShell(1);
+        QWidget *page = shell->currentPageWidget();
+        QVERIFY(qobject_cast<ConfiguracionPage *>(page));
+        QStringList titles;
+        for (ConfigRow *row : page->findChildren<ConfigRow *>())
+            titles << row->title();
+        QCOMPARE(titles, (QStringList{"Perfil de usuario", "Notificaciones", "Actualizaciones", "Probar impresora",
+                                      "Probar ticket Orvane", "Estado impresion", "Apariencia", "Siigo",
+                                      "Cerrar sesión"}));
+        auto *estado = page->findChild<ConfigRow *>(QStringLiteral("rowEstadoImpresion"));
+        QCOMPARE(estado->subtitle(), QStringLiteral("Monitor de impresion iniciando"));
+        shell->controller()->preferences()->setPrintStatus(QStringLiteral("Sin trabajos pendientes"));
+        QCOMPARE(estado->subtitle(), QStringLiteral("Sin trabajos pendientes"));
+
+        // "Apariencia" opens its dialog; the switch turns the whole shell dark in place.
+        auto *apariencia = page->findChild<ConfigRow *>(QStringLiteral("rowApariencia"));
+        apariencia->setFocus();
+        QTest::keyClick(apariencia, Qt::Key_Space);
+        QCheckBox *toggle = nullptr;
+        QTRY_VERIFY((toggle = shell->findChild<QCheckBox *>(QStringLiteral("switchModoOscuro"))));
+        // The dialog belongs to the shell's window and blocks it.
+        auto *dialog = qobject_cast<QDialog *>(toggle->window());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), shell.get());
+        QVERIFY(dialog->isModal());
+        toggle->click();
+        QVERIFY(ThemeState::current().dark());
+        QCOMPARE(shell->currentPageWidget(), page);
+        QCOMPARE(apariencia->subtitle(), QStringLiteral("Modo oscuro activo en todo el sistema."));
+        dialog->reject();
+
+        if (const QString dir = qEnvironmentVariable("ORVANE_RENDER_DIR"); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            for (bool dark : {false, true}) {
+                ThemeState::current().setDark(dark);
+                for (int width : {1280, 420}) {
+                    shell->resize(width, 900);
+                    QTest::qWait(30);
+                    shell->grab().save(QStringLiteral("%1/configuracion-%2-%3.png")
+                                           .arg(dir)
+                                           .arg(width)
+                                           .arg(dark ? QStringLiteral("oscuro") : QStringLiteral("claro")));
+                }
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestConfiguracion)
+#include "test_configuracion.moc"

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs clang-tidy (the checks of .clang-tidy) over the project's sources, using the build's compile
+# commands. GCC-only flags and the GCC precompiled header are left out for clang.
+# Usage: tools/tidy/run.sh BUILD_DIR
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$top/build}
+tidy=$(command -v clang-tidy-14 || command -v clang-tidy)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 - "$build/compile_commands.json" "$work/compile_commands.json" "$top/src/" <<'PY'
+import json, re, shlex, sys
+src, out, root = sys.argv[1], sys.argv[2], sys.argv[3]
+entries = []
+for e in json.load(open(src)):
+    if not e["file"].startswith(root) or "_autogen" in e["file"]:
+        continue
+    args = shlex.split(e["command"])
+    kept, skip = [], False
+    for a in args:
+        if skip:
+            skip = False
+            continue
+        if a in ("-fcoroutines",) or a.startswith("-fsanitize") or a == "-Winvalid-pch":
+            continue
+        if a == "-include" :
+            skip = True
+            continue
+        if a.startswith("-include") and "cmake_pch" in a:
+            continue
+        kept.append(a)
+    e["command"] = " ".join(shlex.quote(a) for a in kept)
+    entries.append(e)
+json.dump(entries, open(out, "w"))
+print(len(entries), "files", file=sys.stderr)
+PY
+files=$(python3 -c 'import json,sys; print("\n".join(e["file"] for e in json.load(open(sys.argv[1]))))' "$work/compile_commands.json")
+status=0
+printf '%s\n' $files | xargs -P "$(nproc)" -n 4 "$tidy" -p "$work" --quiet --extra-arg=-Wno-unknown-warning-option \
+    --extra-arg=-Wno-ignored-optimization-argument > "$work/out.txt" 2>&1 || status=$?
+grep -E "warning:|error:" "$work/out.txt" | sort -u || true
+exit $status
