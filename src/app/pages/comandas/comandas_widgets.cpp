@@ -167,8 +167,11 @@ void HistorialComandasList::paintEvent(QPaintEvent *event) {
     const QFont body = OrvaneVisuals::font(TextRole::Body, font());
     const Decoration deco = OrvaneVisuals::glass(d, false, true, kRadius);
 
-    // Only the cards that meet the exposed area.
-    const QRect exposed = event->rect();
+    // Only the cards that meet the exposed area (inside a scrolling page, what can be seen of it).
+    QRect exposed = event->rect();
+    const QRect seen = visibleRegion().boundingRect();
+    if (!seen.isEmpty())
+        exposed &= seen;
     const auto first = std::upper_bound(m_tops.begin(), m_tops.end() - 1, exposed.top());
     int index = std::max(0, int(first - m_tops.begin()) - 1);
     m_lastPainted = 0;
