@@ -461,8 +461,9 @@ QCoro::Task<> ComandasPage::abrirCategoriasComanda() {
     chipsBox->setLayout(grid);
     d->body()->layout()->addWidget(chipsBox);
     QPushButton *solo = d->addButton(QStringLiteral("Solo comidas"), OrvaneDialog::Accept, QStringLiteral("dialogSoloComidas"));
-    // "Solo comidas" keeps the dialog open.
-    solo->disconnect();
+    // "Solo comidas" keeps the dialog open. Only its click is taken back: a plain disconnect() would
+    // also cut the style's watch on the button's destruction.
+    QObject::disconnect(solo, &QPushButton::clicked, nullptr, nullptr);
     connect(solo, &QPushButton::clicked, d, [working, chips, paint] {
         *working = {QStringLiteral("comida"), QStringLiteral("comidas")};
         for (QPushButton *chip : chips)

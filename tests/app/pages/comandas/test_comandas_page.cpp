@@ -8,6 +8,7 @@
 #include "app/shell/event_hub.h"
 #include "app/shell/tabs.h"
 #include "support/testenv.h"
+#include "theme/app_theme.h"
 #include "theme/dialogs.h"
 #include "theme/theme_state.h"
 
@@ -66,6 +67,8 @@ struct Screen {
     }
     ~Screen() {
         page.reset();
+        // Cards and dialogs let go with deleteLater: gone before the next look change restyles all.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         dialogs::clearTestState();
         dialogs::setTestMode(false);
     }
@@ -100,6 +103,8 @@ QString renderDir() {
 class TestComandasPage : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { OrvaneVisuals::followThemeState(ThemeVariant::HomeShell); }
+
     void tabShowsThePage() {
         const TabEntry *row = tabs::entry(QStringLiteral("Comandas"));
         QVERIFY(row && row->factory.controller && row->factory.page);
