@@ -1,5 +1,6 @@
 #include "app/shell/tabs.h"
 
+#include "app/pages/comandas/comandas_page.h"
 #include "app/pages/configuracion/configuracion_page.h"
 #include "app/pages/inicio/inicio_controller.h"
 #include "app/pages/inventario/inventario_controller.h"
@@ -20,14 +21,14 @@ QList<TabEntry> builtIn() {
         {QStringLiteral("Inicio"), QStringLiteral("dashboard"), {}, true, inicio::factory()},
         {QStringLiteral("Inventario"), QStringLiteral("inventory_2"), {Administrador, Cocina}, false,
          inventario::factory()},
-        // TODO: the service-floor pages (order taking, orders by holder, sales history, cash register,
-        // kitchen), the waiter accounts and the assistant replace these placeholders.
+        // TODO: the service-floor pages (order taking, orders by holder, sales history, cash register),
+        // the waiter accounts and the assistant replace these placeholders.
         {QStringLiteral("Pedidos"), QStringLiteral("restaurant_menu"), {Administrador, Mesero}, false, placeholder()},
         {QStringLiteral("Historial"), QStringLiteral("history"), {Administrador, Caja, Mesero}, false, placeholder()},
         {QStringLiteral("Ventas"), QStringLiteral("receipt"), {Administrador, Caja}, false, placeholder()},
         {QStringLiteral("Caja"), QStringLiteral("point_of_sale"), {Administrador, Caja}, false, placeholder()},
         {QStringLiteral("Comandas"), QStringLiteral("receipt_long"), {Administrador, Mesero, Cocina}, false,
-         placeholder()},
+         comandas::factory()},
         {QStringLiteral("Meseros"), QStringLiteral("badge"), {Administrador}, false, placeholder()},
         {QStringLiteral("Soporte"), QStringLiteral("support_agent"), {Administrador, Mesero}, false, placeholder()},
         // The icon font has no outlined long receipt; its outlined-looking sibling stands in.
