@@ -3,6 +3,7 @@
 #include "app/pages/configuracion/configuracion_page.h"
 #include "app/pages/inicio/inicio_controller.h"
 #include "app/pages/inventario/inventario_controller.h"
+#include "app/pages/pedidos/pedidos_page.h"
 #include "app/pages/siigo/siigo_controller.h"
 
 namespace tabs {
@@ -22,7 +23,8 @@ QList<TabEntry> builtIn() {
          inventario::factory()},
         // TODO: the service-floor pages (order taking, orders by holder, sales history, cash register,
         // kitchen), the waiter accounts and the assistant replace these placeholders.
-        {QStringLiteral("Pedidos"), QStringLiteral("restaurant_menu"), {Administrador, Mesero}, false, placeholder()},
+        {QStringLiteral("Pedidos"), QStringLiteral("restaurant_menu"), {Administrador, Mesero}, false,
+         pedidos::factory()},
         {QStringLiteral("Historial"), QStringLiteral("history"), {Administrador, Caja, Mesero}, false, placeholder()},
         {QStringLiteral("Ventas"), QStringLiteral("receipt"), {Administrador, Caja}, false, placeholder()},
         {QStringLiteral("Caja"), QStringLiteral("point_of_sale"), {Administrador, Caja}, false, placeholder()},
