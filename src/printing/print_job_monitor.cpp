@@ -121,7 +121,9 @@ std::chrono::milliseconds backoffDelay(int failures, std::chrono::milliseconds i
 
 BackgroundPrintService::BackgroundPrintService(QStringList destinations, StatusFn onStatus, QObject *parent)
     : QObject(parent), m_destinations(std::move(destinations)), m_onStatus(std::move(onStatus)),
-      m_print(&raw_printer::printRawWindows) {
+      m_print([](QByteArray bytes, QString documentName, QString target) {
+          return raw_printer::printRawWindows(std::move(bytes), std::move(documentName), std::move(target));
+      }) {
     m_timer.setSingleShot(false);
     connect(&m_timer, &QTimer::timeout, this, &BackgroundPrintService::pollNow);
     monitors().append(this);
