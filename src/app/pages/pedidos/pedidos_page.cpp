@@ -335,10 +335,8 @@ void PedidosPage::refreshMesas() {
             item->setData(mesa.nombre == m_controller->mesaSeleccionadaNombre(), kSelectedRole);
             model->appendRow(item);
         }
-        QAbstractItemModel *old = m_comboMesa->model();
+        // The combo deletes the model it owned before.
         m_comboMesa->setModel(model);
-        if (old && old->parent() == m_comboMesa)
-            old->deleteLater();
     }
     if (m_mesaCards) {
         QList<MesaCard *> cards;
@@ -391,12 +389,19 @@ void PedidosPage::refreshCarrito() {
         auto *rows = static_cast<QVBoxLayout *>(m_filas->layout());
         while (rows->count() > 1) {
             QLayoutItem *item = rows->takeAt(0);
-            delete item->widget();
+            // Later: the row's own plus or minus button may be the one being clicked now.
+            if (QWidget *row = item->widget()) {
+                row->hide();
+                row->deleteLater();
+            }
             delete item;
         }
         int i = 0;
-        for (const LineaCarrito &linea : m_controller->carrito())
-            rows->insertWidget(i++, filaCarrito(linea.nombre, linea.precio, linea.cantidad));
+        for (const LineaCarrito &linea : m_controller->carrito()) {
+            QWidget *row = filaCarrito(linea.nombre, linea.precio, linea.cantidad);
+            rows->insertWidget(i++, row);
+            row->show(); // at once, not at the layout's next pass: the summary is read right after a tap
+        }
         m_filas->parentWidget()->parentWidget()->setVisible(!m_controller->carrito().isEmpty());
     }
     if (m_vacio)

@@ -557,9 +557,14 @@ void TestPedidosController::realtimeDebounce() {
     TestEnv env;
     DevServer &server = env.startServer();
     env.signIn(QStringLiteral("mesero"));
+    // The access layer may also ask the local server in the background; the business service sees
+    // exactly one request per load.
+    const auto reloads = [&server](const QString &path) {
+        return int(server.requests(DevServer::Business, path).size());
+    };
     EventHub hub;
     auto c = loaded(env, &hub);
-    QTRY_COMPARE(requestsTo(server, QStringLiteral("/mesas")), 1);
+    QTRY_COMPARE(reloads(QStringLiteral("/mesas")), 1);
     server.clearLog();
 
     hub.publish(QJsonObject{{"type", "orders.updated"}});
@@ -576,17 +581,17 @@ void TestPedidosController::realtimeDebounce() {
     // A loaded machine may stretch a 100 ms wait past the debounce; the burst is then no burst.
     if (longestGap >= 300)
         QSKIP("the events were not 100 ms apart on this machine");
-    QTRY_COMPARE_WITH_TIMEOUT(requestsTo(server, QStringLiteral("/platos")), 1, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(requestsTo(server, QStringLiteral("/mesas")), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(reloads(QStringLiteral("/platos")), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(reloads(QStringLiteral("/mesas")), 1, 5000);
     QTest::qWait(500);
-    QCOMPARE(requestsTo(server, QStringLiteral("/platos")), 1);
-    QCOMPARE(requestsTo(server, QStringLiteral("/mesas")), 1);
+    QCOMPARE(reloads(QStringLiteral("/platos")), 1);
+    QCOMPARE(reloads(QStringLiteral("/mesas")), 1);
 
     // After dispose no event reloads anything.
     c->dispose();
     hub.publish(QJsonObject{{"type", "menu.updated"}});
     QTest::qWait(500);
-    QCOMPARE(requestsTo(server, QStringLiteral("/platos")), 1);
+    QCOMPARE(reloads(QStringLiteral("/platos")), 1);
 }
 
 QTEST_MAIN(TestPedidosController)
