@@ -9,7 +9,6 @@
 #include "theme/glass.h"
 #include "theme/icon_button.h"
 #include "theme/icons.h"
-#include "theme/page_scroll.h"
 #include "theme/spinner.h"
 #include "theme/theme_state.h"
 #include "common/money.h"
@@ -109,7 +108,15 @@ void PedidosPage::rebuild() {
             m_tabs->addTab(QString::fromLatin1(name));
         m_pages = new QStackedWidget;
         m_pages->setObjectName(QStringLiteral("pedidosPages"));
-        m_pages->addWidget(scrollingPage(buildDatosPedido()));
+        auto *datos = new QScrollArea;
+        datos->setObjectName(QStringLiteral("scrollMesa"));
+        datos->setWidgetResizable(true);
+        datos->setFrameShape(QFrame::NoFrame);
+        datos->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        datos->setWidget(buildDatosPedido());
+        datos->viewport()->setAutoFillBackground(false);
+        datos->widget()->setAutoFillBackground(false);
+        m_pages->addWidget(new OrvaneGlass(datos));
         m_pages->addWidget(new OrvaneGlass(buildMenu(false)));
         m_pages->addWidget(new OrvaneGlass(buildResumen()));
         const auto accentTab = [this](int current) {
@@ -156,7 +163,8 @@ QWidget *PedidosPage::buildDatosPedido() {
         if (m_controller)
             m_controller->setTitular(text);
     });
-    return glassPanel(w);
+    v->addStretch(1);
+    return w;
 }
 
 QWidget *PedidosPage::buildComboMesa() {

@@ -327,6 +327,10 @@ QSize MesaCardsGrid::sizeHint() const {
 }
 
 void MesaCardsGrid::resizeEvent(QResizeEvent *) {
+    // The cards keep their shape: the grid asks for the height its width needs.
+    const int needed = heightForWidth(width());
+    if (minimumHeight() != needed)
+        setMinimumHeight(needed);
     const qreal w = (width() - 10) / 2.0;
     const qreal h = w / 1.45;
     for (int i = 0; i < m_cards.size(); ++i) {
