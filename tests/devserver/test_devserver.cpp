@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QDateTime>
 #include <QTest>
 #include <QWebSocket>
 
@@ -120,6 +121,19 @@ private slots:
         QCOMPARE(again.status, 200);
         QCOMPARE(server.data().unidades("Mesa 3", "Jugo de lulo"), 2);
         QCOMPARE(int(server.data().printJobs.size()), jobsBefore + 1);
+        // The kitchen's comanda carries the whole print payload of the order.
+        const QJsonObject job = server.data().printJobs.last().toObject();
+        QCOMPARE(job.value("destino").toString(), QStringLiteral("cocina"));
+        const QJsonObject payload = job.value("payload").toObject();
+        QCOMPARE(payload.value("tipo").toString(), QStringLiteral("comanda"));
+        QCOMPARE(payload.value("mesa").toString(), QStringLiteral("Mesa 3"));
+        QCOMPARE(payload.value("titular").toString(), QStringLiteral("Ana"));
+        QVERIFY(QDateTime::fromString(payload.value("fecha").toString(), "yyyy-MM-dd HH:mm:ss").isValid());
+        QVERIFY(!payload.value("mesero").toString().isEmpty());
+        QVERIFY(payload.contains("comentario"));
+        const QJsonObject comandaItem = payload.value("items").toArray().first().toObject();
+        QCOMPARE(comandaItem.value("nombre").toString(), QStringLiteral("Jugo de lulo"));
+        QCOMPARE(comandaItem.value("categoria").toString(), QStringLiteral("Bebidas"));
 
         Answer lines = exchange(nam, "POST", server.url(DevServer::Business, "/pedidos_mesa"), obj({{"mesa", "Mesa 3"}}), token);
         QCOMPARE(lines.array().size(), 1);

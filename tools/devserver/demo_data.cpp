@@ -180,6 +180,7 @@ void DemoData::tomarPedido(const QString &requestId, const QString &mesa, const 
     encolarPrintJob(QStringLiteral("cocina"),
                     QJsonObject{{QStringLiteral("tipo"), QStringLiteral("comanda")},
                                 {QStringLiteral("mesa"), mesa},
+                                {QStringLiteral("fecha"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
                                 {QStringLiteral("mesero"), mesero},
                                 {QStringLiteral("titular"), titular},
                                 {QStringLiteral("comentario"), comentario},

@@ -4,6 +4,7 @@
 #include "app/pages/configuracion/configuracion_page.h"
 #include "app/pages/inicio/inicio_controller.h"
 #include "app/pages/inventario/inventario_controller.h"
+#include "app/pages/pedidos/pedidos_page.h"
 #include "app/pages/siigo/siigo_controller.h"
 
 namespace tabs {
@@ -21,9 +22,10 @@ QList<TabEntry> builtIn() {
         {QStringLiteral("Inicio"), QStringLiteral("dashboard"), {}, true, inicio::factory()},
         {QStringLiteral("Inventario"), QStringLiteral("inventory_2"), {Administrador, Cocina}, false,
          inventario::factory()},
-        // TODO: the service-floor pages (order taking, orders by holder, sales history, cash register),
-        // the waiter accounts and the assistant replace these placeholders.
-        {QStringLiteral("Pedidos"), QStringLiteral("restaurant_menu"), {Administrador, Mesero}, false, placeholder()},
+        // TODO: the orders by holder, the sales history, the waiter accounts and the assistant replace
+        // these placeholders.
+        {QStringLiteral("Pedidos"), QStringLiteral("restaurant_menu"), {Administrador, Mesero}, false,
+         pedidos::factory()},
         {QStringLiteral("Historial"), QStringLiteral("history"), {Administrador, Caja, Mesero}, false, placeholder()},
         {QStringLiteral("Ventas"), QStringLiteral("receipt"), {Administrador, Caja}, false, placeholder()},
         {QStringLiteral("Caja"), QStringLiteral("point_of_sale"), {Administrador, Caja}, false, placeholder()},

@@ -1,0 +1,598 @@
+// The order-taking controller against the development server on loopback: caches, loads and their
+// messages, the cart, the order body as it travels, the request id across failures and restarts,
+// and the debounced reloads on realtime events.
+
+#include "app/pages/pedidos/pedidos_controller.h"
+#include "app/shell/event_hub.h"
+#include "common/settings_store.h"
+#include "support/testenv.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+using pedidos::detail::cuerpoPedido;
+
+QStringList texts(const QSignalSpy &spy) {
+    QStringList out;
+    for (const QList<QVariant> &args : spy)
+        out << args.at(0).toString();
+    return out;
+}
+
+// Requests of `path` on every server (the access layer may move to the local one).
+int requestsTo(DevServer &server, const QString &path) {
+    return int(server.requests(DevServer::Business, path).size() + server.requests(DevServer::Local, path).size());
+}
+
+QList<QByteArray> bodiesTo(DevServer &server, const QString &path) {
+    QList<QByteArray> out;
+    for (const DevServer::Request &r : server.requests())
+        if (r.path == path)
+            out << r.body;
+    return out;
+}
+
+QString requestIdOf(const QByteArray &body) {
+    return QJsonDocument::fromJson(body).object().value(QStringLiteral("request_id")).toString();
+}
+
+void faultEverywhere(DevServer &server, const QString &path, const DevServer::Fault &fault) {
+    for (DevServer::Service s : {DevServer::Business, DevServer::Local})
+        server.setFault(s, path, fault);
+}
+
+} // namespace
+
+class TestPedidosController : public QObject {
+    Q_OBJECT
+private slots:
+    void precioJson_data();
+    void precioJson();
+    void cuerpoExacto();
+    void requestIdForma();
+    void shortBody_data();
+    void shortBody();
+    void safeMap();
+
+    void carrito();
+    void validacion_data();
+    void validacion();
+    void filtro_data();
+    void filtro();
+
+    void cargaConCacheYServidor();
+    void cacheDanada();
+    void precioComoTextoYMesasComoNombres();
+    void erroresDeCarga_data();
+    void erroresDeCarga();
+
+    void envioExitoso();
+    void reenvioMismoRequestId();
+    void envioSinConexion();
+    void pedidoPendienteTrasReinicio_data();
+    void pedidoPendienteTrasReinicio();
+    void descartarPendiente();
+
+    void realtimeDebounce();
+
+private:
+    std::unique_ptr<PedidosController> controller(TestEnv &env, EventHub *hub = nullptr, int userId = 3) {
+        PageContext c;
+        c.usuarioId = userId;
+        c.rolId = 3;
+        c.businessBase = env.server() ? env.server()->baseUrl(DevServer::Business) : QUrl();
+        c.events = hub;
+        return std::make_unique<PedidosController>(c);
+    }
+    // A controller whose dishes and tables are loaded from the server.
+    std::unique_ptr<PedidosController> loaded(TestEnv &env, EventHub *hub = nullptr) {
+        auto c = controller(env, hub);
+        c->activated();
+        // Callers check what they rely on; a load that never came fails there.
+        (void)QTest::qWaitFor([&] { return !c->platos().isEmpty() && !c->mesas().isEmpty(); }, 10000);
+        return c;
+    }
+};
+
+void TestPedidosController::precioJson_data() {
+    QTest::addColumn<double>("precio");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("whole") << 8000.0 << QByteArray("8000.0");
+    QTest::newRow("zero") << 0.0 << QByteArray("0.0");
+    QTest::newRow("fraction") << 9500.5 << QByteArray("9500.5");
+    QTest::newRow("million") << 1000000.0 << QByteArray("1000000.0");
+    QTest::newRow("cents") << 1234.25 << QByteArray("1234.25");
+}
+
+void TestPedidosController::precioJson() {
+    QFETCH(double, precio);
+    QFETCH(QByteArray, text);
+    QCOMPARE(pedidos::detail::precioJson(precio), text);
+}
+
+void TestPedidosController::cuerpoExacto() {
+    const QList<LineaCarrito> carrito{{QStringLiteral("Bandeja paisa"), 32000, 2},
+                                      {QStringLiteral("Jugo de \"lulo\""), 7000.5, 1}};
+    QCOMPARE(cuerpoPedido(QStringLiteral("3-1700000000000000-5"), QStringLiteral("  Familia Pérez "),
+                          QStringLiteral("Mesa 4"), QStringLiteral(" sin cebolla\n"), carrito),
+             QByteArray("{\"request_id\":\"3-1700000000000000-5\",\"titular\":\"Familia Pérez\",\"mesa\":\"Mesa 4\","
+                        "\"comentario\":\"sin cebolla\",\"items\":[{\"nombre\":\"Bandeja paisa\",\"precio\":32000.0,"
+                        "\"cantidad\":2},{\"nombre\":\"Jugo de \\\"lulo\\\"\",\"precio\":7000.5,\"cantidad\":1}]}"));
+    QCOMPARE(cuerpoPedido(QStringLiteral("r"), QStringLiteral("Ana"), QStringLiteral("Barra"), {}, {}),
+             QByteArray("{\"request_id\":\"r\",\"titular\":\"Ana\",\"mesa\":\"Barra\",\"comentario\":\"\",\"items\":[]}"));
+}
+
+void TestPedidosController::requestIdForma() {
+    QCOMPARE(pedidos::detail::generarRequestId(7, 1700000000000000, 2, 1), QStringLiteral("7-1700000000000000-5"));
+    // The largest draws give the largest n, still a positive 31-bit number.
+    QCOMPARE(pedidos::detail::generarRequestId(7, 1, 0x3ffffffe, 0x3ffffffe),
+             QStringLiteral("7-1-%1").arg((0x3ffffffeu << 1) ^ 0x3ffffffeu));
+    const qint64 before = QDateTime::currentMSecsSinceEpoch() * 1000;
+    const QString id = pedidos::detail::generarRequestId(42);
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^42-(\\d+)-(\\d+)$")).match(id);
+    QVERIFY2(m.hasMatch(), qPrintable(id));
+    QVERIFY(m.captured(1).toLongLong() >= before);
+    QVERIFY(m.captured(1).toLongLong() < before + 60'000'000);
+    QVERIFY(m.captured(2).toLongLong() <= 2147483647);
+    QVERIFY(pedidos::detail::generarRequestId(42) != id);
+}
+
+void TestPedidosController::shortBody_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected");
+    QByteArray html = "<html>\n  <body>\t";
+    while (html.size() < 400)
+        html += "error   interno ";
+    const QString collapsed = QString::fromLatin1(html).simplified();
+    QTest::newRow("html 400") << html << collapsed.left(180) + QStringLiteral("...");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("sin respuesta");
+    QTest::newRow("blanks") << QByteArray(" \n\t ") << QStringLiteral("sin respuesta");
+    QTest::newRow("short") << QByteArray("  Mesa\n\nno   existe ") << QStringLiteral("Mesa no existe");
+    QTest::newRow("exactly 180") << QByteArray(180, 'a') << QString(180, QLatin1Char('a'));
+}
+
+void TestPedidosController::shortBody() {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+    QCOMPARE(pedidos::detail::shortBody(body), expected);
+}
+
+void TestPedidosController::safeMap() {
+    QCOMPARE(pedidos::detail::safeMap("{\"message\":\"ok\"}").value("message").toString(), QStringLiteral("ok"));
+    QVERIFY(pedidos::detail::safeMap("[1,2]").isEmpty());
+    QVERIFY(pedidos::detail::safeMap("<html>").isEmpty());
+    QVERIFY(pedidos::detail::safeMap("").isEmpty());
+}
+
+void TestPedidosController::carrito() {
+    TestEnv env;
+    auto c = controller(env);
+    QSignalSpy changed(c.get(), &PedidosController::carritoChanged);
+    for (int i = 0; i < 3; ++i)
+        c->agregarAlCarrito(QStringLiteral("Bandeja paisa"), 32000);
+    QCOMPARE(c->carrito().size(), 1);
+    QCOMPARE(c->carrito().first().cantidad, 3);
+    // A second menu entry of the same name joins the first line at the first price.
+    c->agregarAlCarrito(QStringLiteral("Arepa de choclo"), 8000);
+    c->agregarAlCarrito(QStringLiteral("Arepa de choclo"), 9000);
+    QCOMPARE(c->carrito().size(), 2);
+    QCOMPARE(c->carrito().at(1).precio, 8000.0);
+    QCOMPARE(c->cantidadEnCarrito(QStringLiteral("Arepa de choclo")), 2);
+    QCOMPARE(c->calcularTotal(), 3 * 32000.0 + 2 * 8000.0);
+
+    c->quitarDelCarrito(QStringLiteral("Bandeja paisa"));
+    QCOMPARE(c->carrito().first().cantidad, 2);
+    c->quitarDelCarrito(QStringLiteral("Arepa de choclo"));
+    c->quitarDelCarrito(QStringLiteral("Arepa de choclo"));
+    QCOMPARE(c->carrito().size(), 1);
+    QCOMPARE(c->cantidadEnCarrito(QStringLiteral("Arepa de choclo")), 0);
+    c->quitarDelCarrito(QStringLiteral("No existe"));
+    QCOMPARE(c->carrito().size(), 1);
+    QCOMPARE(c->calcularTotal(), 64000.0);
+    QCOMPARE(changed.size(), 9);
+    c->quitarDelCarrito(QStringLiteral("Bandeja paisa"));
+    c->quitarDelCarrito(QStringLiteral("Bandeja paisa"));
+    QCOMPARE(c->calcularTotal(), 0.0);
+}
+
+void TestPedidosController::validacion_data() {
+    QTest::addColumn<QString>("titular");
+    QTest::addColumn<QString>("mesa");
+    QTest::addColumn<bool>("conPlatos");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("nothing") << QString() << QString() << false << QStringLiteral("Ingresa titular");
+    QTest::newRow("blank holder") << QStringLiteral("   ") << QStringLiteral("Mesa 1") << true
+                                  << QStringLiteral("Ingresa titular");
+    QTest::newRow("no table") << QStringLiteral("Ana") << QString() << false << QStringLiteral("Selecciona una mesa");
+    QTest::newRow("empty cart") << QStringLiteral("Ana") << QStringLiteral("Mesa 1") << false
+                                << QStringLiteral("Agrega al menos un plato");
+}
+
+void TestPedidosController::validacion() {
+    QFETCH(QString, titular);
+    QFETCH(QString, mesa);
+    QFETCH(bool, conPlatos);
+    QFETCH(QString, message);
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    auto c = controller(env);
+    QSignalSpy messages(c.get(), &PageController::message);
+    c->setTitular(titular);
+    c->seleccionarMesa(mesa, mesa);
+    if (conPlatos)
+        c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+    QCoro::waitFor(c->enviarPedido());
+    QCOMPARE(texts(messages), QStringList{message});
+    QCOMPARE(messages.first().at(2).toInt(), 4000);
+    QVERIFY(!c->enviando());
+    QCOMPARE(requestsTo(server, QStringLiteral("/realizar_pedido")), 0);
+    QVERIFY(!c->hayPedidoSinConfirmar());
+}
+
+void TestPedidosController::filtro_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");
+    const QStringList all{"Bandeja paisa", "ajiaco santafereño", "Arepa de choclo", "Jugo de lulo"};
+    QTest::newRow("capitals") << QStringLiteral("AJIACO") << QStringList{"ajiaco santafereño"};
+    QTest::newRow("empty") << QString() << all;
+    QTest::newRow("trailing blank") << QStringLiteral("lulo ") << QStringList();
+    QTest::newRow("inner") << QStringLiteral("de ") << QStringList{"Arepa de choclo", "Jugo de lulo"};
+    QTest::newRow("untrimmed lead") << QStringLiteral(" paisa") << QStringList{"Bandeja paisa"};
+}
+
+void TestPedidosController::filtro() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, shown);
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    QJsonArray platos;
+    for (const char *n : {"Bandeja paisa", "ajiaco santafereño", "Arepa de choclo", "Jugo de lulo"})
+        platos.append(QJsonObject{{"nombre", QString::fromUtf8(n)}, {"precio", 1000}});
+    server.data().platos = platos;
+    auto c = loaded(env);
+    c->filtrarPlatos(QStringLiteral("x"));
+    c->filtrarPlatos(text);
+    QStringList names;
+    for (const api::Plato &p : c->platosMostrados())
+        names << p.nombre;
+    QCOMPARE(names, shown);
+}
+
+void TestPedidosController::cargaConCacheYServidor() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    SettingsStore::instance().setStringList(QStringLiteral("cache_mesas"), {"Vieja 1", "Vieja 2"});
+    SettingsStore::instance().setString(QStringLiteral("cache_platos_json"),
+                                        QStringLiteral("[{\"nombre\":\"Guardado\",\"precio\":5000}]"));
+    // The server is slow: the caches are on screen before it answers.
+    DevServer::Fault slow;
+    slow.delayMs = 400;
+    faultEverywhere(server, QStringLiteral("/mesas"), slow);
+    faultEverywhere(server, QStringLiteral("/platos"), slow);
+    auto c = controller(env);
+    c->activated();
+    QCOMPARE(c->mesas().size(), 2);
+    QCOMPARE(c->mesas().first().id, QStringLiteral("Vieja 1"));
+    QCOMPARE(c->platosMostrados().size(), 1);
+    QCOMPARE(c->platosMostrados().first().nombre, QStringLiteral("Guardado"));
+    QTRY_COMPARE_WITH_TIMEOUT(c->mesas().size(), 15, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(c->platos().size(), 16, 10000);
+    QCOMPARE(c->platosMostrados().size(), 16);
+    QCOMPARE(SettingsStore::instance().getStringList(QStringLiteral("cache_mesas")).first(), QStringLiteral("Mesa 1"));
+    QVERIFY(SettingsStore::instance().getString(QStringLiteral("cache_platos_json")).contains(QStringLiteral("Bandeja paisa")));
+}
+
+void TestPedidosController::cacheDanada() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    SettingsStore::instance().setString(QStringLiteral("cache_platos_json"), QStringLiteral("[{\"nombre\":"));
+    server.setDown(DevServer::Business, true);
+    server.setDown(DevServer::Local, true);
+    auto c = controller(env);
+    QSignalSpy messages(c.get(), &PageController::message);
+    QCoro::waitFor(c->cargarPlatos());
+    QVERIFY(c->platos().isEmpty());
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(texts(messages).first().startsWith(QStringLiteral("Error cargando platos: ")), qPrintable(texts(messages).first()));
+}
+
+void TestPedidosController::precioComoTextoYMesasComoNombres() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    server.data().platos = QJsonArray{QJsonObject{{"nombre", "Arepa"}, {"precio", "8500.5"}},
+                                      QJsonObject{{"nombre", "Tinto"}, {"precio", "gratis"}},
+                                      QJsonObject{{"nombre", "Agua"}}};
+    server.data().mesas = QStringList{"Mesa 4", "Barra"};
+    auto c = loaded(env);
+    QCOMPARE(c->platos().at(0).precio, 8500.5);
+    QCOMPARE(c->platos().at(1).precio, 0.0);
+    QCOMPARE(c->platos().at(2).precio, 0.0);
+    QCOMPARE(c->mesas().size(), 2);
+    QCOMPARE(c->mesas().at(1).id, QStringLiteral("Barra"));
+    QCOMPARE(c->mesas().at(1).nombre, QStringLiteral("Barra"));
+    QCOMPARE(SettingsStore::instance().getStringList(QStringLiteral("cache_mesas")), (QStringList{"Mesa 4", "Barra"}));
+}
+
+void TestPedidosController::erroresDeCarga_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("mesas 500") << "/mesas" << 500 << QByteArray("<h1>Error</h1>\n\n  interno")
+                               << QStringLiteral("Error cargando mesas 500: <h1>Error</h1> interno");
+    QTest::newRow("platos 404 empty") << "/platos" << 404 << QByteArray()
+                                      << QStringLiteral("Error cargando platos 404: sin respuesta");
+    QTest::newRow("mesas not a list") << "/mesas" << 200 << QByteArray("{\"mesas\":[]}")
+                                      << QStringLiteral("Error cargando mesas: respuesta no es una lista");
+    QTest::newRow("platos not json") << "/platos" << 200 << QByteArray("<html>")
+                                     << QStringLiteral("Error cargando platos: respuesta no es JSON");
+}
+
+void TestPedidosController::erroresDeCarga() {
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    DevServer::Fault fault;
+    fault.status = status;
+    fault.body = body;
+    faultEverywhere(server, path, fault);
+    SettingsStore::instance().setStringList(QStringLiteral("cache_mesas"), {"Mesa 9"});
+    auto c = controller(env);
+    QSignalSpy messages(c.get(), &PageController::message);
+    QCoro::waitFor(path == QLatin1String("/mesas") ? c->cargarMesas() : c->cargarPlatos());
+    QCOMPARE(texts(messages), QStringList{message});
+    // A failed load keeps what was shown.
+    if (path == QLatin1String("/mesas"))
+        QCOMPARE(c->mesas().first().nombre, QStringLiteral("Mesa 9"));
+}
+
+void TestPedidosController::envioExitoso() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    auto c = loaded(env);
+    QSignalSpy messages(c.get(), &PageController::message);
+    QSignalSpy sending(c.get(), &PedidosController::enviandoChanged);
+    c->setTitular(QStringLiteral(" Familia Pérez "));
+    c->seleccionarMesa(QStringLiteral("Mesa 4"), QStringLiteral("Mesa 4"));
+    c->setComentario(QStringLiteral("sin cebolla"));
+    c->agregarAlCarrito(QStringLiteral("Arepa de choclo"), 8000);
+    c->agregarAlCarrito(QStringLiteral("Arepa de choclo"), 8000);
+    c->agregarAlCarrito(QStringLiteral("Jugo de lulo"), 7000);
+    const qsizetype jobs = server.data().printJobs.size();
+    QCoro::waitFor(c->enviarPedido());
+
+    QCOMPARE(texts(messages), QStringList{QStringLiteral("Pedido registrado")});
+    QCOMPARE(sending.size(), 2);
+    QVERIFY(!c->enviando());
+    const QList<QByteArray> bodies = bodiesTo(server, QStringLiteral("/realizar_pedido"));
+    QCOMPARE(bodies.size(), 1);
+    const QByteArray expectedTail =
+        "\",\"titular\":\"Familia Pérez\",\"mesa\":\"Mesa 4\",\"comentario\":\"sin cebolla\",\"items\":["
+        "{\"nombre\":\"Arepa de choclo\",\"precio\":8000.0,\"cantidad\":2},"
+        "{\"nombre\":\"Jugo de lulo\",\"precio\":7000.0,\"cantidad\":1}]}";
+    QVERIFY2(bodies.first().startsWith("{\"request_id\":\"3-"), bodies.first().constData());
+    QVERIFY2(bodies.first().endsWith(expectedTail), bodies.first().constData());
+    QCOMPARE(server.requests(DevServer::Business, QStringLiteral("/realizar_pedido")).first().header("Content-Type"),
+             QByteArray("application/json"));
+
+    QCOMPARE(server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Arepa de choclo")), 2);
+    QCOMPARE(server.data().printJobs.size(), jobs + 1);
+    // Holder and table stay for the next order; cart, comment and id go.
+    QCOMPARE(c->titular(), QStringLiteral(" Familia Pérez "));
+    QCOMPARE(c->mesaSeleccionadaNombre(), QStringLiteral("Mesa 4"));
+    QVERIFY(c->carrito().isEmpty());
+    QVERIFY(c->comentario().isEmpty());
+    QVERIFY(!c->requestIdPendiente());
+    QVERIFY(!c->hayPedidoSinConfirmar());
+}
+
+void TestPedidosController::reenvioMismoRequestId() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    auto c = loaded(env);
+    QSignalSpy messages(c.get(), &PageController::message);
+    c->setTitular(QStringLiteral("Ana"));
+    c->seleccionarMesa(QStringLiteral("Mesa 2"), QStringLiteral("Mesa 2"));
+    c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+
+    DevServer::Fault refuse;
+    refuse.status = 500;
+    refuse.body = "{\"error\":\"Base de datos ocupada\"}";
+    faultEverywhere(server, QStringLiteral("/realizar_pedido"), refuse);
+    QCoro::waitFor(c->enviarPedido());
+    QCOMPARE(texts(messages), (QStringList{QStringLiteral("Base de datos ocupada"),
+                                            QStringLiteral("No se pudo guardar el pedido 500: "
+                                                           "{\"error\":\"Base de datos ocupada\"}")}));
+    QVERIFY(c->requestIdPendiente());
+    QCOMPARE(c->carrito().size(), 1);
+    QVERIFY(c->hayPedidoSinConfirmar());
+
+    const qsizetype firstAttempt = bodiesTo(server, QStringLiteral("/realizar_pedido")).size();
+    QCoro::waitFor(c->enviarPedido());
+    // The access layer tries every server (the order is de-duplicated): every try of both presses
+    // carries the first press's id.
+    const QList<QByteArray> sameCart = bodiesTo(server, QStringLiteral("/realizar_pedido"));
+    QVERIFY(sameCart.size() > firstAttempt);
+    for (const QByteArray &body : sameCart)
+        QCOMPARE(requestIdOf(body), requestIdOf(sameCart.first()));
+
+    // A cart change in between gives a new id.
+    c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+    server.clearFaults();
+    QCoro::waitFor(c->enviarPedido());
+    const QList<QByteArray> all = bodiesTo(server, QStringLiteral("/realizar_pedido"));
+    QCOMPARE(all.size(), sameCart.size() + 1);
+    QVERIFY(requestIdOf(all.last()) != requestIdOf(all.first()));
+    QCOMPARE(server.data().unidades(QStringLiteral("Mesa 2"), QStringLiteral("Tinto")), 2);
+}
+
+void TestPedidosController::envioSinConexion() {
+    TestEnv env;
+    env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    auto c = loaded(env);
+    env.server()->setDown(DevServer::Business, true);
+    env.server()->setDown(DevServer::Local, true);
+    QSignalSpy messages(c.get(), &PageController::message);
+    c->setTitular(QStringLiteral("Ana"));
+    c->seleccionarMesa(QStringLiteral("Mesa 2"), QStringLiteral("Mesa 2"));
+    c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+    QCoro::waitFor(c->enviarPedido());
+    QCOMPARE(texts(messages),
+             QStringList{QStringLiteral("No se pudo conectar con nube ni servidor local. Revisa modo LAN/Zelto.")});
+    QVERIFY(!c->enviando());
+    QCOMPARE(c->carrito().size(), 1);
+    QVERIFY(c->requestIdPendiente());
+}
+
+void TestPedidosController::pedidoPendienteTrasReinicio_data() {
+    QTest::addColumn<bool>("storedBeforeKill");
+    QTest::newRow("kill before the server stored it") << false;
+    QTest::newRow("answer lost after the server stored it") << true;
+}
+
+void TestPedidosController::pedidoPendienteTrasReinicio() {
+    QFETCH(bool, storedBeforeKill);
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    const qsizetype jobs = server.data().printJobs.size();
+    {
+        auto first = loaded(env);
+        first->setTitular(QStringLiteral("Laura"));
+        first->seleccionarMesa(QStringLiteral("Mesa 4"), QStringLiteral("Mesa 4"));
+        first->setComentario(QStringLiteral("para llevar"));
+        first->agregarAlCarrito(QStringLiteral("Bandeja paisa"), 32000);
+        first->agregarAlCarrito(QStringLiteral("Bandeja paisa"), 32000);
+        first->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+        DevServer::Fault fault;
+        fault.blackHole = !storedBeforeKill;
+        fault.applyThenDrop = storedBeforeKill;
+        faultEverywhere(server, QStringLiteral("/realizar_pedido"), fault);
+        (void)first->enviarPedido();
+        QTRY_VERIFY_WITH_TIMEOUT(requestsTo(server, QStringLiteral("/realizar_pedido")) >= 1, 10000);
+        // The station stops here, the answer never seen.
+    }
+    server.clearFaults();
+    QCOMPARE(server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Bandeja paisa")), storedBeforeKill ? 2 : 0);
+
+    auto second = controller(env);
+    QSignalSpy messages(second.get(), &PageController::message);
+    second->activated();
+    QCOMPARE(texts(messages).value(0), QStringLiteral("Pedido sin confirmar restaurado: Mesa 4, 3 platos"));
+    QCOMPARE(second->titular(), QStringLiteral("Laura"));
+    QCOMPARE(second->mesaSeleccionadaNombre(), QStringLiteral("Mesa 4"));
+    QCOMPARE(second->comentario(), QStringLiteral("para llevar"));
+    QCOMPARE(second->carrito().size(), 2);
+    const QString firstId = requestIdOf(bodiesTo(server, QStringLiteral("/realizar_pedido")).first());
+    QCOMPARE(second->requestIdPendiente().value_or(QString()), firstId);
+
+    QCoro::waitFor(second->enviarPedido());
+    const QList<QByteArray> bodies = bodiesTo(server, QStringLiteral("/realizar_pedido"));
+    QCOMPARE(requestIdOf(bodies.last()), firstId);
+    QCOMPARE(server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Bandeja paisa")), 2);
+    QCOMPARE(server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Tinto")), 1);
+    QCOMPARE(server.data().printJobs.size(), jobs + 1);
+    QVERIFY(!second->hayPedidoSinConfirmar());
+
+    // Nothing is restored at the start after that.
+    auto third = controller(env);
+    QSignalSpy none(third.get(), &PageController::message);
+    third->activated();
+    QVERIFY(third->carrito().isEmpty());
+    QVERIFY(!texts(none).join(QLatin1Char('|')).contains(QStringLiteral("restaurado")));
+}
+
+void TestPedidosController::descartarPendiente() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    {
+        auto first = loaded(env);
+        first->setTitular(QStringLiteral("Ana"));
+        first->seleccionarMesa(QStringLiteral("Barra"), QStringLiteral("Barra"));
+        first->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+        server.setDown(DevServer::Business, true);
+        server.setDown(DevServer::Local, true);
+        QCoro::waitFor(first->enviarPedido());
+        QVERIFY(first->hayPedidoSinConfirmar());
+    }
+    // Another waiter on the station does not get it.
+    auto other = controller(env, nullptr, 5);
+    other->activated();
+    QVERIFY(other->carrito().isEmpty());
+    QVERIFY(other->hayPedidoSinConfirmar());
+
+    auto second = controller(env);
+    QSignalSpy messages(second.get(), &PageController::message);
+    second->activated();
+    QCOMPARE(texts(messages).value(0), QStringLiteral("Pedido sin confirmar restaurado: Barra, 1 plato"));
+    second->descartarPedidoSinConfirmar();
+    QVERIFY(second->carrito().isEmpty());
+    QVERIFY(!second->requestIdPendiente());
+    QVERIFY(!second->hayPedidoSinConfirmar());
+    QCOMPARE(second->titular(), QStringLiteral("Ana"));
+}
+
+void TestPedidosController::realtimeDebounce() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    // The access layer may also ask the local server in the background; the business service sees
+    // exactly one request per load.
+    const auto reloads = [&server](const QString &path) {
+        return int(server.requests(DevServer::Business, path).size());
+    };
+    EventHub hub;
+    auto c = loaded(env, &hub);
+    QTRY_COMPARE(reloads(QStringLiteral("/mesas")), 1);
+    server.clearLog();
+
+    hub.publish(QJsonObject{{"type", "orders.updated"}});
+    hub.publish(QJsonObject{{"type", "print_jobs.updated"}});
+    QElapsedTimer gap;
+    qint64 longestGap = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            longestGap = qMax(longestGap, gap.elapsed());
+        hub.publish(QJsonObject{{"type", i == 1 ? "tables.updated" : "menu.updated"}});
+        gap.start();
+        QTest::qWait(100);
+    }
+    // A loaded machine may stretch a 100 ms wait past the debounce; the burst is then no burst.
+    if (longestGap >= 300)
+        QSKIP("the events were not 100 ms apart on this machine");
+    QTRY_COMPARE_WITH_TIMEOUT(reloads(QStringLiteral("/platos")), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(reloads(QStringLiteral("/mesas")), 1, 5000);
+    QTest::qWait(500);
+    QCOMPARE(reloads(QStringLiteral("/platos")), 1);
+    QCOMPARE(reloads(QStringLiteral("/mesas")), 1);
+
+    // After dispose no event reloads anything.
+    c->dispose();
+    hub.publish(QJsonObject{{"type", "menu.updated"}});
+    QTest::qWait(500);
+    QCOMPARE(reloads(QStringLiteral("/platos")), 1);
+}
+
+QTEST_MAIN(TestPedidosController)
+#include "test_pedidos_controller.moc"

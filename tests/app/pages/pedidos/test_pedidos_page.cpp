@@ -1,0 +1,241 @@
+// The "Pedidos" page offscreen over its controller and the development server: the layout by
+// width, the tabs of the phone layout, the dish grid's columns and taps, the summary, the send
+// button's progress state, the drop-down's animated highlight, and renders in both palettes.
+
+#include "app/pages/pedidos/pedidos_controller.h"
+#include "app/pages/pedidos/pedidos_page.h"
+#include "app/pages/pedidos/pedidos_widgets.h"
+#include "support/testenv.h"
+#include "theme/animation.h"
+#include "theme/app_theme.h"
+#include "theme/spinner.h"
+#include "theme/theme_state.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+// The children named `name` that are on screen (rows being replaced linger hidden until deleted).
+template <typename T>
+QList<T *> shown(QWidget *root, const QString &name) {
+    QList<T *> out;
+    for (T *w : root->findChildren<T *>(name))
+        if (w->isVisible())
+            out << w;
+    return out;
+}
+
+} // namespace
+
+class TestPedidosPage : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { motion::setEnabled(false); }
+    void breakpoint_data();
+    void breakpoint();
+    void gridColumns();
+    void tocarPlatoYResumen();
+    void enviandoMuestraProgreso();
+    void swipeCambiaPestana();
+    void opcionMesaResaltada();
+    void renders();
+
+private:
+    struct Fixture {
+        TestEnv env;
+        std::unique_ptr<PedidosController> controller;
+        std::unique_ptr<PedidosPage> page;
+    };
+    std::unique_ptr<Fixture> open(int width) {
+        auto f = std::make_unique<Fixture>();
+        f->env.startServer();
+        f->env.signIn(QStringLiteral("mesero"));
+        PageContext c;
+        c.usuarioId = 3;
+        c.rolId = 3;
+        c.businessBase = f->env.server()->baseUrl(DevServer::Business);
+        f->controller = std::make_unique<PedidosController>(c);
+        f->page = std::make_unique<PedidosPage>(f->controller.get());
+        f->page->resize(width, 720);
+        f->page->show();
+        f->controller->activated();
+        (void)QTest::qWaitFor([&] { return f->controller->platos().size() == 16 && f->controller->mesas().size() == 15; },
+                              10000);
+        return f;
+    }
+};
+
+void TestPedidosPage::breakpoint_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("desktop");
+    QTest::newRow("699") << 699 << false;
+    QTest::newRow("700") << 700 << true;
+}
+
+void TestPedidosPage::breakpoint() {
+    QFETCH(int, width);
+    QFETCH(bool, desktop);
+    auto f = open(width);
+    QCOMPARE(f->page->isDesktop(), desktop);
+    QCOMPARE(f->page->findChild<QWidget *>(QStringLiteral("pedidosDesktop")) != nullptr, desktop);
+    auto *tabs = f->page->findChild<QTabBar *>(QStringLiteral("pedidosTabs"));
+    QCOMPARE(tabs != nullptr, !desktop);
+    if (!desktop) {
+        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("Mesa"));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Platos"));
+        QCOMPARE(tabs->tabText(2), QStringLiteral("Resumen"));
+        QCOMPARE(f->page->findChildren<MesaCard *>().size(), 15);
+        QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelEstadoMesa"))->text(),
+                 QStringLiteral("Define mesa y titular antes de enviar."));
+        QTest::mouseClick(f->page->findChildren<MesaCard *>().at(3), Qt::LeftButton);
+        QCOMPARE(f->controller->mesaSeleccionadaNombre(), QStringLiteral("Mesa 4"));
+        QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelEstadoMesa"))->text(), QStringLiteral("Mesa Mesa 4 lista."));
+        QVERIFY(f->page->findChildren<MesaCard *>().at(3)->isSelected());
+    } else {
+        auto *combo = f->page->findChild<QComboBox *>(QStringLiteral("comboMesa"));
+        QCOMPARE(combo->count(), 15);
+        QCOMPARE(combo->maxVisibleItems() * MesaOptionDelegate::kRowHeight <= 360, true);
+    }
+    // Crossing the breakpoint rebuilds the other layout, keeping the state.
+    f->controller->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+    f->page->resize(desktop ? 699 : 700, 720);
+    QCOMPARE(f->page->isDesktop(), !desktop);
+    QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelTotal"))->text(), QStringLiteral("Total: $3000"));
+}
+
+void TestPedidosPage::gridColumns() {
+    PlatoGrid grid;
+    grid.setPlatos(QList<api::Plato>(2000, api::Plato{1, QStringLiteral("Arepa"), 8000, {}, true}));
+    grid.resize(699, 400);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QCOMPARE(grid.columns(), 2);
+    QCOMPARE(qRound(grid.cellSize().width() / grid.cellSize().height() * 10), 14);
+    grid.resize(700, 400);
+    QCOMPARE(grid.columns(), 3);
+    QCOMPARE(qRound(grid.cellSize().width() / grid.cellSize().height() * 10), 16);
+    QCOMPARE(grid.cellRect(1).left() - grid.cellRect(0).right(), 10.0);
+    grid.viewport()->repaint();
+    // Only the cells in view are painted.
+    QVERIFY2(grid.lastPaintedCells() > 0 && grid.lastPaintedCells() <= 3 * 4, qPrintable(QString::number(grid.lastPaintedCells())));
+}
+
+void TestPedidosPage::tocarPlatoYResumen() {
+    auto f = open(1100);
+    auto *grid = f->page->findChild<PlatoGrid *>(QStringLiteral("gridPlatos"));
+    QVERIFY(grid);
+    QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelCarritoVacio"))->isVisible(), true);
+    const QPoint cell = grid->cellRect(8).center().toPoint(); // Arepa de choclo, 8000
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    QCOMPARE(f->controller->cantidadEnCarrito(QStringLiteral("Arepa de choclo")), 2);
+    QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelCarritoVacio"))->isVisible(), false);
+    const QList<QLabel *> subtitles = shown<QLabel>(f->page.get(), QStringLiteral("filaSubtitulo"));
+    QCOMPARE(subtitles.size(), 1);
+    QCOMPARE(subtitles.first()->text(), QStringLiteral("x2  $8000.0"));
+    QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelTotal"))->text(), QStringLiteral("Total: $16000"));
+    QTest::mouseClick(shown<QAbstractButton>(f->page.get(), QStringLiteral("botonMenos")).first(), Qt::LeftButton);
+    QCOMPARE(f->controller->cantidadEnCarrito(QStringLiteral("Arepa de choclo")), 1);
+    // The search field filters the grid.
+    QTest::keyClicks(f->page->findChild<QLineEdit *>(QStringLiteral("fieldBuscar")), QStringLiteral("JUGO"));
+    QCOMPARE(grid->platos().size(), 1);
+    QCOMPARE(grid->platos().first().nombre, QStringLiteral("Jugo de lulo"));
+    // Keyboard: Enter on the current cell adds it.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(f->controller->cantidadEnCarrito(QStringLiteral("Jugo de lulo")), 1);
+}
+
+void TestPedidosPage::enviandoMuestraProgreso() {
+    auto f = open(1100);
+    DevServer::Fault slow;
+    slow.delayMs = 600;
+    f->env.server()->setFault(DevServer::Business, QStringLiteral("/realizar_pedido"), slow);
+    QTest::keyClicks(f->page->findChild<QLineEdit *>(QStringLiteral("fieldTitular")), QStringLiteral("Ana"));
+    f->controller->seleccionarMesa(QStringLiteral("Mesa 2"), QStringLiteral("Mesa 2"));
+    QCOMPARE(f->page->findChild<QComboBox *>(QStringLiteral("comboMesa"))->currentText(), QStringLiteral("Mesa 2"));
+    f->controller->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+    auto *send = f->page->findChild<QPushButton *>(QStringLiteral("botonEnviar"));
+    QCOMPARE(send->text(), QStringLiteral("Enviar Pedido"));
+    QCOMPARE(send->height(), 50);
+    QTest::mouseClick(send, Qt::LeftButton);
+    QVERIFY(!send->isEnabled());
+    QVERIFY(send->text().isEmpty());
+    QVERIFY(f->page->findChild<Spinner *>(QStringLiteral("spinnerEnviar"))->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled(), 10000);
+    QCOMPARE(send->text(), QStringLiteral("Enviar Pedido"));
+    QVERIFY(f->controller->carrito().isEmpty());
+    QCOMPARE(f->page->findChild<QLineEdit *>(QStringLiteral("fieldTitular"))->text(), QStringLiteral("Ana"));
+}
+
+void TestPedidosPage::swipeCambiaPestana() {
+    auto f = open(400);
+    QTabBar *tabs = f->page->tabBar();
+    QWidget *pages = f->page->pages();
+    QTest::mousePress(pages, Qt::LeftButton, {}, QPoint(300, 300));
+    QTest::mouseRelease(pages, Qt::LeftButton, {}, QPoint(120, 310));
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(f->page->pages()->currentIndex(), 1);
+    QTest::mousePress(pages, Qt::LeftButton, {}, QPoint(100, 300));
+    QTest::mouseRelease(pages, Qt::LeftButton, {}, QPoint(130, 300)); // too short
+    QCOMPARE(tabs->currentIndex(), 1);
+    QTest::mousePress(pages, Qt::LeftButton, {}, QPoint(50, 300));
+    QTest::mouseRelease(pages, Qt::LeftButton, {}, QPoint(250, 300));
+    QCOMPARE(tabs->currentIndex(), 0);
+}
+
+void TestPedidosPage::opcionMesaResaltada() {
+    auto f = open(1100);
+    auto *combo = f->page->findChild<QComboBox *>(QStringLiteral("comboMesa"));
+    auto *delegate = qobject_cast<MesaOptionDelegate *>(combo->itemDelegate());
+    QVERIFY(delegate);
+    QCOMPARE(int(MesaOptionDelegate::kHighlightMs), 160);
+    QCOMPARE(delegate->highlightTarget(2), 0.0);
+    delegate->setHoveredRow(2);
+    QCOMPARE(delegate->highlightTarget(2), 1.0);
+    delegate->setHoveredRow(-1);
+    QCOMPARE(delegate->highlightTarget(2), 0.0);
+    f->controller->seleccionarMesa(QStringLiteral("Mesa 3"), QStringLiteral("Mesa 3"));
+    QCOMPARE(combo->model()->index(2, 0).data(Qt::UserRole + 1).toBool(), true);
+}
+
+void TestPedidosPage::renders() {
+    const QString dir = qEnvironmentVariable("PEDIDOS_RENDER_DIR", QDir::tempPath() + QStringLiteral("/pedidos-renders"));
+    QDir().mkpath(dir);
+    OrvaneVisuals::followThemeState(ThemeVariant::HomeShell);
+    for (bool dark : {false, true}) {
+        ThemeState::current().setDark(dark);
+        for (int width : {699, 700, 1280}) {
+            auto f = open(width);
+            f->controller->setTitular(QStringLiteral("Familia Pérez"));
+            f->controller->seleccionarMesa(QStringLiteral("Mesa 4"), QStringLiteral("Mesa 4"));
+            f->controller->agregarAlCarrito(QStringLiteral("Bandeja paisa"), 32000);
+            f->controller->agregarAlCarrito(QStringLiteral("Bandeja paisa"), 32000);
+            f->controller->agregarAlCarrito(QStringLiteral("Ajiaco santafereño"), 28000);
+            if (!f->page->isDesktop())
+                f->page->tabBar()->setCurrentIndex(1);
+            const QImage image = f->page->grab().toImage();
+            QVERIFY(!image.isNull());
+            image.save(QStringLiteral("%1/pedidos-%2-%3.png").arg(dir).arg(width).arg(dark ? "dark" : "light"));
+            if (!f->page->isDesktop()) {
+                for (int tab : {0, 2}) {
+                    f->page->tabBar()->setCurrentIndex(tab);
+                    f->page->grab().save(QStringLiteral("%1/pedidos-%2-%3-tab%4.png").arg(dir).arg(width).arg(dark ? "dark" : "light").arg(tab));
+                }
+            }
+        }
+    }
+    ThemeState::current().setDark(false);
+    OrvaneVisuals::followThemeState(ThemeVariant::Standard);
+}
+
+QTEST_MAIN(TestPedidosPage)
+#include "test_pedidos_page.moc"
