@@ -54,9 +54,13 @@ QPushButton *fullWidth(const QString &text, const QString &name, ButtonRole role
     return b;
 }
 
+// Later, not now: the old cards may be in the middle of handling their own click.
 void clear(QLayout *layout) {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
 }

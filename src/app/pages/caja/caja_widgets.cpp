@@ -112,7 +112,11 @@ void MesaGrid::setMesas(const QStringList &mesas, const QString &seleccionada) {
     for (MesaCard *c : std::as_const(m_cards))
         actuales << c->text();
     if (actuales != mesas) {
-        qDeleteAll(m_cards);
+        // Later, not now: a card may be in the middle of handling its own click.
+        for (MesaCard *c : std::as_const(m_cards)) {
+            c->hide();
+            c->deleteLater();
+        }
         m_cards.clear();
         for (const QString &mesa : mesas) {
             auto *card = new MesaCard(mesa, this);

@@ -102,7 +102,7 @@ class TicketPaper : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kAncho = 330;
-    static constexpr int kQrCaja = 180; // the code's box, frame included
+    static constexpr int kQrCaja = 220; // the code's box, frame included
 
     TicketPaper(const TicketData &data, bool contacto, QWidget *parent = nullptr);
 
