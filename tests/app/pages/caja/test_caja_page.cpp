@@ -468,6 +468,8 @@ void TestCajaPage::renders() {
     QFETCH(int, width);
     QFETCH(bool, dark);
     QFETCH(bool, ticket);
+    // The application's style sheet, as the shell runs with it.
+    OrvaneVisuals::followThemeState(ThemeVariant::HomeShell);
     ThemeState::current().setDark(dark);
     Station s(width, 860);
     s.select(QStringLiteral("Mesa 1"));
