@@ -228,15 +228,13 @@ QCoro::Task<> BackgroundPrintService::enviarConfirmacionesPendientes() {
         if (self->m_confirmando.contains(id))
             continue;
         self->m_confirmando.insert(id);
-        QCoro::Task<secure_http::Result> sending = postVacio(api::printJobDone(QString::number(id)));
-        const secure_http::Result r = co_await sending;
-        if (is2xx(r.status()))
-            saldarConfirmacion(id);
+        QCoro::Task<bool> sending = confirmarImpreso(id);
+        const bool confirmado = co_await sending;
         if (!self)
             co_return;
         self->m_confirmando.remove(id);
-        self->report(trabajo(id) + (is2xx(r.status()) ? QStringLiteral(" impreso")
-                                                        : QStringLiteral(" impreso (confirmacion pendiente)")));
+        self->report(trabajo(id) + (confirmado ? QStringLiteral(" impreso")
+                                               : QStringLiteral(" impreso (confirmacion pendiente)")));
     }
 }
 
@@ -374,15 +372,11 @@ QCoro::Task<> BackgroundPrintService::procesarJob(QJsonObject job) {
         else if (self)
             self->fallaImpresora(target);
         if (printed.ok()) {
-            QCoro::Task<secure_http::Result> sending = postVacio(api::printJobDone(QString::number(id)));
-            const secure_http::Result done = co_await sending;
-            if (is2xx(done.status())) {
-                say(trabajo(id) + QStringLiteral(" impreso"));
-            } else {
-                // Printed: releasing it now would have it printed a second time.
-                deberConfirmacion(id);
-                say(trabajo(id) + QStringLiteral(" impreso (confirmacion pendiente)"));
-            }
+            // Printed: releasing it now would have it printed a second time.
+            QCoro::Task<bool> sending = confirmarImpreso(id);
+            const bool confirmado = co_await sending;
+            say(trabajo(id) + (confirmado ? QStringLiteral(" impreso")
+                                          : QStringLiteral(" impreso (confirmacion pendiente)")));
             finish();
             co_return;
         }
@@ -400,6 +394,17 @@ QCoro::Task<> BackgroundPrintService::procesarJob(QJsonObject job) {
 QCoro::Task<> BackgroundPrintService::releaseJob(qint64 id) {
     QCoro::Task<secure_http::Result> sending = postVacio(api::printJobRelease(QString::number(id)));
     co_await sending;
+}
+
+QCoro::Task<bool> BackgroundPrintService::confirmarImpreso(qint64 id) {
+    QCoro::Task<secure_http::Result> sending = postVacio(api::printJobDone(QString::number(id)));
+    const secure_http::Result done = co_await sending;
+    if (is2xx(done.status())) {
+        saldarConfirmacion(id);
+        co_return true;
+    }
+    deberConfirmacion(id);
+    co_return false;
 }
 
 bool BackgroundPrintService::impresoraEnPausa(const QString &target) const {

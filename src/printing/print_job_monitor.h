@@ -93,7 +93,10 @@ public:
     // Claim, filter, build, print, done; release after a failure that follows the claim.
     QCoro::Task<> procesarJob(QJsonObject job);
     // POST release; its answer and errors are ignored.
-    QCoro::Task<> releaseJob(qint64 id);
+    static QCoro::Task<> releaseJob(qint64 id);
+    // POST done for a job printed here. A 2xx answer settles it (true); anything else leaves the
+    // confirmation owed, so the job is never released nor printed again (false).
+    static QCoro::Task<bool> confirmarImpreso(qint64 id);
 
     // --- Print jobs (shared with the kitchen screen) ---------------------------------------------
     // The job's `payload`: decoded when text, copied when an object, else empty.

@@ -1,5 +1,6 @@
 #include "app/shell/tabs.h"
 
+#include "app/pages/caja/caja_page.h"
 #include "app/pages/comandas/comandas_page.h"
 #include "app/pages/configuracion/configuracion_page.h"
 #include "app/pages/inicio/inicio_controller.h"
@@ -28,7 +29,7 @@ QList<TabEntry> builtIn() {
          pedidos::factory()},
         {QStringLiteral("Historial"), QStringLiteral("history"), {Administrador, Caja, Mesero}, false, placeholder()},
         {QStringLiteral("Ventas"), QStringLiteral("receipt"), {Administrador, Caja}, false, placeholder()},
-        {QStringLiteral("Caja"), QStringLiteral("point_of_sale"), {Administrador, Caja}, false, placeholder()},
+        {QStringLiteral("Caja"), QStringLiteral("point_of_sale"), {Administrador, Caja}, false, caja::factory()},
         {QStringLiteral("Comandas"), QStringLiteral("receipt_long"), {Administrador, Mesero, Cocina}, false,
          comandas::factory()},
         {QStringLiteral("Meseros"), QStringLiteral("badge"), {Administrador}, false, placeholder()},

@@ -1,0 +1,520 @@
+#include "app/pages/caja/caja_controller.h"
+
+#include "app/shell/event_hub.h"
+#include "common/debouncer.h"
+#include "common/installation_settings.h"
+#include "common/json_readers.h"
+#include "net/secure_http.h"
+#include "printing/escpos.h"
+#include "printing/print_job_monitor.h"
+#include "printing/printer_service_io.h"
+#include "printing/raw_printer_windows.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QUrlQuery>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const QString kCaja = QStringLiteral("caja");
+
+QByteArray cuerpoMesa(const QString &mesa) {
+    return api::orderedJson({{QStringLiteral("mesa"), mesa}});
+}
+
+QCoro::Task<secure_http::Result> postJson(QString path, QByteArray body) {
+    QCoro::Task<secure_http::Result> request = secure_http::post(api::business(path), body, api::jsonHeaders());
+    co_return co_await request;
+}
+
+// The reply as an object, or nothing when the body is not a JSON object.
+std::optional<QJsonObject> objetoDe(const QByteArray &body) {
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+QString textoNoVacio(const QJsonValue &value) {
+    return value.isString() ? value.toString().trimmed() : QString();
+}
+
+} // namespace
+
+namespace caja::detail {
+
+std::optional<QList<LineaPedido>> agruparPedidos(const QJsonValue &reply) {
+    if (!reply.isArray())
+        return std::nullopt;
+    QList<LineaPedido> lineas;
+    for (const QJsonValue &value : reply.toArray()) {
+        if (!value.isObject())
+            return std::nullopt;
+        const QJsonObject o = value.toObject();
+        const QString plato = json::readString(o.value(QStringLiteral("plato")));
+        const QJsonValue c = o.value(QStringLiteral("cantidad"));
+        int cantidad = 1;
+        if (!c.isUndefined() && !c.isNull()) {
+            bool ok = false;
+            cantidad = json::readString(c).trimmed().toInt(&ok);
+            if (!ok)
+                return std::nullopt; // 2.5 units of a dish is not an order we can bill
+        }
+        const double total = json::toDouble(o.value(QStringLiteral("total_precio")));
+        const QJsonValue t = o.value(QStringLiteral("titulares"));
+        const QString titulares = t.isUndefined() || t.isNull() ? QString() : json::readString(t);
+
+        auto it = std::find_if(lineas.begin(), lineas.end(), [&](const LineaPedido &l) { return l.plato == plato; });
+        if (it == lineas.end()) {
+            lineas.append({plato, cantidad, total, titulares});
+            continue;
+        }
+        it->cantidad += cantidad;
+        it->total += total;
+        if (!titulares.isEmpty())
+            it->titulares = it->titulares.isEmpty() ? titulares : it->titulares + QStringLiteral(", ") + titulares;
+    }
+    return lineas;
+}
+
+} // namespace caja::detail
+
+CajaController::CajaController(PageContext context, const Timings &timings, QObject *parent)
+    : PageController(std::move(context), parent), m_timings(timings) {
+    const InstallationSettings &settings = InstallationSettings::current();
+    m_empresa.nombre = QString::fromLatin1(escpos::kNegocioPredeterminado);
+    m_empresa.sitioWeb = settings.defaultWeb;
+    m_empresa.telefono = settings.defaultPhone;
+    m_etiquetaImpresora = etiquetaPara(printer_service_io::preferredPrinterFor(kCaja));
+
+    m_recarga.setInterval(m_timings.recarga);
+    connect(&m_recarga, &QTimer::timeout, this, [this] { QCoro::Task<> t = refrescarCaja(); });
+    m_impresion.setInterval(m_timings.impresion);
+    connect(&m_impresion, &QTimer::timeout, this, [this] { QCoro::Task<> t = consultarPrintJobs(); });
+    m_debounce = new Debouncer(int(m_timings.debounce.count()), [this] { QCoro::Task<> t = refrescarCaja(); }, this);
+}
+
+CajaController::~CajaController() = default;
+
+void CajaController::activated() {
+    if (!m_iniciado)
+        iniciar();
+}
+
+void CajaController::iniciar() {
+    if (m_iniciado || isDisposed())
+        return;
+    m_iniciado = true;
+    {
+        QCoro::Task<> mesas = cargarMesas();
+        QCoro::Task<> empresa = cargarEmpresa();
+    }
+    m_recarga.start();
+    if (EventHub *hub = context().events) {
+        hub->subscribe({QStringLiteral("orders.updated"), QStringLiteral("sales.updated"),
+                        QStringLiteral("tables.updated"), QStringLiteral("menu.updated"),
+                        QStringLiteral("print_jobs.updated")},
+                       this, [this](const QJsonObject &event) { onEvent(EventHub::typeOf(event)); });
+    }
+    // After the page's first frame, as the cashier sees the page come up.
+    QTimer::singleShot(0, this, [this] { iniciarImpresorLocal(); });
+}
+
+void CajaController::dispose() {
+    PageController::dispose();
+    m_recarga.stop();
+    m_impresion.stop();
+    m_debounce->cancel();
+    if (context().events)
+        disconnect(context().events, nullptr, this, nullptr);
+}
+
+void CajaController::onEvent(const QString &type) {
+    if (isDisposed())
+        return;
+    if (type == QLatin1String("print_jobs.updated")) {
+        if (m_impresorIniciado) {
+            QCoro::Task<> t = consultarPrintJobs();
+        }
+        return;
+    }
+    m_debounce->trigger();
+}
+
+QString CajaController::qrPayload() const {
+    return InstallationSettings::current().paymentPayload.trimmed();
+}
+
+double CajaController::subtotal() const {
+    double sum = 0;
+    for (const LineaPedido &l : m_lineas)
+        sum += l.total;
+    return sum;
+}
+
+QString CajaController::subtituloTiquete() const {
+    QStringList titulares;
+    for (const LineaPedido &l : m_lineas) {
+        for (const QString &part : l.titulares.split(QLatin1Char(','))) {
+            const QString t = part.trimmed();
+            if (!t.isEmpty() && !titulares.contains(t))
+                titulares << t;
+        }
+    }
+    if (!titulares.isEmpty())
+        return titulares.join(QStringLiteral(", "));
+    return hayMesa() ? m_mesa : QStringLiteral("Selecciona una mesa");
+}
+
+TicketData CajaController::ticket() const {
+    return {m_mesa, m_lineas, subtotal(), servicio(), total(), m_empresa, qrPayload()};
+}
+
+QString CajaController::textoEliminar(const QString &plato) const {
+    return QStringLiteral("Se eliminara \"") + plato + QStringLiteral("\" de la mesa ") + m_mesa +
+           QStringLiteral(".");
+}
+
+QString CajaController::etiquetaPara(const std::optional<QString> &target) {
+    if (!target || target->trimmed().isEmpty())
+        return QStringLiteral("Predeterminada");
+    QString label = *target;
+    const qsizetype at = label.indexOf(QLatin1String("tcp://"));
+    if (at >= 0)
+        label.remove(at, 6);
+    return label;
+}
+
+QCoro::Task<> CajaController::cargarMesas() {
+    QPointer self(this);
+    const QStringList cache = api::leerCacheMesas();
+    if (!cache.isEmpty())
+        m_mesas = cache;
+    m_cargandoMesas = true;
+    emit changed();
+    QCoro::Task<secure_http::Result> request = secure_http::get(api::business(QLatin1String(api::kMesas)));
+    const secure_http::Result r = co_await request;
+    if (!self || isDisposed())
+        co_return;
+    if (!r.ok) {
+        notify(QStringLiteral("Error de conexión al cargar mesas"), MessageKind::Error);
+    } else if (r.status() != 200) {
+        notify(QStringLiteral("Error cargando mesas"), MessageKind::Error);
+    } else {
+        const QJsonDocument doc = QJsonDocument::fromJson(r.body());
+        const std::optional<QStringList> nombres = api::leerNombresMesas(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue());
+        if (!nombres) {
+            notify(QStringLiteral("Error de conexión al cargar mesas"), MessageKind::Error);
+        } else {
+            m_mesas = *nombres;
+            api::guardarCacheMesas(doc.array());
+        }
+    }
+    m_cargandoMesas = false;
+    emit changed();
+}
+
+void CajaController::seleccionarMesa(const QString &mesa) {
+    if (isDisposed())
+        return;
+    m_mesa = mesa;
+    m_lineas.clear();
+    emit changed();
+    QCoro::Task<> t = cargarPedidos();
+}
+
+QCoro::Task<> CajaController::cargarPedidos() {
+    if (!hayMesa() || isDisposed())
+        co_return;
+    QPointer self(this);
+    const QString mesa = m_mesa;
+    const quint64 gen = ++m_pedidosGen;
+    m_cargandoPedidos = true;
+    emit changed();
+    QCoro::Task<secure_http::Result> request = postJson(QLatin1String(api::kPedidosMesa), cuerpoMesa(mesa));
+    const secure_http::Result r = co_await request;
+    // An answer for a table that is no longer selected, or overtaken by a newer load, is dropped.
+    if (!self || isDisposed() || gen != m_pedidosGen)
+        co_return;
+    if (!r.ok) {
+        notify(QStringLiteral("Error de conexión al cargar pedidos"), MessageKind::Error);
+    } else if (r.status() != 200) {
+        notify(QStringLiteral("Error cargando pedidos"), MessageKind::Error);
+    } else {
+        const QJsonDocument doc = QJsonDocument::fromJson(r.body());
+        const auto lineas = caja::detail::agruparPedidos(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue());
+        if (lineas && mesa == m_mesa)
+            m_lineas = *lineas;
+        else if (!lineas)
+            notify(QStringLiteral("Error de conexión al cargar pedidos"), MessageKind::Error);
+    }
+    m_cargandoPedidos = false;
+    emit changed();
+}
+
+QCoro::Task<> CajaController::refrescarCaja() {
+    QPointer self(this);
+    QCoro::Task<> mesas = cargarMesas();
+    co_await mesas;
+    if (!self || isDisposed() || !hayMesa())
+        co_return;
+    QCoro::Task<> pedidos = cargarPedidos();
+    co_await pedidos;
+}
+
+QCoro::Task<> CajaController::cargarEmpresa() {
+    QPointer self(this);
+    QCoro::Task<api::EmpresaInfo> request = api::cargarEmpresaInfo(m_empresa);
+    const api::EmpresaInfo empresa = co_await request;
+    if (!self || isDisposed())
+        co_return;
+    m_empresa = empresa;
+    emit changed();
+}
+
+QCoro::Task<> CajaController::disminuirPedido(QString plato) {
+    if (!hayMesa() || plato.isEmpty() || m_ocupados.contains(plato) || isDisposed())
+        co_return;
+    QPointer self(this);
+    m_ocupados.insert(plato);
+    emit changed();
+    QCoro::Task<secure_http::Result> request =
+        postJson(QLatin1String(api::kDisminuirPedido), api::disminuirPedidoBody(m_mesa, plato));
+    const secure_http::Result r = co_await request;
+    if (!self || isDisposed())
+        co_return;
+    m_ocupados.remove(plato);
+    emit changed();
+    if (!r.ok) {
+        notify(QStringLiteral("Error de conexion al modificar pedido"), MessageKind::Error);
+    } else if (r.status() == 200) {
+        const QString message = textoNoVacio(api::replyObject(r.body()).value(QStringLiteral("message")));
+        notify(message.isEmpty() ? QStringLiteral("Pedido actualizado") : message, MessageKind::Success);
+        QCoro::Task<> t = cargarPedidos();
+    } else {
+        notify(api::replyText(api::replyObject(r.body()), QStringLiteral("No se pudo modificar")), MessageKind::Error);
+    }
+}
+
+QCoro::Task<> CajaController::eliminarPedido(QString plato) {
+    if (!hayMesa() || plato.isEmpty() || m_ocupados.contains(plato) || isDisposed())
+        co_return;
+    QPointer self(this);
+    m_ocupados.insert(plato);
+    emit changed();
+    QCoro::Task<secure_http::Result> request =
+        postJson(QLatin1String(api::kEliminarPedido), api::disminuirPedidoBody(m_mesa, plato));
+    const secure_http::Result r = co_await request;
+    if (!self || isDisposed())
+        co_return;
+    m_ocupados.remove(plato);
+    emit changed();
+    if (!r.ok) {
+        notify(QStringLiteral("Error de conexion al eliminar pedido"), MessageKind::Error);
+    } else if (r.status() == 200) {
+        const QString message = textoNoVacio(api::replyObject(r.body()).value(QStringLiteral("message")));
+        notify(message.isEmpty() ? QStringLiteral("Pedido eliminado") : message, MessageKind::Success);
+        QCoro::Task<> t = cargarPedidos();
+    } else {
+        notify(api::replyText(api::replyObject(r.body()), QStringLiteral("No se pudo eliminar")), MessageKind::Error);
+    }
+}
+
+QCoro::Task<> CajaController::cerrarCuenta() {
+    if (isDisposed() || m_cerrando)
+        co_return;
+    if (!hayMesa() || m_lineas.isEmpty()) {
+        notify(QStringLiteral("Selecciona una mesa con pedidos"), MessageKind::Error);
+        co_return;
+    }
+    QPointer self(this);
+    m_cerrando = true;
+    emit changed();
+    QCoro::Task<secure_http::Result> request = postJson(QLatin1String(api::kCerrarCuenta), cuerpoMesa(m_mesa));
+    const secure_http::Result r = co_await request;
+    if (!self || isDisposed())
+        co_return;
+    m_cerrando = false;
+    const std::optional<QJsonObject> answer = r.ok ? objetoDe(r.body()) : std::nullopt;
+    if (!answer) {
+        notify(QStringLiteral("Error de conexión al cerrar cuenta"), MessageKind::Error);
+    } else if (r.status() == 200 && answer->value(QStringLiteral("ok")) == QJsonValue(true)) {
+        const QString message = textoNoVacio(answer->value(QStringLiteral("message")));
+        notify(message.isEmpty() ? QStringLiteral("Cuenta cerrada") : message, MessageKind::Success);
+        m_mesa.clear();
+        m_lineas.clear();
+        ++m_pedidosGen;
+        m_cargandoPedidos = false;
+        QCoro::Task<> t = refrescarCaja();
+    } else {
+        const QString error = textoNoVacio(answer->value(QStringLiteral("error")));
+        notify(error.isEmpty() ? QStringLiteral("No se pudo cerrar la cuenta") : error, MessageKind::Error);
+    }
+    emit changed();
+}
+
+QCoro::Task<> CajaController::enviarTicketAImpresion() {
+    if (isDisposed())
+        co_return;
+    if (!hayMesa() || m_lineas.isEmpty()) {
+        notify(QStringLiteral("Selecciona una mesa con pedidos"), MessageKind::Error);
+        co_return;
+    }
+    QPointer self(this);
+    const QJsonObject empresa{{QStringLiteral("nombre"), m_empresa.nombre},
+                              {QStringLiteral("correo"), m_empresa.correo},
+                              {QStringLiteral("sitio_web"), m_empresa.sitioWeb},
+                              {QStringLiteral("telefono"), m_empresa.telefono}};
+    const QByteArray body = api::orderedJson({{QStringLiteral("mesa"), m_mesa},
+                                              {QStringLiteral("qr"), QJsonObject{{QStringLiteral("data"), qrPayload()}}},
+                                              {QStringLiteral("empresa"), empresa}});
+    QCoro::Task<secure_http::Result> request = postJson(QLatin1String(api::kGenerarTicketCaja), body);
+    const secure_http::Result r = co_await request;
+    if (!self || isDisposed())
+        co_return;
+    const std::optional<QJsonObject> answer = r.ok ? objetoDe(r.body()) : std::nullopt;
+    if (!answer) {
+        notify(QStringLiteral("Error de conexión al enviar impresión"), MessageKind::Error);
+    } else if (r.status() == 200 && answer->value(QStringLiteral("ok")) == QJsonValue(true)) {
+        notify(QStringLiteral("Ticket enviado a impresión"), MessageKind::Success);
+    } else {
+        const QString error = textoNoVacio(answer->value(QStringLiteral("error")));
+        notify(error.isEmpty() ? QStringLiteral("No se pudo enviar a impresión") : error, MessageKind::Error);
+    }
+}
+
+void CajaController::abrirVistaTicket() {
+    if (!puedeVerTiquete() || isDisposed())
+        return;
+    emit ticketRequested(ticket());
+}
+
+void CajaController::impresoraElegida(const std::optional<QString> &target) {
+    m_etiquetaImpresora = etiquetaPara(target);
+    emit changed();
+}
+
+void CajaController::iniciarImpresorLocal() {
+    if (m_impresorIniciado || isDisposed())
+        return;
+    m_impresorIniciado = true;
+    m_impresion.start();
+    notify(QStringLiteral("Impresor local iniciado"), MessageKind::Success);
+    emit changed();
+}
+
+QCoro::Task<> CajaController::consultarPrintJobs() {
+    if (isDisposed())
+        co_return;
+    QPointer self(this);
+    // Bills printed here whose confirmation got lost are confirmed first, never printed again.
+    for (qint64 id : BackgroundPrintService::confirmacionesPendientes()) {
+        if (m_confirmando.contains(id))
+            continue;
+        m_confirmando.insert(id);
+        QCoro::Task<bool> confirming = BackgroundPrintService::confirmarImpreso(id);
+        co_await confirming;
+        if (!self || isDisposed())
+            co_return;
+        m_confirmando.remove(id);
+    }
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("destino"), kCaja);
+    QCoro::Task<secure_http::Result> listing = secure_http::get(api::business(QLatin1String(api::kPrintJobs), query));
+    const secure_http::Result r = co_await listing;
+    if (!self || isDisposed())
+        co_return;
+    if (!r.ok) {
+        qDebug().noquote() << (QStringLiteral("Error consultando print jobs: ") + r.error);
+        co_return;
+    }
+    if (r.status() != 200)
+        co_return;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.body());
+    if (!doc.isArray())
+        co_return;
+    for (const QJsonValue &job : doc.array()) {
+        if (!job.isObject()) {
+            qDebug().noquote() << (QStringLiteral("Error consultando print jobs: trabajo sin formato de objeto"));
+            co_return;
+        }
+        QCoro::Task<> processing = procesarPrintJob(job.toObject());
+        co_await processing;
+        if (!self || isDisposed())
+            co_return;
+    }
+}
+
+QCoro::Task<> CajaController::procesarPrintJob(QJsonObject job) {
+    const std::optional<qint64> maybeId = BackgroundPrintService::jobId(job.value(QStringLiteral("id")));
+    if (!maybeId || m_enCurso.contains(*maybeId) || isDisposed())
+        co_return;
+    const qint64 id = *maybeId;
+    if (BackgroundPrintService::confirmacionesPendientes().contains(id))
+        co_return;
+    const auto espera = m_enEspera.constFind(id);
+    if (espera != m_enEspera.constEnd() && Clock::now() < *espera)
+        co_return;
+    m_enEspera.remove(id);
+
+    QPointer self(this);
+    m_enCurso.insert(id);
+    const api::EmpresaInfo empresa = m_empresa;
+    const Timings timings = m_timings;
+    // Once claimed, the job is seen through to done or release even if the page goes away.
+    auto finish = [self, id] {
+        if (self)
+            self->m_enCurso.remove(id);
+    };
+
+    QCoro::Task<secure_http::Result> claiming =
+        postJson(api::printJobClaim(QString::number(id)), QByteArrayLiteral("{}"));
+    const secure_http::Result claim = co_await claiming;
+    const std::optional<QJsonObject> answer = claim.ok && claim.status() == 200 ? objetoDe(claim.body()) : std::nullopt;
+    if (!answer || answer->value(QStringLiteral("claimed")) != QJsonValue(true)) {
+        if (!claim.ok)
+            qDebug().noquote() << (QStringLiteral("Error consultando print jobs: ") + claim.error);
+        finish();
+        co_return;
+    }
+    if (answer->value(QStringLiteral("job")).isObject())
+        job = answer->value(QStringLiteral("job")).toObject();
+
+    const QJsonObject payload = BackgroundPrintService::payloadFromJob(job);
+    const escpos::EscPosResult built =
+        escpos::crearEscPosDesdePayload(payload, empresa.nombre, empresa.correo, empresa.sitioWeb);
+    QString error = built.error;
+    if (built.ok()) {
+        const QString target = printer_service_io::preferredPrinterFor(kCaja).value_or(QString()).trimmed();
+        QCoro::Task<raw_printer::RawPrintResult> printing = print_job_monitor::detail::printWithin(
+            [](QByteArray bytes, QString name, QString where) {
+                return raw_printer::printRawWindows(std::move(bytes), std::move(name), std::move(where));
+            },
+            built.bytes, QStringLiteral("Orvane Ticket"), target,
+            timings.limiteImpresion);
+        const raw_printer::RawPrintResult printed = co_await printing;
+        if (printed.ok()) {
+            QCoro::Task<bool> confirming = BackgroundPrintService::confirmarImpreso(id);
+            const bool confirmado = co_await confirming;
+            qDebug().noquote() << (confirmado ? QStringLiteral("Print job ") + QString::number(id) +
+                                              QStringLiteral(" impreso y marcado como listo")
+                                        : QStringLiteral("Se imprimió, pero no se pudo marcar como listo: ") +
+                                              QString::number(id));
+            finish();
+            co_return;
+        }
+        error = printed.errorText();
+    }
+    // Not printed after a successful claim: hand it back so a later round, or another station,
+    // prints it instead of leaving it claimed for nobody.
+    qDebug().noquote() << (QStringLiteral("Error imprimiendo print job ") + QString::number(id) + QStringLiteral(": ") + error);
+    if (self)
+        self->m_enEspera.insert(id, Clock::now() + timings.impresion);
+    QCoro::Task<> releasing = BackgroundPrintService::releaseJob(id);
+    co_await releasing;
+    finish();
+}

@@ -1,0 +1,459 @@
+// The cash register's controller, headless, against the development server on loopback: tables
+// and their cache, the account grouped by dish, the money rule, the dish and account operations,
+// the events it follows, and the local printer loop with a loopback printer.
+
+#include "app/pages/caja/caja_controller.h"
+#include "app/shell/event_hub.h"
+#include "common/money.h"
+#include "common/settings_store.h"
+#include "printing/print_job_monitor.h"
+#include "printing/loopback_listener.h"
+#include "support/testenv.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QString tcp(quint16 port) { return QStringLiteral("tcp://127.0.0.1:%1").arg(port); }
+
+quint16 refusingPort() {
+    QTcpServer server;
+    server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    return server.serverPort();
+}
+
+// A signed-in cash desk with its controller; the loop's tick is far away unless a test asks.
+struct Caja {
+    TestEnv env;
+    DevServer &server;
+    EventHub hub;
+    std::unique_ptr<CajaController> c;
+    std::unique_ptr<QSignalSpy> messages;
+
+    explicit Caja(CajaController::Timings timings = slowTimings()) : server(env.startServer()) {
+        TestEnv::shortRetries();
+        env.signIn(QStringLiteral("caja"));
+        server.data().printJobs = QJsonArray();
+        PageContext ctx;
+        ctx.rolId = 2;
+        ctx.businessBase = server.baseUrl(DevServer::Business);
+        ctx.events = &hub;
+        c = std::make_unique<CajaController>(ctx, timings);
+        messages = std::make_unique<QSignalSpy>(c.get(), &PageController::message);
+    }
+    static CajaController::Timings slowTimings() {
+        CajaController::Timings t;
+        t.impresion = std::chrono::minutes(10);
+        return t;
+    }
+    void wait(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+    QString last() const { return messages->isEmpty() ? QString() : messages->last().at(0).toString(); }
+    int lastKind() const { return messages->isEmpty() ? -1 : int(messages->last().at(1).value<MessageKind>()); }
+    int count(const QString &path) const { return int(server.requests(DevServer::Business, path).size()); }
+    void select(const QString &mesa) {
+        c->seleccionarMesa(mesa);
+        QTRY_VERIFY(!c->cargandoPedidos());
+    }
+    void answer(const QString &path, int status, const QByteArray &body) {
+        DevServer::Fault f;
+        f.status = status;
+        f.body = body;
+        // The local server serves the same paths; a failing cloud would be answered by it.
+        server.setFault(DevServer::Business, path, f);
+        server.setFault(DevServer::Local, path, f);
+    }
+};
+
+} // namespace
+
+class TestCajaController : public QObject {
+    Q_OBJECT
+private slots:
+
+    void tablesComeFromTheServerAndTheCache();
+    void tablesThatAreNotTextsFail();
+    void linesAreGroupedByDish();
+    void moneyRule_data();
+    void moneyRule();
+    void fractionalQuantityFailsTheLoad();
+    void subtitleListsEveryHolderOnce();
+    void disminuirPedidoMarksTheDishBusy();
+    void disminuirPedidoFailureSaysWhy();
+    void eliminarPedidoRemovesTheDish();
+    void cerrarCuentaNeedsATableWithOrders();
+    void cerrarCuentaClosesAndClears();
+    void cerrarCuentaRefusedWithoutErrorText();
+    void enviarTicketQueuesTheBill();
+    void companyRecordReplacesNonBlankFields();
+    void printerLabel_data();
+    void printerLabel();
+    void fourEventsCauseOneReload();
+    void loopStartsOnceWithItsMessage();
+    void printJobsEventPrintsAtOnce();
+    void printFailureAfterClaimReleasesTheJob();
+    void lostDoneIsConfirmedLaterNeverPrintedTwice();
+};
+
+void TestCajaController::tablesComeFromTheServerAndTheCache() {
+    Caja k;
+    SettingsStore::instance().setStringList(QStringLiteral("cache_mesas"), {QStringLiteral("Vieja 1")});
+    k.server.data().mesas = {QStringLiteral("Mesa 1"), QStringLiteral("Barra")};
+    QCoro::Task<> loading = k.c->cargarMesas();
+    // The cached list is shown while the server is asked.
+    QCOMPARE(k.c->mesas(), QStringList{QStringLiteral("Vieja 1")});
+    QVERIFY(k.c->cargandoMesas());
+    k.wait(std::move(loading));
+    QCOMPARE(k.c->mesas(), (QStringList{QStringLiteral("Mesa 1"), QStringLiteral("Barra")}));
+    QVERIFY(!k.c->cargandoMesas());
+    QCOMPARE(SettingsStore::instance().getStringList(QStringLiteral("cache_mesas")),
+             (QStringList{QStringLiteral("Mesa 1"), QStringLiteral("Barra")}));
+
+    k.answer(QStringLiteral("/mesas"), 500, "{}");
+    k.wait(k.c->cargarMesas());
+    QCOMPARE(k.last(), QStringLiteral("Error cargando mesas"));
+    QCOMPARE(k.c->mesas().size(), 2);
+}
+
+void TestCajaController::tablesThatAreNotTextsFail() {
+    Caja k;
+    k.answer(QStringLiteral("/mesas"), 200, R"([{"id": 1, "nombre": "Mesa 1"}])");
+    k.wait(k.c->cargarMesas());
+    QCOMPARE(k.last(), QStringLiteral("Error de conexión al cargar mesas"));
+    QCOMPARE(k.lastKind(), int(MessageKind::Error));
+    QVERIFY(k.c->mesas().isEmpty());
+}
+
+void TestCajaController::linesAreGroupedByDish() {
+    Caja k;
+    k.server.data().pedidos[QStringLiteral("Mesa 9")] = {
+        {QStringLiteral("Limonada"), 3000, 1, QStringLiteral("Ana"), {}},
+        {QStringLiteral("Ajiaco santafereño"), 28000, 1, QStringLiteral("Luis"), {}},
+        {QStringLiteral("Limonada"), 3000, 2, QString(), {}},
+        {QStringLiteral("Limonada"), 3000, 1, QStringLiteral("Luis"), {}},
+    };
+    k.select(QStringLiteral("Mesa 9"));
+    QCOMPARE(k.c->lineas().size(), 2);
+    const LineaPedido limonada = k.c->lineas().at(0);
+    QCOMPARE(limonada.plato, QStringLiteral("Limonada"));
+    QCOMPARE(limonada.cantidad, 4);
+    QCOMPARE(money::pesos(limonada.total), QStringLiteral("$12000"));
+    QCOMPARE(limonada.titulares, QStringLiteral("Ana, Luis"));
+    QCOMPARE(k.c->lineas().at(1).plato, QStringLiteral("Ajiaco santafereño"));
+
+    k.server.data().pedidos[QStringLiteral("Mesa 9")].removeAt(1);
+    k.wait(k.c->cargarPedidos());
+    QCOMPARE(money::pesos(k.c->subtotal()), QStringLiteral("$12000"));
+    QCOMPARE(money::pesos(k.c->servicio()), QStringLiteral("$960"));
+    QCOMPARE(money::pesos(k.c->total()), QStringLiteral("$12960"));
+}
+
+void TestCajaController::moneyRule_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("subtotal");
+    QTest::addColumn<QString>("servicio");
+    QTest::addColumn<QString>("total");
+    QTest::newRow("10050") << QByteArray(R"([{"plato":"Bandeja paisa","cantidad":1,"total_precio":10050}])")
+                           << "$10050" << "$804" << "$10854";
+    QTest::newRow("amounts as text, absent and unreadable")
+        << QByteArray(R"([{"plato":"Tinto","cantidad":"2","total_precio":"6000"},{"plato":"Arepa"},)"
+                      R"({"plato":"Jugo de lulo","total_precio":"siete mil"}])")
+        << "$6000" << "$480" << "$6480";
+    QTest::newRow("half pesos round away from zero")
+        << QByteArray(R"([{"plato":"Empanadas","cantidad":1,"total_precio":9006.25}])") << "$9006" << "$721"
+        << "$9727";
+}
+
+void TestCajaController::moneyRule() {
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, subtotal);
+    QFETCH(QString, servicio);
+    QFETCH(QString, total);
+    Caja k;
+    k.answer(QStringLiteral("/pedidos_mesa"), 200, reply);
+    k.select(QStringLiteral("Mesa 3"));
+    QCOMPARE(money::pesos(k.c->subtotal()), subtotal);
+    QCOMPARE(money::pesos(k.c->servicio()), servicio);
+    QCOMPARE(money::pesos(k.c->total()), total);
+}
+
+void TestCajaController::fractionalQuantityFailsTheLoad() {
+    Caja k;
+    k.select(QStringLiteral("Mesa 1"));
+    QCOMPARE(k.c->lineas().size(), 2);
+    const QList<LineaPedido> before = k.c->lineas();
+    k.answer(QStringLiteral("/pedidos_mesa"), 200, R"([{"plato":"Limonada","cantidad":2.5,"total_precio":7500}])");
+    k.wait(k.c->cargarPedidos());
+    QCOMPARE(k.last(), QStringLiteral("Error de conexión al cargar pedidos"));
+    QCOMPARE(k.c->lineas(), before);
+    QVERIFY(!k.c->cargandoPedidos());
+
+    k.answer(QStringLiteral("/pedidos_mesa"), 500, "{}");
+    k.wait(k.c->cargarPedidos());
+    QCOMPARE(k.last(), QStringLiteral("Error cargando pedidos"));
+}
+
+void TestCajaController::subtitleListsEveryHolderOnce() {
+    Caja k;
+    QCOMPARE(k.c->subtituloTiquete(), QStringLiteral("Selecciona una mesa"));
+    k.answer(QStringLiteral("/pedidos_mesa"), 200,
+             R"([{"plato":"Tinto","titulares":" Ana , Luis"},{"plato":"Arepa","titulares":"Luis,, Marta "}])");
+    k.select(QStringLiteral("Mesa 2"));
+    QCOMPARE(k.c->subtituloTiquete(), QStringLiteral("Ana, Luis, Marta"));
+    k.answer(QStringLiteral("/pedidos_mesa"), 200, R"([{"plato":"Tinto"}])");
+    k.wait(k.c->cargarPedidos());
+    QCOMPARE(k.c->subtituloTiquete(), QStringLiteral("Mesa 2"));
+}
+
+void TestCajaController::disminuirPedidoMarksTheDishBusy() {
+    Caja k;
+    k.select(QStringLiteral("Mesa 1"));
+    DevServer::Fault slow;
+    slow.delayMs = 300;
+    k.server.setFault(DevServer::Business, QStringLiteral("/disminuir_pedido"), slow);
+    QCoro::Task<> running = k.c->disminuirPedido(QStringLiteral("Bandeja paisa"));
+    QVERIFY(k.c->platoOcupado(QStringLiteral("Bandeja paisa")));
+    QVERIFY(!k.c->platoOcupado(QStringLiteral("Limonada de coco")));
+    k.wait(std::move(running));
+    QVERIFY(!k.c->platoOcupado(QStringLiteral("Bandeja paisa")));
+    QCOMPARE(k.last(), QStringLiteral("Pedido actualizado"));
+    QCOMPARE(k.lastKind(), int(MessageKind::Success));
+    QCOMPARE(k.server.data().unidades(QStringLiteral("Mesa 1"), QStringLiteral("Bandeja paisa")), 1);
+    QTRY_COMPARE(k.c->lineas().at(0).cantidad, 1);
+}
+
+void TestCajaController::disminuirPedidoFailureSaysWhy() {
+    Caja k;
+    k.select(QStringLiteral("Mesa 1"));
+    k.wait(k.c->disminuirPedido(QStringLiteral("Churrasco")));
+    QCOMPARE(k.last(), QStringLiteral("El plato no está en la mesa"));
+    QCOMPARE(k.lastKind(), int(MessageKind::Error));
+    k.answer(QStringLiteral("/disminuir_pedido"), 500, "{}");
+    k.wait(k.c->disminuirPedido(QStringLiteral("Bandeja paisa")));
+    QCOMPARE(k.last(), QStringLiteral("No se pudo modificar"));
+    QVERIFY(!k.c->platoOcupado(QStringLiteral("Bandeja paisa")));
+}
+
+void TestCajaController::eliminarPedidoRemovesTheDish() {
+    Caja k;
+    k.select(QStringLiteral("Mesa 1"));
+    QCOMPARE(k.c->textoEliminar(QStringLiteral("Bandeja paisa")),
+             QStringLiteral("Se eliminara \"Bandeja paisa\" de la mesa Mesa 1."));
+    k.wait(k.c->eliminarPedido(QStringLiteral("Bandeja paisa")));
+    QCOMPARE(k.last(), QStringLiteral("Pedido eliminado"));
+    QTRY_COMPARE(k.c->lineas().size(), 1);
+    QCOMPARE(k.c->lineas().at(0).plato, QStringLiteral("Limonada de coco"));
+    k.answer(QStringLiteral("/eliminar_pedido"), 500, "{}");
+    k.wait(k.c->eliminarPedido(QStringLiteral("Limonada de coco")));
+    QCOMPARE(k.last(), QStringLiteral("No se pudo eliminar"));
+}
+
+void TestCajaController::cerrarCuentaNeedsATableWithOrders() {
+    Caja k;
+    QVERIFY(!k.c->puedeCerrar());
+    QVERIFY(!k.c->puedeVerTiquete());
+    k.wait(k.c->cerrarCuenta());
+    QCOMPARE(k.last(), QStringLiteral("Selecciona una mesa con pedidos"));
+    QCOMPARE(k.count(QStringLiteral("/cerrar_cuenta")), 0);
+    k.select(QStringLiteral("Mesa 12"));
+    QVERIFY(!k.c->puedeCerrar());
+    k.select(QStringLiteral("Mesa 1"));
+    QVERIFY(k.c->puedeCerrar());
+}
+
+void TestCajaController::cerrarCuentaClosesAndClears() {
+    Caja k;
+    k.select(QStringLiteral("Mesa 1"));
+    DevServer::Fault slow;
+    slow.delayMs = 200;
+    k.server.setFault(DevServer::Business, QStringLiteral("/cerrar_cuenta"), slow);
+    QCoro::Task<> closing = k.c->cerrarCuenta();
+    QVERIFY(k.c->cerrando());
+    QVERIFY(!k.c->puedeCerrar());
+    k.wait(std::move(closing));
+    QCOMPARE(k.last(), QStringLiteral("Cuenta cerrada"));
+    QVERIFY(!k.c->cerrando());
+    QVERIFY(!k.c->hayMesa());
+    QVERIFY(k.c->lineas().isEmpty());
+    QVERIFY(!k.server.data().pedidos.contains(QStringLiteral("Mesa 1")));
+    QTRY_COMPARE(k.count(QStringLiteral("/mesas")), 1); // reloaded
+}
+
+void TestCajaController::cerrarCuentaRefusedWithoutErrorText() {
+    Caja k;
+    k.select(QStringLiteral("Mesa 1"));
+    k.answer(QStringLiteral("/cerrar_cuenta"), 200, R"({"ok": false})");
+    k.wait(k.c->cerrarCuenta());
+    QCOMPARE(k.last(), QStringLiteral("No se pudo cerrar la cuenta"));
+    QCOMPARE(k.c->mesaSeleccionada(), QStringLiteral("Mesa 1"));
+    QVERIFY(!k.c->cerrando());
+    k.answer(QStringLiteral("/cerrar_cuenta"), 200, "<html>");
+    k.wait(k.c->cerrarCuenta());
+    QCOMPARE(k.last(), QStringLiteral("Error de conexión al cerrar cuenta"));
+}
+
+void TestCajaController::enviarTicketQueuesTheBill() {
+    Caja k;
+    k.wait(k.c->enviarTicketAImpresion());
+    QCOMPARE(k.last(), QStringLiteral("Selecciona una mesa con pedidos"));
+    k.select(QStringLiteral("Mesa 4"));
+    k.wait(k.c->enviarTicketAImpresion());
+    QCOMPARE(k.last(), QStringLiteral("Ticket enviado a impresión"));
+    const QJsonObject body = k.server.requests(DevServer::Business, QStringLiteral("/generar_ticket_caja")).last().json();
+    QCOMPARE(body.value(QStringLiteral("mesa")).toString(), QStringLiteral("Mesa 4"));
+    QCOMPARE(body.value(QStringLiteral("qr")).toObject().value(QStringLiteral("data")).toString(), QStringLiteral("PAGO-TEST"));
+    QCOMPARE(body.value(QStringLiteral("empresa")).toObject().keys(),
+             (QStringList{QStringLiteral("correo"), QStringLiteral("nombre"), QStringLiteral("sitio_web"),
+                          QStringLiteral("telefono")}));
+    QCOMPARE(k.server.data().listarPrintJobs(QStringLiteral("caja"), {}).size(), 1);
+    k.answer(QStringLiteral("/generar_ticket_caja"), 200, R"({"ok": false, "error": "Impresora de caja sin papel"})");
+    k.wait(k.c->enviarTicketAImpresion());
+    QCOMPARE(k.last(), QStringLiteral("Impresora de caja sin papel"));
+    k.answer(QStringLiteral("/generar_ticket_caja"), 500, "{}");
+    k.wait(k.c->enviarTicketAImpresion());
+    QCOMPARE(k.last(), QStringLiteral("No se pudo enviar a impresión"));
+}
+
+void TestCajaController::companyRecordReplacesNonBlankFields() {
+    Caja k;
+    QCOMPARE(k.c->empresa().nombre, QStringLiteral("DORVA LUNETA SAMPIR"));
+    QCOMPARE(k.c->empresa().sitioWeb, QStringLiteral("www.prueba.example"));
+    k.server.data().restaurante = QJsonObject{{QStringLiteral("nombre"), QStringLiteral("   ")},
+                                              {QStringLiteral("correo"), QStringLiteral("caja@fonda.example")},
+                                              {QStringLiteral("telefono"), QStringLiteral("604 555 0199")}};
+    k.wait(k.c->cargarEmpresa());
+    QCOMPARE(k.c->empresa().nombre, QStringLiteral("DORVA LUNETA SAMPIR"));
+    QCOMPARE(k.c->empresa().correo, QStringLiteral("caja@fonda.example"));
+    QCOMPARE(k.c->empresa().sitioWeb, QStringLiteral("www.prueba.example"));
+    QCOMPARE(k.c->empresa().telefono, QStringLiteral("604 555 0199"));
+}
+
+void TestCajaController::printerLabel_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("none") << QString() << "Predeterminada";
+    QTest::newRow("blank") << "  " << "Predeterminada";
+    QTest::newRow("network") << "tcp://192.168.1.20:9100" << "192.168.1.20:9100";
+    QTest::newRow("spooler") << "EPSON TM-T20" << "EPSON TM-T20";
+}
+
+void TestCajaController::printerLabel() {
+    QFETCH(QString, stored);
+    QFETCH(QString, label);
+    Caja k0; // the store is the test's own
+    if (!stored.isNull())
+        SettingsStore::instance().setString(QStringLiteral("orvane_printer_caja"), stored);
+    PageContext ctx;
+    CajaController c(ctx);
+    QCOMPARE(c.etiquetaImpresora(), label);
+    c.impresoraElegida(std::nullopt);
+    QCOMPARE(c.etiquetaImpresora(), QStringLiteral("Predeterminada"));
+}
+
+void TestCajaController::fourEventsCauseOneReload() {
+    Caja k;
+    k.c->iniciar();
+    QTRY_COMPARE(k.count(QStringLiteral("/mesas")), 1);
+    k.select(QStringLiteral("Mesa 4"));
+    const int pedidos = k.count(QStringLiteral("/pedidos_mesa"));
+    for (int i = 0; i < 4; ++i) {
+        if (i)
+            QTest::qWait(100);
+        k.hub.publish({{QStringLiteral("type"), QStringLiteral("orders.updated")}});
+    }
+    // None of the four came 350 ms after the one before.
+    QCOMPARE(k.count(QStringLiteral("/mesas")), 1);
+    QTRY_COMPARE(k.count(QStringLiteral("/mesas")), 2);
+    QTRY_COMPARE(k.count(QStringLiteral("/pedidos_mesa")), pedidos + 1);
+    QTest::qWait(500);
+    QCOMPARE(k.count(QStringLiteral("/mesas")), 2);
+    // Events the page does not follow change nothing.
+    k.hub.publish({{QStringLiteral("type"), QStringLiteral("inventory.updated")}});
+    QTest::qWait(500);
+    QCOMPARE(k.count(QStringLiteral("/mesas")), 2);
+}
+
+void TestCajaController::loopStartsOnceWithItsMessage() {
+    Caja k;
+    k.c->iniciar();
+    QTRY_VERIFY(k.c->impresorIniciado());
+    k.c->iniciarImpresorLocal();
+    int started = 0;
+    for (const QList<QVariant> &m : std::as_const(*k.messages))
+        started += m.at(0).toString() == QLatin1String("Impresor local iniciado");
+    QCOMPARE(started, 1);
+    k.c->dispose();
+    k.hub.publish({{QStringLiteral("type"), QStringLiteral("orders.updated")}});
+    QTest::qWait(500);
+    QCOMPARE(k.count(QStringLiteral("/mesas")), 1);
+}
+
+void TestCajaController::printJobsEventPrintsAtOnce() {
+    Caja k;
+    LoopbackListener printer;
+    SettingsStore::instance().setString(QStringLiteral("orvane_printer_caja"), tcp(printer.port()));
+    k.c->iniciar();
+    QTRY_VERIFY(k.c->impresorIniciado());
+    k.select(QStringLiteral("Mesa 1"));
+    k.wait(k.c->enviarTicketAImpresion());
+    const qint64 id = k.server.data().listarPrintJobs(QStringLiteral("caja"), {}).first().toObject().value(QStringLiteral("id")).toInteger();
+    k.hub.publish({{QStringLiteral("type"), QStringLiteral("print_jobs.updated")}});
+    QTRY_VERIFY_WITH_TIMEOUT(printer.connections() == 1 && printer.closed(0), 8000);
+    const QByteArray bytes = printer.received(0);
+    QVERIFY(bytes.contains("Mesa: Mesa 1"));
+    QVERIFY(bytes.contains("BANDEJA PAISA"));
+    QVERIFY(bytes.contains("GRACIAS POR SU VISITA"));
+    // The payment code, length-prefixed: 9 bytes of data + 3.
+    QVERIFY(bytes.contains(QByteArray("\x1d\x28\x6b\x0c\x00\x31\x50\x30PAGO-TEST", 17)));
+    QTRY_COMPARE(k.server.data().printJobs.at(k.server.data().printJobIndex(id)).toObject().value(QStringLiteral("estado")).toString(),
+                 QStringLiteral("impreso"));
+    QCOMPARE(k.count(QStringLiteral("/print_jobs/%1/release").arg(id)), 0);
+}
+
+void TestCajaController::printFailureAfterClaimReleasesTheJob() {
+    Caja k;
+    SettingsStore::instance().setString(QStringLiteral("orvane_printer_caja"), tcp(refusingPort()));
+    k.select(QStringLiteral("Mesa 1"));
+    k.wait(k.c->enviarTicketAImpresion());
+    const qint64 id = k.server.data().listarPrintJobs(QStringLiteral("caja"), {}).first().toObject().value(QStringLiteral("id")).toInteger();
+    k.wait(k.c->consultarPrintJobs());
+    QCOMPARE(k.count(QStringLiteral("/print_jobs/%1/claim").arg(id)), 1);
+    QCOMPARE(k.count(QStringLiteral("/print_jobs/%1/release").arg(id)), 1);
+    QCOMPARE(k.count(QStringLiteral("/print_jobs/%1/done").arg(id)), 0);
+    QCOMPARE(k.server.data().printJobs.at(k.server.data().printJobIndex(id)).toObject().value(QStringLiteral("estado")).toString(),
+             QStringLiteral("pendiente"));
+    // The echo of that release does not make this loop claim it again at once.
+    k.wait(k.c->consultarPrintJobs());
+    QCOMPARE(k.count(QStringLiteral("/print_jobs/%1/claim").arg(id)), 1);
+}
+
+void TestCajaController::lostDoneIsConfirmedLaterNeverPrintedTwice() {
+    Caja k;
+    LoopbackListener printer;
+    SettingsStore::instance().setString(QStringLiteral("orvane_printer_caja"), tcp(printer.port()));
+    k.select(QStringLiteral("Mesa 4"));
+    k.wait(k.c->enviarTicketAImpresion());
+    const qint64 id = k.server.data().listarPrintJobs(QStringLiteral("caja"), {}).first().toObject().value(QStringLiteral("id")).toInteger();
+    DevServer::Fault lost;
+    lost.status = 502;
+    lost.times = 1;
+    k.server.setFault(DevServer::Business, QStringLiteral("/print_jobs/%1/done").arg(id), lost);
+    k.wait(k.c->consultarPrintJobs());
+    QTRY_COMPARE(printer.connections(), 1);
+    QCOMPARE(BackgroundPrintService::confirmacionesPendientes(), QList<qint64>{id});
+    QCOMPARE(k.count(QStringLiteral("/print_jobs/%1/release").arg(id)), 0);
+    // The server still lists it as claimed; the next round only confirms it.
+    k.wait(k.c->consultarPrintJobs());
+    QCOMPARE(k.count(QStringLiteral("/print_jobs/%1/done").arg(id)), 2);
+    QVERIFY(BackgroundPrintService::confirmacionesPendientes().isEmpty());
+    QCOMPARE(printer.connections(), 1);
+    QCOMPARE(k.server.data().printJobs.at(k.server.data().printJobIndex(id)).toObject().value(QStringLiteral("estado")).toString(),
+             QStringLiteral("impreso"));
+}
+
+QTEST_GUILESS_MAIN(TestCajaController)
+#include "test_caja_controller.moc"
