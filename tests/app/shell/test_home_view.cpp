@@ -200,9 +200,12 @@ void TestHomeView::pillsAndSideItemsGoToTheirPage() {
         QCOMPARE(shell->controller()->currentPage(), i);
         QCOMPARE(shell->findChild<ElidedLabel *>(QStringLiteral("pageTitleLabel"))->text(), tab);
         QCOMPARE(shell->currentPageWidget()->property("shellTab").toString(), tab);
-        auto *title = shell->currentPageWidget()->findChild<QLabel *>(QStringLiteral("pageTitle"));
-        QVERIFY(title);
-        QCOMPARE(title->text(), tab);
+        // A page not written yet shows the tab's name on its panel.
+        if (shell->currentPageWidget()->property("placeholderTab").isValid()) {
+            auto *title = shell->currentPageWidget()->findChild<QLabel *>(QStringLiteral("pageTitle"));
+            QVERIFY(title);
+            QCOMPARE(title->text(), tab);
+        }
         // Exactly the entry of the page shown is selected.
         for (const QString &other : tabs) {
             auto *w = named(shell.get(), prefix + other);

@@ -500,10 +500,10 @@ QCoro::Task<> CajaController::procesarPrintJob(QJsonObject job) {
         if (printed.ok()) {
             QCoro::Task<bool> confirming = BackgroundPrintService::confirmarImpreso(id);
             const bool confirmado = co_await confirming;
-            qDebug().noquote() << (confirmado ? QStringLiteral("Print job ") + QString::number(id) +
-                                              QStringLiteral(" impreso y marcado como listo")
-                                        : QStringLiteral("Se imprimió, pero no se pudo marcar como listo: ") +
-                                              QString::number(id));
+            qDebug().noquote() << (confirmado ? QString(QStringLiteral("Print job ") + QString::number(id) +
+                                                        QStringLiteral(" impreso y marcado como listo"))
+                                              : QString(QStringLiteral("Se imprimió, pero no se pudo marcar como listo: ") +
+                                                        QString::number(id)));
             finish();
             co_return;
         }

@@ -347,9 +347,9 @@ void PedidosPage::refreshMesas() {
         m_comboMesa->setModel(model);
     }
     if (m_mesaCards) {
-        QList<MesaCard *> cards;
+        QList<PedidosMesaCard *> cards;
         for (const api::Mesa &mesa : mesas) {
-            auto *card = new MesaCard(mesa);
+            auto *card = new PedidosMesaCard(mesa);
             card->setObjectName(QStringLiteral("mesaCard"));
             connect(card, &QAbstractButton::clicked, this, [this, mesa] {
                 if (m_controller)
@@ -378,7 +378,7 @@ void PedidosPage::refreshFormulario() {
                 model->item(i)->setData(model->item(i)->text() == nombre, kSelectedRole);
     }
     if (m_mesaCards)
-        for (MesaCard *card : m_mesaCards->cards())
+        for (PedidosMesaCard *card : m_mesaCards->cards())
             card->setSelected(!m_controller->mesaSeleccionadaId().isEmpty() &&
                               card->mesa().id == m_controller->mesaSeleccionadaId());
     if (m_estadoMesa)

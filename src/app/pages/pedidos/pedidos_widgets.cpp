@@ -267,19 +267,19 @@ void PlatoGrid::keyPressEvent(QKeyEvent *event) {
 
 // ---------------------------------------------------------------------------------------------
 
-MesaCard::MesaCard(const api::Mesa &mesa, QWidget *parent) : TapButton(mesa.nombre, parent), m_mesa(mesa) {
+PedidosMesaCard::PedidosMesaCard(const api::Mesa &mesa, QWidget *parent) : TapButton(mesa.nombre, parent), m_mesa(mesa) {
     setFaceRadius(18);
     setMinimumHeight(56);
 }
 
-void MesaCard::setSelected(bool selected) {
+void PedidosMesaCard::setSelected(bool selected) {
     if (m_selected == selected)
         return;
     m_selected = selected;
     update();
 }
 
-void MesaCard::paintFace(QPainter &p, const QRectF &rect) {
+void PedidosMesaCard::paintFace(QPainter &p, const QRectF &rect) {
     const bool dark = ThemeState::current().dark();
     const QColor accent = OrvaneVisuals::mint();
     p.setPen(QPen(m_selected ? accent : OrvaneVisuals::line(dark), m_selected ? 1.5 : 1));
@@ -305,10 +305,10 @@ MesaCardsGrid::MesaCardsGrid(QWidget *parent) : QWidget(parent) {
     setSizePolicy(policy);
 }
 
-void MesaCardsGrid::setCards(const QList<MesaCard *> &cards) {
+void MesaCardsGrid::setCards(const QList<PedidosMesaCard *> &cards) {
     qDeleteAll(m_cards);
     m_cards = cards;
-    for (MesaCard *card : m_cards) {
+    for (PedidosMesaCard *card : m_cards) {
         card->setParent(this);
         card->show();
     }

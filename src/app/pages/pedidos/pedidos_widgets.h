@@ -67,10 +67,10 @@ private:
 
 // A table card of the phone layout: a table icon and the name on one line; the selected one is
 // drawn in the accent colour.
-class MesaCard : public TapButton {
+class PedidosMesaCard : public TapButton {
     Q_OBJECT
 public:
-    explicit MesaCard(const api::Mesa &mesa, QWidget *parent = nullptr);
+    explicit PedidosMesaCard(const api::Mesa &mesa, QWidget *parent = nullptr);
     const api::Mesa &mesa() const { return m_mesa; }
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
@@ -88,8 +88,8 @@ class MesaCardsGrid : public QWidget {
     Q_OBJECT
 public:
     explicit MesaCardsGrid(QWidget *parent = nullptr);
-    void setCards(const QList<MesaCard *> &cards);
-    const QList<MesaCard *> &cards() const { return m_cards; }
+    void setCards(const QList<PedidosMesaCard *> &cards);
+    const QList<PedidosMesaCard *> &cards() const { return m_cards; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -98,7 +98,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QList<MesaCard *> m_cards;
+    QList<PedidosMesaCard *> m_cards;
 };
 
 // The entries of the table drop-down: a table icon (18 px) and the name on one line. The selected

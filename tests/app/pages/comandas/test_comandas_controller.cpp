@@ -248,7 +248,7 @@ private slots:
         // A history job counts only with an `items` list of its own (not its payload's).
         QJsonObject job{{QStringLiteral("id"), 900}, {QStringLiteral("destino"), QStringLiteral("cocina")},
                         {QStringLiteral("estado"), QStringLiteral("impreso")},
-                        {QStringLiteral("created_at"), QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(" 10:00:00")},
+                        {QStringLiteral("created_at"), QString(QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(" 10:00:00"))},
                         {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("tipo_plato"), QStringLiteral(" Entradas")}}, 7}},
                         {QStringLiteral("payload"), comanda(QStringLiteral("Mesa 8"), {item(QStringLiteral("Cerveza"), 1, QStringLiteral("licores"))})}};
         k.server->data().printJobs.append(job);

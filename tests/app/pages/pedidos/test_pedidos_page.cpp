@@ -92,13 +92,13 @@ void TestPedidosPage::breakpoint() {
         QCOMPARE(tabs->tabText(0), QStringLiteral("Mesa"));
         QCOMPARE(tabs->tabText(1), QStringLiteral("Platos"));
         QCOMPARE(tabs->tabText(2), QStringLiteral("Resumen"));
-        QCOMPARE(f->page->findChildren<MesaCard *>().size(), 15);
+        QCOMPARE(f->page->findChildren<PedidosMesaCard *>().size(), 15);
         QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelEstadoMesa"))->text(),
                  QStringLiteral("Define mesa y titular antes de enviar."));
-        QTest::mouseClick(f->page->findChildren<MesaCard *>().at(3), Qt::LeftButton);
+        QTest::mouseClick(f->page->findChildren<PedidosMesaCard *>().at(3), Qt::LeftButton);
         QCOMPARE(f->controller->mesaSeleccionadaNombre(), QStringLiteral("Mesa 4"));
         QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelEstadoMesa"))->text(), QStringLiteral("Mesa Mesa 4 lista."));
-        QVERIFY(f->page->findChildren<MesaCard *>().at(3)->isSelected());
+        QVERIFY(f->page->findChildren<PedidosMesaCard *>().at(3)->isSelected());
     } else {
         auto *combo = f->page->findChild<QComboBox *>(QStringLiteral("comboMesa"));
         QCOMPARE(combo->count(), 15);
