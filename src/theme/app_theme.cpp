@@ -293,9 +293,11 @@ QLabel[role="caption"] { color: %2; %6 }
 QLabel[role="label"] { color: %2; %7 }
 QLabel[role="amount"] { %8 }
 QLabel[role="error"] { color: %3; font-weight: 700; }
+QLabel[role="pageHeading"] { %9 }
 )")
              .arg(css(text), css(secondary), css(errorRed()), cssFont(TextRole::Title), cssFont(TextRole::Heading),
-                  cssFont(TextRole::Caption), cssFont(TextRole::Label), cssFont(TextRole::Amount));
+                  cssFont(TextRole::Caption), cssFont(TextRole::Label), cssFont(TextRole::Amount),
+                  cssFont(TextRole::PageHeading));
 
     // Text fields.
     s += QStringLiteral(R"(

@@ -63,6 +63,10 @@ Main::Main(int userId, int roleId, QWidget *parent)
     m_outer = new QVBoxLayout(this);
     m_outer->setContentsMargins(0, 0, 0, 0);
     m_outer->setSpacing(0);
+    // The wide chrome's minimum must not hold the window wide: a window snapped straight from wide
+    // to narrow reaches the narrow layout, which then fits.
+    m_outer->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumSize(320, 480);
 
     connect(m_controller, &MainController::message, this,
             [this](const QString &text, MessageKind kind, int ms) { showMessage(this, text, kind, ms); });

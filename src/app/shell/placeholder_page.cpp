@@ -9,7 +9,7 @@
 QWidget *placeholderPage(const QString &tab) {
     auto *title = new QLabel(tab);
     title->setObjectName(QStringLiteral("pageTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
+    title->setProperty("role", QStringLiteral("pageHeading"));
     auto *panel = glassPanel(title);
     panel->setObjectName(QStringLiteral("pagePanel"));
     auto *page = scrollingPage(panel);

@@ -173,6 +173,10 @@ void TestHomeView::resizingSwitchesLayoutAndTellsThePages() {
     QCOMPARE(shell->currentPageWidget(), page.data());
     shell->resize(1100, 760);
     QCOMPARE(changes.count(), 3);
+    // Snapped straight from wide to phone width: the wide chrome does not hold the window wide.
+    shell->resize(420, 760);
+    QCOMPARE(shell->width(), 420);
+    QCOMPARE(shell->layoutMode(), LayoutClass::Narrow);
 }
 
 void TestHomeView::pillsAndSideItemsGoToTheirPage_data() {

@@ -39,7 +39,7 @@ ConfiguracionPage::ConfiguracionPage(ConfiguracionController *controller, QWidge
     v->setSpacing(12);
     auto *title = new QLabel(QStringLiteral("Configuración"));
     title->setObjectName(QStringLiteral("pageTitle"));
-    title->setProperty("textRole", QStringLiteral("pageTitle"));
+    title->setProperty("role", QStringLiteral("pageHeading"));
     v->addWidget(title);
 
     const auto add = [&](const char *name, const char *icon, const QString &heading, const QString &subtitle,
