@@ -8,12 +8,12 @@ APT_PACKAGES = build-essential cmake ninja-build ccache pkg-config \
     qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-httpserver-dev qt6-svg-dev libgl-dev \
     qcoro-qt6-dev qtkeychain-qt6-dev libcups2-dev libbenchmark-dev \
     fonts-material-design-icons-iconfont cups cups-client cups-bsd \
-    gnome-keyring dbus dbus-x11 xvfb g++-mingw-w64-x86-64-posix wine64 \
+    gnome-keyring dbus dbus-x11 xvfb clang-tidy g++-mingw-w64-x86-64-posix wine64 \
     libqrencode-dev zbar-tools
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build run test test-asan bench clean
+.PHONY: deps configure build run test test-asan tidy bench clean
 
 # Installs only the packages that are missing.
 deps:
@@ -49,6 +49,10 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# clang-tidy's naming checks (.clang-tidy) over the sources, with the build's compile commands.
+tidy: build
+	tools/tidy/run.sh $(BUILD)
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && QT_QPA_PLATFORM=offscreen $$b; done

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QScrollArea>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -267,18 +268,34 @@ void TestPrinterPicker::pickAsksWhenShown() {
     FakeDiscovery discovery;
     QWidget screen;
     screen.resize(800, 600);
+    auto *printAgain = new QPushButton(QStringLiteral("Imprimir"), &screen);
+    int printsAsked = 0;
+    connect(printAgain, &QPushButton::clicked, this, [&printsAsked] { ++printsAsked; });
     screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
     QCoro::Task<std::optional<QString>> pick =
         printer_picker::pickPrinterForPrint(&screen, QStringLiteral("caja"), discovery.fn());
     PrinterPickerDialog *dialog = nullptr;
     QTRY_VERIFY((dialog = qobject_cast<PrinterPickerDialog *>(QApplication::activeModalWidget())));
     QCOMPARE(dialog->selectedTarget(), std::optional<QString>(kNet.id)); // starts from the stored one
+    // A child of the screen's window and modal to it: a press on the window behind does nothing,
+    // so nobody can ask for a second print (and a second picker) meanwhile.
+    QCOMPARE(dialog->parentWidget(), &screen);
+    QVERIFY(dialog->isModal());
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTest::mouseClick(screen.windowHandle(), Qt::LeftButton, {}, printAgain->geometry().center());
+    QCoreApplication::processEvents();
+    QCOMPARE(printsAsked, 0);
     discovery.at(0).answer({kUsb, kNet});
     QTRY_VERIFY(rowFor(dialog, kUsb.id));
     QVERIFY(rowFor(dialog, kNet.id)->isSelected());
     QTest::mouseClick(rowFor(dialog, kUsb.id), Qt::LeftButton);
     QCOMPARE(QCoro::waitFor(pick), std::optional<QString>(kUsb.id));
     QCOMPARE(SettingsStore::instance().getString(QStringLiteral("orvane_printer_caja")), kUsb.id);
+    // Closed, the window takes the same press again.
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTest::mouseClick(screen.windowHandle(), Qt::LeftButton, {}, printAgain->geometry().center());
+    QTRY_COMPARE(printsAsked, 1);
 }
 
 void TestPrinterPicker::renders_data() {

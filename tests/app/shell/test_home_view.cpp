@@ -12,6 +12,7 @@
 #include "theme/elided_label.h"
 #include "common/settings_store.h"
 #include "support/testenv.h"
+#include "support/widgets.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
@@ -42,14 +43,8 @@ std::unique_ptr<Main> openShell(int roleId, int width, int height = 760) {
     return shell;
 }
 
-QWidget *named(const QWidget *root, const QString &name) {
-    return root->findChild<QWidget *>(name);
-}
-
-bool shown(const QWidget *root, const QString &name) {
-    const QWidget *w = named(root, name);
-    return w && w->isVisible();
-}
+using support::named;
+using support::shown;
 
 // Distance between two colours (max channel difference).
 int distance(QColor a, QColor b) {
@@ -441,16 +436,9 @@ void TestHomeView::renders() {
     // Show the second tab, to see a selected entry that is not the first.
     shell->controller()->goToPage(1);
     QTest::qWait(20);
-    const QImage image = shell->grab().toImage();
+    const QImage image = support::render(
+        shell.get(), QStringLiteral("home-rol%1-%2-%3").arg(role).arg(width).arg(dark ? QStringLiteral("oscuro") : QStringLiteral("claro")));
     QCOMPARE(image.size() / image.devicePixelRatio(), shell->size());
-    if (const QString dir = qEnvironmentVariable("ORVANE_RENDER_DIR"); !dir.isEmpty()) {
-        QDir().mkpath(dir);
-        image.save(QStringLiteral("%1/home-rol%2-%3-%4.png")
-                       .arg(dir)
-                       .arg(role)
-                       .arg(width)
-                       .arg(dark ? QStringLiteral("oscuro") : QStringLiteral("claro")));
-    }
 
     const QString tab = shell->controller()->tabNames().at(1);
     const bool wide = width >= 1000;

@@ -11,12 +11,12 @@
 #include "common/settings_store.h"
 #include "printing/loopback_listener.h"
 #include "support/testenv.h"
+#include "support/widgets.h"
 #include "theme/animation.h"
 #include "theme/dialogs.h"
 #include "theme/theme_state.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -191,18 +191,16 @@ private slots:
         QCOMPARE(apariencia->subtitle(), QStringLiteral("Modo oscuro activo en todo el sistema."));
         dialog->reject();
 
-        if (const QString dir = qEnvironmentVariable("ORVANE_RENDER_DIR"); !dir.isEmpty()) {
-            QDir().mkpath(dir);
-            for (bool dark : {false, true}) {
-                ThemeState::current().setDark(dark);
-                for (int width : {1280, 420}) {
-                    shell->resize(width, 900);
-                    QTest::qWait(30);
-                    shell->grab().save(QStringLiteral("%1/configuracion-%2-%3.png")
-                                           .arg(dir)
-                                           .arg(width)
-                                           .arg(dark ? QStringLiteral("oscuro") : QStringLiteral("claro")));
-                }
+        // Both looks, wide and phone width: every row keeps its full width.
+        for (bool dark : {false, true}) {
+            ThemeState::current().setDark(dark);
+            for (int width : {1280, 420}) {
+                shell->resize(width, 900);
+                QTest::qWait(30);
+                const QImage image = support::render(
+                    shell.get(), QStringLiteral("configuracion-%1-%2").arg(width).arg(dark ? "oscuro" : "claro"));
+                QCOMPARE(image.width() / image.devicePixelRatio(), width);
+                QVERIFY(apariencia->width() > width / 2);
             }
         }
     }
