@@ -22,7 +22,8 @@ QLabel *label(const QString &text, const char *name, TextRole role, bool seconda
     auto *l = new QLabel(text);
     l->setObjectName(QString::fromLatin1(name));
     l->setFont(OrvaneVisuals::font(role));
-    l->setWordWrap(true);
+    // Amounts stay on one line at their full width.
+    l->setWordWrap(role != TextRole::Amount);
     if (secondary)
         l->setProperty("role", QStringLiteral("secondary"));
     return l;
@@ -146,13 +147,11 @@ QWidget *PedidosTitularPage::buildCuenta(bool conResumen) {
         auto *h = new QHBoxLayout(row);
         m_resumen = label(QString(), "resumenTexto", TextRole::Body);
         m_resumenTotal = label(QString(), "resumenTotal", TextRole::Amount);
-        QPalette pal = m_resumenTotal->palette();
-        pal.setColor(QPalette::WindowText, OrvaneVisuals::mint());
-        m_resumenTotal->setPalette(pal);
         h->addWidget(m_resumen, 1);
         h->addWidget(m_resumenTotal);
         v->addWidget(new OrvaneGlass(row));
     }
+    v->addStretch(1);
     return w;
 }
 
@@ -389,8 +388,15 @@ void PedidosTitularPage::refreshTitulares() {
 void PedidosTitularPage::refreshPedidos() {
     if (!m_controller)
         return;
-    if (m_resumenTotal)
-        m_resumenTotal->setText(money::pesos(m_controller->totalPedidosActuales()));
+    if (m_resumenTotal) {
+        const QString total = money::pesos(m_controller->totalPedidosActuales());
+        m_resumenTotal->setText(total);
+        QPalette pal = m_resumenTotal->palette();
+        pal.setColor(QPalette::WindowText, OrvaneVisuals::mint());
+        m_resumenTotal->setPalette(pal);
+        // The glass card does not re-measure its content on a text change.
+        m_resumenTotal->setMinimumWidth(m_resumenTotal->fontMetrics().horizontalAdvance(total) + 4);
+    }
     if (!m_pedidos)
         return;
     clear(m_pedidos);
@@ -429,6 +435,7 @@ void PedidosTitularPage::refreshPedidos() {
         }
         auto *card = new OrvaneGlass(row);
         m_pedidos->addWidget(card);
+        card->show(); // at once, not at the layout's next pass: the account is read right after a reload
     }
 }
 
@@ -475,7 +482,9 @@ void PedidosTitularPage::refreshCarrito() {
         });
         h->addWidget(minus);
         h->addWidget(plus);
-        m_carrito->addWidget(new OrvaneGlass(row));
+        auto *card = new OrvaneGlass(row);
+        m_carrito->addWidget(card);
+        card->show();
     }
 }
 

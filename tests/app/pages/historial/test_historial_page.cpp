@@ -156,6 +156,7 @@ void TestHistorialPage::renders() {
             QCoro::waitFor(f->controller->buscarMesas());
             QCoro::waitFor(f->controller->seleccionarMesa(QStringLiteral("Mesa 1")));
             f->controller->agregarAlCarrito(QStringLiteral("Arepa de choclo"), 8000);
+            QTest::qWait(50); // one layout pass, as on screen
             const QImage image = f->page->grab().toImage();
             QVERIFY(!image.isNull());
             image.save(QStringLiteral("%1/historial-%2-%3.png").arg(dir).arg(width).arg(dark ? "dark" : "light"));
