@@ -6,6 +6,8 @@
 #include "common/settings_store.h"
 
 #include <QJsonDocument>
+#include <QLocale>
+#include <cmath>
 
 namespace api {
 
@@ -105,6 +107,65 @@ QByteArray loginBody(const QString &username, const QString &password) {
 
 QByteArray disminuirPedidoBody(const QString &mesa, const QString &nombre) {
     return orderedJson({{QStringLiteral("mesa"), mesa}, {QStringLiteral("nombre"), nombre}});
+}
+
+void agregarLinea(QList<LineaCarrito> &carrito, const QString &nombre, double precio) {
+    for (LineaCarrito &linea : carrito) {
+        if (linea.nombre == nombre) {
+            ++linea.cantidad;
+            return;
+        }
+    }
+    carrito.append({nombre, precio, 1});
+}
+
+void quitarLinea(QList<LineaCarrito> &carrito, const QString &nombre) {
+    for (qsizetype i = 0; i < carrito.size(); ++i) {
+        if (carrito[i].nombre != nombre)
+            continue;
+        if (carrito[i].cantidad > 1)
+            --carrito[i].cantidad;
+        else
+            carrito.removeAt(i);
+        return;
+    }
+}
+
+double totalCarrito(const QList<LineaCarrito> &carrito) {
+    double total = 0;
+    for (const LineaCarrito &linea : carrito)
+        total += linea.precio * linea.cantidad;
+    return total;
+}
+
+QByteArray precioJson(double precio) {
+    if (!std::isfinite(precio))
+        precio = 0;
+    QByteArray text = QByteArray::number(precio, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains('.'))
+        text += ".0";
+    return text;
+}
+
+QByteArray cuerpoPedido(const QString &requestId, const QString &titular, const QString &mesa,
+                        const QString &comentario, const QList<LineaCarrito> &carrito) {
+    // Written by hand: the server and its logs expect the keys in this order and whole prices
+    // with one decimal, which QJsonDocument writes neither way.
+    QByteArray items = "[";
+    for (const LineaCarrito &linea : carrito) {
+        if (items.size() > 1)
+            items += ',';
+        items += "{\"nombre\":" + valueText(linea.nombre);
+        items += ",\"precio\":" + precioJson(linea.precio);
+        items += ",\"cantidad\":" + QByteArray::number(linea.cantidad) + '}';
+    }
+    items += ']';
+    QByteArray head = orderedJson({{QStringLiteral("request_id"), requestId},
+                                   {QStringLiteral("titular"), titular.trimmed()},
+                                   {QStringLiteral("mesa"), mesa},
+                                   {QStringLiteral("comentario"), comentario.trimmed()}});
+    head.chop(1);
+    return head + ",\"items\":" + items + '}';
 }
 
 QJsonObject replyObject(const QByteArray &body) { return json::safeJsonMap(body); }

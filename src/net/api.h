@@ -111,6 +111,26 @@ QByteArray loginBody(const QString &username, const QString &password);
 // {"mesa": table name, "nombre": dish name}, in that order.
 QByteArray disminuirPedidoBody(const QString &mesa, const QString &nombre);
 
+// --- Order request (/realizar_pedido), shared by every screen that sends orders ----------------
+// One line of a cart: a dish, its unit price when first added, and how many.
+struct LineaCarrito {
+    QString nombre;
+    double precio = 0;
+    int cantidad = 1;
+};
+// One more unit of `nombre`: an existing line grows (its first price stays), else a line is appended.
+void agregarLinea(QList<LineaCarrito> &carrito, const QString &nombre, double precio);
+// One unit fewer: a quantity above 1 decreases, else the line goes; an unknown name changes nothing.
+void quitarLinea(QList<LineaCarrito> &carrito, const QString &nombre);
+// Sum of price × quantity.
+double totalCarrito(const QList<LineaCarrito> &carrito);
+// A price as a JSON number in decimal form: a whole price keeps one decimal (8000 -> "8000.0").
+QByteArray precioJson(double precio);
+// The /realizar_pedido body, keys in the order request_id, titular, mesa, comentario, items; the
+// holder and the comment trimmed.
+QByteArray cuerpoPedido(const QString &requestId, const QString &titular, const QString &mesa,
+                        const QString &comentario, const QList<LineaCarrito> &carrito);
+
 // --- Replies ------------------------------------------------------------------------------------
 // The body as an object; anything else (array, text, broken JSON) gives an empty object.
 QJsonObject replyObject(const QByteArray &body);

@@ -55,6 +55,13 @@ DemoData DemoData::seed() {
         {QStringLiteral("Ajiaco santafereño"), 28000, 1, QStringLiteral("Laura Gómez"), QStringLiteral("Mateo Mesero")},
         {QStringLiteral("Jugo de lulo"), 7000, 1, QStringLiteral("Laura Gómez"), QStringLiteral("Mateo Mesero")},
     };
+    // An open account on two tables, and a table shared by two holders.
+    d.pedidos[QStringLiteral("Terraza 1")] = {
+        {QStringLiteral("Sancocho de gallina"), 26000, 2, QStringLiteral("Carlos Ruiz"), QStringLiteral("Marta Mesera")},
+        {QStringLiteral("Cerveza"), 8000, 3, QStringLiteral("Carlos Ruiz"), QStringLiteral("Marta Mesera")},
+        {QStringLiteral("Patacones con hogao"), 12000, 1, QStringLiteral("Familia Rojas"), QStringLiteral("Marta Mesera")},
+        {QStringLiteral("Cerveza"), 8000, 1, QStringLiteral("Carlos Ruiz"), QStringLiteral("Mateo Mesero")},
+    };
 
     struct I { const char *nombre; double cantidad; const char *unidad; double minimo; double costo; };
     const I inventario[] = {

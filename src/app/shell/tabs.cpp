@@ -3,6 +3,7 @@
 #include "app/pages/caja/caja_page.h"
 #include "app/pages/comandas/comandas_page.h"
 #include "app/pages/configuracion/configuracion_page.h"
+#include "app/pages/historial/historial_page.h"
 #include "app/pages/inicio/inicio_controller.h"
 #include "app/pages/inventario/inventario_controller.h"
 #include "app/pages/pedidos/pedidos_page.h"
@@ -27,7 +28,7 @@ QList<TabEntry> builtIn() {
         // these placeholders.
         {QStringLiteral("Pedidos"), QStringLiteral("restaurant_menu"), {Administrador, Mesero}, false,
          pedidos::factory()},
-        {QStringLiteral("Historial"), QStringLiteral("history"), {Administrador, Caja, Mesero}, false, placeholder()},
+        {QStringLiteral("Historial"), QStringLiteral("history"), {Administrador, Caja, Mesero}, false, historial::factory()},
         {QStringLiteral("Ventas"), QStringLiteral("receipt"), {Administrador, Caja}, false, placeholder()},
         {QStringLiteral("Caja"), QStringLiteral("point_of_sale"), {Administrador, Caja}, false, caja::factory()},
         {QStringLiteral("Comandas"), QStringLiteral("receipt_long"), {Administrador, Mesero, Cocina}, false,

@@ -57,45 +57,6 @@ QString generarRequestId(int usuarioId) {
     return generarRequestId(usuarioId, micros, r1, r2);
 }
 
-QByteArray precioJson(double precio) {
-    if (!std::isfinite(precio))
-        precio = 0;
-    QByteArray text = QByteArray::number(precio, 'f', QLocale::FloatingPointShortest);
-    if (!text.contains('.'))
-        text += ".0";
-    return text;
-}
-
-namespace {
-
-// One text as a JSON string literal (quoted and escaped).
-QByteArray jsonText(const QString &text) {
-    return QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-}
-
-} // namespace
-
-QByteArray cuerpoPedido(const QString &requestId, const QString &titular, const QString &mesa,
-                        const QString &comentario, const QList<LineaCarrito> &carrito) {
-    // Written by hand: the server and its logs expect the keys in this order and whole prices
-    // with one decimal, which QJsonDocument writes neither way.
-    QByteArray items = "[";
-    for (const LineaCarrito &linea : carrito) {
-        if (items.size() > 1)
-            items += ',';
-        items += "{\"nombre\":" + jsonText(linea.nombre);
-        items += ",\"precio\":" + precioJson(linea.precio);
-        items += ",\"cantidad\":" + QByteArray::number(linea.cantidad) + '}';
-    }
-    items += ']';
-    QByteArray head = api::orderedJson({{QStringLiteral("request_id"), requestId},
-                                        {QStringLiteral("titular"), titular.trimmed()},
-                                        {QStringLiteral("mesa"), mesa},
-                                        {QStringLiteral("comentario"), comentario.trimmed()}});
-    head.chop(1);
-    return head + ",\"items\":" + items + '}';
-}
-
 } // namespace pedidos::detail
 
 using namespace pedidos;
@@ -256,11 +217,7 @@ void PedidosController::agregarAlCarrito(const QString &nombre, double precio) {
     if (isDisposed())
         return;
     m_requestId.reset();
-    auto it = std::find_if(m_carrito.begin(), m_carrito.end(), [&](const LineaCarrito &l) { return l.nombre == nombre; });
-    if (it != m_carrito.end())
-        ++it->cantidad;
-    else
-        m_carrito.append({nombre, precio, 1});
+    api::agregarLinea(m_carrito, nombre, precio);
     emit carritoChanged();
 }
 
@@ -268,21 +225,12 @@ void PedidosController::quitarDelCarrito(const QString &nombre) {
     if (isDisposed())
         return;
     m_requestId.reset();
-    auto it = std::find_if(m_carrito.begin(), m_carrito.end(), [&](const LineaCarrito &l) { return l.nombre == nombre; });
-    if (it != m_carrito.end()) {
-        if (it->cantidad > 1)
-            --it->cantidad;
-        else
-            m_carrito.erase(it);
-    }
+    api::quitarLinea(m_carrito, nombre);
     emit carritoChanged();
 }
 
 double PedidosController::calcularTotal() const {
-    double total = 0;
-    for (const LineaCarrito &linea : m_carrito)
-        total += linea.precio * linea.cantidad;
-    return total;
+    return api::totalCarrito(m_carrito);
 }
 
 void PedidosController::setEnviando(bool on) {

@@ -12,12 +12,7 @@
 
 class Debouncer;
 
-// One line of the cart: a dish, its unit price when first added, and how many.
-struct LineaCarrito {
-    QString nombre;
-    double precio = 0;
-    int cantidad = 1;
-};
+using LineaCarrito = api::LineaCarrito;
 
 // The "Pedidos" page's state and operations: the waiter picks a table and dishes, builds a cart
 // and sends it to /realizar_pedido under a request id that stays the same until the cart changes,
@@ -109,11 +104,8 @@ QJsonObject safeMap(const QByteArray &body);
 QString generarRequestId(int usuarioId, qint64 micros, quint32 r1, quint32 r2);
 // The same with the current time and the system's secure generator.
 QString generarRequestId(int usuarioId);
-// A price as a JSON number in decimal form: a whole price keeps one decimal (8000 -> "8000.0").
-QByteArray precioJson(double precio);
-// The /realizar_pedido body, keys in the order request_id, titular, mesa, comentario, items; the
-// holder and the comment trimmed.
-QByteArray cuerpoPedido(const QString &requestId, const QString &titular, const QString &mesa,
-                        const QString &comentario, const QList<LineaCarrito> &carrito);
+// The order body is shared with every screen that sends orders.
+using api::cuerpoPedido;
+using api::precioJson;
 
 } // namespace pedidos::detail

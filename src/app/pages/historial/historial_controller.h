@@ -1,0 +1,121 @@
+#pragma once
+
+#include "app/shell/page_controller.h"
+#include "net/api.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class Debouncer;
+
+// One line of an open account as the server lists it.
+struct PedidoTitularLinea {
+    QString plato;     // empty when absent
+    QString cantidad;  // as received; "1" when absent
+    double totalPrecio = 0;
+};
+
+// The "Historial" page's state and operations: open accounts by holder. The waiter picks a holder,
+// searches the tables where that holder has orders, picks one, sees its order lines (and can take
+// single units back), and sends an additional order for the same holder and table. Changing a link
+// of the chain holder → tables → table → orders clears everything after it and the cart.
+class PedidosTitularController : public PageController {
+    Q_OBJECT
+public:
+    static constexpr int kRealtimeDebounceMs = 350;
+
+    explicit PedidosTitularController(PageContext context, QObject *parent = nullptr);
+    ~PedidosTitularController() override;
+
+    // The first visit loads holders and dishes; later visits keep what is shown (events reload).
+    void activated() override;
+    void dispose() override;
+
+    const QStringList &titulares() const { return m_titulares; }
+    std::optional<QString> titularSeleccionado() const { return m_titular; }
+    const QStringList &mesasTitular() const { return m_mesas; }
+    std::optional<QString> mesaSeleccionada() const { return m_mesa; }
+    const QList<PedidoTitularLinea> &pedidosActuales() const { return m_pedidos; }
+    const QList<api::Plato> &platos() const { return m_platos; }
+    // The dishes whose name contains the search text, case aside, in menu order.
+    QList<api::Plato> platosMostrados() const;
+    const QList<api::LineaCarrito> &carrito() const { return m_carrito; }
+    int cantidadEnCarrito(const QString &nombre) const;
+
+    bool cargandoTitulares() const { return m_cargandoTitulares; }
+    bool buscandoMesas() const { return m_buscandoMesas; }
+    bool cargandoPedidos() const { return m_cargandoPedidos; }
+    bool enviando() const { return m_enviando; }
+    bool disminuyendo(const QString &nombre) const { return m_disminuyendo.contains(nombre); }
+    std::optional<QString> requestIdPendiente() const { return m_requestId; }
+
+    QString comentario() const { return m_comentario; }
+    void setComentario(const QString &text) { m_comentario = text; }
+    QString busqueda() const { return m_busqueda; }
+    void setBusqueda(const QString &text);
+
+    // A new holder clears the tables, the table, the orders and the cart; tables are not searched.
+    void seleccionarTitular(const QString &titular);
+    // A new table clears the orders and the cart, then loads that table's orders.
+    QCoro::Task<> seleccionarMesa(const QString &mesa);
+
+    QCoro::Task<> cargarTitulares();
+    QCoro::Task<> cargarPlatos();
+    QCoro::Task<> buscarMesas();
+    QCoro::Task<> cargarPedidos();
+    QCoro::Task<> disminuirPedido(const QString &nombre);
+    void agregarAlCarrito(const QString &nombre, double precio);
+    void quitarDelCarrito(const QString &nombre);
+    QCoro::Task<> enviarPedido();
+
+    double totalCarrito() const { return api::totalCarrito(m_carrito); }
+    double totalPedidosActuales() const;
+
+signals:
+    void titularesChanged();  // holders, selected holder, the holder's tables or selected table
+    void pedidosChanged();    // current orders, loading flag or decreases in flight
+    void platosChanged();     // dishes or the search text
+    void carritoChanged();
+    void estadoChanged();     // loading, searching or sending flags
+    void comentarioChanged(); // cleared after a successful send
+
+private:
+    void limpiarDesdeTitular();
+    void limpiarCarrito();
+    QCoro::Task<> recargarTrasEvento();
+
+    QStringList m_titulares;
+    std::optional<QString> m_titular;
+    QStringList m_mesas;
+    std::optional<QString> m_mesa;
+    QList<PedidoTitularLinea> m_pedidos;
+    QList<api::Plato> m_platos;
+    QList<api::LineaCarrito> m_carrito;
+    bool m_cargandoTitulares = false;
+    bool m_buscandoMesas = false;
+    bool m_cargandoPedidos = false;
+    bool m_enviando = false;
+    bool m_iniciado = false;
+    std::optional<QString> m_requestId;
+    QSet<QString> m_disminuyendo;
+    QString m_comentario;
+    QString m_busqueda;
+    Debouncer *m_realtime;
+};
+
+namespace historial::detail {
+
+// "<user>-<microseconds since the epoch>-<n>".
+QString generarRequestId(int usuarioId, qint64 micros, quint32 n);
+// The same with the current time and n drawn uniformly from 0..2^32−1 by the secure generator.
+QString generarRequestId(int usuarioId);
+// The texts of an array of texts; nothing when the value is not one.
+std::optional<QStringList> textos(const QJsonValue &value);
+// The order lines of a /pedidos_titular reply; nothing when it is not an array.
+std::optional<QList<PedidoTitularLinea>> leerPedidos(const QJsonValue &reply);
+
+} // namespace historial::detail

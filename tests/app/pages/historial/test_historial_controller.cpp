@@ -1,0 +1,420 @@
+// The orders-by-holder controller against the development server on loopback: the selection
+// chain, the lenient order lines, the decrease in flight, the additional order and its request id,
+// the load messages, and the debounced reload that keeps holder and table.
+
+#include "app/pages/historial/historial_controller.h"
+#include "app/shell/event_hub.h"
+#include "support/testenv.h"
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+QStringList texts(const QSignalSpy &spy) {
+    QStringList out;
+    for (const QList<QVariant> &args : spy)
+        out << args.at(0).toString();
+    return out;
+}
+
+QList<QByteArray> bodiesTo(DevServer &server, const QString &path) {
+    QList<QByteArray> out;
+    for (const DevServer::Request &r : server.requests())
+        if (r.path == path)
+            out << r.body;
+    return out;
+}
+
+QString requestIdOf(const QByteArray &body) {
+    return QJsonDocument::fromJson(body).object().value(QStringLiteral("request_id")).toString();
+}
+
+void faultEverywhere(DevServer &server, const QString &path, const DevServer::Fault &fault) {
+    for (DevServer::Service s : {DevServer::Business, DevServer::Local})
+        server.setFault(s, path, fault);
+}
+
+QStringList nombres(const QList<api::Plato> &platos) {
+    QStringList out;
+    for (const api::Plato &p : platos)
+        out << p.nombre;
+    return out;
+}
+
+} // namespace
+
+class TestHistorialController : public QObject {
+    Q_OBJECT
+private slots:
+    void requestIdForma();
+    void sinTitulares();
+    void cadenaDeSeleccion();
+    void lineasLenientes();
+    void busqueda_data();
+    void busqueda();
+    void disminuirHastaRecargar();
+    void envioExitoso();
+    void reenvioMismoRequestId_data();
+    void reenvioMismoRequestId();
+    void validacion();
+    void erroresDeCarga_data();
+    void erroresDeCarga();
+    void eventoMantieneTitularYMesa();
+    void eventoTrasCerrarCuenta();
+
+private:
+    std::unique_ptr<PedidosTitularController> controller(TestEnv &env, EventHub *hub = nullptr) {
+        PageContext c;
+        c.usuarioId = 3;
+        c.rolId = 3;
+        c.businessBase = env.server() ? env.server()->baseUrl(DevServer::Business) : QUrl();
+        c.events = hub;
+        return std::make_unique<PedidosTitularController>(c);
+    }
+    // Holders and dishes loaded, `titular` and `mesa` selected with the table's orders loaded.
+    std::unique_ptr<PedidosTitularController> enMesa(TestEnv &env, const QString &titular, const QString &mesa,
+                                                     EventHub *hub = nullptr) {
+        auto c = controller(env, hub);
+        c->activated();
+        (void)QTest::qWaitFor([&] { return !c->titulares().isEmpty() && !c->platos().isEmpty(); }, 10000);
+        c->seleccionarTitular(titular);
+        QCoro::waitFor(c->buscarMesas());
+        QCoro::waitFor(c->seleccionarMesa(mesa));
+        return c;
+    }
+};
+
+void TestHistorialController::requestIdForma() {
+    QCOMPARE(historial::detail::generarRequestId(7, 1700000000000000, 4294967295u),
+             QStringLiteral("7-1700000000000000-4294967295"));
+    QCOMPARE(historial::detail::generarRequestId(7, 1, 0), QStringLiteral("7-1-0"));
+    const qint64 before = QDateTime::currentMSecsSinceEpoch() * 1000;
+    // The third number spans the whole 32-bit range: among many draws, some exceed 2^31.
+    bool high = false;
+    for (int i = 0; i < 64; ++i) {
+        const QString id = historial::detail::generarRequestId(42);
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^42-(\\d+)-(\\d+)$")).match(id);
+        QVERIFY2(m.hasMatch(), qPrintable(id));
+        QVERIFY(m.captured(1).toLongLong() >= before);
+        QVERIFY(m.captured(2).toULongLong() <= 4294967295ull);
+        high = high || m.captured(2).toULongLong() > 2147483647ull;
+    }
+    QVERIFY(high);
+}
+
+void TestHistorialController::sinTitulares() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    server.data().pedidos.clear();
+    auto c = controller(env);
+    QSignalSpy messages(c.get(), &PageController::message);
+    QCoro::waitFor(c->cargarTitulares());
+    QVERIFY(c->titulares().isEmpty());
+    QVERIFY(!c->cargandoTitulares());
+    QCoro::waitFor(c->buscarMesas());
+    QCOMPARE(texts(messages), QStringList{QStringLiteral("Selecciona un titular primero")});
+    QCOMPARE(server.requests(DevServer::Business, QStringLiteral("/buscar_mesas_por_titular")).size(), 0);
+}
+
+void TestHistorialController::cadenaDeSeleccion() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    auto c = enMesa(env, QStringLiteral("Familia Rojas"), QStringLiteral("Terraza 1"));
+    QCOMPARE(c->titulares(), (QStringList{"Familia Rojas", "Laura Gómez", "Carlos Ruiz"}));
+    QCOMPARE(c->mesasTitular(), (QStringList{"Mesa 1", "Terraza 1"}));
+    QCOMPARE(bodiesTo(server, QStringLiteral("/buscar_mesas_por_titular")).last(), QByteArray("{\"titular\":\"Familia Rojas\"}"));
+    QCOMPARE(bodiesTo(server, QStringLiteral("/pedidos_titular")).last(),
+             QByteArray("{\"titular\":\"Familia Rojas\",\"mesa\":\"Terraza 1\"}"));
+    QCOMPARE(c->pedidosActuales().size(), 1);
+    QCOMPARE(c->pedidosActuales().first().plato, QStringLiteral("Patacones con hogao"));
+    QCOMPARE(c->totalPedidosActuales(), 12000.0);
+
+    c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+    c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+    QCOMPARE(c->totalCarrito(), 6000.0);
+    // Another table keeps the holder's tables but empties orders and cart, then loads its own.
+    QCoro::waitFor(c->seleccionarMesa(QStringLiteral("Mesa 1")));
+    QVERIFY(c->carrito().isEmpty());
+    QCOMPARE(c->totalPedidosActuales(), 2 * 32000.0 + 2 * 9500.0);
+
+    c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+    const qsizetype busquedas = server.requests(DevServer::Business, QStringLiteral("/buscar_mesas_por_titular")).size();
+    c->seleccionarTitular(QStringLiteral("Carlos Ruiz"));
+    QCOMPARE(c->titularSeleccionado(), std::optional<QString>(QStringLiteral("Carlos Ruiz")));
+    QVERIFY(c->carrito().isEmpty());
+    QVERIFY(c->mesasTitular().isEmpty());
+    QVERIFY(!c->mesaSeleccionada());
+    QVERIFY(c->pedidosActuales().isEmpty());
+    QTest::qWait(50);
+    QCOMPARE(server.requests(DevServer::Business, QStringLiteral("/buscar_mesas_por_titular")).size(), busquedas);
+}
+
+void TestHistorialController::lineasLenientes() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    DevServer::Fault lines;
+    lines.status = 200;
+    lines.body = R"([{"plato":"Tinto","total_precio":"3000.5"},{"cantidad":2,"total_precio":16000},{"plato":"Agua","cantidad":"3"}])";
+    faultEverywhere(server, QStringLiteral("/pedidos_titular"), lines);
+    auto c = enMesa(env, QStringLiteral("Laura Gómez"), QStringLiteral("Mesa 4"));
+    QCOMPARE(c->pedidosActuales().size(), 3);
+    QCOMPARE(c->pedidosActuales().at(0).cantidad, QStringLiteral("1"));
+    QCOMPARE(c->pedidosActuales().at(0).totalPrecio, 3000.5);
+    QCOMPARE(c->pedidosActuales().at(1).plato, QString());
+    QCOMPARE(c->pedidosActuales().at(1).cantidad, QStringLiteral("2"));
+    QCOMPARE(c->pedidosActuales().at(2).cantidad, QStringLiteral("3"));
+    QCOMPARE(c->pedidosActuales().at(2).totalPrecio, 0.0);
+    QCOMPARE(c->totalPedidosActuales(), 19000.5);
+}
+
+void TestHistorialController::busqueda_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("capitals") << QStringLiteral("AREPA") << QStringList{"Arepa de choclo"};
+    QTest::newRow("inner") << QStringLiteral("de ") << QStringList{"Sancocho de gallina", "Arepa de choclo", "Limonada de coco", "Jugo de lulo", "Postre de natas"};
+    QTest::newRow("no match") << QStringLiteral("pizza") << QStringList{};
+    QTest::newRow("untrimmed") << QStringLiteral("tinto ") << QStringList{};
+}
+
+void TestHistorialController::busqueda() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, shown);
+    TestEnv env;
+    env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    auto c = controller(env);
+    QCoro::waitFor(c->cargarPlatos());
+    QCOMPARE(c->platosMostrados().size(), 16);
+    c->setBusqueda(text);
+    QCOMPARE(nombres(c->platosMostrados()), shown);
+}
+
+void TestHistorialController::disminuirHastaRecargar() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    auto c = enMesa(env, QStringLiteral("Carlos Ruiz"), QStringLiteral("Terraza 1"));
+    QCOMPARE(c->pedidosActuales().at(1).cantidad, QStringLiteral("4"));
+    DevServer::Fault slow;
+    slow.delayMs = 300;
+    faultEverywhere(server, QStringLiteral("/pedidos_titular"), slow);
+    const qsizetype recargas = bodiesTo(server, QStringLiteral("/pedidos_titular")).size();
+    (void)c->disminuirPedido(QStringLiteral("Cerveza"));
+    QVERIFY(c->disminuyendo(QStringLiteral("Cerveza")));
+    QVERIFY(!c->disminuyendo(QStringLiteral("Sancocho de gallina")));
+    // The decrease is answered; the reload is still under way and the spinner stays.
+    QTRY_COMPARE_WITH_TIMEOUT(bodiesTo(server, QStringLiteral("/pedidos_titular")).size(), recargas + 1, 10000);
+    QVERIFY(c->disminuyendo(QStringLiteral("Cerveza")));
+    QCOMPARE(c->pedidosActuales().at(1).cantidad, QStringLiteral("4"));
+    // The spinner goes with the reload's answer, never before it.
+    QTRY_VERIFY_WITH_TIMEOUT(!c->disminuyendo(QStringLiteral("Cerveza")), 10000);
+    QCOMPARE(c->pedidosActuales().at(1).cantidad, QStringLiteral("3"));
+    QCOMPARE(bodiesTo(server, QStringLiteral("/disminuir_pedido")),
+             QList<QByteArray>{QByteArray("{\"mesa\":\"Terraza 1\",\"nombre\":\"Cerveza\"}")});
+}
+
+void TestHistorialController::envioExitoso() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    auto c = enMesa(env, QStringLiteral("Laura Gómez"), QStringLiteral("Mesa 4"));
+    QSignalSpy messages(c.get(), &PageController::message);
+    c->setComentario(QStringLiteral("  sin hielo "));
+    c->agregarAlCarrito(QStringLiteral("Arepa de choclo"), 8000);
+    c->agregarAlCarrito(QStringLiteral("Arepa de choclo"), 8000);
+    QCoro::waitFor(c->enviarPedido());
+    const QList<QByteArray> bodies = bodiesTo(server, QStringLiteral("/realizar_pedido"));
+    QCOMPARE(bodies.size(), 1);
+    const QString id = requestIdOf(bodies.first());
+    QCOMPARE(bodies.first(),
+             QByteArray("{\"request_id\":\"" + id.toUtf8() +
+                        "\",\"titular\":\"Laura Gómez\",\"mesa\":\"Mesa 4\",\"comentario\":\"sin hielo\","
+                        "\"items\":[{\"nombre\":\"Arepa de choclo\",\"precio\":8000.0,\"cantidad\":2}]}"));
+    QCOMPARE(texts(messages), QStringList{QStringLiteral("Pedido registrado")});
+    QCOMPARE(messages.first().at(1).value<MessageKind>(), MessageKind::Success);
+    QCOMPARE(c->titularSeleccionado(), std::optional<QString>(QStringLiteral("Laura Gómez")));
+    QCOMPARE(c->mesaSeleccionada(), std::optional<QString>(QStringLiteral("Mesa 4")));
+    QVERIFY(c->carrito().isEmpty());
+    QVERIFY(c->comentario().isEmpty());
+    QVERIFY(!c->requestIdPendiente());
+    QVERIFY(!c->enviando());
+    QCOMPARE(c->pedidosActuales().size(), 3);
+    QCOMPARE(c->pedidosActuales().last().plato, QStringLiteral("Arepa de choclo"));
+    QCOMPARE(c->totalPedidosActuales(), 28000.0 + 7000.0 + 16000.0);
+}
+
+void TestHistorialController::reenvioMismoRequestId_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("error text") << 500 << QByteArray(R"({"error":"Cocina cerrada"})") << false << QStringLiteral("Cocina cerrada");
+    QTest::newRow("no error text") << 409 << QByteArray("{}") << false << QStringLiteral("No se pudo enviar el pedido");
+    QTest::newRow("not json") << 502 << QByteArray("<html>bad gateway</html>") << false
+                              << QStringLiteral("Error de conexión al enviar pedido");
+    QTest::newRow("dropped") << 0 << QByteArray() << true << QStringLiteral("Error de conexión al enviar pedido");
+}
+
+void TestHistorialController::reenvioMismoRequestId() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, drop);
+    QFETCH(QString, message);
+    TestEnv env;
+    TestEnv::shortRetries();
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    auto c = enMesa(env, QStringLiteral("Familia Rojas"), QStringLiteral("Mesa 1"));
+    DevServer::Fault fault;
+    fault.status = status;
+    fault.body = body;
+    fault.drop = drop;
+    faultEverywhere(server, QStringLiteral("/realizar_pedido"), fault);
+    QSignalSpy messages(c.get(), &PageController::message);
+    c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+    QCoro::waitFor(c->enviarPedido());
+    QCOMPARE(texts(messages).last(), message);
+    QCOMPARE(messages.last().at(1).value<MessageKind>(), MessageKind::Error);
+    QCOMPARE(c->carrito().size(), 1);
+    QVERIFY(c->requestIdPendiente());
+    const QString first = *c->requestIdPendiente();
+    server.clearFaults();
+    QCoro::waitFor(c->enviarPedido());
+    const QList<QByteArray> bodies = bodiesTo(server, QStringLiteral("/realizar_pedido"));
+    QCOMPARE(requestIdOf(bodies.last()), first);
+    QCOMPARE(server.data().unidades(QStringLiteral("Mesa 1"), QStringLiteral("Tinto")), 1);
+    QVERIFY(c->carrito().isEmpty());
+    // A changed cart is a new order: a new id.
+    c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+    faultEverywhere(server, QStringLiteral("/realizar_pedido"), fault);
+    QCoro::waitFor(c->enviarPedido());
+    QVERIFY(c->requestIdPendiente() != first);
+}
+
+void TestHistorialController::validacion() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    auto c = controller(env);
+    QSignalSpy messages(c.get(), &PageController::message);
+    c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+    QCoro::waitFor(c->enviarPedido());
+    c->seleccionarTitular(QStringLiteral("Laura Gómez"));
+    QCoro::waitFor(c->buscarMesas());
+    QCoro::waitFor(c->seleccionarMesa(QStringLiteral("Mesa 4")));
+    QCoro::waitFor(c->enviarPedido());
+    QCOMPARE(texts(messages), (QStringList{"Selecciona titular y mesa", "Agrega al menos un plato"}));
+    QVERIFY(bodiesTo(server, QStringLiteral("/realizar_pedido")).isEmpty());
+}
+
+void TestHistorialController::erroresDeCarga_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("titulares 500") << "/titulares" << 500 << QByteArray("{}") << "No se pudieron cargar los titulares";
+    QTest::newRow("titulares shape") << "/titulares" << 200 << QByteArray(R"({"titulares":[1,2]})")
+                                     << "Error de conexión al cargar titulares";
+    QTest::newRow("titulares dropped") << "/titulares" << 0 << QByteArray() << "Error de conexión al cargar titulares";
+    QTest::newRow("platos 500") << "/platos" << 500 << QByteArray("{}") << "Error cargando platos";
+    QTest::newRow("platos not json") << "/platos" << 200 << QByteArray("<html>") << "Error de conexión al cargar platos";
+    QTest::newRow("mesas 500") << "/buscar_mesas_por_titular" << 500 << QByteArray("{}") << "Error buscando mesas";
+    QTest::newRow("mesas shape") << "/buscar_mesas_por_titular" << 200 << QByteArray(R"({"mesas":"Mesa 1"})")
+                                 << "Error de conexión al buscar mesas";
+    QTest::newRow("pedidos 500") << "/pedidos_titular" << 500 << QByteArray("{}") << "Error cargando pedidos";
+    QTest::newRow("pedidos shape") << "/pedidos_titular" << 200 << QByteArray("{}") << "Error de conexión al cargar pedidos";
+    QTest::newRow("disminuir 404") << "/disminuir_pedido" << 404 << QByteArray("{}") << "Error al disminuir cantidad";
+    QTest::newRow("disminuir dropped") << "/disminuir_pedido" << 0 << QByteArray()
+                                       << "Error de conexión al disminuir cantidad";
+}
+
+void TestHistorialController::erroresDeCarga() {
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    TestEnv env;
+    TestEnv::shortRetries();
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    auto c = controller(env);
+    QSignalSpy messages(c.get(), &PageController::message);
+    QCoro::waitFor(c->cargarTitulares());
+    QCoro::waitFor(c->cargarPlatos());
+    QCOMPARE(texts(messages), QStringList());
+    DevServer::Fault fault;
+    fault.status = status;
+    fault.body = body;
+    fault.drop = status == 0;
+    faultEverywhere(server, path, fault);
+    QCoro::waitFor(c->cargarTitulares());
+    QCoro::waitFor(c->cargarPlatos());
+    // A failure leaves what was shown in place.
+    QCOMPARE(c->titulares().size(), 3);
+    QCOMPARE(c->platos().size(), 16);
+    c->seleccionarTitular(QStringLiteral("Carlos Ruiz"));
+    QCoro::waitFor(c->buscarMesas());
+    if (path != QLatin1String("/buscar_mesas_por_titular"))
+        QCoro::waitFor(c->seleccionarMesa(QStringLiteral("Terraza 1")));
+    if (path == QLatin1String("/disminuir_pedido"))
+        QCoro::waitFor(c->disminuirPedido(QStringLiteral("Cerveza")));
+    QCOMPARE(texts(messages), QStringList{message});
+    QCOMPARE(messages.first().at(1).value<MessageKind>(), MessageKind::Error);
+    QVERIFY(!c->cargandoTitulares());
+    QVERIFY(!c->buscandoMesas());
+    QVERIFY(!c->cargandoPedidos());
+    QVERIFY(!c->disminuyendo(QStringLiteral("Cerveza")));
+}
+
+void TestHistorialController::eventoMantieneTitularYMesa() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    EventHub hub;
+    auto c = enMesa(env, QStringLiteral("Familia Rojas"), QStringLiteral("Terraza 1"), &hub);
+    c->setComentario(QStringLiteral("para llevar"));
+    c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+    // Another station adds to the same account meanwhile.
+    server.data().pedidos[QStringLiteral("Terraza 1")].append(
+        {QStringLiteral("Empanadas (3)"), 9000, 1, QStringLiteral("Familia Rojas"), QStringLiteral("Mateo Mesero")});
+    const qsizetype cargas = bodiesTo(server, QStringLiteral("/titulares")).size();
+    hub.publish(QJsonObject{{"type", "print_jobs.updated"}});
+    for (const char *type : {"orders.updated", "tables.updated", "menu.updated", "sales.updated"})
+        hub.publish(QJsonObject{{"type", type}});
+    QTRY_COMPARE_WITH_TIMEOUT(c->pedidosActuales().size(), 2, 10000);
+    QCOMPARE(bodiesTo(server, QStringLiteral("/titulares")).size(), cargas + 1);
+    QCOMPARE(c->titularSeleccionado(), std::optional<QString>(QStringLiteral("Familia Rojas")));
+    QCOMPARE(c->mesaSeleccionada(), std::optional<QString>(QStringLiteral("Terraza 1")));
+    QCOMPARE(c->mesasTitular(), (QStringList{"Mesa 1", "Terraza 1"}));
+    QVERIFY(c->carrito().isEmpty());
+    QCOMPARE(c->comentario(), QStringLiteral("para llevar"));
+}
+
+void TestHistorialController::eventoTrasCerrarCuenta() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    EventHub hub;
+    auto c = enMesa(env, QStringLiteral("Laura Gómez"), QStringLiteral("Mesa 4"), &hub);
+    QCOMPARE(c->pedidosActuales().size(), 2);
+    server.data().pedidos.remove(QStringLiteral("Mesa 4"));
+    hub.publish(QJsonObject{{"type", "sales.updated"}});
+    QTRY_COMPARE_WITH_TIMEOUT(c->titulares().size(), 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->cargandoTitulares(), 10000);
+    QVERIFY(!c->titularSeleccionado());
+    QVERIFY(!c->mesaSeleccionada());
+    QVERIFY(c->mesasTitular().isEmpty());
+    QVERIFY(c->pedidosActuales().isEmpty());
+}
+
+QTEST_MAIN(TestHistorialController)
+#include "test_historial_controller.moc"

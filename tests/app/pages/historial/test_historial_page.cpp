@@ -1,0 +1,170 @@
+// The "Historial" page offscreen over its controller and the development server: the layout by
+// width, the empty holder box, a waiter adding to an open account by tapping, and renders in both
+// palettes.
+
+#include "app/pages/historial/historial_controller.h"
+#include "app/pages/historial/historial_page.h"
+#include "app/pages/historial/historial_widgets.h"
+#include "app/pages/pedidos/pedidos_widgets.h"
+#include "support/testenv.h"
+#include "theme/animation.h"
+#include "theme/app_theme.h"
+#include "theme/theme_state.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QCoroTask>
+#include <QTabBar>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+template <typename T>
+QList<T *> shown(QWidget *root, const QString &name) {
+    QList<T *> out;
+    for (T *w : root->findChildren<T *>(name))
+        if (w->isVisible())
+            out << w;
+    return out;
+}
+
+HistorialCard *card(QWidget *root, const QString &name, const QString &nombre) {
+    for (HistorialCard *c : shown<HistorialCard>(root, name))
+        if (c->nombre() == nombre)
+            return c;
+    return nullptr;
+}
+
+} // namespace
+
+class TestHistorialPage : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { motion::setEnabled(false); }
+    void breakpoint_data();
+    void breakpoint();
+    void sinTitulares();
+    void meseroAgregaALaCuenta();
+    void renders();
+
+private:
+    struct Fixture {
+        TestEnv env;
+        std::unique_ptr<PedidosTitularController> controller;
+        std::unique_ptr<PedidosTitularPage> page;
+    };
+    std::unique_ptr<Fixture> open(int width, bool sinPedidos = false) {
+        auto f = std::make_unique<Fixture>();
+        f->env.startServer();
+        f->env.signIn(QStringLiteral("mesero"));
+        if (sinPedidos)
+            f->env.server()->data().pedidos.clear();
+        PageContext c;
+        c.usuarioId = 3;
+        c.rolId = 3;
+        c.businessBase = f->env.server()->baseUrl(DevServer::Business);
+        f->controller = std::make_unique<PedidosTitularController>(c);
+        f->page = std::make_unique<PedidosTitularPage>(f->controller.get());
+        f->page->resize(width, 900);
+        f->page->show();
+        f->controller->activated();
+        (void)QTest::qWaitFor([&] { return f->controller->platos().size() == 16 && !f->controller->cargandoTitulares(); }, 10000);
+        return f;
+    }
+};
+
+void TestHistorialPage::breakpoint_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("desktop");
+    QTest::newRow("759") << 759 << false;
+    QTest::newRow("760") << 760 << true;
+}
+
+void TestHistorialPage::breakpoint() {
+    QFETCH(int, width);
+    QFETCH(bool, desktop);
+    auto f = open(width);
+    QCOMPARE(f->page->isDesktop(), desktop);
+    QCOMPARE(shown<QTabBar>(f->page.get(), QStringLiteral("historialTabs")).size(), desktop ? 0 : 1);
+    if (!desktop) {
+        QTabBar *tabs = shown<QTabBar>(f->page.get(), QStringLiteral("historialTabs")).first();
+        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("Cuenta"));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Pedidos"));
+        QCOMPARE(tabs->tabText(2), QStringLiteral("Agregar"));
+    }
+    // Crossing the breakpoint rebuilds the other layout.
+    f->page->resize(desktop ? 759 : 760, 900);
+    QCOMPARE(f->page->isDesktop(), !desktop);
+}
+
+void TestHistorialPage::sinTitulares() {
+    auto f = open(1280, true);
+    QCOMPARE(shown<QLabel>(f->page.get(), QStringLiteral("sinTitulares")).size(), 1);
+    QCOMPARE(shown<QLabel>(f->page.get(), QStringLiteral("sinTitulares")).first()->text(),
+             QStringLiteral("No hay titulares activos."));
+    auto *buscar = f->page->findChild<QPushButton *>(QStringLiteral("botonBuscarMesas"));
+    QVERIFY(buscar);
+    QVERIFY(!buscar->isEnabled());
+}
+
+void TestHistorialPage::meseroAgregaALaCuenta() {
+    auto f = open(1280);
+    DevServer &server = *f->env.server();
+    QPointer<HistorialCard> titular = card(f->page.get(), QStringLiteral("titularCard"), QStringLiteral("Carlos Ruiz"));
+    QVERIFY(titular);
+    QTest::mouseClick(titular, Qt::LeftButton);
+    auto *buscar = f->page->findChild<QPushButton *>(QStringLiteral("botonBuscarMesas"));
+    QVERIFY(buscar->isEnabled());
+    QTest::mouseClick(buscar, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(card(f->page.get(), QStringLiteral("mesaCard"), QStringLiteral("Terraza 1")), 10000);
+    QTest::mouseClick(card(f->page.get(), QStringLiteral("mesaCard"), QStringLiteral("Terraza 1")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(shown<QWidget>(f->page.get(), QStringLiteral("lineaPedido")).size(), 2, 10000);
+    QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("resumenTotal"))->text(), QStringLiteral("$84000"));
+
+    auto *grid = f->page->findChild<PlatoGrid *>(QStringLiteral("gridPlatos"));
+    const int tinto = int(std::find_if(grid->platos().cbegin(), grid->platos().cend(),
+                                       [](const api::Plato &p) { return p.nombre == QLatin1String("Tinto"); }) -
+                          grid->platos().cbegin());
+    grid->verticalScrollBar()->setValue(int(grid->cellRect(tinto).top()) + grid->verticalScrollBar()->value());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(tinto).center().toPoint());
+    QCOMPARE(f->controller->cantidadEnCarrito(QStringLiteral("Tinto")), 1);
+    QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelNuevoTotal"))->text(), QStringLiteral("Nuevo total: $3000"));
+
+    QTest::mouseClick(f->page->findChild<QPushButton *>(QStringLiteral("botonEnviar")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(shown<QWidget>(f->page.get(), QStringLiteral("lineaPedido")).size(), 3, 10000);
+    QCOMPARE(server.requests(DevServer::Business, QStringLiteral("/realizar_pedido")).size(), 1);
+    QCOMPARE(server.data().unidades(QStringLiteral("Terraza 1"), QStringLiteral("Tinto")), 1);
+    QCOMPARE(f->controller->titularSeleccionado(), std::optional<QString>(QStringLiteral("Carlos Ruiz")));
+    QCOMPARE(f->controller->mesaSeleccionada(), std::optional<QString>(QStringLiteral("Terraza 1")));
+    QVERIFY(card(f->page.get(), QStringLiteral("mesaCard"), QStringLiteral("Terraza 1"))->isSelected());
+    QCOMPARE(shown<QLabel>(f->page.get(), QStringLiteral("carritoVacio")).size(), 1);
+}
+
+void TestHistorialPage::renders() {
+    const QString dir = qEnvironmentVariable("HISTORIAL_RENDER_DIR", QDir::tempPath() + QStringLiteral("/historial-renders"));
+    QDir().mkpath(dir);
+    OrvaneVisuals::followThemeState(ThemeVariant::HomeShell);
+    for (bool dark : {false, true}) {
+        ThemeState::current().setDark(dark);
+        for (int width : {759, 1280}) {
+            auto f = open(width);
+            f->controller->seleccionarTitular(QStringLiteral("Familia Rojas"));
+            QCoro::waitFor(f->controller->buscarMesas());
+            QCoro::waitFor(f->controller->seleccionarMesa(QStringLiteral("Mesa 1")));
+            f->controller->agregarAlCarrito(QStringLiteral("Arepa de choclo"), 8000);
+            QTest::qWait(50); // one layout pass, as on screen
+            const QImage image = f->page->grab().toImage();
+            QVERIFY(!image.isNull());
+            image.save(QStringLiteral("%1/historial-%2-%3.png").arg(dir).arg(width).arg(dark ? "dark" : "light"));
+        }
+    }
+    ThemeState::current().setDark(false);
+    OrvaneVisuals::followThemeState(ThemeVariant::Standard);
+}
+
+QTEST_MAIN(TestHistorialPage)
+#include "test_historial_page.moc"
