@@ -7,6 +7,7 @@
 #include "app/pages/inventario/inventario_controller.h"
 #include "app/pages/pedidos/pedidos_page.h"
 #include "app/pages/siigo/siigo_controller.h"
+#include "app/pages/ventas/ventas_page.h"
 
 namespace tabs {
 namespace {
@@ -28,7 +29,7 @@ QList<TabEntry> builtIn() {
         {QStringLiteral("Pedidos"), QStringLiteral("restaurant_menu"), {Administrador, Mesero}, false,
          pedidos::factory()},
         {QStringLiteral("Historial"), QStringLiteral("history"), {Administrador, Caja, Mesero}, false, placeholder()},
-        {QStringLiteral("Ventas"), QStringLiteral("receipt"), {Administrador, Caja}, false, placeholder()},
+        {QStringLiteral("Ventas"), QStringLiteral("receipt"), {Administrador, Caja}, false, ventas::factory()},
         {QStringLiteral("Caja"), QStringLiteral("point_of_sale"), {Administrador, Caja}, false, caja::factory()},
         {QStringLiteral("Comandas"), QStringLiteral("receipt_long"), {Administrador, Mesero, Cocina}, false,
          comandas::factory()},
