@@ -6,6 +6,7 @@
 #include "app/pages/ventas/ventas_page.h"
 #include "app/pages/ventas/ventas_widgets.h"
 #include "support/testenv.h"
+#include "theme/app_theme.h"
 #include "theme/dialogs.h"
 #include "theme/theme_state.h"
 
@@ -147,6 +148,8 @@ void TestVentasPage::renders_data() {
 void TestVentasPage::renders() {
     QFETCH(bool, dark);
     QFETCH(int, width);
+    // The palette and style sheet the shell applies, so labels follow the theme as on screen.
+    OrvaneVisuals::followThemeState();
     ThemeState::current().setDark(dark);
     Fixture f;
     f.page->resize(width, 760);
