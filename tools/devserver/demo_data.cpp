@@ -83,21 +83,41 @@ DemoData DemoData::seed() {
     d.recetas.append(QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("plato_id"), 1},
                                  {QStringLiteral("producto_id"), 2}, {QStringLiteral("cantidad"), 0.15}});
 
-    // Closed accounts of the last three weeks, a few per day.
+    // Closed accounts of the last three weeks and of today, a few a day, each with its dishes; the
+    // amounts follow the menu (subtotal = sum of the lines, total with the 8 % service).
     const QDate today = QDate::currentDate();
+    const QStringList titulares = {QStringLiteral("Familia Pérez"), QStringLiteral("Cliente general"),
+                                   QStringLiteral("Andrés Gómez"), QStringLiteral("Oficina Nativa"),
+                                   QStringLiteral("Lucía Restrepo")};
     id = 1;
-    for (int day = 20; day >= 1; --day) {
+    for (int day = 20; day >= 0; --day) {
         const QDate date = today.addDays(-day);
-        const int count = 2 + (day % 3);
+        const int count = day == 0 ? 6 : 2 + (day % 3);
         for (int k = 0; k < count; ++k) {
-            const double total = 38000 + ((day * 7919 + k * 104729) % 90) * 1000;
+            QJsonArray items;
+            double subtotal = 0;
+            const int lineas = 1 + (day + k) % 3;
+            for (int l = 0; l < lineas; ++l) {
+                const QJsonObject plato = d.platos.at((day * 5 + k * 3 + l * 7) % d.platos.size()).toObject();
+                const int cantidad = 1 + (day + k + l) % 3;
+                const double linea = plato.value(QStringLiteral("precio")).toDouble() * cantidad;
+                subtotal += linea;
+                items.append(QJsonObject{{QStringLiteral("nombre"), plato.value(QStringLiteral("nombre"))},
+                                         {QStringLiteral("cantidad"), cantidad},
+                                         {QStringLiteral("total"), linea}});
+            }
+            const QString hora = QStringLiteral("%1:%2:00").arg(12 + k).arg(5 + k * 7, 2, 10, QLatin1Char('0'));
+            const QString cuando = QString(date.toString(Qt::ISODate) + QLatin1Char(' ') + hora);
             d.ventas.append(QJsonObject{
                 {QStringLiteral("id"), id++},
                 {QStringLiteral("mesa"), d.mesas.at((day + k) % d.mesas.size())},
-                {QStringLiteral("titular"), k % 2 ? QStringLiteral("Cliente general") : QStringLiteral("Familia Pérez")},
+                {QStringLiteral("titular"), titulares.at((day + k) % titulares.size())},
                 {QStringLiteral("mesero"), k % 2 ? QStringLiteral("Mateo Mesero") : QStringLiteral("Marta Mesera")},
-                {QStringLiteral("total"), total},
-                {QStringLiteral("fecha"), QString(date.toString(Qt::ISODate) + QStringLiteral(" %1:%2:00").arg(12 + k * 2).arg(15 + k, 2, 10, QLatin1Char('0')))},
+                {QStringLiteral("items"), items},
+                {QStringLiteral("subtotal"), subtotal},
+                {QStringLiteral("total"), subtotal * 1.08},
+                {QStringLiteral("fecha"), cuando},
+                {QStringLiteral("created_at"), cuando},
             });
         }
     }
@@ -160,6 +180,24 @@ const DemoAccount *DemoData::account(int id) const {
         if (a.id == id)
             return &a;
     return nullptr;
+}
+
+QJsonArray DemoData::ventasDelDia(const QString &fecha) const {
+    QJsonArray out;
+    for (const QJsonValue &v : ventas) {
+        if (fecha.isEmpty() || v.toObject().value(QStringLiteral("fecha")).toString().startsWith(fecha))
+            out.append(v);
+    }
+    return out;
+}
+
+qsizetype DemoData::ventaIndex(const QString &id) const {
+    for (qsizetype i = 0; i < ventas.size(); ++i) {
+        const QJsonValue v = ventas.at(i).toObject().value(QStringLiteral("id"));
+        if (QString::number(v.toInteger()) == id || v.toString() == id)
+            return i;
+    }
+    return -1;
 }
 
 QJsonObject DemoData::plato(const QString &nombre) const {

@@ -69,6 +69,11 @@ struct DemoData {
     // The jobs of `destino` (all when empty) created on `fecha` (any day when empty), newest first.
     QJsonArray historialPrintJobs(const QString &destino, const QString &fecha) const;
 
+    // Closed accounts of `fecha` ("yyyy-MM-dd"; every day when empty), in the order they were closed.
+    QJsonArray ventasDelDia(const QString &fecha) const;
+    // Index of closed account `id` in ventas, or -1.
+    qsizetype ventaIndex(const QString &id) const;
+
     static DemoData seed();
     const DemoAccount *account(const QString &username) const;
     const DemoAccount *account(int id) const;

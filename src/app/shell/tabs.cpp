@@ -8,6 +8,7 @@
 #include "app/pages/inventario/inventario_controller.h"
 #include "app/pages/pedidos/pedidos_page.h"
 #include "app/pages/siigo/siigo_controller.h"
+#include "app/pages/ventas/ventas_page.h"
 
 namespace tabs {
 namespace {
@@ -24,12 +25,12 @@ QList<TabEntry> builtIn() {
         {QStringLiteral("Inicio"), QStringLiteral("dashboard"), {}, true, inicio::factory()},
         {QStringLiteral("Inventario"), QStringLiteral("inventory_2"), {Administrador, Cocina}, false,
          inventario::factory()},
-        // TODO: the orders by holder, the sales history, the waiter accounts and the assistant replace
-        // these placeholders.
+        // TODO: the waiter accounts and the assistant replace these placeholders.
         {QStringLiteral("Pedidos"), QStringLiteral("restaurant_menu"), {Administrador, Mesero}, false,
          pedidos::factory()},
-        {QStringLiteral("Historial"), QStringLiteral("history"), {Administrador, Caja, Mesero}, false, historial::factory()},
-        {QStringLiteral("Ventas"), QStringLiteral("receipt"), {Administrador, Caja}, false, placeholder()},
+        {QStringLiteral("Historial"), QStringLiteral("history"), {Administrador, Caja, Mesero}, false,
+         historial::factory()},
+        {QStringLiteral("Ventas"), QStringLiteral("receipt"), {Administrador, Caja}, false, ventas::factory()},
         {QStringLiteral("Caja"), QStringLiteral("point_of_sale"), {Administrador, Caja}, false, caja::factory()},
         {QStringLiteral("Comandas"), QStringLiteral("receipt_long"), {Administrador, Mesero, Cocina}, false,
          comandas::factory()},

@@ -1,0 +1,233 @@
+#include "app/pages/ventas/ventas_controller.h"
+
+#include "common/json_readers.h"
+#include "common/money.h"
+#include "net/api.h"
+#include "net/secure_http.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QPointer>
+#include <QUrlQuery>
+
+namespace ventas::detail {
+
+namespace {
+
+// The text of a field; absent and null give the empty text.
+QString texto(const QJsonValue &value) {
+    return value.isUndefined() || value.isNull() ? QString() : json::readString(value);
+}
+
+} // namespace
+
+double leerNumero(const QJsonValue &value) {
+    return json::toDouble(value);
+}
+
+QString money(const QJsonValue &value) {
+    return money::pesos(leerNumero(value));
+}
+
+QJsonObject responseMap(int status, const QByteArray &body) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error == QJsonParseError::NoError && doc.isObject())
+        return doc.object();
+    const QString text = QString::fromUtf8(body).trimmed();
+    if (text.isEmpty())
+        return {{QStringLiteral("error"), QStringLiteral("Servidor %1 sin respuesta").arg(status)}};
+    return {{QStringLiteral("error"), QString(QStringLiteral("Servidor %1: ").arg(status) + QString::fromUtf8(body))}};
+}
+
+QString mensaje(const QJsonObject &answer) {
+    for (const auto *key : {"message", "error"}) {
+        const QJsonValue v = answer.value(QLatin1String(key));
+        if (!v.isUndefined() && !v.isNull())
+            return json::readString(v);
+    }
+    return QStringLiteral("Listo");
+}
+
+QByteArray cuerpoEdicion(const VentasController::Edicion &edicion) {
+    return api::orderedJson({{QStringLiteral("titular"), edicion.titular.trimmed()},
+                             {QStringLiteral("mesa"), edicion.mesa.trimmed()},
+                             {QStringLiteral("fecha"), edicion.fecha.trimmed()},
+                             {QStringLiteral("subtotal"), leerNumero(QJsonValue(edicion.subtotal))}});
+}
+
+QString fechaTexto(QDate date) {
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString titular(const QJsonObject &venta) {
+    const QJsonValue v = venta.value(QStringLiteral("titular"));
+    return v.isUndefined() || v.isNull() ? QStringLiteral("Sin titular") : json::readString(v);
+}
+
+QString mesaYHora(const QJsonObject &venta) {
+    return texto(venta.value(QStringLiteral("mesa"))) + QStringLiteral(" - ") +
+           texto(venta.value(QStringLiteral("created_at")));
+}
+
+QList<QJsonObject> items(const QJsonObject &venta) {
+    return json::mapList(venta.value(QStringLiteral("items")));
+}
+
+QString cantidad(const QJsonObject &item) {
+    const QJsonValue v = item.value(QStringLiteral("cantidad"));
+    return v.isUndefined() || v.isNull() ? QStringLiteral("1") : json::readString(v);
+}
+
+} // namespace ventas::detail
+
+using namespace ventas;
+
+namespace {
+
+const secure_http::Headers &jsonHeaders() {
+    static const secure_http::Headers headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
+    return headers;
+}
+
+} // namespace
+
+void VentasController::activated() {
+    if (isDisposed() || m_iniciado)
+        return;
+    m_iniciado = true;
+    setFecha(detail::fechaTexto(QDate::currentDate()));
+    (void)cargarVentas();
+}
+
+void VentasController::setFecha(const QString &fecha) {
+    if (fecha == m_fecha)
+        return;
+    m_fecha = fecha;
+    emit fechaChanged(m_fecha);
+}
+
+double VentasController::subtotalDia() const {
+    double sum = 0;
+    for (const QJsonObject &venta : m_ventas)
+        sum += detail::leerNumero(venta.value(QStringLiteral("subtotal")));
+    return sum;
+}
+
+QDate VentasController::fechaInicialSelector() const {
+    const QDate parsed = QDate::fromString(m_fecha.trimmed(), QStringLiteral("yyyy-M-d"));
+    if (!parsed.isValid())
+        return fechaMaxima();
+    return std::clamp(parsed, fechaMinima(), fechaMaxima());
+}
+
+void VentasController::setCargando(bool on) {
+    if (m_cargando == on)
+        return;
+    m_cargando = on;
+    emit cargandoChanged(on);
+}
+
+QCoro::Task<> VentasController::cargarVentas() {
+    if (isDisposed())
+        co_return;
+    QPointer self(this);
+    setCargando(true);
+    QUrlQuery query;
+    const QString fecha = m_fecha.trimmed();
+    if (!fecha.isEmpty())
+        query.addQueryItem(QStringLiteral("fecha"), fecha);
+    const secure_http::Result r =
+        co_await secure_http::get(api::join(context().businessBase, QLatin1String(api::kVentasCuentas), query));
+    if (!self || isDisposed())
+        co_return;
+    if (!r.ok) {
+        // Nothing for the user: the previous list stays and a refresh tries again.
+        qWarning() << "ventas: no se pudo cargar:" << r.error;
+    } else if (r.status() == 200) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(r.body(), &error);
+        if (error.error != QJsonParseError::NoError) {
+            qWarning() << "ventas: respuesta ilegible:" << error.errorString();
+        } else if (doc.isArray()) {
+            QList<QJsonObject> list;
+            const QJsonArray array = doc.array();
+            list.reserve(array.size());
+            bool valid = true;
+            for (const QJsonValue &v : array) {
+                if (!v.isObject()) {
+                    valid = false;
+                    break;
+                }
+                list.append(v.toObject());
+            }
+            if (valid) {
+                m_ventas = std::move(list);
+                emit ventasChanged();
+            } else {
+                qWarning() << "ventas: un elemento de la lista no es una cuenta";
+            }
+        }
+    }
+    setCargando(false);
+}
+
+QCoro::Task<> VentasController::seleccionarFecha(QDate fecha) {
+    if (isDisposed() || !fecha.isValid())
+        co_return;
+    setFecha(detail::fechaTexto(fecha));
+    co_await cargarVentas();
+}
+
+QCoro::Task<> VentasController::editarVenta(QJsonObject venta, Edicion edicion) {
+    if (isDisposed())
+        co_return;
+    QPointer self(this);
+    const QString id = json::readString(venta.value(QStringLiteral("id")));
+    const QByteArray body = detail::cuerpoEdicion(edicion);
+    const QUrl base = context().businessBase;
+    secure_http::Result r = co_await secure_http::put(api::join(base, api::ventaCuenta(id)), body, jsonHeaders());
+    if (!self || isDisposed())
+        co_return;
+    if (r.ok && r.status() != 200) {
+        r = co_await secure_http::post(api::join(base, api::ventaCuentaUpdate(id)), body, jsonHeaders());
+        if (!self || isDisposed())
+            co_return;
+    }
+    if (!r.ok) {
+        notify(QStringLiteral("No se pudo actualizar: ") + r.error, MessageKind::Error);
+        co_return;
+    }
+    const bool done = r.status() == 200;
+    notify(detail::mensaje(detail::responseMap(r.status(), r.body())), done ? MessageKind::Success : MessageKind::Error);
+    if (done)
+        co_await cargarVentas();
+}
+
+QCoro::Task<> VentasController::eliminarVenta(QJsonObject venta) {
+    if (isDisposed())
+        co_return;
+    QPointer self(this);
+    const QJsonValue idValue = venta.value(QStringLiteral("id"));
+    const QString id = json::readString(idValue);
+    const QUrl base = context().businessBase;
+    secure_http::Result r = co_await secure_http::del(api::join(base, api::ventaCuenta(id)), jsonHeaders());
+    if (!self || isDisposed())
+        co_return;
+    if (r.ok && r.status() != 200) {
+        const QByteArray body = api::orderedJson({{QStringLiteral("id"), idValue}});
+        r = co_await secure_http::post(api::join(base, api::ventaCuentaDelete(id)), body, jsonHeaders());
+        if (!self || isDisposed())
+            co_return;
+    }
+    if (!r.ok) {
+        notify(QStringLiteral("No se pudo eliminar: ") + r.error, MessageKind::Error);
+        co_return;
+    }
+    const bool done = r.status() == 200;
+    notify(detail::mensaje(detail::responseMap(r.status(), r.body())), done ? MessageKind::Success : MessageKind::Error);
+    if (done)
+        co_await cargarVentas();
+}

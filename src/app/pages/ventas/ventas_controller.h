@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/shell/page_controller.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QDate>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+// The "Ventas" page's state and operations: the accounts closed at the cash register on one day,
+// their count and subtotal, and the corrections of a closed account. The writes use PUT and DELETE
+// first and repeat as a POST to a sub-path when not answered 200, for networks that only let GET
+// and POST through.
+class VentasController : public PageController {
+    Q_OBJECT
+public:
+    using PageController::PageController;
+
+    // The first visit sets today's date and loads; later visits keep what is shown.
+    void activated() override;
+
+    // The date input ("yyyy-MM-dd" when set from here; the user's text as it is otherwise).
+    QString fecha() const { return m_fecha; }
+    void setFecha(const QString &fecha);
+    const QList<QJsonObject> &ventas() const { return m_ventas; }
+    bool cargando() const { return m_cargando; }
+    // Sum of `subtotal` over the loaded accounts.
+    double subtotalDia() const;
+
+    // Date picker bounds: 1 January 2023 to today; the initial date is the input's date clamped
+    // into them, or today when the input is no date.
+    static QDate fechaMinima() { return QDate(2023, 1, 1); }
+    static QDate fechaMaxima() { return QDate::currentDate(); }
+    QDate fechaInicialSelector() const;
+
+    // GET /ventas_cuentas (with `fecha` when the trimmed input is not empty). A status other than
+    // 200 or a failed load keeps the previous list and shows nothing.
+    QCoro::Task<> cargarVentas();
+    // A date picked: written into the input, then the list is loaded.
+    QCoro::Task<> seleccionarFecha(QDate fecha);
+
+    // The edit dialog's inputs, as typed.
+    struct Edicion {
+        QString titular;
+        QString mesa;
+        QString fecha;
+        QString subtotal;
+    };
+    // PUT, falling back to POST .../update; the answer's message, a reload on 200.
+    QCoro::Task<> editarVenta(QJsonObject venta, Edicion edicion);
+    // DELETE, falling back to POST .../delete with {id}; the answer's message, a reload on 200.
+    QCoro::Task<> eliminarVenta(QJsonObject venta);
+
+signals:
+    void ventasChanged();
+    void cargandoChanged(bool cargando);
+    void fechaChanged(const QString &fecha);
+
+private:
+    void setCargando(bool on);
+
+    QString m_fecha;
+    QList<QJsonObject> m_ventas;
+    bool m_cargando = false;
+    bool m_iniciado = false;
+};
+
+namespace ventas::detail {
+
+// "$" + the amount rounded to whole pesos, no thousands separator; the value read leniently.
+QString money(const QJsonValue &value);
+// A number as it is; any other value through its text, parsed with a point as decimal separator;
+// absent or unparsable give 0.
+double leerNumero(const QJsonValue &value);
+// A write's answer as an object: the body when it is a JSON object, else
+// {"error": "Servidor <status>: <body>"} or {"error": "Servidor <status> sin respuesta"}.
+QJsonObject responseMap(int status, const QByteArray &body);
+// The answer's `message`, else its `error`, else "Listo".
+QString mensaje(const QJsonObject &answer);
+// {titular, mesa, fecha, subtotal} in that order: the texts trimmed, the subtotal a number.
+QByteArray cuerpoEdicion(const VentasController::Edicion &edicion);
+// "yyyy-MM-dd".
+QString fechaTexto(QDate date);
+// What a card shows.
+QString titular(const QJsonObject &venta);           // "Sin titular" when absent
+QString mesaYHora(const QJsonObject &venta);         // mesa + " - " + created_at
+QList<QJsonObject> items(const QJsonObject &venta);  // none when `items` is no list
+QString cantidad(const QJsonObject &item);           // as received; "1" when absent
+
+} // namespace ventas::detail

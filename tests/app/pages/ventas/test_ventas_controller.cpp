@@ -1,0 +1,350 @@
+// The sales history's controller, headless, against the development server on loopback: the day's
+// load and its failures, the two writes with their POST fallbacks and the answers' messages, and
+// what a card reads from an account.
+
+#include "app/pages/ventas/ventas_controller.h"
+#include "common/money.h"
+#include "support/testenv.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace ventas;
+
+namespace {
+
+QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+
+// A signed-in cash desk with the page's controller, loaded once (today).
+struct Ventas {
+    TestEnv env;
+    DevServer &server;
+    std::unique_ptr<VentasController> c;
+    std::unique_ptr<QSignalSpy> messages;
+
+    Ventas() : server(env.startServer()) {
+        TestEnv::shortRetries();
+        env.signIn(QStringLiteral("caja"));
+        PageContext ctx;
+        ctx.rolId = 2;
+        ctx.businessBase = server.baseUrl(DevServer::Business);
+        c = std::make_unique<VentasController>(ctx);
+        messages = std::make_unique<QSignalSpy>(c.get(), &PageController::message);
+    }
+    void start() {
+        c->activated();
+        QTRY_VERIFY(!c->cargando());
+    }
+    void wait(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+    QString last() const { return messages->isEmpty() ? QString() : messages->last().at(0).toString(); }
+    QList<DevServer::Request> log(const QByteArray &method, const QString &path) const {
+        QList<DevServer::Request> out;
+        for (const DevServer::Request &r : server.requests())
+            if (r.method == method && r.path == path)
+                out << r;
+        return out;
+    }
+    // Both servers answer the same (the local server would otherwise answer for a failing cloud).
+    void answer(const QByteArray &method, const QString &path, int status, const QByteArray &body) {
+        DevServer::Fault f;
+        f.status = status;
+        f.body = body;
+        f.method = method;
+        server.setFault(DevServer::Business, path, f);
+        server.setFault(DevServer::Local, path, f);
+    }
+    QJsonObject venta(qint64 id) const {
+        for (const QJsonObject &v : c->ventas())
+            if (v.value(QStringLiteral("id")).toInteger() == id)
+                return v;
+        return {};
+    }
+    qint64 firstId() const { return c->ventas().first().value(QStringLiteral("id")).toInteger(); }
+};
+
+} // namespace
+
+class TestVentasController : public QObject {
+    Q_OBJECT
+private slots:
+    void startLoadsTodayWithItsDate();
+    void anEmptyDateAsksWithoutQuery();
+    void aLoadThatFailsKeepsTheList_data();
+    void aLoadThatFailsKeepsTheList();
+    void pickingADateLoadsThatDay();
+    void refusedPutFallsBackToUpdate();
+    void deleteAnsweredOkNeedsNoFallback();
+    void refusedDeleteFallsBackWithTheId();
+    void writeAnswersThatAreNoObject_data();
+    void writeAnswersThatAreNoObject();
+    void aWriteWithoutAnswerSaysSo();
+    void lettersInTheSubtotalSaveZero();
+    void subtotalOfTheDayIsTheSumRounded();
+    void moneyText_data();
+    void moneyText();
+    void cardTexts();
+    void datePickerIsClamped_data();
+    void datePickerIsClamped();
+    void answersAfterDisposeChangeNothing();
+};
+
+void TestVentasController::startLoadsTodayWithItsDate() {
+    Ventas v;
+    v.start();
+    QCOMPARE(v.c->fecha(), today());
+    const auto gets = v.log("GET", QStringLiteral("/ventas_cuentas"));
+    QCOMPARE(gets.size(), 1);
+    QCOMPARE(gets.first().query.queryItemValue(QStringLiteral("fecha")), today());
+    // The demo closes six accounts today.
+    QCOMPARE(v.c->ventas().size(), 6);
+    for (const QJsonObject &venta : v.c->ventas())
+        QVERIFY(venta.value(QStringLiteral("fecha")).toString().startsWith(today()));
+    QVERIFY(v.messages->isEmpty());
+    // A second visit keeps what is shown.
+    v.c->activated();
+    QCOMPARE(v.log("GET", QStringLiteral("/ventas_cuentas")).size(), 1);
+}
+
+void TestVentasController::anEmptyDateAsksWithoutQuery() {
+    Ventas v;
+    v.c->setFecha(QStringLiteral("   "));
+    v.wait(v.c->cargarVentas());
+    const auto gets = v.log("GET", QStringLiteral("/ventas_cuentas"));
+    QCOMPARE(gets.size(), 1);
+    QVERIFY(gets.first().query.isEmpty());
+    QCOMPARE(v.c->ventas().size(), v.server.data().ventas.size());
+}
+
+void TestVentasController::aLoadThatFailsKeepsTheList_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("an element is no object") << 200 << QByteArray(R"([{"id":1,"subtotal":5000},7])");
+    QTest::newRow("not json") << 200 << QByteArray("<html>oops</html>");
+    QTest::newRow("an object, not a list") << 200 << QByteArray(R"({"ventas":[]})");
+    QTest::newRow("status 500") << 500 << QByteArray("[]");
+    QTest::newRow("status 404 with a list") << 404 << QByteArray(R"([{"id":1}])");
+}
+
+void TestVentasController::aLoadThatFailsKeepsTheList() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    Ventas v;
+    v.start();
+    const QList<QJsonObject> before = v.c->ventas();
+    QVERIFY(!before.isEmpty());
+    v.answer("GET", QStringLiteral("/ventas_cuentas"), status, body);
+    QSignalSpy loading(v.c.get(), &VentasController::cargandoChanged);
+    v.wait(v.c->cargarVentas());
+    QCOMPARE(v.c->ventas(), before);
+    QVERIFY(!v.c->cargando());
+    QCOMPARE(loading.size(), 2);
+    QVERIFY(v.messages->isEmpty());
+}
+
+void TestVentasController::pickingADateLoadsThatDay() {
+    Ventas v;
+    v.start();
+    const QDate ayer = QDate::currentDate().addDays(-1);
+    v.wait(v.c->seleccionarFecha(ayer));
+    QCOMPARE(v.c->fecha(), ayer.toString(QStringLiteral("yyyy-MM-dd")));
+    QCOMPARE(v.log("GET", QStringLiteral("/ventas_cuentas")).last().query.queryItemValue(QStringLiteral("fecha")),
+             ayer.toString(QStringLiteral("yyyy-MM-dd")));
+    QVERIFY(!v.c->ventas().isEmpty());
+    for (const QJsonObject &venta : v.c->ventas())
+        QVERIFY(venta.value(QStringLiteral("fecha")).toString().startsWith(v.c->fecha()));
+}
+
+void TestVentasController::refusedPutFallsBackToUpdate() {
+    Ventas v;
+    v.start();
+    const qint64 id = v.firstId();
+    const QString path = QStringLiteral("/ventas_cuentas/%1").arg(id);
+    v.answer("PUT", path, 405, QByteArray(R"({"error":"Metodo no permitido"})"));
+    v.wait(v.c->editarVenta(v.venta(id), {QStringLiteral("  Ana Ruiz "), QStringLiteral("Mesa 3"), today(),
+                                          QStringLiteral("50500.4")}));
+    const QByteArray expected =
+        QByteArray(R"({"titular":"Ana Ruiz","mesa":"Mesa 3","fecha":")") + today().toUtf8() + R"(","subtotal":50500.4})";
+    const auto puts = v.log("PUT", path);
+    const auto posts = v.log("POST", path + QStringLiteral("/update"));
+    QCOMPARE(puts.size(), 1);
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(puts.first().body, expected);
+    QCOMPARE(posts.first().body, expected);
+    QCOMPARE(posts.first().header("Content-Type"), QByteArray("application/json"));
+    QCOMPARE(v.last(), QStringLiteral("Venta actualizada"));
+    // Reloaded: the corrected account as the server now holds it.
+    QCOMPARE(v.log("GET", QStringLiteral("/ventas_cuentas")).size(), 2);
+    QCOMPARE(v.venta(id).value(QStringLiteral("titular")).toString(), QStringLiteral("Ana Ruiz"));
+    QCOMPARE(v.venta(id).value(QStringLiteral("subtotal")).toDouble(), 50500.4);
+}
+
+void TestVentasController::deleteAnsweredOkNeedsNoFallback() {
+    Ventas v;
+    v.start();
+    const qint64 id = v.firstId();
+    const QString path = QStringLiteral("/ventas_cuentas/%1").arg(id);
+    v.wait(v.c->eliminarVenta(v.venta(id)));
+    QCOMPARE(v.log("DELETE", path).size(), 1);
+    QCOMPARE(v.log("POST", path + QStringLiteral("/delete")).size(), 0);
+    QCOMPARE(v.last(), QStringLiteral("Venta eliminada"));
+    QCOMPARE(v.log("GET", QStringLiteral("/ventas_cuentas")).size(), 2);
+    QCOMPARE(v.c->ventas().size(), 5);
+    QVERIFY(v.venta(id).isEmpty());
+}
+
+void TestVentasController::refusedDeleteFallsBackWithTheId() {
+    Ventas v;
+    v.start();
+    const qint64 id = v.firstId();
+    const QString path = QStringLiteral("/ventas_cuentas/%1").arg(id);
+    v.answer("DELETE", path, 405, QByteArray());
+    v.wait(v.c->eliminarVenta(v.venta(id)));
+    const auto posts = v.log("POST", path + QStringLiteral("/delete"));
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts.first().body, QByteArray(R"({"id":)") + QByteArray::number(id) + '}');
+    QCOMPARE(v.last(), QStringLiteral("Venta eliminada"));
+    QCOMPARE(v.c->ventas().size(), 5);
+}
+
+void TestVentasController::writeAnswersThatAreNoObject_data() {
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected");
+    const QByteArray page("<html><body>Error interno del servidor</body></html>");
+    const QString pageMessage = QStringLiteral("Servidor 500: <html><body>Error interno del servidor</body></html>");
+    QTest::newRow("edit, 500 page") << true << 500 << page << pageMessage;
+    QTest::newRow("delete, 500 page") << false << 500 << page << pageMessage;
+    QTest::newRow("edit, empty 502") << true << 502 << QByteArray(" \n") << QStringLiteral("Servidor 502 sin respuesta");
+    QTest::newRow("delete, empty 502") << false << 502 << QByteArray() << QStringLiteral("Servidor 502 sin respuesta");
+    QTest::newRow("edit, object without texts") << true << 409 << QByteArray(R"({"ok":false})") << QStringLiteral("Listo");
+}
+
+void TestVentasController::writeAnswersThatAreNoObject() {
+    QFETCH(bool, edit);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+    Ventas v;
+    v.start();
+    const qint64 id = v.firstId();
+    const QString path = QStringLiteral("/ventas_cuentas/%1").arg(id);
+    v.answer(edit ? "PUT" : "DELETE", path, status, body);
+    v.answer("POST", path + (edit ? QStringLiteral("/update") : QStringLiteral("/delete")), status, body);
+    if (edit)
+        v.wait(v.c->editarVenta(v.venta(id), {QStringLiteral("X"), QStringLiteral("Mesa 1"), today(), QStringLiteral("1")}));
+    else
+        v.wait(v.c->eliminarVenta(v.venta(id)));
+    QCOMPARE(v.last(), expected);
+    QCOMPARE(v.messages->size(), 1);
+    QCOMPARE(v.messages->last().at(1).value<MessageKind>(), MessageKind::Error);
+    // Nothing was applied, nothing reloaded.
+    QCOMPARE(v.log("GET", QStringLiteral("/ventas_cuentas")).size(), 1);
+    QCOMPARE(v.c->ventas().size(), 6);
+}
+
+void TestVentasController::aWriteWithoutAnswerSaysSo() {
+    Ventas v;
+    v.start();
+    const QJsonObject venta = v.venta(v.firstId());
+    v.server.setDown(DevServer::Business, true);
+    v.server.setDown(DevServer::Local, true);
+    v.wait(v.c->editarVenta(venta, {QStringLiteral("X"), QStringLiteral("Mesa 1"), today(), QStringLiteral("1")}));
+    QVERIFY2(v.last().startsWith(QStringLiteral("No se pudo actualizar: ")), qPrintable(v.last()));
+    v.wait(v.c->eliminarVenta(venta));
+    QVERIFY2(v.last().startsWith(QStringLiteral("No se pudo eliminar: ")), qPrintable(v.last()));
+    QCOMPARE(v.c->ventas().size(), 6);
+}
+
+void TestVentasController::lettersInTheSubtotalSaveZero() {
+    Ventas v;
+    v.start();
+    const qint64 id = v.firstId();
+    v.wait(v.c->editarVenta(v.venta(id), {QStringLiteral("Ana"), QStringLiteral("Mesa 2"), today(), QStringLiteral("12abc")}));
+    const auto puts = v.log("PUT", QStringLiteral("/ventas_cuentas/%1").arg(id));
+    QCOMPARE(puts.size(), 1);
+    QVERIFY2(puts.first().body.endsWith(R"("subtotal":0})"), puts.first().body.constData());
+    QCOMPARE(v.venta(id).value(QStringLiteral("subtotal")).toDouble(), 0.0);
+}
+
+void TestVentasController::subtotalOfTheDayIsTheSumRounded() {
+    Ventas v;
+    const QByteArray list = R"([{"id":1,"subtotal":1000.3},{"id":2,"subtotal":"2000.3"},{"id":3,"subtotal":"abc"},{"id":4}])";
+    v.answer("GET", QStringLiteral("/ventas_cuentas"), 200, list);
+    v.start();
+    QCOMPARE(v.c->ventas().size(), 4);
+    QCOMPARE(v.c->subtotalDia(), 3000.6);
+    QCOMPARE(money::pesos(v.c->subtotalDia()), QStringLiteral("$3001"));
+}
+
+void TestVentasController::moneyText_data() {
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("whole") << QJsonValue(38000) << QStringLiteral("$38000");
+    QTest::newRow("half up") << QJsonValue(1234.5) << QStringLiteral("$1235");
+    QTest::newRow("text") << QJsonValue(QStringLiteral("1500.4")) << QStringLiteral("$1500");
+    QTest::newRow("letters") << QJsonValue(QStringLiteral("12abc")) << QStringLiteral("$0");
+    QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << QStringLiteral("$0");
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null) << QStringLiteral("$0");
+}
+
+void TestVentasController::moneyText() {
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, expected);
+    QCOMPARE(detail::money(value), expected);
+}
+
+void TestVentasController::cardTexts() {
+    const QJsonObject sinItems{{QStringLiteral("id"), 9}, {QStringLiteral("mesa"), QStringLiteral("Barra")},
+                               {QStringLiteral("created_at"), QStringLiteral("2026-03-01 13:05:00")}};
+    QCOMPARE(detail::titular(sinItems), QStringLiteral("Sin titular"));
+    QCOMPARE(detail::mesaYHora(sinItems), QStringLiteral("Barra - 2026-03-01 13:05:00"));
+    QVERIFY(detail::items(sinItems).isEmpty());
+    QVERIFY(detail::items(QJsonObject{{QStringLiteral("items"), QStringLiteral("x")}}).isEmpty());
+    const QJsonObject item{{QStringLiteral("nombre"), QStringLiteral("Ajiaco")}, {QStringLiteral("total"), 28000}};
+    QCOMPARE(detail::cantidad(item), QStringLiteral("1"));
+    QCOMPARE(detail::cantidad(QJsonObject{{QStringLiteral("cantidad"), QStringLiteral("2")}}), QStringLiteral("2"));
+    QCOMPARE(detail::mesaYHora(QJsonObject{}), QStringLiteral(" - "));
+}
+
+void TestVentasController::datePickerIsClamped_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QDate>("expected");
+    QTest::newRow("before the first day") << QStringLiteral("2022-05-01") << QDate(2023, 1, 1);
+    QTest::newRow("after today") << QStringLiteral("2999-01-01") << QDate::currentDate();
+    QTest::newRow("inside") << QStringLiteral("2024-02-29") << QDate(2024, 2, 29);
+    QTest::newRow("no date") << QStringLiteral("ayer") << QDate::currentDate();
+}
+
+void TestVentasController::datePickerIsClamped() {
+    QFETCH(QString, input);
+    QFETCH(QDate, expected);
+    VentasController c(PageContext{});
+    c.setFecha(input);
+    QCOMPARE(c.fechaInicialSelector(), expected);
+    QCOMPARE(VentasController::fechaMinima(), QDate(2023, 1, 1));
+    QCOMPARE(VentasController::fechaMaxima(), QDate::currentDate());
+}
+
+void TestVentasController::answersAfterDisposeChangeNothing() {
+    Ventas v;
+    v.start();
+    const QList<QJsonObject> before = v.c->ventas();
+    DevServer::Fault slow;
+    slow.delayMs = 300;
+    v.server.setFault(DevServer::Business, QStringLiteral("*"), slow);
+    auto load = v.c->cargarVentas();
+    auto remove = v.c->eliminarVenta(before.first());
+    v.c->dispose();
+    QCoro::waitFor(std::move(load));
+    QCoro::waitFor(std::move(remove));
+    QCOMPARE(v.c->ventas(), before);
+    QVERIFY(v.messages->isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestVentasController)
+#include "test_ventas_controller.moc"

@@ -1,0 +1,202 @@
+// The "Ventas" page offscreen over its controller and the development server: the header, the two
+// figures, the cards and the empty texts, the edit and delete dialogs, and renders in both palettes
+// at a wide and a narrow width.
+
+#include "app/pages/ventas/ventas_controller.h"
+#include "app/pages/ventas/ventas_page.h"
+#include "app/pages/ventas/ventas_widgets.h"
+#include "support/testenv.h"
+#include "theme/app_theme.h"
+#include "theme/dialogs.h"
+#include "theme/theme_state.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+struct Fixture {
+    TestEnv env;
+    DevServer &server;
+    std::unique_ptr<VentasController> c;
+    std::unique_ptr<VentasPage> page;
+
+    Fixture() : server(env.startServer()) {
+        TestEnv::shortRetries();
+        env.signIn(QStringLiteral("caja"));
+        dialogs::setTestMode(true);
+        dialogs::clearTestState();
+        PageContext ctx;
+        ctx.rolId = 2;
+        ctx.businessBase = server.baseUrl(DevServer::Business);
+        c = std::make_unique<VentasController>(ctx);
+        page = std::make_unique<VentasPage>(c.get());
+        page->resize(1100, 800);
+        page->show();
+    }
+    void start() {
+        c->activated();
+        QTRY_VERIFY(!c->cargando());
+    }
+    template <typename T> T *find(const char *name) const { return page->findChild<T *>(QLatin1String(name)); }
+    QString text(const char *name) const { return find<QLabel>(name)->text(); }
+};
+
+} // namespace
+
+class TestVentasPage : public QObject {
+    Q_OBJECT
+private slots:
+    void showsTheDayAndItsFigures();
+    void emptyTexts();
+    void editAndDeleteAskFirst();
+    void renders_data();
+    void renders();
+    void tenThousandAccounts();
+};
+
+void TestVentasPage::showsTheDayAndItsFigures() {
+    Fixture f;
+    f.server.data().ventas = QJsonArray{
+        QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("titular"), QStringLiteral("Familia Pérez")},
+                    {QStringLiteral("mesa"), QStringLiteral("Mesa 4")}, {QStringLiteral("subtotal"), 60000.5},
+                    {QStringLiteral("fecha"), QDate::currentDate().toString(Qt::ISODate)},
+                    {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Ajiaco")},
+                                                                     {QStringLiteral("total"), 28000}}}}},
+        QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("subtotal"), QStringLiteral("20000")},
+                    {QStringLiteral("fecha"), QDate::currentDate().toString(Qt::ISODate)}}};
+    f.start();
+    QCOMPARE(f.find<QLineEdit>("campoFecha")->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    QVERIFY(f.find<QLineEdit>("campoFecha")->isReadOnly());
+    QCOMPARE(f.find<QLineEdit>("campoFecha")->width(), 155);
+    QCOMPARE(f.text("valorCuentas"), QStringLiteral("2"));
+    QCOMPARE(f.text("valorSubtotalDia"), QStringLiteral("$80001"));
+    VentasCardList *list = f.page->lista();
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->count(), 2);
+    // The second account has no dishes: only its two header rows.
+    QVERIFY(list->cardHeight(1) < list->cardHeight(0));
+    QCOMPARE(list->cardHeight(0) - list->cardHeight(1), 6 + VentasCardList::kItemHeight);
+}
+
+void TestVentasPage::emptyTexts() {
+    Fixture f;
+    f.server.data().ventas = QJsonArray();
+    DevServer::Fault slow;
+    slow.delayMs = 400;
+    slow.times = 1;
+    f.server.setFault(DevServer::Business, QStringLiteral("/ventas_cuentas"), slow);
+    f.c->activated();
+    QVERIFY(f.c->cargando());
+    QCOMPARE(f.text("textoVacio"), QStringLiteral("Cargando ventas..."));
+    QVERIFY(!f.find<QPushButton>("botonActualizar")->isEnabled());
+    QTRY_VERIFY(!f.c->cargando());
+    QCOMPARE(f.text("textoVacio"), QStringLiteral("No hay cuentas cerradas en esta fecha."));
+    QVERIFY(f.find<QLabel>("textoVacio")->isVisible());
+    QVERIFY(f.find<QPushButton>("botonActualizar")->isEnabled());
+}
+
+void TestVentasPage::editAndDeleteAskFirst() {
+    Fixture f;
+    f.start();
+    VentasCardList *list = f.page->lista();
+    const QJsonObject first = f.c->ventas().first();
+    const qint64 id = first.value(QStringLiteral("id")).toInteger();
+    // Cancelled edit: nothing sent.
+    dialogs::pushFormAnswer(std::nullopt);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->editRect(0).center());
+    QTRY_COMPARE(dialogs::requests().size(), 1);
+    QCOMPARE(dialogs::requests().last().title, QStringLiteral("Editar venta"));
+    QCOMPARE(dialogs::requests().last().text, QStringLiteral("Titular\nMesa\nFecha\nSubtotal sin propina"));
+    QTest::qWait(50);
+    QVERIFY(f.server.requests(DevServer::Business, QStringLiteral("/ventas_cuentas/%1").arg(id)).isEmpty());
+    // Saved edit.
+    dialogs::pushFormAnswer(QStringList{QStringLiteral("Ana"), QStringLiteral("Mesa 2"),
+                                        QDate::currentDate().toString(Qt::ISODate), QStringLiteral("45000")});
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->editRect(0).center());
+    QTRY_COMPARE(f.c->ventas().first().value(QStringLiteral("titular")).toString(), QStringLiteral("Ana"));
+    QTRY_COMPARE(f.text("valorCuentas"), QStringLiteral("6"));
+    // Delete, confirmed with the keyboard on the first card.
+    dialogs::pushConfirmAnswer(true);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
+    QTRY_COMPARE(f.text("valorCuentas"), QStringLiteral("5"));
+    const dialogs::Request del = dialogs::requests().last();
+    QCOMPARE(del.title, QStringLiteral("Eliminar venta"));
+    QCOMPARE(del.text, QStringLiteral("Se eliminara la venta de Ana por $45000."));
+    QCOMPARE(del.buttons, (QList<QString>{QStringLiteral("Cancelar"), QStringLiteral("Eliminar")}));
+}
+
+void TestVentasPage::renders_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("width");
+    QTest::newRow("light wide") << false << 1100;
+    QTest::newRow("dark wide") << true << 1100;
+    QTest::newRow("light narrow") << false << 380;
+    QTest::newRow("dark narrow") << true << 380;
+}
+
+void TestVentasPage::renders() {
+    QFETCH(bool, dark);
+    QFETCH(int, width);
+    // The palette and style sheet the shell applies, so labels follow the theme as on screen.
+    OrvaneVisuals::followThemeState();
+    ThemeState::current().setDark(dark);
+    Fixture f;
+    f.page->resize(width, 760);
+    f.start();
+    QTest::qWait(600); // entrances
+    const QImage image = f.page->grab().toImage();
+    QCOMPARE(image.width(), width * int(image.devicePixelRatio()));
+    const QString dir = QDir::temp().filePath(QStringLiteral("orvane-ventas"));
+    QDir().mkpath(dir);
+    QVERIFY(image.save(QStringLiteral("%1/ventas-%2-%3.png").arg(dir, dark ? QStringLiteral("dark") : QStringLiteral("light")).arg(width)));
+    QVERIFY(f.page->lista()->lastPaintedCards() > 0);
+    ThemeState::current().setDark(false);
+}
+
+void TestVentasPage::tenThousandAccounts() {
+    Fixture f;
+    QJsonArray many;
+    const QString day = QDate::currentDate().toString(Qt::ISODate);
+    for (int i = 0; i < 10000; ++i)
+        many.append(QJsonObject{{QStringLiteral("id"), i + 1}, {QStringLiteral("titular"), QStringLiteral("Cliente %1").arg(i)},
+                                {QStringLiteral("mesa"), QStringLiteral("Mesa %1").arg(i % 15 + 1)},
+                                {QStringLiteral("subtotal"), 30000 + i % 50 * 1000}, {QStringLiteral("fecha"), day},
+                                {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Bandeja paisa")},
+                                                                                 {QStringLiteral("cantidad"), 1},
+                                                                                 {QStringLiteral("total"), 32000}}}}});
+    f.server.data().ventas = many;
+    QElapsedTimer t;
+    t.start();
+    f.c->activated();
+    QTRY_COMPARE(f.page->lista()->count(), 10000);
+    f.page->lista()->viewport()->repaint();
+    const qint64 loadMs = t.elapsed();
+    VentasCardList *list = f.page->lista();
+    QVERIFY(list->lastPaintedCards() > 0);
+    QVERIFY(list->lastPaintedCards() < 40);
+    // Scroll through in page steps, measuring the longest gap between frames.
+    qint64 longest = 0;
+    QScrollBar *bar = list->verticalScrollBar();
+    for (int v = 0; v <= bar->maximum(); v += bar->maximum() / 200) {
+        QElapsedTimer step;
+        step.start();
+        bar->setValue(v);
+        list->viewport()->repaint();
+        longest = qMax(longest, step.elapsed());
+    }
+    qInfo("10000 accounts: load to screen %lld ms, longest scroll frame %lld ms", loadMs, longest);
+}
+
+QTEST_MAIN(TestVentasPage)
+#include "test_ventas_page.moc"
