@@ -340,7 +340,7 @@ private slots:
         s.businessBase = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(stuck.serverPort()));
         InstallationSettings::setCurrent(s);
         shd::Limits l = shd::limits();
-        l.attemptTimeout = 1000ms; // the local server needs a moment to take the large body in
+        l.attemptTimeout = 4000ms; // the local server needs a moment to take the large body in (slower under sanitizers)
         shd::setLimits(l);
 
         const sh::Result r = QCoro::waitFor(sh::post(api::business(api::kDisminuirPedido), paddedDecreaseBody()));

@@ -444,8 +444,11 @@ void PedidosPage::descartar() {
 }
 
 bool PedidosPage::eventFilter(QObject *watched, QEvent *event) {
-    // A horizontal swipe over the phone pages moves to the next or the previous tab.
-    if (m_pages && m_tabs && watched->isWidgetType() &&
+    // A horizontal swipe over the phone pages moves to the next or the previous tab. The event type
+    // comes first: the filter also sees the events of children being destroyed, when the guarded
+    // pointers must not be read.
+    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
+    if (press && m_pages && m_tabs && watched->isWidgetType() &&
         (watched == m_pages || m_pages->isAncestorOf(static_cast<QWidget *>(watched)))) {
         if (event->type() == QEvent::MouseButtonPress) {
             m_swipeStart = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();

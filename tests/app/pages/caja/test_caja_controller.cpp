@@ -422,7 +422,7 @@ void TestCajaController::printFailureAfterClaimReleasesTheJob() {
     const qint64 id = k.server.data().listarPrintJobs(QStringLiteral("caja"), {}).first().toObject().value(QStringLiteral("id")).toInteger();
     k.wait(k.c->consultarPrintJobs());
     QCOMPARE(k.count(QStringLiteral("/print_jobs/%1/claim").arg(id)), 1);
-    QCOMPARE(k.count(QStringLiteral("/print_jobs/%1/release").arg(id)), 1);
+    QTRY_COMPARE(k.count(QStringLiteral("/print_jobs/%1/release").arg(id)), 1);
     QCOMPARE(k.count(QStringLiteral("/print_jobs/%1/done").arg(id)), 0);
     QCOMPARE(k.server.data().printJobs.at(k.server.data().printJobIndex(id)).toObject().value(QStringLiteral("estado")).toString(),
              QStringLiteral("pendiente"));

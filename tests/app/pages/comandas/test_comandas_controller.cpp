@@ -387,7 +387,7 @@ private slots:
             QVERIFY(!c->notifiedIds().contains(id));
             QCOMPARE(c->comandasImpresas(), 1);
         }
-        const auto &post = k.server->requests(DevServer::Business, path).last();
+        const DevServer::Request post = k.server->requests(DevServer::Business, path).last();
         QCOMPARE(post.body, QByteArray("{}"));
         QCOMPARE(post.header("Content-Type"), QByteArray("application/json"));
     }
