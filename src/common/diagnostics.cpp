@@ -1,5 +1,6 @@
 #include "common/diagnostics.h"
 
+#include <QString>
 #include <QtGlobal>
 
 namespace diagnostics {

@@ -47,7 +47,7 @@ protected:
             auto *w = static_cast<QWidget *>(watched);
             const bool comboPopup = w->isWindow() && qobject_cast<QComboBox *>(w->parentWidget());
             if ((qobject_cast<QMenu *>(w) || comboPopup) && !w->testAttribute(Qt::WA_TranslucentBackground) &&
-                windowEffects::translucentWindows()) {
+                window_effects::translucentWindows()) {
                 w->setAttribute(Qt::WA_TranslucentBackground);
                 w->setWindowFlag(Qt::FramelessWindowHint);
                 w->setWindowFlag(Qt::NoDropShadowWindowHint);
@@ -244,7 +244,7 @@ AppTheme OrvaneVisuals::theme(bool dark, ThemeVariant variant) {
     AppTheme t;
     t.dark = dark;
     t.variant = variant;
-    t.roundedPopups = windowEffects::translucentWindows();
+    t.roundedPopups = window_effects::translucentWindows();
     const QString popupRadius = t.roundedPopups ? QStringLiteral("18px") : QStringLiteral("0px");
 
     QPalette p;

@@ -127,7 +127,7 @@ struct OrvaneVisuals {
     static Decoration solidBar(bool dark, qreal radius);
 
     // The application theme (palette + style sheet) of the palette `dark`. Pop-ups are rounded only
-    // where the window system can show translucent windows (windowEffects::translucentWindows).
+    // where the window system can show translucent windows (window_effects::translucentWindows).
     static AppTheme theme(bool dark, ThemeVariant variant = ThemeVariant::Standard);
     // Applies the application theme of ThemeState::current() in `variant` now and again on every
     // change of ThemeState, until called with another variant. The one way the application sets its

@@ -232,7 +232,7 @@ QWidget *askingWindow(QWidget *asking) {
 
 OrvaneDialog::OrvaneDialog(QWidget *parent, const QString &title, const QString &text)
     : QDialog(askingWindow(parent)), m_body(new QWidget), m_buttons(new QWidget),
-      m_rounded(windowEffects::translucentWindows()) {
+      m_rounded(window_effects::translucentWindows()) {
     setObjectName(QStringLiteral("orvaneDialog"));
     setWindowTitle(title);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);

@@ -11,7 +11,7 @@
 #include <xcb/xcb.h>
 #endif
 
-namespace windowEffects {
+namespace window_effects {
 
 namespace {
 
@@ -90,4 +90,4 @@ void setTranslucentWindowsOverride(std::optional<bool> value) {
 }
 } // namespace detail
 
-} // namespace windowEffects
+} // namespace window_effects

@@ -3,7 +3,7 @@
 #include <optional>
 
 // What the window system can do for our top-level windows.
-namespace windowEffects {
+namespace window_effects {
 
 // Whether top-level windows can have translucent pixels (rounded pop-up menus and dialogs need it).
 // An X11 desktop without a compositing manager cannot: the corners would show black, so pop-ups and
@@ -16,4 +16,4 @@ namespace detail {
 void setTranslucentWindowsOverride(std::optional<bool> value);
 } // namespace detail
 
-} // namespace windowEffects
+} // namespace window_effects

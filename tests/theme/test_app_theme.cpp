@@ -208,7 +208,7 @@ private slots:
     }
     void popupCorners() {
         QFETCH(bool, translucent);
-        windowEffects::detail::setTranslucentWindowsOverride(translucent);
+        window_effects::detail::setTranslucentWindowsOverride(translucent);
         ThemeState::current().setDark(true);
         OrvaneVisuals::followThemeState();
         QCOMPARE(OrvaneVisuals::theme(true).roundedPopups, translucent);
@@ -216,7 +216,7 @@ private slots:
         menu.addAction(QStringLiteral("Ver perfil"));
         menu.ensurePolished();
         QCOMPARE(menu.testAttribute(Qt::WA_TranslucentBackground), translucent);
-        windowEffects::detail::setTranslucentWindowsOverride(std::nullopt);
+        window_effects::detail::setTranslucentWindowsOverride(std::nullopt);
     }
 
     // Icons come from the bundled font by ligature name: a glyph, not the name spelled out.

@@ -226,7 +226,7 @@ private slots:
     }
     void squareWithoutTranslucency() {
         QFETCH(bool, translucent);
-        windowEffects::detail::setTranslucentWindowsOverride(translucent);
+        window_effects::detail::setTranslucentWindowsOverride(translucent);
         OrvaneDialog dialog(nullptr, QStringLiteral("Aviso"), QStringLiteral("Sin conexión"));
         dialog.adjustSize();
         QCOMPARE(dialog.isRounded(), translucent);
@@ -236,7 +236,7 @@ private slots:
         dialog.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
         // The corner pixel: transparent around a rounded surface, the opaque surface when square.
         QCOMPARE(image.pixelColor(1, 1).alpha() == 255, !translucent);
-        windowEffects::detail::setTranslucentWindowsOverride(std::nullopt);
+        window_effects::detail::setTranslucentWindowsOverride(std::nullopt);
     }
 };
 
