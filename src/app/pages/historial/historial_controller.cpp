@@ -161,7 +161,7 @@ void PedidosTitularController::seleccionarTitular(const QString &titular) {
     limpiarDesdeTitular();
 }
 
-QCoro::Task<> PedidosTitularController::seleccionarMesa(const QString &mesa) {
+QCoro::Task<> PedidosTitularController::seleccionarMesa(QString mesa) {
     if (isDisposed())
         co_return;
     m_mesa = mesa;
@@ -282,7 +282,7 @@ QCoro::Task<> PedidosTitularController::cargarPedidos() {
     emit pedidosChanged();
 }
 
-QCoro::Task<> PedidosTitularController::disminuirPedido(const QString &nombre) {
+QCoro::Task<> PedidosTitularController::disminuirPedido(QString nombre) {
     if (isDisposed() || !m_mesa)
         co_return;
     m_disminuyendo.insert(nombre);

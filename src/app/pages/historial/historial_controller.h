@@ -61,13 +61,13 @@ public:
     // A new holder clears the tables, the table, the orders and the cart; tables are not searched.
     void seleccionarTitular(const QString &titular);
     // A new table clears the orders and the cart, then loads that table's orders.
-    QCoro::Task<> seleccionarMesa(const QString &mesa);
+    QCoro::Task<> seleccionarMesa(QString mesa);
 
     QCoro::Task<> cargarTitulares();
     QCoro::Task<> cargarPlatos();
     QCoro::Task<> buscarMesas();
     QCoro::Task<> cargarPedidos();
-    QCoro::Task<> disminuirPedido(const QString &nombre);
+    QCoro::Task<> disminuirPedido(QString nombre);
     void agregarAlCarrito(const QString &nombre, double precio);
     void quitarDelCarrito(const QString &nombre);
     QCoro::Task<> enviarPedido();

@@ -345,7 +345,8 @@ void MesaCardsGrid::resizeEvent(QResizeEvent *) {
 MesaOptionDelegate::MesaOptionDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view) {
     view->setMouseTracking(true);
     view->viewport()->setMouseTracking(true);
-    view->viewport()->installEventFilter(this);
+    m_viewport = view->viewport();
+    m_viewport->installEventFilter(this);
 }
 
 AnimatedValue *MesaOptionDelegate::value(int row) const {
@@ -381,7 +382,9 @@ void MesaOptionDelegate::setHoveredRow(int row) {
 }
 
 bool MesaOptionDelegate::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_view->viewport()) {
+    // Compared by address only: the filter also sees the viewport's events while the view is being
+    // destroyed, when the view must not be called.
+    if (watched == m_viewport) {
         if (event->type() == QEvent::MouseMove) {
             const auto *e = static_cast<QMouseEvent *>(event);
             setHoveredRow(m_view->indexAt(e->position().toPoint()).row());

@@ -131,6 +131,7 @@ private:
     bool isSelectedRow(int row) const;
 
     QAbstractItemView *m_view;
+    QObject *m_viewport = nullptr;
     mutable QHash<int, AnimatedValue *> m_values;
     int m_hover = -1;
 };
