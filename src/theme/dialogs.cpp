@@ -47,13 +47,13 @@ OrvaneDialog *buildConfirm(QWidget *parent, const QString &title, const QString 
 }
 
 // Adds one labelled field to the dialog's body; the first field takes the focus.
-QLineEdit *addField(OrvaneDialog *d, const FormFieldSpec &spec, const QString &objectName) {
-    auto *field = new FormField(spec.label);
+QLineEdit *addField(OrvaneDialog *d, const FormFieldSpec &fieldSpec, const QString &objectName) {
+    auto *field = new FormField(fieldSpec.label);
     QLineEdit *edit = field->lineEdit();
     edit->setObjectName(objectName);
-    edit->setText(spec.initial);
-    edit->setPlaceholderText(spec.placeholder);
-    if (spec.password)
+    edit->setText(fieldSpec.initial);
+    edit->setPlaceholderText(fieldSpec.placeholder);
+    if (fieldSpec.password)
         edit->setEchoMode(QLineEdit::Password);
     d->body()->layout()->addWidget(field);
     if (!d->focusWidget())

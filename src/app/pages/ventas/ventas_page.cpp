@@ -40,10 +40,10 @@ OrvaneGlass *figura(const QString &title, QLabel *value) {
 }
 
 dialogs::FormFieldSpec campo(const QString &label, const QString &initial) {
-    dialogs::FormFieldSpec spec;
-    spec.label = label;
-    spec.initial = initial;
-    return spec;
+    dialogs::FormFieldSpec fieldSpec;
+    fieldSpec.label = label;
+    fieldSpec.initial = initial;
+    return fieldSpec;
 }
 
 // The edit dialog's fields, filled from the account; the subtotal rounded to whole pesos.
