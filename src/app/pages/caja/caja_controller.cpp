@@ -277,50 +277,38 @@ QCoro::Task<> CajaController::cargarEmpresa() {
 }
 
 QCoro::Task<> CajaController::disminuirPedido(QString plato) {
-    if (!hayMesa() || plato.isEmpty() || m_ocupados.contains(plato) || isDisposed())
-        co_return;
-    QPointer self(this);
-    m_ocupados.insert(plato);
-    emit changed();
-    QCoro::Task<secure_http::Result> request =
-        postJson(QLatin1String(api::kDisminuirPedido), api::disminuirPedidoBody(m_mesa, plato));
-    const secure_http::Result r = co_await request;
-    if (!self || isDisposed())
-        co_return;
-    m_ocupados.remove(plato);
-    emit changed();
-    if (!r.ok) {
-        notify(QStringLiteral("Error de conexion al modificar pedido"), MessageKind::Error);
-    } else if (r.status() == 200) {
-        const QString message = textoNoVacio(api::replyObject(r.body()).value(QStringLiteral("message")));
-        notify(message.isEmpty() ? QStringLiteral("Pedido actualizado") : message, MessageKind::Success);
-        QCoro::Task<> t = cargarPedidos();
-    } else {
-        notify(api::replyText(api::replyObject(r.body()), QStringLiteral("No se pudo modificar")), MessageKind::Error);
-    }
+    co_await operarPlato(QLatin1String(api::kDisminuirPedido), std::move(plato),
+                         {QStringLiteral("Error de conexion al modificar pedido"), QStringLiteral("Pedido actualizado"),
+                          QStringLiteral("No se pudo modificar")});
 }
 
 QCoro::Task<> CajaController::eliminarPedido(QString plato) {
+    co_await operarPlato(QLatin1String(api::kEliminarPedido), std::move(plato),
+                         {QStringLiteral("Error de conexion al eliminar pedido"), QStringLiteral("Pedido eliminado"),
+                          QStringLiteral("No se pudo eliminar")});
+}
+
+// One dish of the table changed on the server, busy while it runs; the texts say which change.
+QCoro::Task<> CajaController::operarPlato(QString path, QString plato, TextosOperacion textos) {
     if (!hayMesa() || plato.isEmpty() || m_ocupados.contains(plato) || isDisposed())
         co_return;
     QPointer self(this);
     m_ocupados.insert(plato);
     emit changed();
-    QCoro::Task<secure_http::Result> request =
-        postJson(QLatin1String(api::kEliminarPedido), api::disminuirPedidoBody(m_mesa, plato));
+    QCoro::Task<secure_http::Result> request = postJson(path, api::disminuirPedidoBody(m_mesa, plato));
     const secure_http::Result r = co_await request;
     if (!self || isDisposed())
         co_return;
     m_ocupados.remove(plato);
     emit changed();
     if (!r.ok) {
-        notify(QStringLiteral("Error de conexion al eliminar pedido"), MessageKind::Error);
+        notify(textos.sinConexion, MessageKind::Error);
     } else if (r.status() == 200) {
         const QString message = textoNoVacio(api::replyObject(r.body()).value(QStringLiteral("message")));
-        notify(message.isEmpty() ? QStringLiteral("Pedido eliminado") : message, MessageKind::Success);
+        notify(message.isEmpty() ? textos.hecho : message, MessageKind::Success);
         QCoro::Task<> t = cargarPedidos();
     } else {
-        notify(api::replyText(api::replyObject(r.body()), QStringLiteral("No se pudo eliminar")), MessageKind::Error);
+        notify(api::replyText(api::replyObject(r.body()), textos.fallo), MessageKind::Error);
     }
 }
 

@@ -123,6 +123,12 @@ signals:
     void ticketRequested(const TicketData &data);
 
 private:
+    struct TextosOperacion {
+        QString sinConexion;
+        QString hecho;
+        QString fallo;
+    };
+    QCoro::Task<> operarPlato(QString path, QString plato, TextosOperacion textos);
     void onEvent(const QString &type);
 
     Timings m_timings;
