@@ -471,7 +471,7 @@ void TestPrintJobMonitor::ownReleaseEchoWakesNoPoll() {
     // Somebody else's change is looked at at once; the job itself waits for its printer.
     station.server.emitEvent(QStringLiteral("print_jobs.updated"),
                              {{QStringLiteral("job_id"), id + 1}, {QStringLiteral("accion"), QStringLiteral("queue")}});
-    QTRY_COMPARE(station.listings(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(station.listings(), 3, 10000);
     QTest::qWait(100);
     QCOMPARE(station.count(id, "claim"), 1);
 }

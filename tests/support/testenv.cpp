@@ -3,6 +3,7 @@
 #include "common/installation_settings.h"
 #include "common/settings_store.h"
 #include "net/lan_discovery_io.h"
+#include "net/secure_http.h"
 #include "net/secure_http_detail.h"
 
 #include <QNetworkProxy>
@@ -10,6 +11,7 @@
 
 TestEnv::TestEnv() {
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+
     SettingsStore::instance().open(settingsPath());
     SettingsStore::instance().clear();
     InstallationSettings::setCurrent(installationFor(nullptr));
@@ -17,6 +19,13 @@ TestEnv::TestEnv() {
 
 TestEnv::~TestEnv() {
     SettingsStore::instance().clear();
+    // The development server listens on fixed loopback ports: a pooled connection whose closing
+    // the client has not yet read would take the next test's first request, and a POST on it
+    // fails by design (it is never sent twice). Closing the server here and letting the client
+    // see it keeps tests apart.
+    m_server.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     secure_http::detail::setLimits({});
     secure_http::detail::resetScanner();
     lan_discovery_io::resetOptions();
