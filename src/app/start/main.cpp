@@ -1,3 +1,4 @@
+#include "app/start/first_frame.h"
 #include "app/start/frame.h"
 #include "app/start/gate.h"
 #include "app/shell/home.h"
@@ -56,6 +57,12 @@ int main(int argc, char **argv) {
 
     registerScreens();
     AppFrame frame;
+    // Start-up measurements: the process ends once the first screen is drawn.
+    const QString exitAfter = qEnvironmentVariable("ORVANE_EXIT_AFTER");
+    if (args.contains(QStringLiteral("--exit-after-first-frame")) || exitAfter == QLatin1String("first-frame"))
+        first_frame::exitWhenDrawn(&frame, first_frame::Until::FirstFrame);
+    else if (args.contains(QStringLiteral("--exit-after-card-drawn")) || exitAfter == QLatin1String("card-drawn"))
+        first_frame::exitWhenDrawn(&frame, first_frame::Until::CardDrawn);
     frame.resize(1280, 800);
     frame.show();
     AuthGateController::setStoreLoader(loadCredentials);

@@ -1,0 +1,43 @@
+#!/bin/sh
+# Start-up side by side: the client (to its first frame and to the login card at rest) against the
+# bare Qt program, interleaved, with /usr/bin/time's wall time, CPU time and peak memory per run.
+# Usage: bench/startup/compare.sh BUILD_DIR [RUNS]   (under a display, or QT_QPA_PLATFORM=offscreen)
+set -eu
+build=${1:-build}; runs=${2:-15}
+root=$(cd "$(dirname "$0")/../.." && pwd)
+tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
+client="$build/src/orvane --installation $root/assets/demo.ini --settings $tmp/settings.ini"
+bare="$build/bench/startup_bare_login"
+one() { # label command...
+    label=$1; shift
+    /usr/bin/time -f "$label %e %U %S %M" -a -o "$tmp/times" "$@" >/dev/null 2>&1 || true
+}
+one warmup $bare; one warmup $client --exit-after-first-frame
+i=0
+while [ $i -lt "$runs" ]; do
+    one bare $bare
+    one first-frame $client --exit-after-first-frame
+    one card-drawn $client --exit-after-card-drawn
+    i=$((i + 1))
+done
+awk '
+$1 == "warmup" { next }
+{ wall[$1] = wall[$1] " " $2; cpu[$1] = cpu[$1] " " ($3 + $4); mem[$1] = mem[$1] " " $5 / 1024 }
+function stats(list,   n, a, i, j, t) {
+    n = split(list, a, " ")
+    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+    med = (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    return sprintf("%.3f [%.3f..%.3f]", med, a[1], a[n])
+}
+function median(list,   n, a, i, j, t) {
+    n = split(list, a, " ")
+    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+    return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+}
+END {
+    printf "%-12s %-26s %-26s %-26s\n", "run", "wall s median [min..max]", "cpu s", "peak MiB"
+    for (k in wall) printf "%-12s %-26s %-26s %-26s\n", k, stats(wall[k]), stats(cpu[k]), stats(mem[k])
+    printf "ratios to bare (medians): first frame wall %.2f, cpu %.2f, memory %.2f; card drawn wall %.2f\n",
+        median(wall["first-frame"]) / median(wall["bare"]), median(cpu["first-frame"]) / median(cpu["bare"]),
+        median(mem["first-frame"]) / median(mem["bare"]), median(wall["card-drawn"]) / median(wall["bare"])
+}' "$tmp/times"
