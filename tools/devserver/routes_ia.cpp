@@ -85,17 +85,18 @@ DevServer::Reply pronostico(const QJsonObject &body) {
 QString respuestaChat(const QString &mensaje, const QJsonObject &contexto) {
     const QJsonObject bi = contexto.value(QStringLiteral("business_intelligence")).toObject();
     const QString m = mensaje.toLower();
+    // "inventario" holds "venta": asked first.
+    if (m.contains(QStringLiteral("inventario")) || m.contains(QStringLiteral("stock")))
+        return QStringLiteral("Hay %1 productos con inventario bajo de %2 registrados. Revisa primero los insumos del "
+                              "ajiaco y la bandeja paisa.")
+            .arg(bi.value(QStringLiteral("inventario_bajo")).toArray().size())
+            .arg(contexto.value(QStringLiteral("total_productos")).toInt());
     if (m.contains(QStringLiteral("venta")) || m.contains(QStringLiteral("corte")))
         return QStringLiteral("El promedio por corte es %1 (mínimo %2, máximo %3). Para subirlo, impulsa combos con "
                               "jugos naturales en las horas flojas.")
             .arg(pesos(numero(bi.value(QStringLiteral("promedio_por_corte")))),
                  pesos(numero(bi.value(QStringLiteral("venta_minima")))),
                  pesos(numero(bi.value(QStringLiteral("venta_maxima")))));
-    if (m.contains(QStringLiteral("inventario")) || m.contains(QStringLiteral("stock")))
-        return QStringLiteral("Hay %1 productos con inventario bajo de %2 registrados. Revisa primero los insumos del "
-                              "ajiaco y la bandeja paisa.")
-            .arg(bi.value(QStringLiteral("inventario_bajo")).toArray().size())
-            .arg(contexto.value(QStringLiteral("total_productos")).toInt());
     if (m.contains(QStringLiteral("plato")) || m.contains(QStringLiteral("menu")) || m.contains(QStringLiteral("menú")))
         return QStringLiteral("Tu plato líder es %1 (%2 vendidos); el de menor salida, %3. Prueba destacar %3 en el "
                               "almuerzo ejecutivo.")

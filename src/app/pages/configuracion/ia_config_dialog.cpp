@@ -163,7 +163,9 @@ IaConfigDialog::IaConfigDialog(const PageContext &context, QWidget *parent, std:
       m_host(parent), m_alGuardar(std::move(alGuardar)) {
     setObjectName(QStringLiteral("iaConfigDialog"));
     const int side = layout()->contentsMargins().left();
-    setFixedWidth(kContentWidth + 2 * side);
+    // On a phone-sized window the dialog keeps inside it.
+    const int room = parent ? parent->window()->width() - 16 : kContentWidth + 2 * side;
+    setFixedWidth(std::max(minimumWidth(), std::min(kContentWidth + 2 * side, room)));
 
     m_spinner = new Spinner(32);
     m_spinner->setObjectName(QStringLiteral("iaCargando"));

@@ -1,6 +1,7 @@
 #include "app/pages/soporte/soporte_widgets.h"
 
 #include "app/pages/soporte/soporte_controller.h"
+#include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/theme_state.h"
 
@@ -87,7 +88,10 @@ QRect ChatBubbleDelegate::bubbleRect(const QRect &row, const QModelIndex &index)
     const int maxWidth = std::min(kMaxWidth, row.width());
     QTextLayout layout(index.data(Qt::DisplayRole).toString(), font());
     const qreal height = layoutText(layout, maxWidth - 2 * kPaddingX);
-    const int width = std::min(maxWidth, int(std::ceil(naturalWidth(layout))) + 2 * kPaddingX);
+    // A wrapped message fills the whole width, a one-line message only what it needs.
+    const int width = layout.lineCount() > 1
+                          ? maxWidth
+                          : std::min(maxWidth, int(std::ceil(naturalWidth(layout))) + 2 * kPaddingX);
     const int h = int(std::ceil(height)) + 2 * kPaddingY;
     const int x = fromUser ? row.right() + 1 - width : row.left();
     return {x, row.top() + kMarginY, width, h};
@@ -138,6 +142,10 @@ ChatBubbleList::ChatBubbleList(QWidget *parent)
         // Rows added meanwhile are laid out before the end is measured.
         executeDelayedItemsLayout();
         m_scroll->stop();
+        if (!motion::enabled()) {
+            verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+            return;
+        }
         m_scroll->setStartValue(verticalScrollBar()->value());
         m_scroll->setEndValue(verticalScrollBar()->maximum());
         m_scroll->start();
