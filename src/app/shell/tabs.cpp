@@ -8,6 +8,7 @@
 #include "app/pages/inventario/inventario_controller.h"
 #include "app/pages/pedidos/pedidos_page.h"
 #include "app/pages/siigo/siigo_controller.h"
+#include "app/pages/soporte/soporte_page.h"
 #include "app/pages/ventas/ventas_page.h"
 
 namespace tabs {
@@ -35,7 +36,7 @@ QList<TabEntry> builtIn() {
         {QStringLiteral("Comandas"), QStringLiteral("receipt_long"), {Administrador, Mesero, Cocina}, false,
          comandas::factory()},
         {QStringLiteral("Meseros"), QStringLiteral("badge"), {Administrador}, false, placeholder()},
-        {QStringLiteral("Soporte"), QStringLiteral("support_agent"), {Administrador, Mesero}, false, placeholder()},
+        {QStringLiteral("Soporte"), QStringLiteral("support_agent"), {Administrador, Mesero}, false, soporte::factory()},
         // The icon font has no outlined long receipt; its outlined-looking sibling stands in.
         {QStringLiteral("Siigo"), QStringLiteral("request_quote"), {Administrador}, false, siigo::factory()},
         {QStringLiteral("Configuración"), QStringLiteral("settings"), {}, true, configuracion::factory()},

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QCoroTask>
+#include <chrono>
+#include <optional>
+
+// The AI sales forecast that follows every analytics summary: the summary goes to the account
+// service, whose answer feeds the dashboard's insight, the chart's forecast line, the next-cut
+// estimate and the BI confidence.
+namespace inicio {
+
+// How long the whole forecast may take (every candidate and retry included).
+inline constexpr std::chrono::milliseconds kLimitePronosticoIa{18000};
+
+inline constexpr char kSinHistorialIa[] = "Aun no hay ventas cerradas para que la IA genere un pronostico.";
+
+// What the dashboard does with one forecast. The caller applies it in one state update, and only
+// when its page still exists.
+struct PronosticoIa {
+    enum class Resultado {
+        SinHistorial, // no closed sales: nothing was sent; `insight` says so
+        Rechazado,    // the server answered another status than 200: `insight` holds its message
+        Actualizado,  // 200: every field below replaces the dashboard's
+        Fallido,      // no answer (time limit, no server): the dashboard keeps what it had
+    };
+    Resultado resultado = Resultado::Fallido;
+    // The insight text to show; nothing keeps the current one.
+    std::optional<QString> insight;
+    // Only for Actualizado: the estimate of the next cash cut (nothing when absent or not a
+    // number: the dashboard stores 0 and hides its line), the forecast points, the BI metrics.
+    std::optional<double> proximoCorte;
+    QList<QJsonObject> pronostico;
+    QJsonObject biMetricas;
+    // Only for Fallido: what went wrong, for the diagnostic log.
+    QString error;
+
+    // Whether the dashboard changes at all.
+    bool cambiaTablero() const { return resultado != Resultado::Fallido; }
+};
+
+// Asks for the forecast of `resumen` (the analytics summary, or the dashboard's own figures when
+// the summary could not be had; see the dashboard's loader). `limite` caps the whole request.
+QCoro::Task<PronosticoIa> cargarPronosticoIa(QJsonObject resumen,
+                                             std::chrono::milliseconds limite = kLimitePronosticoIa);
+
+namespace detail {
+// The request body: `ventas_historial` and `resumen` with exactly the keys the service reads (null
+// for those the summary lacks).
+QByteArray cuerpoPronostico(const QJsonObject &resumen, const QList<QJsonObject> &historial);
+// The outcome of an answer of status `status` with `body`.
+PronosticoIa leerRespuesta(int status, const QByteArray &body);
+} // namespace detail
+
+} // namespace inicio

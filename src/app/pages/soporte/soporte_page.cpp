@@ -1,0 +1,140 @@
+#include "app/pages/soporte/soporte_page.h"
+
+#include "app/pages/soporte/soporte_controller.h"
+#include "app/pages/soporte/soporte_widgets.h"
+#include "theme/app_theme.h"
+#include "theme/button_role.h"
+#include "theme/glass.h"
+#include "theme/icons.h"
+#include "theme/theme_state.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kLogoSize = 28;
+constexpr int kRowHeight = 54;
+} // namespace
+
+SoportePage::SoportePage(SoporteController *controller, QWidget *parent)
+    : QWidget(parent), m_controller(controller) {
+    setObjectName(QStringLiteral("soportePage"));
+
+    // Header: logo, title, and the badge at the right end.
+    auto *header = new QHBoxLayout;
+    header->setSpacing(10);
+    m_logo = new QLabel;
+    m_logo->setObjectName(QStringLiteral("soporteLogo"));
+    m_logo->setFixedSize(kLogoSize, kLogoSize);
+    auto *title = new QLabel(QStringLiteral("Soporte IA"));
+    title->setObjectName(QStringLiteral("soporteTitulo"));
+    QFont titleFont = OrvaneVisuals::font(TextRole::Title);
+    titleFont.setPixelSize(22);
+    titleFont.setWeight(QFont::ExtraBold);
+    title->setFont(titleFont);
+    auto *badge = new SoporteBadge(QStringLiteral("En línea"));
+    badge->setObjectName(QStringLiteral("soporteEnLinea"));
+    header->addWidget(m_logo);
+    header->addWidget(title);
+    header->addStretch(1);
+    header->addWidget(badge);
+
+    // The conversation, filling the height left.
+    m_lista = new ChatBubbleList;
+    m_lista->setObjectName(QStringLiteral("soporteConversacion"));
+    m_lista->setModel(controller->conversacion());
+    auto *chatPanel = new OrvaneGlass(m_lista, {.padding = {10, 10, 10, 10}, .radius = 18, .strong = true});
+    chatPanel->setObjectName(QStringLiteral("soporteChatPanel"));
+
+    // The input row.
+    m_campo = new QLineEdit(controller->borrador());
+    m_campo->setObjectName(QStringLiteral("soporteCampo"));
+    m_campo->setPlaceholderText(QStringLiteral("Escribe tu mensaje..."));
+    m_campo->setAccessibleName(QStringLiteral("Mensaje"));
+    m_campo->setFixedHeight(kRowHeight);
+    m_enviar = new QPushButton;
+    m_enviar->setObjectName(QStringLiteral("soporteEnviar"));
+    m_enviar->setAccessibleName(QStringLiteral("Enviar mensaje"));
+    m_enviar->setToolTip(QStringLiteral("Enviar mensaje"));
+    setButtonRole(m_enviar, ButtonRole::Tinted);
+    m_enviar->setIcon(icons::icon(QStringLiteral("send"), OrvaneVisuals::mint(), 22));
+    m_enviar->setIconSize(QSize(22, 22));
+    m_enviar->setFixedSize(64, kRowHeight);
+    auto *input = new QHBoxLayout;
+    input->setSpacing(10);
+    input->addWidget(m_campo, 1);
+    input->addWidget(m_enviar);
+
+    auto *content = new QWidget;
+    auto *v = new QVBoxLayout(content);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(14);
+    v->addLayout(header);
+    v->addWidget(chatPanel, 1);
+    v->addLayout(input);
+    auto *panel = glassPanel(content);
+    panel->setObjectName(QStringLiteral("soportePanel"));
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(20, 20, 20, 20);
+    outer->addWidget(panel);
+
+    connect(m_campo, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (m_controller)
+            m_controller->setBorrador(text);
+    });
+    connect(m_campo, &QLineEdit::returnPressed, this, &SoportePage::enviarMensaje);
+    connect(m_enviar, &QPushButton::clicked, this, &SoportePage::enviarMensaje);
+    connect(controller, &SoporteController::borradorChanged, this, [this](const QString &text) {
+        if (m_campo->text() != text)
+            m_campo->setText(text);
+    });
+    connect(controller, &SoporteController::mensajeAgregado, this, &SoportePage::scrollToBottom);
+    connect(&ThemeState::current(), &ThemeState::changed, this, &SoportePage::aplicarTema);
+    aplicarTema();
+    // A page rebuilt over a long conversation opens at its end.
+    if (!controller->mensajes().isEmpty())
+        scrollToBottom();
+}
+
+void SoportePage::enviarMensaje() {
+    if (!m_controller)
+        return;
+    m_controller->setBorrador(m_campo->text());
+    (void)m_controller->enviarMensaje();
+}
+
+void SoportePage::scrollToBottom() {
+    m_lista->animarAlFinal();
+}
+
+void SoportePage::aplicarTema() {
+    const bool dark = ThemeState::current().dark();
+    const QPixmap source(dark ? QStringLiteral(":/images/logoclaro.png") : QStringLiteral(":/images/logoapp.png"));
+    const qreal dpr = devicePixelRatioF();
+    QPixmap logo = source.scaled(QSize(kLogoSize, kLogoSize) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    logo.setDevicePixelRatio(dpr);
+    m_logo->setPixmap(logo);
+    m_logo->setProperty("dark", dark);
+}
+
+namespace soporte {
+
+PageFactory factory() {
+    return {[](const PageContext &context) -> PageController * {
+                auto *c = new SoporteController(context);
+                // TODO: fill ContextoSoporte from context.data once RestaurantData carries the
+                // dashboard's figures and lists (see ContextoSoporte); until then the assistant gets
+                // the figures of a dashboard that has loaded nothing.
+                return c;
+            },
+            [](PageController *controller, const PageContext &) -> QWidget * {
+                auto *c = qobject_cast<SoporteController *>(controller);
+                return c ? new SoportePage(c) : nullptr;
+            }};
+}
+
+} // namespace soporte
