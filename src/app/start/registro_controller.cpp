@@ -34,6 +34,7 @@ class CuerpoUnico : public QIODevice {
 public:
     explicit CuerpoUnico(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
     bool isSequential() const override { return true; }
+    bool reset() override { return false; }
     qint64 bytesAvailable() const override { return m_data.size() - m_leido + QIODevice::bytesAvailable(); }
 
 protected:

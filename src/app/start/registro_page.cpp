@@ -24,6 +24,9 @@
 namespace {
 
 constexpr int kBodyMargin = 32;
+// Below this width the body's margin shrinks, so the longest hints still fit in their fields.
+constexpr int kNarrowWidth = 480;
+constexpr int kNarrowMargin = 16;
 constexpr int kTopBarHeight = 56;
 constexpr int kBadge = 62;
 constexpr int kSpinner = 18;
@@ -92,6 +95,8 @@ QLineEdit *campo(const Campo &c) {
     edit->setObjectName(QLatin1String(c.objectName));
     edit->setPlaceholderText(QString::fromUtf8(c.hint));
     edit->setAccessibleName(QString::fromUtf8(c.hint));
+    // On a narrow window the longest hints are cut; the pointer still reads them whole.
+    edit->setToolTip(QString::fromUtf8(c.hint));
     edit->setInputMethodHints(c.keyboard);
     edit->setFrame(false);
     // Drawn inside its glass panel: the field itself has no box.
@@ -127,6 +132,7 @@ RegistroPage::RegistroPage(QWidget *parent) : QWidget(parent), m_controller(new 
     body->setObjectName(QStringLiteral("registroBody"));
     body->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(body);
+    m_bodyLayout = column;
     column->setContentsMargins(kBodyMargin, kBodyMargin, kBodyMargin, kBodyMargin);
     m_card = static_cast<OrvaneGlass *>(buildCard());
     column->addStretch(1);
@@ -269,6 +275,10 @@ void RegistroPage::applyLook() {
 }
 
 void RegistroPage::showBusy(bool busy) {
+    // A disabled button passes its focus on down the chain, round to the back arrow; the password
+    // keeps it instead, where Enter finds the sign-up already running.
+    if (busy && m_button->hasFocus())
+        m_fields.last()->setFocus(Qt::OtherFocusReason);
     m_button->setEnabled(!busy);
     m_button->setText(busy ? kRegistrando : kRegistrar);
     if (busy)
@@ -289,7 +299,9 @@ void RegistroPage::placeSpinner() {
 void RegistroPage::relayout() {
     const QScrollBar *bar = m_scroll->verticalScrollBar();
     const int barWidth = bar->isVisible() ? bar->width() : 0;
-    const int available = qMax(0, width() - barWidth - 2 * kBodyMargin);
+    const int margin = width() < kNarrowWidth ? kNarrowMargin : kBodyMargin;
+    m_bodyLayout->setContentsMargins(margin, kBodyMargin, margin, kBodyMargin);
+    const int available = qMax(0, width() - barWidth - 2 * margin);
     m_card->setFixedWidth(qMin(kCardWidth, available));
     placeSpinner();
 }

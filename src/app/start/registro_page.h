@@ -53,6 +53,7 @@ private:
 
     RegistroController *m_controller;
     QScrollArea *m_scroll = nullptr;
+    class QBoxLayout *m_bodyLayout = nullptr;
     OrvaneGlass *m_card = nullptr;
     IconButton *m_back = nullptr;
     QList<QLineEdit *> m_fields;

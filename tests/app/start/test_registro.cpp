@@ -128,6 +128,8 @@ private slots:
 
 void TestRegistro::initTestCase() {
     motion::setEnabled(false);
+    // The application theme, as the frame applies it, for every screen drawn here.
+    OrvaneVisuals::followThemeState();
     dialogs::setTestMode(true);
     // The user-relied default, before any test shortens it.
     QCOMPARE(registro::detail::requestTimeout(), 30000ms);
@@ -335,6 +337,8 @@ void TestRegistro::secondPressDoesNothing() {
     QCOMPARE(boton->text(), QStringLiteral("Registrando..."));
     QVERIFY(spinner->isVisible());
     QVERIFY(boton->rect().contains(spinner->geometry()));
+    QVERIFY(!support::named<IconButton>(&page, QStringLiteral("registroBack"))->hasFocus());
+    support::render(&page, QStringLiteral("registro_ocupado"));
 
     QTest::mouseClick(boton, Qt::LeftButton);
     QTest::keyClick(support::named<QLineEdit>(&page, QStringLiteral("passwordInput")), Qt::Key_Return);
@@ -395,7 +399,7 @@ void TestRegistro::fromTheLoginScreen() {
     QVERIFY(page);
     QSignalSpy entered(page, &RegistroPage::sesionIniciada);
     typeForm(*page, nuevoRestaurante());
-    QCOMPARE(support::named<QLineEdit>(page, QStringLiteral("passwordInput"))->echoMode(), QLineEdit::Password);
+    QCOMPARE(support::named<QLineEdit>(page, QStringLiteral("passwordInput"))->displayText(), QString(14, QChar(0x2022)));
     // Enter in the last field registers.
     QTest::keyClick(support::named<QLineEdit>(page, QStringLiteral("passwordInput")), Qt::Key_Return);
     QTRY_COMPARE(entered.size(), 1);
@@ -450,6 +454,8 @@ void TestRegistro::render() {
     page.resize(width, height);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
+    // The pointer away from the back arrow, so no hover is drawn.
+    QTest::mouseMove(&page, QPoint(4, height / 2));
     QTest::qWait(50);
 
     auto *card = support::named<QWidget>(&page, QStringLiteral("registroCard"));
@@ -457,9 +463,11 @@ void TestRegistro::render() {
     QVERIFY(card && boton);
     if (cardWidth)
         QCOMPARE(card->width(), cardWidth);
-    // Narrow: the card keeps the 32 margins and nothing is cut on the right.
+    // Narrow: 16 on each side, so the long hints keep most of their words; nothing cut on the right.
+    const int margin = width < 480 ? 16 : 32;
     const QRect c(card->mapTo(&page, QPoint()), card->size());
-    QVERIFY2(c.left() >= 32 && c.right() < width - 32 + 1, qPrintable(QStringLiteral("%1..%2").arg(c.left()).arg(c.right())));
+    QVERIFY2(c.left() >= margin && c.right() < width - margin + 1,
+             qPrintable(QStringLiteral("%1..%2").arg(c.left()).arg(c.right())));
 
     const QImage image = support::render(&page, QStringLiteral("registro_%1_%2").arg(width).arg(dark ? "oscuro" : "claro"));
     QCOMPARE(image.size(), QSize(width, height) * image.devicePixelRatio());
