@@ -42,7 +42,7 @@ QString limpiar(const QString &texto) { return texto.trimmed().normalized(QStrin
 Formulario Formulario::limpio() const {
     return {limpiar(restauranteNombre), limpiar(nit),      limpiar(telefono),    limpiar(direccion),
             limpiar(correo),            limpiar(documentoIdentidad), limpiar(sitioWeb), limpiar(adminNombre),
-            limpiar(username),          limpiar(password)};
+            limpiar(username),          password.trimmed()};
 }
 
 const QStringList &palabrasEmpresaRelleno() {

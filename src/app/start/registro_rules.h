@@ -22,7 +22,9 @@ struct Formulario {
     QString username;
     QString password;
 
-    // Every field trimmed and in composed Unicode form, as the rules read it and the server gets it.
+    // Every field trimmed, as the rules read it and the server gets it. The texts are also put in
+    // composed Unicode form (an accent typed as a separate mark still counts as a letter), all but
+    // the password, which must reach the server exactly as the login screen will send it.
     Formulario limpio() const;
 };
 

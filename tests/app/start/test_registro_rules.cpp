@@ -49,6 +49,7 @@ private slots:
     void passwordSegura();
     void validarRegistro_data();
     void validarRegistro();
+    void limpio();
 };
 
 void TestRegistroRules::wordLists() {
@@ -257,6 +258,17 @@ void TestRegistroRules::validarRegistro() {
     QFETCH(QString, message);
     const std::optional<QString> result = registro::validarRegistro(form);
     QCOMPARE(result.value_or(QString()), message);
+}
+
+void TestRegistroRules::limpio() {
+    Formulario f = valido();
+    f.adminNombre = QStringLiteral(" Jose\u0301 Pe\u0301rez\t");
+    f.password = QStringLiteral(" Cafe\u0301#2024x ");
+    const Formulario l = f.limpio();
+    QCOMPARE(l.adminNombre, QStringLiteral("José Pérez"));
+    QCOMPARE(l.adminNombre.size(), 10);
+    // The password is only trimmed: the login sends it as typed, so must the sign-up.
+    QCOMPARE(l.password, QStringLiteral("Cafe\u0301#2024x"));
 }
 
 QTEST_APPLESS_MAIN(TestRegistroRules)
