@@ -1,6 +1,7 @@
 #include "app/start/login_view.h"
 
 #include "app/start/navigator.h"
+#include "app/start/registro_page.h"
 #include "theme/app_theme.h"
 #include "theme/background.h"
 #include "theme/button_role.h"
@@ -302,7 +303,7 @@ void InitSesion::abrirRegistro() {
     if (registroAction())
         registroAction()(this);
     else
-        openPlaceholder(this, QStringLiteral("Registrate ahora"), QStringLiteral("registroDialog"));
+        Navigator::push(new RegistroPage);
 }
 
 void InitSesion::entrar(qint64 usuarioId, qint64 rolId) {
