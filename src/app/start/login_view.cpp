@@ -1,5 +1,6 @@
 #include "app/start/login_view.h"
 
+#include "app/start/local_server_dialog.h"
 #include "app/start/navigator.h"
 #include "theme/app_theme.h"
 #include "theme/background.h"
@@ -295,7 +296,7 @@ void InitSesion::abrirServidorLocal() {
     if (servidorLocalAction())
         servidorLocalAction()(this);
     else
-        openPlaceholder(this, QStringLiteral("Servidor local"), QStringLiteral("servidorLocalDialog"));
+        (void)servidor_local::abrirDesdeLogin(this);
 }
 
 void InitSesion::abrirRegistro() {

@@ -31,3 +31,13 @@ private:
     QString m_subtitle;
     bool m_hovered = false;
 };
+
+class AvisosOnline;
+
+namespace configuracion {
+
+// Shows the notices of `avisos` in the window of `window`, one after another: each for its time or
+// until it is pressed, then the next. The update notice shows as an ordinary message.
+void mostrarAvisos(AvisosOnline *avisos, QWidget *window);
+
+} // namespace configuracion
