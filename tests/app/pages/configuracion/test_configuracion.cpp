@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -347,6 +348,15 @@ private slots:
                     shell.get(), QStringLiteral("configuracion-%1-%2").arg(width).arg(dark ? "oscuro" : "claro"));
                 QCOMPARE(image.width() / image.devicePixelRatio(), width);
                 QVERIFY(apariencia->width() > width / 2);
+                // The lower rows too.
+                auto *last = page->findChild<ConfigRow *>(QStringLiteral("rowCerrarSesion"));
+                if (auto *scroll = page->findChild<QScrollArea *>())
+                    scroll->ensureWidgetVisible(last);
+                QTest::qWait(30);
+                support::render(shell.get(),
+                                QStringLiteral("configuracion-%1-%2-abajo").arg(width).arg(dark ? "oscuro" : "claro"));
+                if (auto *scroll = page->findChild<QScrollArea *>())
+                    scroll->ensureWidgetVisible(apariencia);
             }
         }
     }
