@@ -3,10 +3,13 @@
 // version notice given once per version.
 
 #include "app/pages/configuracion/avisos_online.h"
+#include "app/pages/configuracion/configuracion_widgets.h"
 #include "app/shell/shell_preferences.h"
 #include "common/settings_store.h"
 #include "devserver/avisos.h"
 #include "support/testenv.h"
+#include "theme/animation.h"
+#include "theme/toast.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -112,6 +115,32 @@ private slots:
         waitFor(avisos.cargarNotificacionesOnline());
         QCOMPARE(spy.count(), shown.size());
         QCOMPARE(seenRequests(server).size(), ids.isEmpty() ? 0 : 1);
+    }
+
+    void noticesShowOneAfterAnother() {
+        TestEnv env;
+        DevServer &server = env.startServer();
+        env.signIn(QStringLiteral("admin"));
+        motion::setEnabled(false);
+        OrvaneToast::clearHistory();
+        answerResults(server, R"([{"id":2,"title":"Segunda","message":"b"},{"id":1,"title":"Primera","message":"a"}])");
+        QWidget window;
+        window.resize(900, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ShellPreferences preferences;
+        AvisosOnline avisos(&preferences);
+        configuracion::mostrarAvisos(&avisos, &window);
+        waitFor(avisos.cargarNotificacionesOnline());
+        OrvaneToast *toast = OrvaneToast::current(&window);
+        QVERIFY(toast);
+        QCOMPARE(toast->text(), QStringLiteral("Primera: a"));
+        QCOMPARE(toast->duration(), 8000);
+        // The second waits until the first is dismissed.
+        QCOMPARE(avisos.avisosPendientes(), QStringList{"Segunda: b"});
+        QTest::mouseClick(toast, Qt::LeftButton);
+        QTRY_VERIFY(OrvaneToast::current(&window) && OrvaneToast::current(&window)->text() == QStringLiteral("Segunda: b"));
+        QVERIFY(avisos.avisosPendientes().isEmpty());
     }
 
     void serverNotificationsMarkedSeen() {
