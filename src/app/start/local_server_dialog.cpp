@@ -157,10 +157,9 @@ QString ServidorLocalDialog::address() const { return m_address->text(); }
 
 void ServidorLocalDialog::guardar() {
     secure_http::saveLocalApiSettings(m_address->text(), m_lan->isChecked());
-    // Only an owner still on screen closes the dialog and says so.
-    if (!m_owner)
-        return;
-    showMessage(m_owner, QStringLiteral("Servidor local guardado"), MessageKind::Success, 4000);
+    // Only an owner still on screen says so; the dialog closes either way.
+    if (m_owner)
+        showMessage(m_owner, QStringLiteral("Servidor local guardado"), MessageKind::Success, 4000);
     accept();
 }
 

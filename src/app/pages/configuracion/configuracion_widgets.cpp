@@ -189,4 +189,21 @@ void mostrarAvisos(AvisosOnline *avisos, QWidget *window) {
     });
 }
 
+AvisosOnline *instalarAvisos(QWidget *shellWindow, ShellPreferences *preferences,
+                             std::function<void()> &cargarNotificacionesOnline,
+                             std::function<void()> &revisarActualizaciones) {
+    auto *avisos = new AvisosOnline(preferences, shellWindow);
+    mostrarAvisos(avisos, shellWindow);
+    QPointer<AvisosOnline> guard(avisos);
+    cargarNotificacionesOnline = [guard] {
+        if (guard)
+            (void)guard->cargarNotificacionesOnline();
+    };
+    revisarActualizaciones = [guard] {
+        if (guard)
+            (void)guard->revisarActualizaciones();
+    };
+    return avisos;
+}
+
 } // namespace configuracion

@@ -143,6 +143,27 @@ private slots:
         QVERIFY(avisos.avisosPendientes().isEmpty());
     }
 
+    void shellHooksRunBoth() {
+        TestEnv env;
+        DevServer &server = env.startServer();
+        env.signIn(QStringLiteral("admin"));
+        OrvaneToast::clearHistory();
+        QWidget window;
+        window.resize(900, 600);
+        window.show();
+        ShellPreferences preferences;
+        std::function<void()> cargar;
+        std::function<void()> revisar;
+        AvisosOnline *avisos = configuracion::instalarAvisos(&window, &preferences, cargar, revisar);
+        QCOMPARE(avisos->parent(), &window);
+        revisar();
+        QTRY_COMPARE(SettingsStore::instance().getString(QStringLiteral("app_version")), QStringLiteral("2.4.0"));
+        cargar();
+        QTRY_COMPARE(avisos->seenNotificationIds().size(), 2);
+        QTRY_VERIFY(!DevAvisos::of(server).seenRequests.isEmpty());
+        QCOMPARE(OrvaneToast::history().first().text, QStringLiteral("Reserva nueva: Mesa 6 para 4 personas hoy a las 8:00 p. m. (Familia Restrepo)"));
+    }
+
     void serverNotificationsMarkedSeen() {
         TestEnv env;
         DevServer &server = env.startServer();
