@@ -214,11 +214,11 @@ QCoro::Task<> ConfiguracionPage::abrirCambioPassword() {
     d->setObjectName(QStringLiteral("passwordDialog"));
     d->setFixedWidth(qMin(380 + 2 * 24 + (d->isRounded() ? 48 : 0), qMax(300, window()->width() - 16)));
     QList<QLineEdit *> fields;
-    const std::pair<const char *, QString> specs[] = {{"fieldPasswordActual", QStringLiteral("Contraseña actual")},
+    const std::pair<const char *, QString> campos[] = {{"fieldPasswordActual", QStringLiteral("Contraseña actual")},
                                                       {"fieldPasswordNueva", QStringLiteral("Nueva contraseña")},
                                                       {"fieldPasswordConfirmar",
                                                        QStringLiteral("Confirmar nueva contraseña")}};
-    for (const auto &[name, label] : specs) {
+    for (const auto &[name, label] : campos) {
         auto *field = new QLineEdit;
         field->setObjectName(QString::fromLatin1(name));
         field->setEchoMode(QLineEdit::Password);
