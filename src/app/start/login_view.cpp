@@ -1,5 +1,6 @@
 #include "app/start/login_view.h"
 
+#include "app/start/local_server_dialog.h"
 #include "app/start/navigator.h"
 #include "app/start/registro_page.h"
 #include "theme/app_theme.h"
@@ -296,7 +297,7 @@ void InitSesion::abrirServidorLocal() {
     if (servidorLocalAction())
         servidorLocalAction()(this);
     else
-        openPlaceholder(this, QStringLiteral("Servidor local"), QStringLiteral("servidorLocalDialog"));
+        (void)servidor_local::abrirDesdeLogin(this);
 }
 
 void InitSesion::abrirRegistro() {

@@ -2,10 +2,13 @@
 
 #include "app/shell/shell_preferences.h"
 #include "common/settings_store.h"
+#include "net/api.h"
 #include "printing/escpos.h"
 #include "printing/print_job_monitor.h"
 #include "printing/raw_printer_windows.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include "theme/theme_state.h"
 
@@ -28,6 +31,11 @@ QString ConfiguracionController::printStatus() const {
 QString ConfiguracionController::subtituloApariencia() const {
     return darkMode() ? QStringLiteral("Modo oscuro activo en todo el sistema.")
                       : QStringLiteral("Modo claro activo en todo el sistema.");
+}
+
+QString ConfiguracionController::subtituloServidorLocal() const {
+    return context().isAdmin() ? QStringLiteral("Modo LAN y busqueda de servidores en el modem.")
+                               : QStringLiteral("Conexion manual al servidor si falla el modo automatico.");
 }
 
 void ConfiguracionController::setModoOscuro(bool dark) {
@@ -106,3 +114,59 @@ QCoro::Task<> ConfiguracionController::probarTicketOrvane(std::optional<QString>
     BackgroundPrintService::impresoraProbada(printer);
     notify(QStringLiteral("Ticket Orvane enviado"), MessageKind::Success);
 }
+
+QCoro::Task<bool> ConfiguracionController::cambiarPassword(QString actual, QString nueva, QString confirmacion) {
+    if (actual.trimmed().isEmpty() || nueva.trimmed().isEmpty() || confirmacion.trimmed().isEmpty()) {
+        notify(QStringLiteral("Completa todos los campos"), MessageKind::Error);
+        co_return false;
+    }
+    if (nueva != confirmacion) {
+        notify(QStringLiteral("Las contraseñas no coinciden"), MessageKind::Error);
+        co_return false;
+    }
+    if (!configuracion::passwordAdminSegura(nueva.trimmed())) {
+        notify(QStringLiteral("Usa minimo 10 caracteres, numero, mayuscula y simbolo"), MessageKind::Error);
+        co_return false;
+    }
+    QPointer self(this);
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("password_actual"), actual.trimmed()},
+                                                      {QStringLiteral("password_nueva"), nueva.trimmed()}})
+                                .toJson(QJsonDocument::Compact);
+    const secure_http::Result r =
+        co_await secure_http::post(api::account(QString::fromLatin1(api::kCambiarPassword)), body, api::jsonHeaders());
+    if (!self || isDisposed())
+        co_return false;
+    if (!r.ok) {
+        notify(QStringLiteral("Error de conexion al cambiar contrasena"), MessageKind::Error);
+        co_return false;
+    }
+    if (r.status() < 200 || r.status() > 299) {
+        notify(QStringLiteral("No se pudo cambiar la contrasena"), MessageKind::Error);
+        co_return false;
+    }
+    notify(QStringLiteral("Contraseña actualizada"), MessageKind::Success);
+    co_return true;
+}
+
+namespace configuracion {
+
+bool passwordAdminSegura(const QString &text) {
+    if (text.size() < 10)
+        return false;
+    bool upper = false, lower = false, digit = false, other = false;
+    for (const QChar c : text) {
+        if (c.isSpace())
+            return false;
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            upper = true;
+        else if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            lower = true;
+        else if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digit = true;
+        else
+            other = true;
+    }
+    return upper && lower && digit && other;
+}
+
+} // namespace configuracion

@@ -17,6 +17,9 @@ public:
     QString visibleName() const;
     QString printStatus() const;
 
+    // The local-server row's line: the administrator may search the network, the others type it.
+    QString subtituloServidorLocal() const;
+
     // "Modo oscuro activo en todo el sistema." / "Modo claro activo en todo el sistema."
     QString subtituloApariencia() const;
 
@@ -31,6 +34,10 @@ public:
     QCoro::Task<> probarImpresora(std::optional<QString> target);
     QCoro::Task<> probarTicketOrvane(std::optional<QString> target);
 
+    // Checks the three fields, then asks the account service to change the password; true when it
+    // was changed (the dialog then closes). Every outcome ends in its message.
+    QCoro::Task<bool> cambiarPassword(QString actual, QString nueva, QString confirmacion);
+
     void abrirSiigo();
     void forzarMonitorImpresion();
     void cerrarSesion();
@@ -39,3 +46,9 @@ signals:
     // Something the page shows changed (look, name, print status...).
     void changed();
 };
+
+namespace configuracion {
+// An administrator's password: at least 10 characters, no space, a capital and a small letter (A-Z,
+// a-z), a digit and one character that is none of those (an accented letter counts as such).
+bool passwordAdminSegura(const QString &text);
+} // namespace configuracion

@@ -3,6 +3,7 @@
 #include "app/pages/configuracion/configuracion_controller.h"
 #include "app/pages/configuracion/configuracion_widgets.h"
 #include "app/printing/printer_picker.h"
+#include "app/start/local_server_dialog.h"
 #include "app/shell/shell_preferences.h"
 #include "theme/dialogs.h"
 #include "theme/glass.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,6 +28,21 @@ QCheckBox *switchRow(QWidget *body, const QString &text, const QString &line, bo
     body->layout()->addWidget(box);
     body->layout()->addWidget(caption);
     return box;
+}
+
+// Runs the change with the dialog's fields; the dialog closes only once it went through. Everything
+// is taken by value: the dialog may close while the request runs.
+QCoro::Task<> guardarPassword(QPointer<ConfiguracionController> controller, QPointer<OrvaneDialog> dialog,
+                              QList<QLineEdit *> fields, QPointer<QPushButton> save) {
+    save->setEnabled(false);
+    const bool changed =
+        co_await controller->cambiarPassword(fields.at(0)->text(), fields.at(1)->text(), fields.at(2)->text());
+    if (!dialog)
+        co_return;
+    if (save)
+        save->setEnabled(true);
+    if (changed)
+        dialog->accept();
 }
 
 } // namespace
@@ -66,16 +83,20 @@ ConfiguracionPage::ConfiguracionPage(ConfiguracionController *controller, QWidge
                        if (m_controller)
                            m_controller->forzarMonitorImpresion();
                    });
-    // TODO: "Servidor local" with the local-server dialog.
+    m_servidor = add("rowServidorLocal", "router", QStringLiteral("Servidor local"),
+                     controller->subtituloServidorLocal(), [this] { (void)abrirServidorLocal(); });
     m_apariencia = add("rowApariencia", "dark_mode", QStringLiteral("Apariencia"), controller->subtituloApariencia(),
                        [this] { (void)abrirApariencia(); });
-    // TODO: "Configuracion IA" with the forecast's settings dialog.
+    add("rowConfiguracionIA", "auto_awesome", QStringLiteral("Configuracion IA"),
+        QStringLiteral("Ajusta focos del pronostico, filtros y contacto de soporte."),
+        [this] { abrirConfiguracionIA(); });
     add("rowSiigo", "receipt_long", QStringLiteral("Siigo"),
         QStringLiteral("API contable en fase beta. Abre su apartado dedicado."), [this] {
             if (m_controller)
                 m_controller->abrirSiigo();
         });
-    // TODO: "Seguridad" with the password change.
+    add("rowSeguridad", "shield", QStringLiteral("Seguridad"), QStringLiteral("Control de acceso, sesión y privilegios."),
+        [this] { (void)abrirCambioPassword(); });
     add("rowCerrarSesion", "logout", QStringLiteral("Cerrar sesión"), QStringLiteral("Salir de la cuenta actual."),
         [this] {
             if (m_controller)
@@ -103,6 +124,7 @@ void ConfiguracionPage::refresh() {
         return;
     m_estado->setSubtitle(m_controller->printStatus());
     m_apariencia->setSubtitle(m_controller->subtituloApariencia());
+    m_servidor->setSubtitle(m_controller->subtituloServidorLocal());
 }
 
 QCoro::Task<> ConfiguracionPage::abrirPerfilConfig() {
@@ -171,6 +193,52 @@ QCoro::Task<> ConfiguracionPage::abrirApariencia() {
             m_controller->setModoOscuro(dark);
     });
     d->addButton(QStringLiteral("Cerrar"), OrvaneDialog::Accept, QStringLiteral("dialogOk"));
+    co_await dialogs::run(d);
+}
+
+QCoro::Task<> ConfiguracionPage::abrirServidorLocal() {
+    if (!m_controller)
+        co_return;
+    // Only the administrator may search the network for servers.
+    co_await servidor_local::abrirDesdeConfiguracion(this, m_controller->context().isAdmin());
+}
+
+void ConfiguracionPage::abrirConfiguracionIA() {
+    // TODO: the forecast's settings dialog (focus, filters, support contact) opens here.
+}
+
+QCoro::Task<> ConfiguracionPage::abrirCambioPassword() {
+    if (!m_controller)
+        co_return;
+    QPointer<OrvaneDialog> d = new OrvaneDialog(this, QStringLiteral("Cambiar contraseña"));
+    d->setObjectName(QStringLiteral("passwordDialog"));
+    d->setFixedWidth(qMin(380 + 2 * 24 + (d->isRounded() ? 48 : 0), qMax(300, window()->width() - 16)));
+    QList<QLineEdit *> fields;
+    const std::pair<const char *, QString> campos[] = {{"fieldPasswordActual", QStringLiteral("Contraseña actual")},
+                                                      {"fieldPasswordNueva", QStringLiteral("Nueva contraseña")},
+                                                      {"fieldPasswordConfirmar",
+                                                       QStringLiteral("Confirmar nueva contraseña")}};
+    for (const auto &[name, label] : campos) {
+        auto *field = new QLineEdit;
+        field->setObjectName(QString::fromLatin1(name));
+        field->setEchoMode(QLineEdit::Password);
+        field->setAccessibleName(label);
+        auto *caption = new QLabel(label);
+        caption->setProperty("role", QStringLiteral("secondary"));
+        caption->setBuddy(field);
+        d->body()->layout()->addWidget(caption);
+        d->body()->layout()->addWidget(field);
+        fields << field;
+    }
+    d->addButton(QStringLiteral("Cancelar"), OrvaneDialog::Reject, QStringLiteral("dialogCancel"));
+    QPushButton *save = d->addButton(QStringLiteral("Guardar"), OrvaneDialog::Accept, QStringLiteral("dialogConfirm"));
+    // The dialog stays open until the change went through.
+    QObject::disconnect(save, &QPushButton::clicked, d, &QDialog::accept);
+    connect(save, &QPushButton::clicked, d, [this, d, fields, save] {
+        if (m_controller)
+            (void)guardarPassword(m_controller, d, fields, save);
+    });
+    fields.first()->setFocus();
     co_await dialogs::run(d);
 }
 

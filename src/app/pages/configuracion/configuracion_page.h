@@ -22,6 +22,10 @@ public:
     QCoro::Task<> abrirNotificaciones();
     QCoro::Task<> abrirActualizaciones();
     QCoro::Task<> abrirApariencia();
+    QCoro::Task<> abrirServidorLocal();
+    QCoro::Task<> abrirCambioPassword();
+    // The forecast's settings (focus, filters, support contact) open from here.
+    void abrirConfiguracionIA();
     QCoro::Task<> probarImpresora();
     QCoro::Task<> probarTicketOrvane();
 
@@ -31,6 +35,7 @@ private:
     QPointer<ConfiguracionController> m_controller;
     ConfigRow *m_estado = nullptr;
     ConfigRow *m_apariencia = nullptr;
+    ConfigRow *m_servidor = nullptr;
 };
 
 namespace configuracion {

@@ -12,11 +12,17 @@
 #include "printing/loopback_listener.h"
 #include "support/testenv.h"
 #include "support/widgets.h"
+#include "app/start/local_server_dialog.h"
 #include "theme/animation.h"
+#include "theme/toast.h"
 #include "theme/dialogs.h"
 #include "theme/theme_state.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -57,6 +63,7 @@ private slots:
         motion::setEnabled(false);
         MainController::setPrintMonitorFactory({});
         ThemeState::current().setDark(false);
+        OrvaneToast::clearHistory();
     }
 
     void preferencesAreStoredAndApplied() {
@@ -158,6 +165,146 @@ private slots:
         }
     }
 
+    void passwordRule_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("ten, all kinds") << "Bandeja#25" << true;
+        QTest::newRow("no capital") << "bandeja#25" << false;
+        QTest::newRow("no small letter") << "BANDEJA#25" << false;
+        QTest::newRow("no digit") << "Bandeja#ab" << false;
+        QTest::newRow("no symbol") << "Bandeja125" << false;
+        QTest::newRow("a space") << "Bandej #25" << false;
+        QTest::newRow("nine") << "Bandej#25" << false;
+        QTest::newRow("an accented letter is a symbol") << "Arepaño125" << true;
+    }
+    void passwordRule() {
+        QFETCH(QString, password);
+        QFETCH(bool, safe);
+        QCOMPARE(configuracion::passwordAdminSegura(password), safe);
+    }
+
+    void passwordChange_data() {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<int>("serverStatus"); // 0: the server is down; -1: nothing may be sent
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("empty field") << QStringList{"admin123", "  ", "  "} << -1 << "Completa todos los campos" << false;
+        QTest::newRow("confirmation differs") << QStringList{"admin123", "Bandeja#25", "Bandeja#25 "} << -1
+                                              << "Las contraseñas no coinciden" << false;
+        QTest::newRow("weak") << QStringList{"admin123", "bandeja#25", "bandeja#25"} << -1
+                              << "Usa minimo 10 caracteres, numero, mayuscula y simbolo" << false;
+        QTest::newRow("changed") << QStringList{" admin123 ", " Bandeja#25 ", " Bandeja#25 "} << 200
+                                 << "Contraseña actualizada" << true;
+        QTest::newRow("refused") << QStringList{"otra-clave", "Bandeja#25", "Bandeja#25"} << 400
+                                 << "No se pudo cambiar la contrasena" << false;
+        QTest::newRow("no connection") << QStringList{"admin123", "Bandeja#25", "Bandeja#25"} << 0
+                                       << "Error de conexion al cambiar contrasena" << false;
+    }
+    void passwordChange() {
+        QFETCH(QStringList, fields);
+        QFETCH(int, serverStatus);
+        QFETCH(QString, message);
+        QFETCH(bool, changed);
+        TestEnv env;
+        TestEnv::shortRetries();
+        DevServer &server = env.startServer();
+        env.signIn(QStringLiteral("admin"));
+        if (serverStatus == 0)
+            server.setDown(DevServer::Account, true);
+        auto shell = openShell(1);
+        ConfiguracionController *c = controllerOf(*shell);
+        QSignalSpy messages(c, &PageController::message);
+        std::optional<bool> result;
+        auto run = [&]() -> QCoro::Task<> { result = co_await c->cambiarPassword(fields.at(0), fields.at(1), fields.at(2)); };
+        (void)run();
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 15000);
+        QCOMPARE(*result, changed);
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(lastMessage(messages), message);
+        QCOMPARE(messages.last().at(2).toInt(), 4000);
+        const auto sent = server.requests(DevServer::Account, QStringLiteral("/cambiar_password.php"));
+        QCOMPARE(sent.isEmpty(), serverStatus <= 0);
+        if (changed) {
+            // Trimmed, with the bearer token naming the user.
+            QCOMPARE(sent.first().json().value("password_actual").toString(), QStringLiteral("admin123"));
+            QCOMPARE(sent.first().json().value("password_nueva").toString(), QStringLiteral("Bandeja#25"));
+            QCOMPARE(server.data().account(QStringLiteral("admin"))->password, QStringLiteral("Bandeja#25"));
+        }
+    }
+
+    void securityDialogClosesOnlyOnceChanged() {
+        TestEnv env;
+        DevServer &server = env.startServer();
+        env.signIn(QStringLiteral("admin"));
+        auto shell = openShell(1);
+        QWidget *page = shell->currentPageWidget();
+        auto *row = page->findChild<ConfigRow *>(QStringLiteral("rowSeguridad"));
+        QCOMPARE(row->subtitle(), QStringLiteral("Control de acceso, sesión y privilegios."));
+        row->click();
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = shell->findChild<QDialog *>(QStringLiteral("passwordDialog"))));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Cambiar contraseña"));
+        QPointer<QDialog> guard = dialog;
+        auto *actual = support::named<QLineEdit>(dialog, QStringLiteral("fieldPasswordActual"));
+        auto *nueva = support::named<QLineEdit>(dialog, QStringLiteral("fieldPasswordNueva"));
+        auto *confirmar = support::named<QLineEdit>(dialog, QStringLiteral("fieldPasswordConfirmar"));
+        for (QLineEdit *f : {actual, nueva, confirmar})
+            QCOMPARE(f->echoMode(), QLineEdit::Password);
+        for (bool dark : {false, true}) {
+            ThemeState::current().setDark(dark);
+            support::render(dialog, QStringLiteral("configuracion-password-%1").arg(dark ? "oscuro" : "claro"));
+        }
+        auto *save = support::named<QPushButton>(dialog, QStringLiteral("dialogConfirm"));
+        // A mismatch keeps it open.
+        QTest::keyClicks(actual, QStringLiteral("admin123"));
+        QTest::keyClicks(nueva, QStringLiteral("Bandeja#25"));
+        QTest::keyClicks(confirmar, QStringLiteral("Bandeja#26"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_COMPARE(OrvaneToast::history().isEmpty() ? QString() : OrvaneToast::history().last().text,
+                     QStringLiteral("Las contraseñas no coinciden"));
+        QVERIFY(guard && guard->isVisible());
+        confirmar->clear();
+        QTest::keyClicks(confirmar, QStringLiteral("Bandeja#25"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY(!guard || !guard->isVisible());
+        QCOMPARE(OrvaneToast::history().last().text, QStringLiteral("Contraseña actualizada"));
+        QCOMPARE(server.data().account(QStringLiteral("admin"))->password, QStringLiteral("Bandeja#25"));
+    }
+
+    void localServerRowFollowsTheRole_data() {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<bool>("search");
+        QTest::newRow("administrador") << 1 << "Modo LAN y busqueda de servidores en el modem." << true;
+        QTest::newRow("caja") << 2 << "Conexion manual al servidor si falla el modo automatico." << false;
+    }
+    void localServerRowFollowsTheRole() {
+        QFETCH(int, role);
+        QFETCH(QString, subtitle);
+        QFETCH(bool, search);
+        TestEnv env;
+        auto shell = openShell(role);
+        auto *row = shell->currentPageWidget()->findChild<ConfigRow *>(QStringLiteral("rowServidorLocal"));
+        QVERIFY(row);
+        QCOMPARE(row->subtitle(), subtitle);
+        row->setFocus();
+        QTest::keyClick(row, Qt::Key_Return);
+        ServidorLocalDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = shell->findChild<ServidorLocalDialog *>()));
+        QCOMPARE(support::named<QCheckBox>(dialog, QStringLiteral("switchModoLan"))->text(),
+                 QStringLiteral("Modo LAN activo"));
+        QCOMPARE(support::shown(dialog, QStringLiteral("buscarServidoresButton")), search);
+        dialog->reject();
+    }
+
+    void aiSettingsRowIsThere() {
+        TestEnv env;
+        auto shell = openShell(1);
+        auto *row = shell->currentPageWidget()->findChild<ConfigRow *>(QStringLiteral("rowConfiguracionIA"));
+        QVERIFY(row);
+        QCOMPARE(row->subtitle(), QStringLiteral("Ajusta focos del pronostico, filtros y contacto de soporte."));
+    }
+
     void pageRowsAndAppearanceSwitch() {
         TestEnv env;
         auto shell = openShell(1);
@@ -167,8 +314,8 @@ private slots:
         for (ConfigRow *row : page->findChildren<ConfigRow *>())
             titles << row->title();
         QCOMPARE(titles, (QStringList{"Perfil de usuario", "Notificaciones", "Actualizaciones", "Probar impresora",
-                                      "Probar ticket Orvane", "Estado impresion", "Apariencia", "Siigo",
-                                      "Cerrar sesión"}));
+                                      "Probar ticket Orvane", "Estado impresion", "Servidor local", "Apariencia",
+                                      "Configuracion IA", "Siigo", "Seguridad", "Cerrar sesión"}));
         auto *estado = page->findChild<ConfigRow *>(QStringLiteral("rowEstadoImpresion"));
         QCOMPARE(estado->subtitle(), QStringLiteral("Monitor de impresion iniciando"));
         shell->controller()->preferences()->setPrintStatus(QStringLiteral("Sin trabajos pendientes"));
@@ -201,6 +348,15 @@ private slots:
                     shell.get(), QStringLiteral("configuracion-%1-%2").arg(width).arg(dark ? "oscuro" : "claro"));
                 QCOMPARE(image.width() / image.devicePixelRatio(), width);
                 QVERIFY(apariencia->width() > width / 2);
+                // The lower rows too.
+                auto *last = page->findChild<ConfigRow *>(QStringLiteral("rowCerrarSesion"));
+                if (auto *scroll = page->findChild<QScrollArea *>())
+                    scroll->ensureWidgetVisible(last);
+                QTest::qWait(30);
+                support::render(shell.get(),
+                                QStringLiteral("configuracion-%1-%2-abajo").arg(width).arg(dark ? "oscuro" : "claro"));
+                if (auto *scroll = page->findChild<QScrollArea *>())
+                    scroll->ensureWidgetVisible(apariencia);
             }
         }
     }

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "common/message_kind.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+class ShellPreferences;
+
+// What the account service tells the signed-in station while the home shell lives: the
+// administrator notifications not yet seen and whether a newer version has been published. It
+// lives as long as the shell (the seen ids with it) and reads the preferences the settings page
+// keeps. Headless: the notices are queued here and shown one after another by whoever listens.
+class AvisosOnline : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kAvisoMs = 8000;
+    static constexpr char kAppVersion[] = "app_version";
+    static constexpr char kAppVersionNotified[] = "app_version_notified_";
+
+    explicit AvisosOnline(ShellPreferences *preferences, QObject *parent = nullptr);
+
+    // Fetches the unseen notifications, queues each new one (newest last in the reply, so the
+    // list is walked from its end) and tells the server which were shown. Silent on any failure.
+    QCoro::Task<> cargarNotificacionesOnline();
+    // Compares the published version with the one this installation last saw; a newer one is told
+    // once. Nothing is downloaded: the newer version is taken when the application is reloaded.
+    QCoro::Task<> revisarActualizaciones();
+
+    const QSet<qint64> &seenNotificationIds() const { return m_seen; }
+    // The notice on screen (empty when none) and those waiting behind it.
+    QString avisoActual() const { return m_actual; }
+    QStringList avisosPendientes() const { return m_pendientes; }
+    // The notice on screen ended ("OK" or its time ran out): the next one comes up.
+    void avisoTerminado();
+
+signals:
+    // Show `text` for `durationMs` with an "OK" that dismisses it; call avisoTerminado() when it ends.
+    void aviso(const QString &text, int durationMs);
+    // A transient message (the update notice).
+    void message(const QString &text, MessageKind kind, int durationMs);
+
+private:
+    void encolar(const QString &text);
+
+    QPointer<ShellPreferences> m_preferences;
+    QSet<qint64> m_seen;
+    QString m_actual;
+    QStringList m_pendientes;
+};
