@@ -15,23 +15,23 @@ namespace win_process {
 
 namespace {
 
+// Closes what it holds; Win32 reports failure as null or as INVALID_HANDLE_VALUE, both held as null.
 class Handle {
 public:
-    Handle() = default;
-    explicit Handle(HANDLE h) : h(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+    explicit Handle(HANDLE handle) : m_handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
     Handle(const Handle &) = delete;
     Handle &operator=(const Handle &) = delete;
     ~Handle() { reset(); }
     void reset() {
-        if (h)
-            CloseHandle(h);
-        h = nullptr;
+        if (m_handle)
+            CloseHandle(m_handle);
+        m_handle = nullptr;
     }
-    HANDLE get() const { return h; }
-    explicit operator bool() const { return h != nullptr; }
+    HANDLE get() const { return m_handle; }
+    explicit operator bool() const { return m_handle != nullptr; }
 
 private:
-    HANDLE h = nullptr;
+    HANDLE m_handle = nullptr;
 };
 
 void appendQuoted(std::wstring *line, const std::wstring &argument) {
