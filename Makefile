@@ -13,7 +13,7 @@ APT_PACKAGES = build-essential cmake ninja-build ccache pkg-config \
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build run test test-asan tidy bench clean
+.PHONY: deps configure build run test test-asan tidy bench package clean
 
 # Installs only the packages that are missing.
 deps:
@@ -56,6 +56,12 @@ tidy: build
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && QT_QPA_PLATFORM=offscreen $$b; done
+
+# The Debian package of the application ($(BUILD)/orvane_<version>_<arch>.deb); only the application
+# is built for it. packaging/linux/check_deb.sh builds it and checks it without installing it.
+package: configure
+	cmake --build $(BUILD) -j $(JOBS) --target orvane
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

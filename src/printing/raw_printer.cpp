@@ -1,6 +1,7 @@
 #include "printing/raw_printer_windows.h"
 
 #include "printing/blocking_call.h"
+#include "printing/spooler_messages.h"
 #include "printing/tcp_connect.h"
 
 #include <QCoroAbstractSocket>
@@ -22,12 +23,10 @@ QString exceptionText(const QString &message) { return QStringLiteral("Exception
 
 QString RawPrintResult::errorText() const { return exceptionText(error); }
 
-QString errorSinPredeterminada() { return QStringLiteral("No se encontro impresora predeterminada"); }
-QString errorAbrir(const QString &printer) {
-    return QStringLiteral("No se pudo abrir la impresora predeterminada: ") + printer;
-}
-QString errorIniciarDocumento() { return QStringLiteral("No se pudo iniciar documento de impresion"); }
-QString errorEscribir() { return QStringLiteral("Error escribiendo bytes RAW en impresora"); }
+QString errorSinPredeterminada() { return QLatin1String(spooler_messages::kSinPredeterminada); }
+QString errorAbrir(const QString &printer) { return QLatin1String(spooler_messages::kAbrirPrefijo) + printer; }
+QString errorIniciarDocumento() { return QLatin1String(spooler_messages::kIniciarDocumento); }
+QString errorEscribir() { return QLatin1String(spooler_messages::kEscribir); }
 
 QString errorConexionCerrada(const QString &target) {
     return QStringLiteral("La impresora de red cerro la conexion: ") + target;

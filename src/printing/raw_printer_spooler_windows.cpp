@@ -1,4 +1,5 @@
-// The spooler on Windows: one RAW document through winspool (winspool_raw_windows.cpp).
+// The spooler on Windows: one RAW document through winspool. Everything but the conversion of
+// strings lives in winspool_raw_windows.cpp, which the test suite runs under wine.
 #include "printing/raw_printer_windows.h"
 #include "printing/winspool_raw.h"
 
@@ -10,8 +11,9 @@ class WinSpooler final : public Spooler {
 public:
     QString obtenerImpresoraPredeterminada(QString *error) override {
         std::wstring name;
-        if (winspool_raw::defaultPrinter(&name) != winspool_raw::Outcome::Ok) {
-            *error = errorSinPredeterminada();
+        const winspool_raw::Outcome outcome = winspool_raw::defaultPrinter(&name);
+        if (outcome != winspool_raw::Outcome::Ok) {
+            *error = QString::fromStdString(winspool_raw::outcomeMessage(outcome, name));
             return {};
         }
         return QString::fromStdWString(name);
@@ -19,19 +21,9 @@ public:
 
     QString printRaw(const QByteArray &bytes, const QString &documentName, const QString &printer) override {
         const std::vector<unsigned char> data(bytes.cbegin(), bytes.cend());
-        switch (winspool_raw::printRaw(data, documentName.toStdWString(), printer.toStdWString())) {
-        case winspool_raw::Outcome::Ok:
-            return {};
-        case winspool_raw::Outcome::NoDefaultPrinter:
-            return errorSinPredeterminada();
-        case winspool_raw::Outcome::OpenFailed:
-            return errorAbrir(printer);
-        case winspool_raw::Outcome::StartDocFailed:
-            return errorIniciarDocumento();
-        case winspool_raw::Outcome::WriteFailed:
-            break;
-        }
-        return errorEscribir();
+        const std::wstring name = printer.toStdWString();
+        const winspool_raw::Outcome outcome = winspool_raw::printRaw(data, documentName.toStdWString(), name);
+        return QString::fromStdString(winspool_raw::outcomeMessage(outcome, name));
     }
 };
 

@@ -16,4 +16,7 @@ Outcome defaultPrinter(std::wstring *name);
 Outcome printRaw(const std::vector<unsigned char> &bytes, const std::wstring &documentName,
                  const std::wstring &printer);
 
+// What the application shows for `outcome`, in UTF-8: empty for Ok; OpenFailed names `printer`.
+std::string outcomeMessage(Outcome outcome, const std::wstring &printer);
+
 } // namespace winspool_raw

@@ -1,5 +1,7 @@
 #include "printing/winspool_raw.h"
 
+#include "printing/spooler_messages.h"
+
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -50,6 +52,38 @@ Outcome printRaw(const std::vector<unsigned char> &bytes, const std::wstring &do
     EndDocPrinter(handle);
     ClosePrinter(handle);
     return ok && written == static_cast<DWORD>(buffer.size()) ? Outcome::Ok : Outcome::WriteFailed;
+}
+
+namespace {
+
+std::string utf8(const std::wstring &text) {
+    if (text.empty())
+        return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    if (size <= 0)
+        return {};
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+} // namespace
+
+std::string outcomeMessage(Outcome outcome, const std::wstring &printer) {
+    switch (outcome) {
+    case Outcome::Ok:
+        return {};
+    case Outcome::NoDefaultPrinter:
+        return spooler_messages::kSinPredeterminada;
+    case Outcome::OpenFailed:
+        return spooler_messages::kAbrirPrefijo + utf8(printer);
+    case Outcome::StartDocFailed:
+        return spooler_messages::kIniciarDocumento;
+    case Outcome::WriteFailed:
+        break;
+    }
+    return spooler_messages::kEscribir;
 }
 
 } // namespace winspool_raw

@@ -17,8 +17,13 @@ static const char *text(winspool_raw::Outcome o) {
 
 int main() {
     std::wstring name;
-    std::printf("default: %s\n", text(winspool_raw::defaultPrinter(&name)));
+    const winspool_raw::Outcome found = winspool_raw::defaultPrinter(&name);
+    std::printf("default: %s\n", text(found));
+    std::printf("default message: %s\n", winspool_raw::outcomeMessage(found, name).c_str());
     const std::vector<unsigned char> bytes{0x1B, 0x40, 'h', 'o', 'l', 'a', 0x0A, 0x1D, 0x56, 0x00};
-    std::printf("print: %s\n", text(winspool_raw::printRaw(bytes, L"Orvane prueba", L"Impresora que no existe")));
+    const std::wstring printer = L"Impresora Peque\u00f1a que no existe";
+    const winspool_raw::Outcome printed = winspool_raw::printRaw(bytes, L"Orvane prueba", printer);
+    std::printf("print: %s\n", text(printed));
+    std::printf("print message: %s\n", winspool_raw::outcomeMessage(printed, printer).c_str());
     return 0;
 }
