@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -64,16 +65,29 @@ double threadCpuMs() {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-bool spinUntil(const std::function<bool()> &done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+// Calls `painted` after each paint of `widget`.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget *widget, std::function<void()> painted) : m_widget(widget), m_painted(std::move(painted)) {
+        widget->installEventFilter(this);
     }
-    return true;
-}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && watched == m_widget) {
+            m_widget->removeEventFilter(this);
+            const bool handled = QCoreApplication::sendEvent(m_widget, event); // paint first, then read the clock
+            m_widget->installEventFilter(this);
+            m_painted();
+            return handled;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    std::function<void()> m_painted;
+};
 
 struct Opened {
     std::unique_ptr<PedidosController> controller;
@@ -123,18 +137,28 @@ int main(int argc, char **argv) {
         QElapsedTimer clock;
         const double cpu0 = threadCpuMs();
         Opened o = open(context, clock);
-        if (!o.grid || !spinUntil([&] { return o.grid->platos().size() == kDishes && o.grid->lastPaintedCells() > 0; }, 5000))
+        // Timed at the end of the grid's first paint that holds the whole menu, not at a poll.
+        double paintedMs = -1;
+        double paintedCpu = 0;
+        auto *watch = new PaintWatch(o.grid->viewport(), [&] {
+            if (paintedMs < 0 && o.grid->platos().size() == kDishes) {
+                paintedMs = clock.nsecsElapsed() / 1e6;
+                paintedCpu = threadCpuMs() - cpu0;
+            }
+        });
+        if (!QTest::qWaitFor([&] { return paintedMs >= 0; }, 5000))
             qFatal("the grid did not show the cached dishes");
-        toScreen.add(clock.nsecsElapsed() / 1e6);
-        toScreenCpu.add(threadCpuMs() - cpu0);
-        // Let the server's answer land before the page goes.
-        spinUntil([] { return false; }, 150);
+        delete watch;
+        toScreen.add(paintedMs);
+        toScreenCpu.add(paintedCpu);
+        QTest::qWait(150);
     }
 
     QElapsedTimer clock;
     Opened o = open(context, clock);
-    spinUntil([&] { return o.grid->platos().size() == kDishes; }, 5000);
-    spinUntil([] { return false; }, 300);
+    if (!QTest::qWaitFor([&] { return o.grid->platos().size() == kDishes; }, 5000))
+        qFatal("the grid did not fill");
+    QTest::qWait(300);
 
     // One search character -> filtered and repainted. Typing "lulo 1" then erasing it.
     Figures typing;
@@ -190,7 +214,8 @@ int main(int argc, char **argv) {
     lastTick = loop.nsecsElapsed();
     ticker.start(4);
     frames.start(16);
-    spinUntil([&] { return bar->value() >= bar->maximum(); }, 120000);
+    if (!QTest::qWaitFor([&] { return bar->value() >= bar->maximum(); }, 120000))
+        qFatal("the grid did not scroll to its end");
     frames.stop();
     ticker.stop();
 
