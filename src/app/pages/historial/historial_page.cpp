@@ -6,11 +6,13 @@
 #include "common/money.h"
 #include "theme/app_theme.h"
 #include "theme/button_role.h"
+#include "theme/elided_label.h"
 #include "theme/form_field.h"
 #include "theme/glass.h"
 #include "theme/icon_button.h"
 #include "theme/icons.h"
 #include "theme/spinner.h"
+#include "theme/swipe_tabs.h"
 #include "theme/theme_state.h"
 
 #include <QHBoxLayout>
@@ -48,6 +50,47 @@ void clear(QVBoxLayout *layout) {
     }
 }
 
+// A full-width action button with its icon; while `busy`, disabled with `busyText` and a small
+// spinner standing where the icon is.
+void showBusy(QPushButton *button, Spinner *spinner, const QString &icon, const QString &text, const QString &busyText,
+              bool busy, bool enabled) {
+    constexpr int kIcon = 20;
+    button->setIconSize(QSize(kIcon, kIcon));
+    button->setEnabled(enabled && !busy);
+    button->setText(busy ? busyText : text);
+    if (busy) {
+        // A blank icon keeps the room the spinner stands in.
+        QPixmap blank(kIcon, kIcon);
+        blank.fill(Qt::transparent);
+        button->setIcon(QIcon(blank));
+    } else {
+        button->setIcon(icons::icon(icon, OrvaneVisuals::onMint(ThemeState::current().dark()), kIcon));
+    }
+    spinner->setVisible(busy);
+    if (busy) {
+        const int content = kIcon + 4 + button->fontMetrics().horizontalAdvance(busyText);
+        spinner->move((button->width() - content) / 2 + (kIcon - spinner->width()) / 2,
+                      (button->height() - spinner->height()) / 2);
+        spinner->raise();
+    }
+}
+
+// The button and its spinner, which rides on it.
+QPushButton *actionButton(const QString &text, const char *name, int height, Spinner **spinnerOut,
+                          const char *spinnerName) {
+    auto *button = new QPushButton(text);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAccessibleName(text);
+    button->setFixedHeight(height);
+    setButtonRole(button, ButtonRole::Primary);
+    auto *spinner = new Spinner(18, button);
+    spinner->setObjectName(QString::fromLatin1(spinnerName));
+    spinner->resize(18, 18);
+    spinner->hide();
+    *spinnerOut = spinner;
+    return button;
+}
+
 } // namespace
 
 PedidosTitularPage::PedidosTitularPage(PedidosTitularController *controller, QWidget *parent)
@@ -73,7 +116,10 @@ PedidosTitularPage::PedidosTitularPage(PedidosTitularController *controller, QWi
         if (m_controller && m_comentario && m_comentario->toPlainText() != m_controller->comentario())
             m_comentario->setPlainText(m_controller->comentario());
     });
-    connect(&ThemeState::current(), &ThemeState::changed, this, [this] { update(); });
+    connect(&ThemeState::current(), &ThemeState::changed, this, [this] {
+        refreshEstado(); // the button icons are drawn in the palette's ink
+        update();
+    });
 }
 
 void PedidosTitularPage::resizeEvent(QResizeEvent *event) {
@@ -126,11 +172,9 @@ QWidget *PedidosTitularPage::buildCuenta(bool conResumen) {
     m_titulares = new HistorialCardGrid(180, 1.7);
     m_titulares->setObjectName(QStringLiteral("gridTitulares"));
     v->addWidget(m_titulares);
-    m_buscar = new QPushButton(QStringLiteral("Buscar mesas"));
-    m_buscar->setObjectName(QStringLiteral("botonBuscarMesas"));
-    m_buscar->setAccessibleName(QStringLiteral("Buscar mesas"));
-    m_buscar->setFixedHeight(48);
-    setButtonRole(m_buscar, ButtonRole::Primary);
+    Spinner *buscando = nullptr;
+    m_buscar = actionButton(QStringLiteral("Buscar mesas"), "botonBuscarMesas", 48, &buscando, "spinnerBuscar");
+    m_buscando = buscando;
     connect(m_buscar, &QPushButton::clicked, this, [this] {
         if (m_controller)
             (void)m_controller->buscarMesas();
@@ -142,17 +186,27 @@ QWidget *PedidosTitularPage::buildCuenta(bool conResumen) {
     m_mesas->setObjectName(QStringLiteral("gridMesas"));
     v->addWidget(m_mesas);
     if (conResumen) {
-        auto *row = new QWidget;
-        row->setObjectName(QStringLiteral("resumenCuenta"));
-        auto *h = new QHBoxLayout(row);
-        m_resumen = label(QString(), "resumenTexto", TextRole::Body);
-        m_resumenTotal = label(QString(), "resumenTotal", TextRole::Amount);
-        h->addWidget(m_resumen, 1);
-        h->addWidget(m_resumenTotal);
-        v->addWidget(new OrvaneGlass(row));
+        v->addWidget(buildResumen());
     }
     v->addStretch(1);
     return w;
+}
+
+QWidget *PedidosTitularPage::buildResumen() {
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("resumenCuenta"));
+    auto *h = new QHBoxLayout(row);
+    auto *icon = new QLabel;
+    icon->setObjectName(QStringLiteral("iconoResumen"));
+    icon->setPixmap(icons::pixmap(QStringLiteral("payments"), OrvaneVisuals::mint(), 24, devicePixelRatioF()));
+    h->addWidget(icon);
+    m_resumen = label(QString(), "resumenTexto", TextRole::Body);
+    m_resumenTotal = new ElidedLabel(QString(), TextRole::Amount, TextTone::Accent);
+    m_resumenTotal->setObjectName(QStringLiteral("resumenTotal"));
+    m_resumenTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    h->addWidget(m_resumen, 1);
+    h->addWidget(m_resumenTotal);
+    return new OrvaneGlass(row);
 }
 
 QWidget *PedidosTitularPage::buildComentario() {
@@ -234,11 +288,9 @@ QWidget *PedidosTitularPage::buildCarrito(bool conTotal) {
 }
 
 QWidget *PedidosTitularPage::buildEnviar() {
-    m_enviar = new QPushButton(QStringLiteral("Enviar pedido adicional"));
-    m_enviar->setObjectName(QStringLiteral("botonEnviar"));
-    m_enviar->setAccessibleName(QStringLiteral("Enviar pedido adicional"));
-    m_enviar->setFixedHeight(50);
-    setButtonRole(m_enviar, ButtonRole::Primary);
+    Spinner *enviando = nullptr;
+    m_enviar = actionButton(QStringLiteral("Enviar pedido adicional"), "botonEnviar", 50, &enviando, "spinnerEnviar");
+    m_enviando = enviando;
     connect(m_enviar, &QPushButton::clicked, this, [this] {
         if (m_controller)
             (void)m_controller->enviarPedido();
@@ -270,14 +322,7 @@ void PedidosTitularPage::rebuild() {
         auto *right = new QWidget;
         auto *rv = new QVBoxLayout(right);
         rv->setContentsMargins(0, 0, 0, 0);
-        auto *resumen = new QWidget;
-        resumen->setObjectName(QStringLiteral("resumenCuenta"));
-        auto *h = new QHBoxLayout(resumen);
-        m_resumen = label(QString(), "resumenTexto", TextRole::Body);
-        m_resumenTotal = label(QString(), "resumenTotal", TextRole::Amount);
-        h->addWidget(m_resumen, 1);
-        h->addWidget(m_resumenTotal);
-        rv->addWidget(new OrvaneGlass(resumen));
+        rv->addWidget(buildResumen());
         rv->addWidget(label(QStringLiteral("Pedidos actuales"), "seccionPedidos", TextRole::Label));
         rv->addWidget(buildPedidos());
         rv->addWidget(label(QStringLiteral("Nuevo pedido"), "seccionNuevo", TextRole::Label));
@@ -330,6 +375,7 @@ void PedidosTitularPage::rebuild() {
                                  scroll(agregar, "scrollAgregar")));
         m_total = nullptr;
         connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
+        new SwipeTabs(m_tabs, m_pages);
         v->addWidget(m_tabs);
         v->addWidget(m_pages, 1);
         m_body = body;
@@ -390,12 +436,9 @@ void PedidosTitularPage::refreshPedidos() {
         return;
     if (m_resumenTotal) {
         const QString total = money::pesos(m_controller->totalPedidosActuales());
-        m_resumenTotal->setText(total);
-        QPalette pal = m_resumenTotal->palette();
-        pal.setColor(QPalette::WindowText, OrvaneVisuals::mint());
-        m_resumenTotal->setPalette(pal);
-        // The glass card does not re-measure its content on a text change.
-        m_resumenTotal->setMinimumWidth(m_resumenTotal->fontMetrics().horizontalAdvance(total) + 4);
+        m_resumenTotal->setText(total); // in the accent: the labels' style would override a palette
+        // Never cut: the glass card does not re-measure its content on a text change.
+        m_resumenTotal->setMinimumWidth(m_resumenTotal->sizeHint().width());
     }
     if (!m_pedidos)
         return;
@@ -498,16 +541,12 @@ void PedidosTitularPage::refreshEstado() {
         m_sinTitulares->setVisible(!cargando && m_controller->titulares().isEmpty());
     if (m_titulares)
         m_titulares->setVisible(!cargando && !m_controller->titulares().isEmpty());
-    if (m_buscar) {
-        const bool buscando = m_controller->buscandoMesas();
-        m_buscar->setEnabled(m_controller->titularSeleccionado().has_value() && !buscando);
-        m_buscar->setText(buscando ? QStringLiteral("Buscando...") : QStringLiteral("Buscar mesas"));
-    }
-    if (m_enviar) {
-        const bool enviando = m_controller->enviando();
-        m_enviar->setEnabled(!enviando);
-        m_enviar->setText(enviando ? QStringLiteral("Enviando...") : QStringLiteral("Enviar pedido adicional"));
-    }
+    if (m_buscar && m_buscando)
+        showBusy(m_buscar, m_buscando, QStringLiteral("search"), QStringLiteral("Buscar mesas"),
+                 QStringLiteral("Buscando..."), m_controller->buscandoMesas(), m_controller->titularSeleccionado().has_value());
+    if (m_enviar && m_enviando)
+        showBusy(m_enviar, m_enviando, QStringLiteral("send"), QStringLiteral("Enviar pedido adicional"),
+                 QStringLiteral("Enviando..."), m_controller->enviando(), true);
 }
 
 namespace historial {

@@ -12,13 +12,15 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+class ElidedLabel;
 class HistorialCardGrid;
 class PedidosTitularController;
 class PlatoGrid;
 class Spinner;
 
 // The "Historial" page: at least 760 wide, the account search and dishes (3 parts) beside the
-// current account (2 parts); narrower, the tabs "Cuenta", "Pedidos" and "Agregar". A thin view:
+// current account (2 parts); narrower, the tabs "Cuenta", "Pedidos" and "Agregar", also switched
+// by a horizontal swipe. A thin view:
 // every value lives in the controller, so the layout is rebuilt freely at the breakpoint.
 class PedidosTitularPage : public QWidget {
     Q_OBJECT
@@ -36,6 +38,7 @@ private:
     QWidget *panel(const QString &titulo, const QString &subtitulo, QWidget *content, QLabel **subtitleOut = nullptr);
     QWidget *buildCuenta(bool conResumen);
     QWidget *buildPlatos();
+    QWidget *buildResumen();
     QWidget *buildComentario();
     QWidget *buildPedidos();
     QWidget *buildCarrito(bool conTotal);
@@ -56,10 +59,11 @@ private:
     QPointer<QLabel> m_sinTitulares;
     QPointer<Spinner> m_cargandoTitulares;
     QPointer<QPushButton> m_buscar;
+    QPointer<Spinner> m_buscando;
     QPointer<QLabel> m_tituloMesa;
     QPointer<HistorialCardGrid> m_mesas;
     QPointer<QLabel> m_resumen;
-    QPointer<QLabel> m_resumenTotal;
+    QPointer<ElidedLabel> m_resumenTotal;
     QPointer<QLabel> m_subtituloCuenta;
     QPointer<QVBoxLayout> m_pedidos;
     QPointer<QVBoxLayout> m_carrito;
@@ -69,6 +73,7 @@ private:
     QPointer<PlatoGrid> m_grid;
     QPointer<QLabel> m_sinPlatos;
     QPointer<QPushButton> m_enviar;
+    QPointer<Spinner> m_enviando;
     QPointer<QTabBar> m_tabs;
     QPointer<QStackedWidget> m_pages;
 };

@@ -10,16 +10,16 @@
 #include "theme/icon_button.h"
 #include "theme/icons.h"
 #include "theme/spinner.h"
+#include "theme/swipe_tabs.h"
 #include "theme/theme_state.h"
 #include "common/money.h"
 
-#include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -30,7 +30,6 @@
 namespace {
 
 constexpr int kSelectedRole = Qt::UserRole + 1;
-constexpr int kSwipeMin = 80;
 
 QLabel *heading(const QString &text, const char *name) {
     auto *label = new QLabel(text);
@@ -62,7 +61,6 @@ PedidosPage::PedidosPage(PedidosController *controller, QWidget *parent) : QWidg
     connect(controller, &PedidosController::carritoChanged, this, &PedidosPage::refreshCarrito);
     connect(controller, &PedidosController::formularioChanged, this, &PedidosPage::refreshFormulario);
     connect(controller, &PedidosController::enviandoChanged, this, &PedidosPage::refreshEnviando);
-    qApp->installEventFilter(this);
 }
 
 void PedidosPage::resizeEvent(QResizeEvent *event) {
@@ -114,6 +112,7 @@ void PedidosPage::rebuild() {
         datos->setFrameShape(QFrame::NoFrame);
         datos->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         datos->setWidget(buildDatosPedido());
+        m_scrollMesa = datos;
         datos->viewport()->setAutoFillBackground(false);
         datos->widget()->setAutoFillBackground(false);
         m_pages->addWidget(new OrvaneGlass(datos));
@@ -125,12 +124,17 @@ void PedidosPage::rebuild() {
                 m_tabs->setTabTextColor(i, i == current ? OrvaneVisuals::mint() : OrvaneVisuals::textSecondary(dark));
         };
         connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
+        connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+            if (index == 0)
+                ajustarMesa();
+        });
         connect(m_tabs, &QTabBar::currentChanged, this, accentTab);
         connect(&ThemeState::current(), &ThemeState::changed, m_tabs, [this, accentTab] {
             if (m_tabs)
                 accentTab(m_tabs->currentIndex());
         });
         accentTab(0);
+        new SwipeTabs(m_tabs, m_pages);
         v->addWidget(m_tabs);
         v->addWidget(m_pages, 1);
         m_body = body;
@@ -358,8 +362,21 @@ void PedidosPage::refreshMesas() {
             cards << card;
         }
         m_mesaCards->setCards(cards);
+        ajustarMesa();
     }
     refreshFormulario();
+}
+
+void PedidosPage::ajustarMesa() {
+    // The card grid's height follows its width; a page shown or filled now would otherwise keep the
+    // old height until the next layout pass and draw the status line over the cards. The scroll
+    // area sizes its page on a layout request, and the page's own layout then places its rows.
+    if (!m_scrollMesa || !m_scrollMesa->widget())
+        return;
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scrollMesa, &request);
+    if (QLayout *layout = m_scrollMesa->widget()->layout())
+        layout->activate();
 }
 
 void PedidosPage::refreshFormulario() {
@@ -410,10 +427,13 @@ void PedidosPage::refreshCarrito() {
             rows->insertWidget(i++, row);
             row->show(); // at once, not at the layout's next pass: the summary is read right after a tap
         }
-        m_filas->parentWidget()->parentWidget()->setVisible(!m_controller->carrito().isEmpty());
     }
+    // The empty text goes before the list shows: showing lays the column out at once, hiding waits
+    // for the next pass, and the rows would start halfway down the panel until then.
     if (m_vacio)
         m_vacio->setVisible(m_controller->carrito().isEmpty());
+    if (m_filas)
+        m_filas->parentWidget()->parentWidget()->setVisible(!m_controller->carrito().isEmpty());
     if (m_total)
         m_total->setText(QStringLiteral("Total: ") + money::pesos(m_controller->calcularTotal()));
     if (m_descartar)
@@ -441,28 +461,6 @@ void PedidosPage::descartar() {
         if (ok && page && page->m_controller)
             page->m_controller->descartarPedidoSinConfirmar();
     }(self);
-}
-
-bool PedidosPage::eventFilter(QObject *watched, QEvent *event) {
-    // A horizontal swipe over the phone pages moves to the next or the previous tab. The event type
-    // comes first: the filter also sees the events of children being destroyed, when the guarded
-    // pointers must not be read.
-    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
-    if (press && m_pages && m_tabs && watched->isWidgetType() &&
-        (watched == m_pages || m_pages->isAncestorOf(static_cast<QWidget *>(watched)))) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_swipeStart = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
-            m_swipeTracking = true;
-        } else if (event->type() == QEvent::MouseButtonRelease && m_swipeTracking) {
-            m_swipeTracking = false;
-            const QPoint d = static_cast<QMouseEvent *>(event)->globalPosition().toPoint() - m_swipeStart;
-            if (std::abs(d.x()) >= kSwipeMin && std::abs(d.x()) > 2 * std::abs(d.y())) {
-                const int next = qBound(0, m_tabs->currentIndex() + (d.x() < 0 ? 1 : -1), m_tabs->count() - 1);
-                m_tabs->setCurrentIndex(next);
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 namespace pedidos {

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QWidget>
@@ -35,7 +36,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
@@ -45,6 +45,7 @@ private:
     QWidget *buildComboMesa();
 
     void refreshMesas();
+    void ajustarMesa();
     void refreshCarrito();
     void refreshFormulario();
     void refreshEnviando();
@@ -60,6 +61,7 @@ private:
     // Pieces of the layout shown now (null when that layout does not have them).
     QPointer<QLineEdit> m_titular;
     QPointer<QComboBox> m_comboMesa;
+    QPointer<QScrollArea> m_scrollMesa;
     QPointer<MesaCardsGrid> m_mesaCards;
     QPointer<QLabel> m_estadoMesa;
     QPointer<QLineEdit> m_busqueda;
@@ -73,8 +75,6 @@ private:
     QPointer<QPushButton> m_descartar;
     QPointer<QTabBar> m_tabs;
     QPointer<QStackedWidget> m_pages;
-    QPoint m_swipeStart;
-    bool m_swipeTracking = false;
 };
 
 namespace pedidos {

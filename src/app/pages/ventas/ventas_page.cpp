@@ -11,6 +11,7 @@
 #include "theme/theme_state.h"
 
 #include <QCalendarWidget>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -68,15 +69,16 @@ VentasPage::VentasPage(VentasController *controller, QWidget *parent) : QWidget(
     v->setSpacing(14);
 
     auto *bar = new VentasHeaderBar;
-    auto *h = new QHBoxLayout(bar);
-    h->setContentsMargins(18, 12, 12, 12);
-    h->setSpacing(10);
-    auto *title = new QLabel(QStringLiteral("Ventas por cuenta"));
-    title->setObjectName(QStringLiteral("pageTitle"));
-    title->setFont(OrvaneVisuals::font(TextRole::Heading));
-    // On a narrow window the title gives way to the date and the button.
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    h->addWidget(title, 1);
+    bar->setObjectName(QStringLiteral("barraVentas"));
+    m_barra = new QGridLayout(bar);
+    m_barra->setContentsMargins(18, 12, 12, 12);
+    m_barra->setHorizontalSpacing(10);
+    m_barra->setVerticalSpacing(10);
+    m_titulo = new QLabel(QStringLiteral("Ventas por cuenta"));
+    m_titulo->setObjectName(QStringLiteral("pageTitle"));
+    m_titulo->setFont(OrvaneVisuals::font(TextRole::Heading));
+    // The title never holds the page wide: below the width it needs, the header stacks instead.
+    m_titulo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_fecha = new QLineEdit;
     m_fecha->setObjectName(QStringLiteral("campoFecha"));
     m_fecha->setAccessibleName(QStringLiteral("Fecha"));
@@ -85,7 +87,6 @@ VentasPage::VentasPage(VentasController *controller, QWidget *parent) : QWidget(
     m_fecha->setCursor(Qt::PointingHandCursor);
     m_fecha->addAction(icons::icon(QStringLiteral("calendar_today"), OrvaneVisuals::mint(), 18), QLineEdit::LeadingPosition);
     m_fecha->installEventFilter(this);
-    h->addWidget(m_fecha);
     m_actualizar = new QPushButton(QStringLiteral("Actualizar"));
     m_actualizar->setObjectName(QStringLiteral("botonActualizar"));
     m_actualizar->setAccessibleName(QStringLiteral("Actualizar"));
@@ -93,19 +94,18 @@ VentasPage::VentasPage(VentasController *controller, QWidget *parent) : QWidget(
     setButtonRole(m_actualizar, ButtonRole::Primary);
     m_spinner = new Spinner(18);
     m_spinner->setObjectName(QStringLiteral("spinnerVentas"));
-    h->addWidget(m_spinner);
-    h->addWidget(m_actualizar);
     v->addWidget(bar);
 
-    auto *figures = new QHBoxLayout;
-    figures->setSpacing(12);
+    m_figuras = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_figuras->setSpacing(12);
     m_cuentas = new QLabel;
     m_cuentas->setObjectName(QStringLiteral("valorCuentas"));
     m_subtotal = new QLabel;
     m_subtotal->setObjectName(QStringLiteral("valorSubtotalDia"));
-    figures->addWidget(figura(QStringLiteral("Cuentas"), m_cuentas), 1);
-    figures->addWidget(figura(QStringLiteral("Subtotal del dia"), m_subtotal), 1);
-    v->addLayout(figures);
+    m_figuras->addWidget(figura(QStringLiteral("Cuentas"), m_cuentas), 1);
+    m_figuras->addWidget(figura(QStringLiteral("Subtotal del dia"), m_subtotal), 1);
+    v->addLayout(m_figuras);
+    colocarCabecera();
 
     m_stack = new QStackedWidget;
     m_vacio = new QLabel;
@@ -130,6 +130,41 @@ VentasPage::VentasPage(VentasController *controller, QWidget *parent) : QWidget(
         m_fecha->setText(m_controller->fecha());
     }
     refresh();
+}
+
+void VentasPage::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if ((width() < kAnchoEstrecho) != m_estrecho)
+        colocarCabecera();
+}
+
+void VentasPage::colocarCabecera() {
+    m_estrecho = width() < kAnchoEstrecho;
+    for (QWidget *w : {static_cast<QWidget *>(m_titulo), static_cast<QWidget *>(m_fecha),
+                       static_cast<QWidget *>(m_spinner), static_cast<QWidget *>(m_actualizar)})
+        m_barra->removeWidget(w);
+    for (int c = 0; c < 4; ++c)
+        m_barra->setColumnStretch(c, 0);
+    if (m_estrecho) {
+        // Phone width: the title on its own line, the date and the button under it sharing the row.
+        m_barra->addWidget(m_titulo, 0, 0, 1, 3);
+        m_barra->addWidget(m_fecha, 1, 0);
+        m_barra->addWidget(m_spinner, 1, 1);
+        m_barra->addWidget(m_actualizar, 1, 2);
+        m_barra->setColumnStretch(2, 1);
+        m_actualizar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_figuras->setDirection(QBoxLayout::TopToBottom);
+        layout()->setContentsMargins(12, 12, 12, 12);
+    } else {
+        m_barra->addWidget(m_titulo, 0, 0);
+        m_barra->addWidget(m_fecha, 0, 1);
+        m_barra->addWidget(m_spinner, 0, 2);
+        m_barra->addWidget(m_actualizar, 0, 3);
+        m_barra->setColumnStretch(0, 1);
+        m_actualizar->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        m_figuras->setDirection(QBoxLayout::LeftToRight);
+        layout()->setContentsMargins(20, 20, 20, 20);
+    }
 }
 
 void VentasPage::refresh() {

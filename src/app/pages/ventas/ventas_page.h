@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QBoxLayout;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,6 +21,9 @@ class VentasController;
 class VentasPage : public QWidget {
     Q_OBJECT
 public:
+    // Narrower, the header puts its title above the date and the button, and the figures stack.
+    static constexpr int kAnchoEstrecho = 560;
+
     explicit VentasPage(VentasController *controller, QWidget *parent = nullptr);
 
     VentasCardList *lista() const { return m_lista; }
@@ -31,12 +36,18 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
     void refreshLoading();
+    void colocarCabecera();
 
     QPointer<VentasController> m_controller;
+    bool m_estrecho = false;
+    QGridLayout *m_barra = nullptr;
+    QBoxLayout *m_figuras = nullptr;
+    QLabel *m_titulo = nullptr;
     QLineEdit *m_fecha = nullptr;
     QPushButton *m_actualizar = nullptr;
     Spinner *m_spinner = nullptr;

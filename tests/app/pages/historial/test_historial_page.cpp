@@ -1,19 +1,23 @@
 // The "Historial" page offscreen over its controller and the development server: the layout by
-// width, the empty holder box, a waiter adding to an open account by tapping, and renders in both
-// palettes.
+// width, the swipe between the phone tabs, the empty holder box, a waiter adding to an open account
+// by tapping, the accent total, the send button's progress, and renders in both palettes.
 
 #include "app/pages/historial/historial_controller.h"
 #include "app/pages/historial/historial_page.h"
 #include "app/pages/historial/historial_widgets.h"
 #include "app/pages/pedidos/pedidos_widgets.h"
 #include "support/testenv.h"
+#include "support/widgets.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
+#include "theme/elided_label.h"
+#include "theme/spinner.h"
 #include "theme/theme_state.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QScrollBar>
 #include <QCoroTask>
 #include <QTabBar>
@@ -48,6 +52,9 @@ private slots:
     void breakpoint();
     void sinTitulares();
     void meseroAgregaALaCuenta();
+    void swipeCambiaPestana();
+    void totalEnAcento();
+    void enviandoMuestraProgreso();
     void renders();
 
 private:
@@ -123,7 +130,7 @@ void TestHistorialPage::meseroAgregaALaCuenta() {
     QTRY_VERIFY_WITH_TIMEOUT(card(f->page.get(), QStringLiteral("mesaCard"), QStringLiteral("Terraza 1")), 10000);
     QTest::mouseClick(card(f->page.get(), QStringLiteral("mesaCard"), QStringLiteral("Terraza 1")), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(shown<QWidget>(f->page.get(), QStringLiteral("lineaPedido")).size(), 2, 10000);
-    QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("resumenTotal"))->text(), QStringLiteral("$84000"));
+    QCOMPARE(f->page->findChild<ElidedLabel *>(QStringLiteral("resumenTotal"))->text(), QStringLiteral("$84000"));
 
     auto *grid = f->page->findChild<PlatoGrid *>(QStringLiteral("gridPlatos"));
     const int tinto = int(std::find_if(grid->platos().cbegin(), grid->platos().cend(),
@@ -144,13 +151,80 @@ void TestHistorialPage::meseroAgregaALaCuenta() {
     QCOMPARE(shown<QLabel>(f->page.get(), QStringLiteral("carritoVacio")).size(), 1);
 }
 
+void TestHistorialPage::swipeCambiaPestana() {
+    auto f = open(400);
+    QTabBar *tabs = shown<QTabBar>(f->page.get(), QStringLiteral("historialTabs")).first();
+    auto *pages = f->page->findChild<QStackedWidget *>(QStringLiteral("historialPages"));
+    QVERIFY(pages);
+    // Leftwards on a child control of the page (its own buttons take the mouse).
+    QWidget *inner = pages->currentWidget()->childAt(200, 300);
+    QVERIFY(inner);
+    const QPoint at = inner->mapFrom(pages, QPoint(300, 300));
+    QTest::mousePress(inner, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(inner, Qt::LeftButton, {}, at - QPoint(180, -10));
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(pages->currentIndex(), 1);
+    QTest::mousePress(pages, Qt::LeftButton, {}, QPoint(300, 300));
+    QTest::mouseRelease(pages, Qt::LeftButton, {}, QPoint(120, 310));
+    QCOMPARE(tabs->currentIndex(), 2);
+    QTest::mousePress(pages, Qt::LeftButton, {}, QPoint(300, 300));
+    QTest::mouseRelease(pages, Qt::LeftButton, {}, QPoint(120, 300)); // past the last tab
+    QCOMPARE(tabs->currentIndex(), 2);
+    QTest::mousePress(pages, Qt::LeftButton, {}, QPoint(100, 300));
+    QTest::mouseRelease(pages, Qt::LeftButton, {}, QPoint(150, 300)); // too short
+    QCOMPARE(tabs->currentIndex(), 2);
+    QTest::mousePress(pages, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseRelease(pages, Qt::LeftButton, {}, QPoint(200, 400)); // mostly vertical: a scroll
+    QCOMPARE(tabs->currentIndex(), 2);
+    QTest::mousePress(pages, Qt::LeftButton, {}, QPoint(50, 300));
+    QTest::mouseRelease(pages, Qt::LeftButton, {}, QPoint(250, 300));
+    QCOMPARE(tabs->currentIndex(), 1);
+}
+
+void TestHistorialPage::totalEnAcento() {
+    for (int width : {400, 1280}) {
+        auto f = open(width);
+        auto *total = f->page->findChild<ElidedLabel *>(QStringLiteral("resumenTotal"));
+        QVERIFY2(total, qPrintable(QString::number(width)));
+        QCOMPARE(total->tone(), TextTone::Accent);
+        QCOMPARE(total->color(), OrvaneVisuals::mint());
+    }
+}
+
+void TestHistorialPage::enviandoMuestraProgreso() {
+    OrvaneVisuals::followThemeState(ThemeVariant::HomeShell);
+    auto f = open(1280);
+    DevServer::Fault slow;
+    slow.delayMs = 600;
+    f->env.server()->setFault(DevServer::Business, QStringLiteral("/realizar_pedido"), slow);
+    f->controller->seleccionarTitular(QStringLiteral("Familia Rojas"));
+    QCoro::waitFor(f->controller->buscarMesas());
+    QCoro::waitFor(f->controller->seleccionarMesa(QStringLiteral("Mesa 1")));
+    f->controller->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+    auto *send = f->page->findChild<QPushButton *>(QStringLiteral("botonEnviar"));
+    auto *spinner = f->page->findChild<Spinner *>(QStringLiteral("spinnerEnviar"));
+    QVERIFY(spinner);
+    QVERIFY(!spinner->isVisible());
+    QVERIFY(!send->icon().isNull());
+    QTest::mouseClick(send, Qt::LeftButton);
+    QVERIFY(!send->isEnabled());
+    QCOMPARE(send->text(), QStringLiteral("Enviando..."));
+    QVERIFY(spinner->isVisible());
+    QVERIFY(send->rect().contains(spinner->geometry()));
+    support::render(send, QStringLiteral("historial-enviando"));
+    QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled(), 10000);
+    QCOMPARE(send->text(), QStringLiteral("Enviar pedido adicional"));
+    QVERIFY(!spinner->isVisible());
+    OrvaneVisuals::followThemeState(ThemeVariant::Standard);
+}
+
 void TestHistorialPage::renders() {
     const QString dir = qEnvironmentVariable("HISTORIAL_RENDER_DIR", QDir::tempPath() + QStringLiteral("/historial-renders"));
     QDir().mkpath(dir);
     OrvaneVisuals::followThemeState(ThemeVariant::HomeShell);
     for (bool dark : {false, true}) {
         ThemeState::current().setDark(dark);
-        for (int width : {759, 1280}) {
+        for (int width : {400, 759, 1280}) {
             auto f = open(width);
             f->controller->seleccionarTitular(QStringLiteral("Familia Rojas"));
             QCoro::waitFor(f->controller->buscarMesas());
@@ -160,6 +234,14 @@ void TestHistorialPage::renders() {
             const QImage image = f->page->grab().toImage();
             QVERIFY(!image.isNull());
             image.save(QStringLiteral("%1/historial-%2-%3.png").arg(dir).arg(width).arg(dark ? "dark" : "light"));
+            if (auto *tabs = f->page->findChild<QTabBar *>(QStringLiteral("historialTabs"))) {
+                for (int tab : {1, 2}) {
+                    tabs->setCurrentIndex(tab);
+                    QTest::qWait(20);
+                    f->page->grab().save(
+                        QStringLiteral("%1/historial-%2-%3-tab%4.png").arg(dir).arg(width).arg(dark ? "dark" : "light").arg(tab));
+                }
+            }
         }
     }
     ThemeState::current().setDark(false);

@@ -44,6 +44,9 @@ private slots:
     void tocarPlatoYResumen();
     void enviandoMuestraProgreso();
     void swipeCambiaPestana();
+    void mesaSinSolaparse_data();
+    void mesaSinSolaparse();
+    void resumenDesdeArriba();
     void opcionMesaResaltada();
     void renders();
 
@@ -190,6 +193,45 @@ void TestPedidosPage::swipeCambiaPestana() {
     QTest::mousePress(pages, Qt::LeftButton, {}, QPoint(50, 300));
     QTest::mouseRelease(pages, Qt::LeftButton, {}, QPoint(250, 300));
     QCOMPARE(tabs->currentIndex(), 0);
+}
+
+// Read at once, with no event processed in between: one render must already be laid out.
+void TestPedidosPage::mesaSinSolaparse_data() {
+    QTest::addColumn<bool>("volver");
+    QTest::newRow("al llegar las mesas") << false;
+    QTest::newRow("al volver a la pestaña") << true;
+}
+
+void TestPedidosPage::mesaSinSolaparse() {
+    QFETCH(bool, volver);
+    auto f = open(400);
+    if (volver) {
+        f->page->tabBar()->setCurrentIndex(1);
+        f->page->tabBar()->setCurrentIndex(0);
+    }
+    auto *grid = f->page->findChild<MesaCardsGrid *>(QStringLiteral("gridMesas"));
+    auto *estado = f->page->findChild<QLabel *>(QStringLiteral("labelEstadoMesa"));
+    QVERIFY(grid && estado);
+    QCOMPARE(grid->cards().size(), 15);
+    // The grid holds every card, and the status line comes under the last one.
+    QCOMPARE(grid->height(), grid->heightForWidth(grid->width()));
+    const QRect last = grid->cards().last()->geometry();
+    QVERIFY2(last.bottom() <= grid->rect().bottom(), qPrintable(QStringLiteral("%1 > %2").arg(last.bottom()).arg(grid->height())));
+    QVERIFY(estado->geometry().top() > grid->geometry().bottom());
+}
+
+void TestPedidosPage::resumenDesdeArriba() {
+    auto f = open(1100);
+    f->controller->agregarAlCarrito(QStringLiteral("Bandeja paisa"), 32000);
+    auto *panel = f->page->findChild<QWidget *>(QStringLiteral("panelResumen"));
+    auto *titulo = f->page->findChild<QLabel *>(QStringLiteral("tituloResumen"));
+    const QList<QWidget *> filas = shown<QWidget>(f->page.get(), QStringLiteral("filaCarrito"));
+    QCOMPARE(filas.size(), 1);
+    // The first row comes right under the title, not lower down the panel.
+    const int tituloBottom = titulo->mapTo(panel, QPoint(0, titulo->height())).y();
+    const int filaTop = filas.first()->mapTo(panel, QPoint(0, 0)).y();
+    QVERIFY2(filaTop > tituloBottom && filaTop - tituloBottom <= 30,
+             qPrintable(QStringLiteral("title ends at %1, first row at %2").arg(tituloBottom).arg(filaTop)));
 }
 
 void TestPedidosPage::opcionMesaResaltada() {

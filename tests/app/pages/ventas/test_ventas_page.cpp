@@ -1,6 +1,6 @@
 // The "Ventas" page offscreen over its controller and the development server: the header, the two
-// figures, the cards and the empty texts, the edit and delete dialogs, and renders in both palettes
-// at a wide and a narrow width.
+// figures, the cards and the empty texts, the edit and delete dialogs, the header at phone width,
+// and renders in both palettes at a wide and a narrow width.
 
 #include "app/pages/ventas/ventas_controller.h"
 #include "app/pages/ventas/ventas_page.h"
@@ -59,6 +59,8 @@ private slots:
     void showsTheDayAndItsFigures();
     void emptyTexts();
     void editAndDeleteAskFirst();
+    void headerByWidth_data();
+    void headerByWidth();
     void renders_data();
     void renders();
     void tenThousandAccounts();
@@ -134,6 +136,47 @@ void TestVentasPage::editAndDeleteAskFirst() {
     QCOMPARE(del.title, QStringLiteral("Eliminar venta"));
     QCOMPARE(del.text, QStringLiteral("Se eliminara la venta de Ana por $45000."));
     QCOMPARE(del.buttons, (QList<QString>{QStringLiteral("Cancelar"), QStringLiteral("Eliminar")}));
+}
+
+void TestVentasPage::headerByWidth_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("stacked");
+    QTest::newRow("phone 380") << 380 << true;
+    QTest::newRow("559") << 559 << true;
+    QTest::newRow("560") << 560 << false;
+    QTest::newRow("wide 1100") << 1100 << false;
+}
+
+void TestVentasPage::headerByWidth() {
+    QFETCH(int, width);
+    QFETCH(bool, stacked);
+    OrvaneVisuals::followThemeState();
+    Fixture f;
+    f.page->resize(width, 760);
+    f.start();
+    QTest::qWait(20); // one layout pass, as on screen
+    auto *title = f.find<QLabel>("pageTitle");
+    auto *fecha = f.find<QLineEdit>("campoFecha");
+    auto *boton = f.find<QPushButton>("botonActualizar");
+    QWidget *bar = f.find<QWidget>("barraVentas");
+    const auto inBar = [bar](QWidget *w) { return QRect(w->mapTo(bar, QPoint(0, 0)), w->size()); };
+    // The title is never cut, and the date and the button stay inside the bar, side by side.
+    QCOMPARE(f.page->width(), width);
+    QVERIFY(title->isVisible());
+    QVERIFY2(title->width() >= title->sizeHint().width(), qPrintable(QString::number(title->width())));
+    QCOMPARE(fecha->width(), 155);
+    QVERIFY(boton->width() >= boton->sizeHint().width());
+    QVERIFY(bar->rect().contains(inBar(title)));
+    QVERIFY(bar->rect().contains(inBar(fecha)));
+    QVERIFY(bar->rect().contains(inBar(boton)));
+    QVERIFY(inBar(fecha).right() < inBar(boton).left());
+    QCOMPARE(inBar(fecha).center().y(), inBar(boton).center().y());
+    QCOMPARE(inBar(fecha).top() > inBar(title).bottom(), stacked);
+    // Stacked, the two figures sit one above the other.
+    auto *cuentas = f.find<QLabel>("valorCuentas");
+    auto *subtotal = f.find<QLabel>("valorSubtotalDia");
+    QCOMPARE(subtotal->mapTo(f.page.get(), QPoint(0, 0)).y() > cuentas->mapTo(f.page.get(), QPoint(0, 0)).y(), stacked);
+    QVERIFY(f.page->rect().contains(QRect(subtotal->mapTo(f.page.get(), QPoint(0, 0)), subtotal->size())));
 }
 
 void TestVentasPage::renders_data() {
