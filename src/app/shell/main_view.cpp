@@ -1,5 +1,7 @@
 #include "app/shell/main_view.h"
 
+#include "app/pages/configuracion/configuracion_widgets.h"
+
 #include "app/shell/main_controller.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/placeholder_page.h"
@@ -84,6 +86,9 @@ Main::Main(int userId, int roleId, QWidget *parent)
     connect(m_controller, &MainController::logoutRequested, this, [this] { (void)cerrarSesion(); });
     // The navigator replaces this screen; it does so once the current event has been handled.
     connect(m_controller, &MainController::sesionCerrada, this, &Main::loggedOut, Qt::QueuedConnection);
+    // Online notices and the update check run for the whole session, whatever page is shown.
+    configuracion::instalarAvisos(this, m_controller->preferences(), m_controller->hooks().cargarNotificacionesOnline,
+                                  m_controller->hooks().revisarActualizaciones);
 }
 
 Main::~Main() {

@@ -39,16 +39,6 @@ InitSesion::ScreenAction &registroAction() {
     return action;
 }
 
-// Stand-in for a screen that is not part of this one, so the top bar's actions already lead
-// somewhere.
-void openPlaceholder(QWidget *parent, const QString &title, const QString &objectName) {
-    auto *d = new OrvaneDialog(parent, title);
-    d->setObjectName(objectName);
-    d->addButton(QStringLiteral("Cerrar"), OrvaneDialog::Reject, QStringLiteral("dialogCancel"));
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->open();
-}
-
 IconButton *topBarButton(const QString &objectName, const QString &icon, int iconSize, const QString &action) {
     auto *b = new IconButton(icon, iconSize, action);
     b->setObjectName(objectName);

@@ -1,5 +1,7 @@
 #include "app/pages/configuracion/configuracion_page.h"
 
+#include "app/pages/configuracion/ia_config_dialog.h"
+
 #include "app/pages/configuracion/configuracion_controller.h"
 #include "app/pages/configuracion/configuracion_widgets.h"
 #include "app/printing/printer_picker.h"
@@ -204,7 +206,9 @@ QCoro::Task<> ConfiguracionPage::abrirServidorLocal() {
 }
 
 void ConfiguracionPage::abrirConfiguracionIA() {
-    // TODO: the forecast's settings dialog (focus, filters, support contact) opens here.
+    if (!m_controller)
+        return;
+    (void)abrirIaConfig(m_controller->context(), this, {});
 }
 
 QCoro::Task<> ConfiguracionPage::abrirCambioPassword() {
