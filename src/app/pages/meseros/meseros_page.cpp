@@ -13,6 +13,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -90,15 +91,17 @@ MeserosPage::MeserosPage(MeserosController *controller, QWidget *parent)
     m_registrar = boton(QStringLiteral("Registrar personal"), QStringLiteral("btnRegistrar"), ButtonRole::Tinted);
     fv->addSpacing(4);
     fv->addWidget(m_registrar);
-    auto *acciones = new QHBoxLayout;
-    acciones->setSpacing(8);
+    m_acciones = new QGridLayout;
+    m_acciones->setHorizontalSpacing(8);
+    m_acciones->setVerticalSpacing(6);
     m_modificar = boton(QStringLiteral("Modificar"), QStringLiteral("btnModificar"), ButtonRole::Secondary);
     m_quitar = boton(QStringLiteral("Quitar"), QStringLiteral("btnQuitar"), ButtonRole::Destructive);
     m_limpiar = boton(QStringLiteral("Limpiar"), QStringLiteral("btnLimpiar"), ButtonRole::Text);
-    acciones->addWidget(m_modificar, 1);
-    acciones->addWidget(m_quitar, 1);
-    acciones->addWidget(m_limpiar);
-    fv->addLayout(acciones);
+    m_acciones->addWidget(m_modificar, 0, 0);
+    m_acciones->addWidget(m_quitar, 0, 1);
+    m_acciones->setColumnStretch(0, 1);
+    m_acciones->setColumnStretch(1, 1);
+    fv->addLayout(m_acciones);
     fv->addStretch(1);
     m_formPanel = glassPanel(form);
     m_formPanel->setObjectName(QStringLiteral("meserosFormPanel"));
@@ -168,6 +171,7 @@ MeserosPage::MeserosPage(MeserosController *controller, QWidget *parent)
     connect(controller, &MeserosController::formularioCambiado, this, &MeserosPage::refrescarFormulario);
     connect(&ThemeState::current(), &ThemeState::changed, this, &MeserosPage::refrescarIconos);
 
+    aplicarAncho(1280);
     refrescarIconos();
     refrescarFormulario();
     refrescarLista();
@@ -216,12 +220,11 @@ void MeserosPage::refrescarLista() {
         return;
     const int gen = m_estado->generation();
     if (!m_controller->cargado()) {
-        if (m_controller->cargando()) {
-            if (m_estado->state() != StatePane::State::Loading)
-                m_estado->begin(QStringLiteral("Cargando personal..."));
-        } else if (m_controller->cargaFallida()) {
+        // Until a first list arrives: loading (the tab's visit starts it), or the failure with a retry.
+        if (m_controller->cargaFallida() && !m_controller->cargando())
             m_estado->showError(gen, QStringLiteral("No se pudo cargar el personal"));
-        }
+        else if (m_estado->state() != StatePane::State::Loading)
+            m_estado->begin(QStringLiteral("Cargando personal..."));
     } else if (m_controller->personal().isEmpty()) {
         m_estado->showEmpty(gen, QStringLiteral("No hay meseros registrados todavía."));
     } else {
@@ -245,11 +248,13 @@ QCoro::Task<> MeserosPage::quitar() {
                                      : m_controller->nombre().trimmed();
     m_confirmando = true;
     refrescarBotones();
-    const bool ok = co_await dialogs::confirmAsync(
-        this, QStringLiteral("Quitar personal"),
-        QStringLiteral("¿Quitar la cuenta de %1? Ya no podrá iniciar sesión.")
-            .arg(nombre.isEmpty() ? QStringLiteral("este usuario") : nombre),
-        QStringLiteral("Quitar"), QStringLiteral("Cancelar"), true);
+    // Texts built before the await: GCC 12 mishandles temporaries inside a co_await expression.
+    const QString quien = nombre.isEmpty() ? QStringLiteral("este usuario") : nombre;
+    const QString pregunta = QStringLiteral("¿Quitar la cuenta de %1? Ya no podrá iniciar sesión.").arg(quien);
+    const QString titulo = QStringLiteral("Quitar personal");
+    const QString confirmar = QStringLiteral("Quitar");
+    const QString cancelar = QStringLiteral("Cancelar");
+    const bool ok = co_await dialogs::confirmAsync(this, titulo, pregunta, confirmar, cancelar, true);
     if (!self)
         co_return;
     m_confirmando = false;
@@ -272,6 +277,12 @@ void MeserosPage::aplicarAncho(int width) {
         m_formPanel->setMinimumWidth(0);
         m_formPanel->setMaximumWidth(QWIDGETSIZE_MAX);
     }
+    // On a phone "Limpiar" goes under the two actions so that none is cut.
+    m_acciones->removeWidget(m_limpiar);
+    if (width < kCompactTableMax)
+        m_acciones->addWidget(m_limpiar, 1, 0, 1, 2);
+    else
+        m_acciones->addWidget(m_limpiar, 0, 2);
     m_tabla->setCompact(width < kCompactTableMax);
     m_tabla->setFixedHeight(m_tabla->sizeHint().height());
 }

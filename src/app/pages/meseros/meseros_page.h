@@ -12,6 +12,7 @@ class MeserosTableModel;
 class MeserosTableView;
 class QBoxLayout;
 class QComboBox;
+class QGridLayout;
 class QLineEdit;
 class QPushButton;
 class StatePane;
@@ -56,6 +57,7 @@ private:
     QPushButton *m_modificar = nullptr;
     QPushButton *m_quitar = nullptr;
     QPushButton *m_limpiar = nullptr;
+    QGridLayout *m_acciones = nullptr;
     StatePane *m_estado = nullptr;
     MeserosTableModel *m_model = nullptr;
     MeserosTableView *m_tabla = nullptr;

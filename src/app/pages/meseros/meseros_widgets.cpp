@@ -126,14 +126,22 @@ MeserosTableView::MeserosTableView(QWidget *parent) : QTableView(parent) {
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setMinimumSectionSize(90);
     setAccessibleName(QStringLiteral("Meseros registrados"));
-    setCompact(false);
+}
+
+void MeserosTableView::setModel(QAbstractItemModel *model) {
+    QTableView::setModel(model);
+    // A reset rebuilds the header's sections, and with them their resize modes.
+    if (model)
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { setCompact(m_compact); });
+    setCompact(m_compact);
 }
 
 void MeserosTableView::setCompact(bool compact) {
+    m_compact = compact;
     QHeaderView *h = horizontalHeader();
     h->setStretchLastSection(false);
     h->setSectionResizeMode(QHeaderView::ResizeToContents);
-    if (!compact)
+    if (!compact && h->count() > ColNombre)
         h->setSectionResizeMode(ColNombre, QHeaderView::Stretch);
     setHorizontalScrollBarPolicy(compact ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     updateGeometry();

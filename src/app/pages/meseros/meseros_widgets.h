@@ -44,6 +44,10 @@ public:
     explicit MeserosTableView(QWidget *parent = nullptr);
     // Columns share the width (wide) or keep their text's width and scroll (narrow).
     void setCompact(bool compact);
+    void setModel(QAbstractItemModel *model) override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+private:
+    bool m_compact = false;
 };
