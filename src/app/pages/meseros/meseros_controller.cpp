@@ -132,6 +132,8 @@ MeserosController *controllerFor(const PageContext &context) {
     const QObject *clave = context.data;
     if (!clave)
         return new MeserosController(context);
+    // Shells that ended leave nothing behind.
+    porShell.removeIf([](const auto &entry) { return entry.value().isNull(); });
     QPointer<MeserosController> &c = porShell[clave];
     if (!c || c->isDisposed())
         c = new MeserosController(context, context.data);
