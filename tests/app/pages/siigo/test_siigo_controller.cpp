@@ -8,6 +8,7 @@
 #include "support/testenv.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -18,8 +19,10 @@ using namespace siigo;
 namespace {
 
 QStringList g_diagnostics;
+QMutex g_diagnosticsLock;
 
 void capture(QtMsgType, const QMessageLogContext &, const QString &text) {
+    const QMutexLocker lock(&g_diagnosticsLock);
     g_diagnostics << text;
 }
 
@@ -334,7 +337,9 @@ void TestSiigoController::theKeyIsNeverWrittenAnywhere() {
         QVERIFY(!s.c->hayClave());
         s.wait(s.c->probarSiigo(QStringLiteral("Productos"), pruebas().at(2).path));
         s.wait(s.c->cargarSiigoConfig());
-        for (const QString &line : s.c->log() << s.c->estado())
+        QStringList shown = s.c->log();
+        shown << s.c->estado();
+        for (const QString &line : std::as_const(shown))
             QVERIFY2(!line.contains(key), qPrintable(line));
         QFile settings(s.env.settingsPath());
         if (settings.open(QIODevice::ReadOnly))
