@@ -109,6 +109,64 @@ QByteArray disminuirPedidoBody(const QString &mesa, const QString &nombre) {
     return orderedJson({{QStringLiteral("mesa"), mesa}, {QStringLiteral("nombre"), nombre}});
 }
 
+QByteArray registrarMeseroBody(const QString &nombre, const QString &documento, const QString &username,
+                               const QString &password, int rolId) {
+    return orderedJson({{QStringLiteral("nombre"), nombre.trimmed()},
+                        {QStringLiteral("documento_identidad"), documento.trimmed()},
+                        {QStringLiteral("username"), username.trimmed()},
+                        {QStringLiteral("password"), password.trimmed()},
+                        {QStringLiteral("rol_id"), rolId}});
+}
+
+QByteArray actualizarMeseroBody(const QJsonValue &id, const QString &nombre, const QString &documento,
+                                const QString &username, const QString &password, int rolId) {
+    QByteArray out = orderedJson({{QStringLiteral("id"), id},
+                                  {QStringLiteral("nombre"), nombre.trimmed()},
+                                  {QStringLiteral("documento_identidad"), documento.trimmed()},
+                                  {QStringLiteral("username"), username.trimmed()},
+                                  {QStringLiteral("rol_id"), rolId}});
+    const QString clave = password.trimmed();
+    if (!clave.isEmpty()) {
+        out.chop(1);
+        out += ',' + valueText(QStringLiteral("password")) + ':' + valueText(clave) + '}';
+    }
+    return out;
+}
+
+QByteArray eliminarMeseroBody(const QJsonValue &id) {
+    return orderedJson({{QStringLiteral("id"), id}});
+}
+
+QByteArray siigoConfigBody(const QString &username, const QString &accessKey, const QString &partnerId,
+                           const QString &baseUrl) {
+    const QString partner = partnerId.trimmed();
+    return orderedJson({{QStringLiteral("username"), username.trimmed()},
+                        {QStringLiteral("access_key"), accessKey.trimmed()},
+                        {QStringLiteral("partner_id"), partner.isEmpty() ? QStringLiteral("Orvane") : partner},
+                        {QStringLiteral("base_url"), baseUrl},
+                        {QStringLiteral("activo"), true}});
+}
+
+QByteArray siigoRequestBody(const QString &path) {
+    return orderedJson({{QStringLiteral("method"), QStringLiteral("GET")}, {QStringLiteral("path"), path}});
+}
+
+void wipe(QString &secret) {
+    // A text shared with another holder is only let go (filling it would copy it first); a text
+    // held alone is overwritten in place.
+    if (!secret.isEmpty() && !secret.isDetached())
+        secret = QString();
+    secret.fill(QChar(u'\0'));
+    secret.clear();
+}
+
+void wipe(QByteArray &secret) {
+    if (!secret.isEmpty() && !secret.isDetached())
+        secret = QByteArray();
+    secret.fill('\0');
+    secret.clear();
+}
+
 void agregarLinea(QList<LineaCarrito> &carrito, const QString &nombre, double precio) {
     for (LineaCarrito &linea : carrito) {
         if (linea.nombre == nombre) {

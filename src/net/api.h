@@ -111,6 +111,32 @@ QByteArray loginBody(const QString &username, const QString &password);
 // {"mesa": table name, "nombre": dish name}, in that order.
 QByteArray disminuirPedidoBody(const QString &mesa, const QString &nombre);
 
+// --- Staff accounts (account service) -----------------------------------------------------------
+// The accounts an administrator creates: cashier, waiter and kitchen ("rol_id" 2, 3, 4).
+// POST /registrar_mesero.php: {"nombre", "documento_identidad", "username", "password", "rol_id"},
+// the texts trimmed.
+QByteArray registrarMeseroBody(const QString &nombre, const QString &documento, const QString &username,
+                               const QString &password, int rolId);
+// POST /actualizar_mesero.php: {"id", "nombre", "documento_identidad", "username", "rol_id"}, plus
+// "password" only when the trimmed password is not empty (an empty one keeps the stored password).
+QByteArray actualizarMeseroBody(const QJsonValue &id, const QString &nombre, const QString &documento,
+                                const QString &username, const QString &password, int rolId);
+// POST /eliminar_mesero.php: {"id"}.
+QByteArray eliminarMeseroBody(const QJsonValue &id);
+
+// --- Siigo accounting link (account service, which keeps the credentials and forwards) ----------
+// PUT /siigo.php?action=config: {"username", "access_key", "partner_id", "base_url", "activo": true},
+// texts trimmed; an empty partner is sent as "Orvane"; an empty access key asks the service to keep
+// the stored one. The result holds the key: callers wipe it (wipe()) once it is sent.
+QByteArray siigoConfigBody(const QString &username, const QString &accessKey, const QString &partnerId,
+                           const QString &baseUrl);
+// POST /siigo.php?action=request: {"method": "GET", "path": path}.
+QByteArray siigoRequestBody(const QString &path);
+
+// Overwrites a secret's characters before dropping it, so the text does not linger in freed memory.
+void wipe(QString &secret);
+void wipe(QByteArray &secret);
+
 // --- Order request (/realizar_pedido), shared by every screen that sends orders ----------------
 // One line of a cart: a dish, its unit price when first added, and how many.
 struct LineaCarrito {

@@ -15,6 +15,9 @@ DemoData DemoData::seed() {
         {3, QStringLiteral("mesero"), QStringLiteral("mesero123"), QStringLiteral("Marta Mesera"), 3, 1, QStringLiteral("3030")},
         {4, QStringLiteral("cocina"), QStringLiteral("cocina123"), QStringLiteral("Camilo Cocina"), 4, 1, QStringLiteral("4040")},
         {5, QStringLiteral("mesero2"), QStringLiteral("mesero123"), QStringLiteral("Mateo Mesero"), 3, 1, QStringLiteral("5050")},
+        {6, QStringLiteral("sofia.restrepo"), QStringLiteral("mesero123"), QStringLiteral("Sofía Restrepo"), 3, 1, QStringLiteral("1036654321")},
+        {7, QStringLiteral("julian.cardenas"), QStringLiteral("mesero123"), QStringLiteral("Julián Cárdenas"), 3, 1, QStringLiteral("1020458877")},
+        {8, QStringLiteral("valentina.caja"), QStringLiteral("caja123"), QStringLiteral("Valentina Ospina"), 2, 1, QStringLiteral("43912555")},
     };
     for (int i = 1; i <= 12; ++i)
         d.mesas << QStringLiteral("Mesa %1").arg(i);

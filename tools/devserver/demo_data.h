@@ -29,7 +29,7 @@ struct DemoOrderLine {
 // The development server's restaurant: everything the screens need to show something real.
 struct DemoData {
     QJsonObject restaurante;          // nombre, correo, sitio_web, telefono
-    QList<DemoAccount> accounts;      // one per role, plus a second waiter
+    QList<DemoAccount> accounts;      // one per role, plus more waiters and a second cashier
     QStringList mesas;                // table names, in the server's order
     QJsonArray platos;                // {id, nombre, precio, categoria, disponible}
     QMap<QString, QList<DemoOrderLine>> pedidos; // open orders by table

@@ -6,6 +6,7 @@
 #include "app/pages/historial/historial_page.h"
 #include "app/pages/inicio/inicio_controller.h"
 #include "app/pages/inventario/inventario_controller.h"
+#include "app/pages/meseros/meseros_page.h"
 #include "app/pages/pedidos/pedidos_page.h"
 #include "app/pages/siigo/siigo_controller.h"
 #include "app/pages/soporte/soporte_page.h"
@@ -35,7 +36,7 @@ QList<TabEntry> builtIn() {
         {QStringLiteral("Caja"), QStringLiteral("point_of_sale"), {Administrador, Caja}, false, caja::factory()},
         {QStringLiteral("Comandas"), QStringLiteral("receipt_long"), {Administrador, Mesero, Cocina}, false,
          comandas::factory()},
-        {QStringLiteral("Meseros"), QStringLiteral("badge"), {Administrador}, false, placeholder()},
+        {QStringLiteral("Meseros"), QStringLiteral("badge"), {Administrador}, false, meseros::factory()},
         {QStringLiteral("Soporte"), QStringLiteral("support_agent"), {Administrador, Mesero}, false, soporte::factory()},
         // The icon font has no outlined long receipt; its outlined-looking sibling stands in.
         {QStringLiteral("Siigo"), QStringLiteral("request_quote"), {Administrador}, false, siigo::factory()},

@@ -336,11 +336,11 @@ void TestHomeView::pagesGetTheirParameters() {
     QCOMPARE(controllers, 2);
     QCOMPARE(calls.last().controller, calls.first().controller);
     // A page not written yet: its name on an empty panel.
-    shell->controller()->goToTab(QStringLiteral("Meseros"));
+    shell->controller()->goToTab(QStringLiteral("Soporte"));
     auto *panel = shell->currentPageWidget()->findChild<OrvaneGlass *>(QStringLiteral("pagePanel"));
     QVERIFY(panel);
     QCOMPARE(shell->currentPageWidget()->findChild<QLabel *>(QStringLiteral("pageTitle"))->text(),
-             QStringLiteral("Meseros"));
+             QStringLiteral("Soporte"));
     QCOMPARE(tabs::iconFor(QStringLiteral("Reservas")), QStringLiteral("help_outline"));
 }
 
