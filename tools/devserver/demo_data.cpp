@@ -92,7 +92,9 @@ DemoData DemoData::seed() {
     id = 1;
     for (int day = 29; day >= 0; --day) {
         const QDate date = today.addDays(-day);
-        const int count = day == 0 ? 6 : 2 + (day % 3);
+        // Busier weekends, as in a real month: Friday and Saturday nights, then Sunday lunch.
+        const int weekday = date.dayOfWeek();
+        const int count = day == 0 ? 6 : weekday >= 5 ? (weekday == 7 ? 4 : 5) + day % 2 : 2 + day % 2;
         for (int k = 0; k < count; ++k) {
             QJsonArray items;
             double subtotal = 0;

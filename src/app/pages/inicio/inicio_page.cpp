@@ -201,6 +201,8 @@ InicioPage::InicioPage(InicioController *controller, QWidget *parent) : QWidget(
             if (m_controller)
                 (void)m_controller->actualizarInsight();
         });
+    // Below the title (narrow) the tags keep their size, on the left.
+    tags->addStretch(1);
     m_chartHeader->addLayout(tags);
     QVBoxLayout *chartBody = nullptr;
     m_chartSection = section(QStringLiteral("seccionGrafico"), QString(), &chartBody, header);
