@@ -10,7 +10,11 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
+#include <QCoroFuture>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace analytics {
@@ -43,22 +47,23 @@ QJsonArray toArray(const QList<QJsonObject> &list) {
 } // namespace
 
 QList<QJsonObject> ventasHistoryFromAdmin(const QList<QJsonObject> &ventas) {
-    QList<QJsonObject> out;
-    out.reserve(ventas.size());
+    // Keys first, objects only for the 30 kept: the sales list may hold thousands of rows.
+    std::vector<std::pair<QString, double>> kept;
+    kept.reserve(size_t(ventas.size()));
     for (const QJsonObject &row : ventas) {
         const std::optional<QString> fecha = texto(row, kFecha);
         const double total = json::toDouble(row.value(kTotal));
         if (!fecha || fecha->trimmed().isEmpty() || !(total > 0))
             continue;
         // The date without the time. A leading blank counts as one too, as the rows are read.
-        const QString dia = fecha->section(QLatin1Char(' '), 0, 0);
-        out.append(QJsonObject{{kFecha, dia}, {kTotal, total}});
+        kept.emplace_back(fecha->section(QLatin1Char(' '), 0, 0), total);
     }
-    std::stable_sort(out.begin(), out.end(), [](const QJsonObject &a, const QJsonObject &b) {
-        return a.value(kFecha).toString() < b.value(kFecha).toString();
-    });
-    if (out.size() > 30)
-        out.remove(0, out.size() - 30);
+    std::stable_sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    const size_t first = kept.size() > 30 ? kept.size() - 30 : 0;
+    QList<QJsonObject> out;
+    out.reserve(qsizetype(kept.size() - first));
+    for (size_t i = first; i < kept.size(); ++i)
+        out.append(QJsonObject{{kFecha, kept[i].first}, {kTotal, kept[i].second}});
     return out;
 }
 
@@ -225,6 +230,38 @@ std::optional<QList<QJsonObject>> leerArray(const QByteArray &body, bool plain, 
     return out;
 }
 
+struct Decoded {
+    bool isArray = false;
+    std::optional<QList<QJsonObject>> rows;
+};
+
+// Bodies above this size are decoded on a pool thread: a list of 10,000 sales takes tens of
+// milliseconds to parse, longer than a frame.
+constexpr qsizetype kBackgroundDecodeBytes = 64 * 1024;
+
+// leerArray, with `normalize` applied to each row, off the interface thread when the body is large.
+// The work touches nothing but its own copies.
+QCoro::Task<Decoded> decodeList(QByteArray body, bool plain, QJsonObject (*normalize)(const QJsonObject &)) {
+    const auto work = [body, plain, normalize] {
+        Decoded d;
+        d.rows = leerArray(body, plain, &d.isArray);
+        if (d.rows && normalize)
+            for (QJsonObject &row : *d.rows)
+                row = normalize(row);
+        return d;
+    };
+    if (body.size() < kBackgroundDecodeBytes)
+        co_return work();
+    auto promise = std::make_shared<QPromise<Decoded>>();
+    QFuture<Decoded> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work] {
+        promise->addResult(work());
+        promise->finish();
+    });
+    co_return co_await future;
+}
+
 } // namespace
 
 RestaurantData::RestaurantData(QObject *parent) : QObject(parent) {}
@@ -294,8 +331,11 @@ QCoro::Task<RestaurantData::Lista> RestaurantData::getList(QString path, bool pl
         setAdminError(QStringLiteral("Servidor %1 en %2: %3").arg(r.status()).arg(path, shortBody(r.body())));
         co_return Lista{};
     }
-    bool isArray = false;
-    const std::optional<QList<QJsonObject>> rows = leerArray(r.body(), plain, &isArray);
+    const Decoded decoded = co_await decodeList(r.body(), plain, nullptr);
+    if (!self)
+        co_return Lista{};
+    const bool isArray = decoded.isArray;
+    const std::optional<QList<QJsonObject>> &rows = decoded.rows;
     if (!rows) {
         // An element that is no object fails the load as a whole.
         setAdminError(QString(QStringLiteral("Error en ") + path + QStringLiteral(": elemento invalido")));
@@ -323,18 +363,15 @@ QCoro::Task<> RestaurantData::cargarProductos() {
         co_return;
     }
     if (r.status() == 200) {
-        bool isArray = false;
-        const std::optional<QList<QJsonObject>> rows = leerArray(r.body(), false, &isArray);
-        if (!rows) {
+        Decoded decoded = co_await decodeList(r.body(), false, &productoNormalizado);
+        if (!self)
+            co_return;
+        if (!decoded.rows) {
             qDebug().noquote() << "Error al cargar productos: elemento invalido";
             co_return;
         }
-        if (isArray) {
-            QList<QJsonObject> productos;
-            productos.reserve(rows->size());
-            for (const QJsonObject &row : *rows)
-                productos.append(productoNormalizado(row));
-            m_inventario = std::move(productos);
+        if (decoded.isArray) {
+            m_inventario = std::move(*decoded.rows);
             emit inventarioChanged();
         }
     }

@@ -96,6 +96,7 @@ private slots:
     void confidence();
     void lastCutLoads_data();
     void lastCutLoads();
+    void largeListsLoadWhole();
     void deletedWhileLoadingChangesNothing();
 };
 
@@ -435,6 +436,30 @@ void TestInicioData::lastCutLoads() {
     QVERIFY(!d.data.ultimoCorte().cargando);
     QCOMPARE(d.data.ultimoCorte().total, total);
     QCOMPARE(d.data.ultimoCorte().fecha, fecha);
+}
+
+void TestInicioData::largeListsLoadWhole() {
+    // Bodies large enough to be decoded away from the interface thread.
+    Data d;
+    QList<QJsonObject> rows;
+    for (int i = 0; i < 3000; ++i)
+        rows << venta(QDate(2025, 1, 1).addDays(i / 10).toString(Qt::ISODate) + QStringLiteral(" 12:00:00"), 1000 + i);
+    QJsonArray products;
+    for (int i = 0; i < 2000; ++i)
+        products.append(QJsonObject{{"id", i}, {"nombre", QStringLiteral("Producto %1").arg(i)}, {"cantidad", i % 9}});
+    d.server.data().inventario = products;
+    d.sales(rows);
+    QCoro::waitFor(d.data.cargarProductos());
+    QCOMPARE(d.data.ventasAdmin().size(), 3000);
+    QCOMPARE(d.data.inventario().size(), 2000);
+    QCOMPARE(d.data.inventario().at(13).value("cantidad").toString(), QStringLiteral("4"));
+    const QList<QJsonObject> h = analytics::ventasHistoryFromAdmin(d.data.ventasAdmin());
+    QCOMPARE(h.size(), 30);
+    QCOMPARE(h.last().value("total").toDouble(), 3999.0);
+    // A broken row still fails the whole list.
+    d.server.data().inventario.append(QStringLiteral("no es un producto"));
+    QCoro::waitFor(d.data.cargarProductos());
+    QCOMPARE(d.data.inventario().size(), 2000);
 }
 
 void TestInicioData::deletedWhileLoadingChangesNothing() {
