@@ -262,6 +262,15 @@ QCoro::Task<Decoded> decodeList(QByteArray body, bool plain, QJsonObject (*norma
     co_return co_await future;
 }
 
+// Replaces `list` by `rows`; a large old list is released on a pool thread (freeing thousands of
+// objects costs milliseconds the interface would otherwise wait for).
+void replaceList(QList<QJsonObject> &list, QList<QJsonObject> &&rows) {
+    QList<QJsonObject> old = std::exchange(list, std::move(rows));
+    if (old.size() < 1000)
+        return;
+    QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = {}; });
+}
+
 } // namespace
 
 RestaurantData::RestaurantData(QObject *parent) : QObject(parent) {}
@@ -371,7 +380,7 @@ QCoro::Task<> RestaurantData::cargarProductos() {
             co_return;
         }
         if (decoded.isArray) {
-            m_inventario = std::move(*decoded.rows);
+            replaceList(m_inventario, std::move(*decoded.rows));
             emit inventarioChanged();
         }
     }
@@ -451,7 +460,7 @@ QCoro::Task<> RestaurantData::cargarVentasAdmin() {
                 lista.rows = {corte};
         }
     }
-    m_ventasAdmin = std::move(lista.rows);
+    replaceList(m_ventasAdmin, std::move(lista.rows));
     emit ventasAdminChanged();
 }
 
