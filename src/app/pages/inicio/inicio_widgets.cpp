@@ -163,7 +163,7 @@ void InicioMetricValue::paintEvent(QPaintEvent *) {
 
 InicioMetricCard::InicioMetricCard(const QString &title, const QString &icon, const QColor &badgeColor,
                                    bool showCurrency, QWidget *parent)
-    : QWidget(parent), m_currency(showCurrency), m_badgeColor(badgeColor), m_value(new InicioMetricValue), m_subtitle(new QLabel),
+    : QWidget(parent), m_currency(showCurrency), m_badgeColor(badgeColor), m_value(new InicioMetricValue), m_subtitle(new ElidedLabel(QString(), TextRole::Caption, TextTone::Secondary)),
       m_badge(new QLabel) {
     auto *panel = new OrvaneGlass(nullptr, {.padding = {18, 18, 18, 18}, .radius = 24});
     auto *v = new QVBoxLayout;
@@ -183,8 +183,7 @@ InicioMetricCard::InicioMetricCard(const QString &title, const QString &icon, co
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(8);
     m_subtitle->setObjectName(QStringLiteral("metricSubtitle"));
-    m_subtitle->setFont(pixelFont(13, QFont::Medium));
-    m_subtitle->setProperty("role", QStringLiteral("secondary"));
+    // A long count gives way with an ellipsis before the badge does.
     m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_badge->setObjectName(QStringLiteral("metricBadge"));
     m_badge->setFont(pixelFont(13, QFont::Bold));

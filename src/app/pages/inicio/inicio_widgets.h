@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+class ElidedLabel;
 class QLabel;
 
 // A grid of equal cells whose height follows their width (width / aspect), kept between a floor
@@ -92,7 +93,7 @@ private:
     QColor m_badgeColor;
     QString m_badgeText;
     InicioMetricValue *m_value;
-    QLabel *m_subtitle;
+    ElidedLabel *m_subtitle;
     QLabel *m_badge;
 };
 
