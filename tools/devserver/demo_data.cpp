@@ -86,16 +86,18 @@ DemoData DemoData::seed() {
     d.recetas.append(QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("plato_id"), 1},
                                  {QStringLiteral("producto_id"), 2}, {QStringLiteral("cantidad"), 0.15}});
 
-    // Closed accounts of the last three weeks and of today, a few a day, each with its dishes; the
+    // Closed accounts of the last month and of today, a few a day, each with its dishes; the
     // amounts follow the menu (subtotal = sum of the lines, total with the 8 % service).
     const QDate today = QDate::currentDate();
     const QStringList titulares = {QStringLiteral("Familia Pérez"), QStringLiteral("Cliente general"),
                                    QStringLiteral("Andrés Gómez"), QStringLiteral("Oficina Nativa"),
                                    QStringLiteral("Lucía Restrepo")};
     id = 1;
-    for (int day = 20; day >= 0; --day) {
+    for (int day = 29; day >= 0; --day) {
         const QDate date = today.addDays(-day);
-        const int count = day == 0 ? 6 : 2 + (day % 3);
+        // Busier weekends, as in a real month: Friday and Saturday nights, then Sunday lunch.
+        const int weekday = date.dayOfWeek();
+        const int count = day == 0 ? 6 : weekday >= 5 ? (weekday == 7 ? 4 : 5) + day % 2 : 2 + day % 2;
         for (int k = 0; k < count; ++k) {
             QJsonArray items;
             double subtotal = 0;

@@ -1,0 +1,520 @@
+#include "app/shell/restaurant_data.h"
+
+#include "common/json_readers.h"
+#include "common/session.h"
+#include "common/settings_store.h"
+#include "net/api.h"
+#include "net/secure_http.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
+#include <QCoroFuture>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace analytics {
+
+namespace {
+
+const QString kFecha = QStringLiteral("fecha");
+const QString kTotal = QStringLiteral("total");
+
+// The text of a field; absent and null read as absent.
+std::optional<QString> texto(const QJsonObject &o, const QString &key) {
+    const QJsonValue v = o.value(key);
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    return json::readString(v);
+}
+
+qsizetype positivos(const QList<QJsonObject> &history) {
+    return std::count_if(history.begin(), history.end(),
+                         [](const QJsonObject &e) { return json::toDouble(e.value(kTotal)) > 0; });
+}
+
+QJsonArray toArray(const QList<QJsonObject> &list) {
+    QJsonArray out;
+    for (const QJsonObject &o : list)
+        out.append(o);
+    return out;
+}
+
+} // namespace
+
+QList<QJsonObject> ventasHistoryFromAdmin(const QList<QJsonObject> &ventas) {
+    // Keys first, objects only for the 30 kept: the sales list may hold thousands of rows.
+    std::vector<std::pair<QString, double>> kept;
+    kept.reserve(size_t(ventas.size()));
+    for (const QJsonObject &row : ventas) {
+        const std::optional<QString> fecha = texto(row, kFecha);
+        const double total = json::toDouble(row.value(kTotal));
+        if (!fecha || fecha->trimmed().isEmpty() || !(total > 0))
+            continue;
+        // The date without the time. A leading blank counts as one too, as the rows are read.
+        kept.emplace_back(fecha->section(QLatin1Char(' '), 0, 0), total);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    const size_t first = kept.size() > 30 ? kept.size() - 30 : 0;
+    QList<QJsonObject> out;
+    out.reserve(qsizetype(kept.size() - first));
+    for (size_t i = first; i < kept.size(); ++i)
+        out.append(QJsonObject{{kFecha, kept[i].first}, {kTotal, kept[i].second}});
+    return out;
+}
+
+Stats ventasStatsFromHistory(const QList<QJsonObject> &history) {
+    QList<double> values;
+    for (const QJsonObject &e : history) {
+        const double v = json::toDouble(e.value(kTotal));
+        if (v > 0)
+            values << v;
+    }
+    Stats s;
+    if (values.isEmpty())
+        return s;
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    s.promedio = sum / double(values.size());
+    s.minima = *std::min_element(values.begin(), values.end());
+    s.maxima = *std::max_element(values.begin(), values.end());
+    if (values.size() >= 2) {
+        const double last = values.at(values.size() - 1);
+        const double previous = values.at(values.size() - 2);
+        if (previous > 0)
+            s.variacion = (last - previous) / previous * 100.0;
+    }
+    return s;
+}
+
+QString biInsightSeguro(const DashboardState &state) {
+    const qsizetype n = positivos(state.salesHistory);
+    if (n == 0)
+        return QStringLiteral("BI: Sin ventas cerradas no hay base confiable para pronosticar. Accion: cierra cuentas "
+                              "reales en caja y valida que ventas por mesa alimenten el historico. Confianza: "
+                              "insuficiente.");
+    if (state.avgSale > 0 && state.maxSale > 0)
+        return state.insightText;
+    if (n >= 4)
+        return state.insightText;
+    return QStringLiteral("BI: Hay pocos cortes cerrados para concluir tendencia. Accion: usar el ultimo corte solo "
+                          "como referencia y acumular al menos 4 ciclos antes de decidir compras o personal. "
+                          "Confianza: insuficiente.");
+}
+
+int eficienciaPersonal(const DashboardState &state, qsizetype meseros) {
+    if (meseros <= 0)
+        return 0;
+    const qint64 value = state.recentComandas == 0 ? 65 : 75 + state.recentComandas / 5;
+    return int(std::clamp<qint64>(value, 0, 98));
+}
+
+QString confidenceLabel(const DashboardState &state) {
+    if (const std::optional<QString> c = texto(state.biMetrics, QStringLiteral("confianza")); c && !c->isEmpty())
+        return *c;
+    return state.salesHistory.size() < 4 ? QStringLiteral("insuficiente") : QStringLiteral("baja");
+}
+
+QJsonObject aplicarResumen(DashboardState &state, const QJsonObject &resumen, const QList<QJsonObject> &ventas) {
+    QList<QJsonObject> history = json::mapList(resumen.value(QStringLiteral("ventas_historial")));
+    if (history.isEmpty())
+        history = ventasHistoryFromAdmin(ventas);
+    const Stats stats = ventasStatsFromHistory(history);
+    const auto real = [&resumen](const char *key) { return json::toDouble(resumen.value(QLatin1String(key))); };
+    const auto entero = [&resumen](const char *key) { return json::readInt(resumen.value(QLatin1String(key))); };
+
+    state.topDish = texto(resumen, QStringLiteral("plato_top")).value_or(QStringLiteral("Sin datos"));
+    state.topDishCount = entero("plato_top_cantidad");
+    state.recentComandas = entero("comandas_recientes");
+    state.avgSale = real("promedio_ventas") > 0 ? real("promedio_ventas") : stats.promedio;
+    state.salesVariation = real("variacion_ventas") != 0 ? real("variacion_ventas") : stats.variacion;
+    state.avgTip = real("promedio_propinas");
+    state.minSale = real("venta_minima") > 0 ? real("venta_minima") : stats.minima;
+    state.maxSale = real("venta_maxima") > 0 ? real("venta_maxima") : stats.maxima;
+    state.avgPerDish = real("promedio_ventas_por_plato");
+    state.leastDish = texto(resumen, QStringLiteral("plato_menos_vendido")).value_or(QStringLiteral("Sin datos"));
+    state.leastDishCount = entero("plato_menos_vendido_cantidad");
+    state.biCurrent = resumen.value(QStringLiteral("bi_actual")).toObject();
+    state.salesHistory = history;
+    state.topTables = json::mapList(resumen.value(QStringLiteral("mesas_top")));
+    state.lowStock = json::mapList(resumen.value(QStringLiteral("inventario_bajo")));
+    state.staffRanking = json::mapList(resumen.value(QStringLiteral("eficiencia_personal")));
+    // A new summary makes the previous forecast stale.
+    state.forecastSeries.clear();
+    state.nextCutEstimate = 0;
+    state.biMetrics = {};
+    if (history.isEmpty())
+        state.insightText = QStringLiteral("Aun no hay ventas cerradas para que la IA genere un pronostico.");
+    else if (texto(resumen, QStringLiteral("analytics_warning")).value_or(QString()).trimmed().size() > 0)
+        state.insightText = QStringLiteral("BI local activo con ventas cerradas. El detalle avanzado se completa cuando "
+                                           "Zelto actualice sus tablas.");
+    else
+        state.insightText = QStringLiteral("Generando analisis BI con IA del VPS...");
+
+    QJsonObject forecast = resumen;
+    forecast.insert(QStringLiteral("ventas_historial"), toArray(history));
+    return forecast;
+}
+
+QJsonObject aplicarResumenFallido(DashboardState &state, int status, const QList<QJsonObject> &ventas) {
+    const QList<QJsonObject> history = ventasHistoryFromAdmin(ventas);
+    const Stats stats = ventasStatsFromHistory(history);
+    state.insightText = status > 0 ? QStringLiteral("No pude leer analytics del Zelto (%1). Revisa que el server local "
+                                                    "este actualizado.")
+                                         .arg(status)
+                                   : QStringLiteral("Error cargando analytics del Zelto. Revisa conexion y server local.");
+    state.salesHistory = history;
+    state.avgSale = stats.promedio;
+    state.minSale = stats.minima;
+    state.maxSale = stats.maxima;
+    state.salesVariation = stats.variacion;
+
+    QJsonObject forecast{
+        {QStringLiteral("ventas_historial"), toArray(state.salesHistory)},
+        {QStringLiteral("plato_top"), state.topDish},
+        {QStringLiteral("plato_top_cantidad"), state.topDishCount},
+        {QStringLiteral("comandas_recientes"), state.recentComandas},
+        {QStringLiteral("promedio_ventas"), state.avgSale},
+        {QStringLiteral("variacion_ventas"), state.salesVariation},
+    };
+    if (status == 0)
+        forecast.insert(QStringLiteral("bi_actual"), state.biCurrent);
+    return forecast;
+}
+
+} // namespace analytics
+
+namespace {
+
+// The first 90 characters of a body, for the administration banner.
+QString shortBody(const QByteArray &body) {
+    return QString::fromUtf8(body).left(90);
+}
+
+// An inventory product with exactly the four keys the pages read.
+QJsonObject productoNormalizado(const QJsonObject &raw) {
+    const auto text = [&raw](const char *key) {
+        const QJsonValue v = raw.value(QLatin1String(key));
+        return v.isUndefined() || v.isNull() ? QString() : json::readString(v);
+    };
+    return {{QStringLiteral("id"), raw.value(QStringLiteral("id"))},
+            {QStringLiteral("nombre"), text("nombre")},
+            {QStringLiteral("cantidad"), text("cantidad")},
+            {QStringLiteral("comentario"), text("comentario")}};
+}
+
+// The elements of a JSON array body as objects; nothing when the body is no array or an element
+// is no object (and `plain` is off; with it a bare value becomes {nombre: its text}).
+std::optional<QList<QJsonObject>> leerArray(const QByteArray &body, bool plain, bool *isArray) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    *isArray = error.error == QJsonParseError::NoError && doc.isArray();
+    if (!*isArray)
+        return QList<QJsonObject>();
+    const QJsonArray array = doc.array();
+    QList<QJsonObject> out;
+    out.reserve(array.size());
+    for (const QJsonValue &v : array) {
+        if (v.isObject())
+            out.append(v.toObject());
+        else if (plain)
+            out.append(QJsonObject{{QStringLiteral("nombre"), json::readString(v)}});
+        else
+            return std::nullopt;
+    }
+    return out;
+}
+
+struct Decoded {
+    bool isArray = false;
+    std::optional<QList<QJsonObject>> rows;
+};
+
+// Bodies above this size are decoded on a pool thread: a list of 10,000 sales takes tens of
+// milliseconds to parse, longer than a frame.
+constexpr qsizetype kBackgroundDecodeBytes = 64 * 1024;
+
+// leerArray, with `normalize` applied to each row, off the interface thread when the body is large.
+// The work touches nothing but its own copies.
+QCoro::Task<Decoded> decodeList(QByteArray body, bool plain, QJsonObject (*normalize)(const QJsonObject &)) {
+    const auto work = [body, plain, normalize] {
+        Decoded d;
+        d.rows = leerArray(body, plain, &d.isArray);
+        if (d.rows && normalize)
+            for (QJsonObject &row : *d.rows)
+                row = normalize(row);
+        return d;
+    };
+    if (body.size() < kBackgroundDecodeBytes)
+        co_return work();
+    auto promise = std::make_shared<QPromise<Decoded>>();
+    QFuture<Decoded> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work] {
+        promise->addResult(work());
+        promise->finish();
+    });
+    co_return co_await future;
+}
+
+// Replaces `list` by `rows`; a large old list is released on a pool thread (freeing thousands of
+// objects costs milliseconds the interface would otherwise wait for).
+void replaceList(QList<QJsonObject> &list, QList<QJsonObject> &&rows) {
+    QList<QJsonObject> old = std::exchange(list, std::move(rows));
+    if (old.size() < 1000)
+        return;
+    QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = {}; });
+}
+
+} // namespace
+
+RestaurantData::RestaurantData(QObject *parent) : QObject(parent) {}
+
+void RestaurantData::setCuenta(int rolId, std::optional<qint64> restauranteId) {
+    m_rolId = rolId;
+    m_restauranteId = restauranteId;
+}
+
+int RestaurantData::rolId() const {
+    if (m_rolId)
+        return *m_rolId;
+    return int(SettingsStore::instance().getInt(QLatin1String(session::kRolId), 0));
+}
+
+std::optional<qint64> RestaurantData::restauranteId() const {
+    if (m_restauranteId)
+        return *m_restauranteId;
+    return session::restauranteId();
+}
+
+void RestaurantData::updateDashboard(const std::function<void(DashboardState &)> &change) {
+    change(m_dashboard);
+    emit dashboardChanged();
+}
+
+void RestaurantData::setAdminError(const QString &text) {
+    if (text == m_adminError)
+        return;
+    m_adminError = text;
+    emit adminErrorChanged(text);
+}
+
+QCoro::Task<> RestaurantData::cargarTodo() {
+    QPointer self(this);
+    const int rol = rolId();
+    // Every load starts at once (tasks run eagerly up to their first wait); then all are awaited.
+    std::vector<QCoro::Task<>> loads;
+    loads.push_back(cargarProductos());
+    loads.push_back(cargarPlatosAdmin());
+    loads.push_back(cargarMesasAdmin());
+    loads.push_back(cargarVentasAdmin());
+    if (rol == 1)
+        loads.push_back(cargarMeseros());
+    loads.push_back(cargarVentasUltimaFecha());
+    if ((rol == 1 || rol == 2) && m_notifications) {
+        auto notifications = m_notifications;
+        loads.push_back(notifications());
+    }
+    for (auto &load : loads)
+        co_await load;
+    if (!self)
+        co_return;
+    co_await cargarResumenAnalytics();
+}
+
+QCoro::Task<RestaurantData::Lista> RestaurantData::getList(QString path, bool plain) {
+    QPointer self(this);
+    const secure_http::Result r = co_await secure_http::get(api::business(path));
+    if (!self)
+        co_return Lista{};
+    if (!r.ok) {
+        setAdminError(QString(QStringLiteral("Error en ") + path + QStringLiteral(": ") + r.error));
+        co_return Lista{};
+    }
+    if (r.status() != 200) {
+        setAdminError(QStringLiteral("Servidor %1 en %2: %3").arg(r.status()).arg(path, shortBody(r.body())));
+        co_return Lista{};
+    }
+    const Decoded decoded = co_await decodeList(r.body(), plain, nullptr);
+    if (!self)
+        co_return Lista{};
+    const bool isArray = decoded.isArray;
+    const std::optional<QList<QJsonObject>> &rows = decoded.rows;
+    if (!rows) {
+        // An element that is no object fails the load as a whole.
+        setAdminError(QString(QStringLiteral("Error en ") + path + QStringLiteral(": elemento invalido")));
+        co_return Lista{};
+    }
+    if (!isArray) {
+        if (plain)
+            setAdminError(QString(QStringLiteral("Respuesta invalida en ") + path));
+        co_return Lista{};
+    }
+    if (!plain || !rows->isEmpty())
+        setAdminError(QString());
+    co_return Lista{*rows, true};
+}
+
+QCoro::Task<> RestaurantData::cargarProductos() {
+    if (!restauranteId())
+        co_return;
+    QPointer self(this);
+    const secure_http::Result r = co_await secure_http::get(api::business(QLatin1String(api::kInventario)));
+    if (!self)
+        co_return;
+    if (!r.ok) {
+        qDebug().noquote() << "Error al cargar productos: " << r.error;
+        co_return;
+    }
+    if (r.status() == 200) {
+        Decoded decoded = co_await decodeList(r.body(), false, &productoNormalizado);
+        if (!self)
+            co_return;
+        if (!decoded.rows) {
+            qDebug().noquote() << "Error al cargar productos: elemento invalido";
+            co_return;
+        }
+        if (decoded.isArray) {
+            replaceList(m_inventario, std::move(*decoded.rows));
+            emit inventarioChanged();
+        }
+    }
+    co_await cargarRecetasInventario();
+}
+
+QCoro::Task<> RestaurantData::cargarRecetasInventario() {
+    if (!restauranteId())
+        co_return;
+    QPointer self(this);
+    const secure_http::Result r = co_await secure_http::get(api::business(QLatin1String(api::kInventarioRecetas)));
+    if (!self)
+        co_return;
+    if (!r.ok) {
+        qDebug().noquote() << "Error cargando recetas inventario: " << r.error;
+        co_return;
+    }
+    if (r.status() != 200)
+        co_return;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.body());
+    if (!doc.isArray())
+        co_return;
+    m_recetas = json::mapList(doc.array());
+    emit recetasChanged();
+}
+
+QCoro::Task<> RestaurantData::cargarPlatosAdmin() {
+    QPointer self(this);
+    Lista lista = co_await getList(QLatin1String(api::kDbAdminPlatos), false);
+    if (!self)
+        co_return;
+    if (lista.rows.isEmpty()) {
+        lista = co_await getList(QLatin1String(api::kPlatos), true);
+        if (!self)
+            co_return;
+    }
+    m_platos = std::move(lista.rows);
+    emit platosChanged();
+}
+
+QCoro::Task<> RestaurantData::cargarMesasAdmin() {
+    QPointer self(this);
+    Lista lista = co_await getList(QLatin1String(api::kDbAdminMesas), false);
+    if (!self)
+        co_return;
+    if (lista.rows.isEmpty()) {
+        lista = co_await getList(QLatin1String(api::kMesas), true);
+        if (!self)
+            co_return;
+    }
+    m_mesas = std::move(lista.rows);
+    emit mesasChanged();
+    // The account service keeps a copy of the tables for online orders; its answer is not needed.
+    const std::optional<qint64> restaurante = restauranteId();
+    if (restaurante && *restaurante > 0 && !m_mesas.isEmpty()) {
+        QJsonArray mesas;
+        for (const QJsonObject &m : std::as_const(m_mesas))
+            mesas.append(m);
+        const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("mesas"), mesas}}).toJson(QJsonDocument::Compact);
+        (void)co_await secure_http::post(api::account(api::syncMesas(*restaurante)), body, api::jsonHeaders());
+    }
+}
+
+QCoro::Task<> RestaurantData::cargarVentasAdmin() {
+    QPointer self(this);
+    Lista lista = co_await getList(QLatin1String(api::kDbAdminVentas), false);
+    if (!self)
+        co_return;
+    if (lista.rows.isEmpty()) {
+        // No sale rows: the last cut stands in for them, so the dashboard still has one figure.
+        const secure_http::Result r = co_await secure_http::get(api::business(QLatin1String(api::kVentasUltimaFecha)));
+        if (!self)
+            co_return;
+        if (r.ok && r.status() == 200) {
+            const QJsonObject corte = json::safeJsonMap(r.body());
+            if (!corte.isEmpty())
+                lista.rows = {corte};
+        }
+    }
+    replaceList(m_ventasAdmin, std::move(lista.rows));
+    emit ventasAdminChanged();
+}
+
+QCoro::Task<> RestaurantData::cargarMeseros() {
+    QPointer self(this);
+    const secure_http::Result r = co_await secure_http::get(api::account(QLatin1String(api::kMeseros)));
+    if (!self || !r.ok || r.status() != 200)
+        co_return;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.body());
+    if (!doc.isArray())
+        co_return;
+    m_meseros = doc.array();
+    emit meserosChanged();
+}
+
+QCoro::Task<> RestaurantData::cargarVentasUltimaFecha() {
+    QPointer self(this);
+    const secure_http::Result r = co_await secure_http::get(api::business(QLatin1String(api::kVentasUltimaFecha)));
+    if (!self)
+        co_return;
+    if (r.ok && r.status() == 200) {
+        const QJsonObject corte = json::safeJsonMap(r.body());
+        m_ultimoCorte.total = json::toDouble(corte.value(QStringLiteral("total")));
+        const QJsonValue fecha = corte.value(QStringLiteral("fecha"));
+        m_ultimoCorte.fecha = fecha.isUndefined() || fecha.isNull() ? QString() : json::readString(fecha);
+    } else if (!r.ok) {
+        qDebug().noquote() << "Error cargando ventas: " << r.error;
+    }
+    m_ultimoCorte.cargando = false;
+    emit ultimoCorteChanged();
+}
+
+QCoro::Task<> RestaurantData::cargarResumenAnalytics() {
+    QPointer self(this);
+    const secure_http::Result r = co_await secure_http::get(api::business(QLatin1String(api::kAnalyticsResumen)));
+    if (!self)
+        co_return;
+    QJsonObject forecast;
+    if (r.ok && r.status() == 200) {
+        const QJsonObject resumen = json::safeJsonMap(r.body());
+        forecast = analytics::aplicarResumen(m_dashboard, resumen, m_ventasAdmin);
+    } else {
+        forecast = analytics::aplicarResumenFallido(m_dashboard, r.ok ? r.status() : 0, m_ventasAdmin);
+    }
+    emit dashboardChanged();
+    if (!r.ok)
+        qDebug().noquote() << "Error cargando analytics: " << r.error;
+    co_await pedirPronostico(std::move(forecast));
+}
+
+QCoro::Task<> RestaurantData::pedirPronostico(QJsonObject resumen) {
+    ++m_forecastRequests;
+    if (!m_forecast)
+        co_return;
+    auto request = m_forecast;
+    co_await request(std::move(resumen));
+}
