@@ -17,11 +17,6 @@ namespace {
 
 using enum Role;
 
-// A tab whose page is not written yet: the shell shows its name on an empty panel.
-PageFactory placeholder() {
-    return {};
-}
-
 QList<TabEntry> builtIn() {
     return {
         {QStringLiteral("Inicio"), QStringLiteral("dashboard"), {}, true, inicio::factory()},

@@ -335,7 +335,8 @@ void TestHomeView::pagesGetTheirParameters() {
     shell->controller()->goToTab(QStringLiteral("Caja"));
     QCOMPARE(controllers, 2);
     QCOMPARE(calls.last().controller, calls.first().controller);
-    // A page not written yet: its name on an empty panel.
+    // A tab without a page: its name on an empty panel.
+    tabs::overrideFactory(QStringLiteral("Soporte"), {});
     shell->controller()->goToTab(QStringLiteral("Soporte"));
     auto *panel = shell->currentPageWidget()->findChild<OrvaneGlass *>(QStringLiteral("pagePanel"));
     QVERIFY(panel);
