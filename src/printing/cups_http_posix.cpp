@@ -51,8 +51,9 @@ std::unique_ptr<Api> load() {
 } // namespace
 
 const Api *api() {
-    static const std::unique_ptr<Api> table = load();
-    return table.get();
+    // Never destroyed: a spooler call that outlived its caller may still be inside at exit.
+    static const Api *const table = load().release();
+    return table;
 }
 
 } // namespace cups_http
