@@ -1,13 +1,16 @@
 #!/bin/sh
 # Start-up side by side: the client (to its first frame and to the login card at rest) against the
 # bare Qt program, interleaved, with /usr/bin/time's wall time, CPU time and peak memory per run.
-# Usage: bench/startup/compare.sh BUILD_DIR [RUNS]   (under a display, or QT_QPA_PLATFORM=offscreen)
+# Usage: bench/startup/compare.sh BUILD_DIR [RUNS [OTHER_BUILD_DIR]]   (under a display, or
+# QT_QPA_PLATFORM=offscreen). OTHER_BUILD_DIR (an earlier build, say) adds its client's first frame
+# to the same interleaved runs as "other-ff", for a before/after on an equally loaded machine.
 set -eu
-build=${1:-build}; runs=${2:-15}
+build=${1:-build}; runs=${2:-15}; other=${3:-}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 client="$build/src/orvane --installation $root/assets/demo.ini --settings $tmp/settings.ini"
 bare="$build/bench/startup_bare_login"
+other_client="$other/src/orvane --installation $root/assets/demo.ini --settings $tmp/settings.ini"
 one() { # label command...
     label=$1; shift
     /usr/bin/time -f "$label %e %U %S %M" -a -o "$tmp/times" "$@" >/dev/null 2>&1 || true
@@ -18,6 +21,7 @@ while [ $i -lt "$runs" ]; do
     one bare $bare
     one first-frame $client --exit-after-first-frame
     one card-drawn $client --exit-after-card-drawn
+    if [ -n "$other" ]; then one other-ff $other_client --exit-after-first-frame; fi
     i=$((i + 1))
 done
 awk '
@@ -40,4 +44,8 @@ END {
     printf "ratios to bare (medians): first frame wall %.2f, cpu %.2f, memory %.2f; card drawn wall %.2f\n",
         median(wall["first-frame"]) / median(wall["bare"]), median(cpu["first-frame"]) / median(cpu["bare"]),
         median(mem["first-frame"]) / median(mem["bare"]), median(wall["card-drawn"]) / median(wall["bare"])
+    if ("other-ff" in wall)
+        printf "other build, first frame to bare (medians): wall %.2f, cpu %.2f, memory %.2f\n",
+            median(wall["other-ff"]) / median(wall["bare"]), median(cpu["other-ff"]) / median(cpu["bare"]),
+            median(mem["other-ff"]) / median(mem["bare"])
 }' "$tmp/times"

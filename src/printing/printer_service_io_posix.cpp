@@ -22,11 +22,13 @@ QList<OrvanePrinter> listCupsPrinters() {
     cups_http::Http http = cups_http::connect();
     if (!http)
         return {};
-    ipp_t *request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    const cups_http::Api &cups = *cups_http::api();
+    ipp_t *request = cups.ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
     static const char *const wanted[] = {"printer-name", "device-uri"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
-    const cups_http::Ipp answer(cupsDoRequest(http.get(), request, "/")); // frees `request`
-    if (!answer || !cups_http::succeeded(ippGetStatusCode(answer.get())))
+    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
+                       wanted);
+    const cups_http::Ipp answer(cups.cupsDoRequest(http.get(), request, "/")); // frees `request`
+    if (!answer || !cups_http::succeeded(cups.ippGetStatusCode(answer.get())))
         return {};
     const QString defaultName = cups_http::defaultDestination(http.get());
 
@@ -36,22 +38,23 @@ QList<OrvanePrinter> listCupsPrinters() {
     const auto flush = [&] {
         if (!name.trimmed().isEmpty())
             printers.append(installedPrinter(name.trimmed(), withoutCredentials(device.trimmed()),
-                                              name.trimmed() == defaultName));
+                                             name.trimmed() == defaultName));
         name.clear();
         device.clear();
     };
-    for (ipp_attribute_t *attr = ippFirstAttribute(answer.get()); attr; attr = ippNextAttribute(answer.get())) {
+    for (ipp_attribute_t *attr = cups.ippFirstAttribute(answer.get()); attr;
+         attr = cups.ippNextAttribute(answer.get())) {
         // Printers are groups of attributes separated by unnamed separators.
-        const char *attrName = ippGetName(attr);
-        if (!attrName || ippGetGroupTag(attr) != IPP_TAG_PRINTER) {
+        const char *attrName = cups.ippGetName(attr);
+        if (!attrName || cups.ippGetGroupTag(attr) != IPP_TAG_PRINTER) {
             flush();
             continue;
         }
         const QByteArray key(attrName);
         if (key == "printer-name")
-            name = QString::fromUtf8(ippGetString(attr, 0, nullptr));
+            name = QString::fromUtf8(cups.ippGetString(attr, 0, nullptr));
         else if (key == "device-uri")
-            device = QString::fromUtf8(ippGetString(attr, 0, nullptr));
+            device = QString::fromUtf8(cups.ippGetString(attr, 0, nullptr));
     }
     flush();
     return printers;

@@ -21,37 +21,46 @@ public:
         cups_http::Http http = cups_http::connect();
         if (!http)
             return errorAbrir(printer);
+        const cups_http::Api &cups = *cups_http::api();
         const QByteArray uri = cups_http::printerUri(printer);
-        const QByteArray user = QByteArray(cupsUser());
+        const QByteArray user = QByteArray(cups.cupsUser());
         const QByteArray title = documentName.toUtf8();
         const char *resource = "/printers/";
 
-        ipp_t *create = ippNewRequest(IPP_OP_CREATE_JOB);
-        ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
-        ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, user.constData());
-        ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
-        const cups_http::Ipp created(cupsDoRequest(http.get(), create, resource)); // frees `create`
-        const ipp_status_t createStatus = created ? ippGetStatusCode(created.get()) : cupsLastError();
+        ipp_t *create = cups.ippNewRequest(IPP_OP_CREATE_JOB);
+        cups.ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+        cups.ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                          user.constData());
+        cups.ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
+        const cups_http::Ipp created(cups.cupsDoRequest(http.get(), create, resource)); // frees `create`
+        const ipp_status_t createStatus =
+            created ? cups.ippGetStatusCode(created.get()) : cups.cupsLastError();
         if (createStatus == IPP_STATUS_ERROR_NOT_FOUND)
             return errorAbrir(printer);
         ipp_attribute_t *jobIdAttr =
-            created ? ippFindAttribute(created.get(), "job-id", IPP_TAG_INTEGER) : nullptr;
+            created ? cups.ippFindAttribute(created.get(), "job-id", IPP_TAG_INTEGER) : nullptr;
         if (!cups_http::succeeded(createStatus) || !jobIdAttr)
             return errorIniciarDocumento();
-        const int jobId = ippGetInteger(jobIdAttr, 0);
+        const int jobId = cups.ippGetInteger(jobIdAttr, 0);
 
-        const cups_http::Ipp send(ippNewRequest(IPP_OP_SEND_DOCUMENT));
-        ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
-        ippAddInteger(send.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
-        ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, user.constData());
-        ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, title.constData());
-        ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_RAW);
-        ippAddBoolean(send.get(), IPP_TAG_OPERATION, "last-document", 1);
-        http_status_t status = cupsSendRequest(http.get(), send.get(), resource, CUPS_LENGTH_VARIABLE);
+        const cups_http::Ipp send(cups.ippNewRequest(IPP_OP_SEND_DOCUMENT));
+        cups.ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                          uri.constData());
+        cups.ippAddInteger(send.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+        cups.ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                          user.constData());
+        cups.ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr,
+                          title.constData());
+        cups.ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                          CUPS_FORMAT_RAW);
+        cups.ippAddBoolean(send.get(), IPP_TAG_OPERATION, "last-document", 1);
+        http_status_t status = cups.cupsSendRequest(http.get(), send.get(), resource, CUPS_LENGTH_VARIABLE);
         if (status == HTTP_STATUS_CONTINUE && !bytes.isEmpty())
-            status = cupsWriteRequestData(http.get(), bytes.constData(), static_cast<size_t>(bytes.size()));
-        const cups_http::Ipp answer(status == HTTP_STATUS_CONTINUE ? cupsGetResponse(http.get(), resource) : nullptr);
-        if (!answer || !cups_http::succeeded(ippGetStatusCode(answer.get()))) {
+            status =
+                cups.cupsWriteRequestData(http.get(), bytes.constData(), static_cast<size_t>(bytes.size()));
+        const cups_http::Ipp answer(
+            status == HTTP_STATUS_CONTINUE ? cups.cupsGetResponse(http.get(), resource) : nullptr);
+        if (!answer || !cups_http::succeeded(cups.ippGetStatusCode(answer.get()))) {
             cancel(uri, jobId, user);
             return errorEscribir();
         }
@@ -65,16 +74,20 @@ private:
         cups_http::Http http = cups_http::connect();
         if (!http)
             return;
-        ipp_t *request = ippNewRequest(IPP_OP_CANCEL_JOB);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
-        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, user.constData());
-        ippDelete(cupsDoRequest(http.get(), request, "/jobs/"));
+        const cups_http::Api &cups = *cups_http::api();
+        ipp_t *request = cups.ippNewRequest(IPP_OP_CANCEL_JOB);
+        cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+        cups.ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+        cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                          user.constData());
+        cups.ippDelete(cups.cupsDoRequest(http.get(), request, "/jobs/"));
     }
 };
 
 } // namespace
 
-std::unique_ptr<Spooler> platformSpooler() { return std::make_unique<CupsSpooler>(); }
+std::unique_ptr<Spooler> platformSpooler() {
+    return std::make_unique<CupsSpooler>();
+}
 
 } // namespace raw_printer

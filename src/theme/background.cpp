@@ -119,6 +119,15 @@ void OrvaneBackground::paintEvent(QPaintEvent *event) {
     const qreal dpr = devicePixelRatioF();
     const QString key = QStringLiteral("%1x%2:%3:%4").arg(width()).arg(height()).arg(dark).arg(dpr);
     QPixmap *pm = backgrounds().object(key);
+    if (!pm && m_directKey != key) {
+        // The first paint at a size goes straight into the window: no cached copy is made until
+        // the background is painted a second time at that size.
+        m_directKey = key;
+        p.setClipRegion(event->region());
+        p.fillRect(rect(), OrvaneVisuals::pageBackground(dark));
+        paintLayers(p, size(), dark);
+        return;
+    }
     if (!pm) {
         pm = new QPixmap(size() * dpr);
         pm->setDevicePixelRatio(dpr);

@@ -30,6 +30,7 @@ protected:
 
 private:
     QPointer<QWidget> m_child;
+    QString m_directKey; // the size last painted without the cache
 };
 
 // The login screen's surface: the same as OrvaneBackground.

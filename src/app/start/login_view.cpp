@@ -14,6 +14,7 @@
 #include "theme/theme_state.h"
 
 #include <QBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -28,6 +29,15 @@ constexpr int kBodyMargin = 32;
 constexpr int kRowGap = 34;
 constexpr int kColumnGap = 20;
 constexpr int kTopBarHeight = 56;
+
+// The logo at the width it is shown, through Qt's own PNG decoder only: format detection would
+// load every image-format plugin, and the full-size decode is dropped once scaled.
+QPixmap logoAtWidth(const QString &path, int pixels) {
+    QImageReader reader(path, QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
+    const QImage full = reader.read();
+    return full.isNull() ? QPixmap() : QPixmap::fromImage(full).scaledToWidth(pixels, Qt::SmoothTransformation);
+}
 
 InitSesion::ScreenAction &servidorLocalAction() {
     static InitSesion::ScreenAction action;
@@ -217,7 +227,8 @@ void InitSesion::applyLook() {
     m_temaButton->setIcon(dark ? QStringLiteral("light_mode") : QStringLiteral("dark_mode"));
     m_temaButton->setAction(dark ? QStringLiteral("Modo claro") : QStringLiteral("Modo oscuro"));
     m_androidButton->setIcon(icons::icon(QStringLiteral("android"), OrvaneVisuals::mint(), 20));
-    m_logoSource = QPixmap(dark ? QStringLiteral(":/images/logoclaro.png") : QStringLiteral(":/images/logoapp.png"));
+    m_logoPath = dark ? QStringLiteral(":/images/logoclaro.png") : QStringLiteral(":/images/logoapp.png");
+    m_logoPixels = 0;
     relayout();
 }
 
@@ -253,12 +264,16 @@ void InitSesion::relayout() {
         gap->changeSize(m_row ? kRowGap : 0, m_row ? 0 : 4, QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     m_card->setFixedWidth(qMax(0, cardWidth));
-    if (!m_logoSource.isNull() && logoWidth > 0) {
-        const qreal dpr = devicePixelRatioF();
-        QPixmap scaled = m_logoSource.scaledToWidth(int(logoWidth * dpr), Qt::SmoothTransformation);
+    const qreal dpr = devicePixelRatioF();
+    const int logoPixels = int(logoWidth * dpr);
+    if (logoWidth > 0 && logoPixels != m_logoPixels) {
+        QPixmap scaled = logoAtWidth(m_logoPath, logoPixels);
         scaled.setDevicePixelRatio(dpr);
         m_logo->setPixmap(scaled);
-        m_logo->setFixedSize(logoWidth, int(scaled.height() / dpr));
+        m_logoPixels = scaled.isNull() ? 0 : logoPixels;
+    }
+    if (logoWidth > 0 && m_logoPixels > 0) {
+        m_logo->setFixedSize(logoWidth, int(m_logo->pixmap().height() / dpr));
     } else {
         m_logo->setFixedSize(qMax(0, logoWidth), 0);
     }

@@ -78,6 +78,7 @@ private:
     IconButton *m_temaButton = nullptr;
     IconButton *m_servidorButton = nullptr;
     IconButton *m_registroButton = nullptr;
-    QPixmap m_logoSource;
+    QString m_logoPath;
+    int m_logoPixels = 0; // device pixels of the decoded logo on show; 0 when none
     bool m_row = true;
 };
