@@ -1,5 +1,7 @@
 #include "app/shell/main_controller.h"
 
+#include "app/pages/inicio/pronostico_ia.h"
+
 #include "app/shell/event_hub.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/restaurant_data.h"
@@ -58,11 +60,32 @@ MainController::MainController(int userId, int roleId, QObject *parent)
     : QObject(parent), m_userId(userId), m_roleId(roleId), m_tabs(tabs::namesFor(roleId)),
       m_events(new EventHub(this)), m_data(new RestaurantData(this)), m_layout(new ShellLayout(this)),
       m_preferences(new ShellPreferences(this)) {
-    // TODO: online notifications and the update check, with the settings page's operations.
     m_hooks.dashboardLoads = [data = QPointer(m_data)]() -> QCoro::Task<> {
         if (data)
             co_await data->cargarTodo();
     };
+    // The settings page's notices fill `cargarNotificacionesOnline` once the view is up; a full
+    // refresh asks for them through the shared data.
+    m_data->setNotificationsLoad([self = QPointer(this)]() -> QCoro::Task<> {
+        if (self && !self->m_disposed && self->m_hooks.cargarNotificacionesOnline)
+            self->m_hooks.cargarNotificacionesOnline();
+        co_return;
+    });
+    m_data->setForecastRequest([data = QPointer(m_data)](QJsonObject resumen) -> QCoro::Task<> {
+        QCoro::Task<inicio::PronosticoIa> asking = inicio::cargarPronosticoIa(std::move(resumen));
+        const inicio::PronosticoIa r = co_await asking;
+        if (!data || !r.cambiaTablero())
+            co_return;
+        data->updateDashboard([&r](DashboardState &d) {
+            if (r.insight)
+                d.insightText = *r.insight;
+            if (r.resultado == inicio::PronosticoIa::Resultado::Actualizado) {
+                d.nextCutEstimate = r.proximoCorte.value_or(0);
+                d.forecastSeries = r.pronostico;
+                d.biMetrics = r.biMetricas;
+            }
+        });
+    });
 
     m_periodic.setSingleShot(false);
     m_debounce.setSingleShot(true);

@@ -1,6 +1,7 @@
 #include "app/pages/configuracion/configuracion_page.h"
 
 #include "app/pages/configuracion/ia_config_dialog.h"
+#include "app/shell/restaurant_data.h"
 
 #include "app/pages/configuracion/configuracion_controller.h"
 #include "app/pages/configuracion/configuracion_widgets.h"
@@ -208,7 +209,12 @@ QCoro::Task<> ConfiguracionPage::abrirServidorLocal() {
 void ConfiguracionPage::abrirConfiguracionIA() {
     if (!m_controller)
         return;
-    (void)abrirIaConfig(m_controller->context(), this, {});
+    // A saved configuration changes what the summary and its forecast say.
+    QPointer<RestaurantData> data = m_controller->context().data;
+    (void)abrirIaConfig(m_controller->context(), this, [data] {
+        if (data)
+            (void)data->cargarResumenAnalytics();
+    });
 }
 
 QCoro::Task<> ConfiguracionPage::abrirCambioPassword() {

@@ -25,11 +25,7 @@ inline constexpr char kSinHistorialBi[] =
 
 // The restaurant's figures that travel with every message, so the assistant answers about this
 // restaurant. The defaults are those of a dashboard that has loaded nothing yet.
-// TODO: fill from RestaurantData once it carries the dashboard's datasets: the five counts from the
-// inventory products, the administration's table and dish lists, the waiters and the sales rows;
-// the figures from the analytics summary (avgSale, minSale, maxSale, salesVariation, avgTip,
-// topDish(+Count), leastDish(+Count), avgPerDish, biMetrics, topTables, lowStock, staffRanking), the
-// forecast points, and `insight` from the dashboard's guarded insight.
+// The soporte page fills it from the shell's shared data (RestaurantData) at every message.
 struct ContextoSoporte {
     int totalProductos = 0;
     int totalMesas = 0;

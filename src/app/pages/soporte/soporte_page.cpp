@@ -2,6 +2,7 @@
 
 #include "app/pages/soporte/soporte_controller.h"
 #include "app/pages/soporte/soporte_widgets.h"
+#include "app/shell/restaurant_data.h"
 #include "theme/app_theme.h"
 #include "theme/button_role.h"
 #include "theme/glass.h"
@@ -9,6 +10,7 @@
 #include "theme/theme_state.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -123,12 +125,43 @@ void SoportePage::aplicarTema() {
 
 namespace soporte {
 
+namespace {
+
+// The figures of the shell's shared data as they stand when a message is sent.
+ContextoSoporte contextoDesde(const RestaurantData &data) {
+    const DashboardState &d = data.dashboard();
+    ContextoSoporte c;
+    c.totalProductos = int(data.inventario().size());
+    c.totalMesas = int(data.mesas().size());
+    c.totalPlatos = int(data.platos().size());
+    c.totalMeseros = int(data.meseros().size());
+    c.totalVentasRegistradas = int(data.ventasAdmin().size());
+    c.promedioPorCorte = d.avgSale;
+    c.ventaMinima = d.minSale;
+    c.ventaMaxima = d.maxSale;
+    c.variacionUltimoCorte = d.salesVariation;
+    c.promedioPropinas = d.avgTip;
+    c.platoLider = d.topDish;
+    c.platoLiderCantidad = d.topDishCount;
+    c.platoMenorSalida = d.leastDish;
+    c.platoMenorSalidaCantidad = d.leastDishCount;
+    c.promedioVentasPorPlato = d.avgPerDish;
+    c.biMetricas = d.biMetrics;
+    c.insight = analytics::biInsightSeguro(d);
+    c.mesasTop = d.topTables;
+    c.inventarioBajo = d.lowStock;
+    c.eficienciaPersonal = d.staffRanking;
+    c.pronostico = d.forecastSeries;
+    return c;
+}
+
+} // namespace
+
 PageFactory factory() {
     return {[](const PageContext &context) -> PageController * {
                 auto *c = new SoporteController(context);
-                // TODO: fill ContextoSoporte from context.data once RestaurantData carries the
-                // dashboard's figures and lists (see ContextoSoporte); until then the assistant gets
-                // the figures of a dashboard that has loaded nothing.
+                QPointer<RestaurantData> data = context.data;
+                c->setProveedorContexto([data] { return data ? contextoDesde(*data) : ContextoSoporte{}; });
                 return c;
             },
             [](PageController *controller, const PageContext &) -> QWidget * {
