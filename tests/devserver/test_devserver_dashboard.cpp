@@ -140,10 +140,6 @@ void TestDevServerDashboard::listsAndWaiters() {
     QCOMPARE(mesas.first().toObject().value("nombre").toString(), QStringLiteral("Mesa 1"));
     QCOMPARE(get(server, DevServer::Business, token, QStringLiteral("/inventario")).array().size(), 8);
     QCOMPARE(get(server, DevServer::Business, token, QStringLiteral("/inventario/recetas")).array().size(), 2);
-    const QJsonArray meseros = get(server, DevServer::Account, token, QStringLiteral("/meseros.php")).array();
-    QCOMPARE(meseros.size(), 2);
-    QCOMPARE(meseros.first().toObject().value("nombre").toString(), QStringLiteral("Marta Mesera"));
-    QVERIFY(!meseros.first().toObject().contains("password"));
 }
 
 void TestDevServerDashboard::everyPathNeedsASession_data() {

@@ -204,23 +204,6 @@ static Registrar registrar([](DevServer &server) {
     });
     get(QStringLiteral("/inventario"), [s] { return DevServer::Reply::json(s->data().inventario); });
     get(QStringLiteral("/inventario/recetas"), [s] { return DevServer::Reply::json(s->data().recetas); });
-
-    server.route("GET", QStringLiteral("/meseros.php"), DevServer::Account, [s](const DevServer::Request &r) {
-        DevServer::Reply reply;
-        if (!requireSession(*s, r, &reply))
-            return reply;
-        QJsonArray meseros;
-        for (const DemoAccount &a : std::as_const(s->data().accounts)) {
-            if (a.rolId != 3)
-                continue;
-            meseros.append(QJsonObject{{QStringLiteral("id"), a.id},
-                                       {QStringLiteral("nombre"), a.nombre},
-                                       {QStringLiteral("username"), a.username},
-                                       {QStringLiteral("documento"), a.documento},
-                                       {QStringLiteral("rol_id"), a.rolId}});
-        }
-        return DevServer::Reply::json(meseros);
-    });
 });
 
 } // namespace devroutes

@@ -479,7 +479,8 @@ void TestHome::unknownEventTypesChangeNothing() {
     QTRY_COMPARE(c->refreshesStarted(), 2);
     QTest::qWait(200);
     QCOMPARE(c->refreshesStarted(), 2);
-    QCOMPARE(notifications, 0);
+    // Only the two full refreshes asked for the notices (an administrator's refresh includes them).
+    QCOMPARE(notifications, 2);
     QCOMPARE(pages.count(), 0);
 }
 

@@ -2,6 +2,8 @@
 // name, the printer tests against a loopback printer, hand-overs to the shell) and its view inside
 // the real shell (rows in order, keyboard activation, the appearance switch repainting in place).
 
+#include <algorithm>
+
 #include "app/pages/configuracion/configuracion_controller.h"
 #include "app/pages/configuracion/configuracion_page.h"
 #include "app/pages/configuracion/configuracion_widgets.h"
@@ -267,7 +269,10 @@ private slots:
         QTest::keyClicks(confirmar, QStringLiteral("Bandeja#25"));
         QTest::mouseClick(save, Qt::LeftButton);
         QTRY_VERIFY(!guard || !guard->isVisible());
-        QCOMPARE(OrvaneToast::history().last().text, QStringLiteral("Contraseña actualizada"));
+        // The shell's online notices may be shown in between.
+        const auto history = OrvaneToast::history();
+        QVERIFY(std::any_of(history.cbegin(), history.cend(),
+                            [](const auto &t) { return t.text == QStringLiteral("Contraseña actualizada"); }));
         QCOMPARE(server.data().account(QStringLiteral("admin"))->password, QStringLiteral("Bandeja#25"));
     }
 

@@ -135,7 +135,7 @@ void TestInicioData::fullRefreshLoadsThenSummarizes() {
              (QJsonObject{{"id", 1}, {"nombre", "Arroz"}, {"cantidad", "25"}, {"comentario", ""}}));
     QCOMPARE(d.data.platos().size(), 16);
     QCOMPARE(d.data.mesas().size(), 15);
-    QCOMPARE(d.data.meseros().size(), 2);
+    QCOMPARE(d.data.meseros().size(), 7); // every demo staff account but the administrator
     QVERIFY(!d.data.ultimoCorte().cargando);
     // A month of cuts from the server, as sent.
     QCOMPARE(d.state().salesHistory.size(), 30);

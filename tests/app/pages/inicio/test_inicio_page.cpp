@@ -109,19 +109,22 @@ void TestInicioPage::cardsBeforeAndAfterTheLoads() {
     QCOMPARE(f.card("cardPlatoTop")->subtitle(), QStringLiteral("7 pedidos registrados"));
     QCOMPARE(f.card("cardPlatoTop")->badge(), QStringLiteral("Comandas: 1"));
     QCOMPARE(f.card("cardActualizaciones")->valueText(), QStringLiteral("8"));
-    // Two demo waiters, one comanda: 75 + 1 / 5 = 75.
+    // Seven demo staff accounts, one comanda: 75 + 1 / 5 = 75.
     QCOMPARE(f.card("cardEficiencia")->valueText(), QStringLiteral("75%"));
-    QCOMPARE(f.card("cardEficiencia")->subtitle(), QStringLiteral("2 meseros registrados"));
+    QCOMPARE(f.card("cardEficiencia")->subtitle(), QStringLiteral("7 meseros registrados"));
     QCOMPARE(f.card("cardEficiencia")->badge(), QStringLiteral("Actividad real"));
     QCOMPARE(f.text(QStringLiteral("sugerenciaPlatoTexto")),
              QStringLiteral("Ajiaco santafereño lidera con 7 pedidos recientes."));
-    QCOMPARE(f.text(QStringLiteral("sugerenciaCorteTexto")), QStringLiteral("Generando analisis BI con IA del VPS..."));
+    // The summary's placeholder gives way to the AI forecast's insight once it answers.
+    QTRY_COMPARE(f.text(QStringLiteral("sugerenciaCorteTexto")),
+                 QStringLiteral("BI: Las ventas vienen estables y Ajiaco santafereño sigue liderando. Accion: refuerza el "
+                                "inventario de sus insumos antes del fin de semana. Confianza: baja."));
     QCOMPARE(f.page->chart()->data().history.size(), 1);
     auto *variation = f.page->findChild<QWidget *>(QStringLiteral("bi:Promedio por corte"));
     QVERIFY(variation);
     QVERIFY(f.page->findChild<QWidget *>(QStringLiteral("bi:Mesa mas ocupada")));
-    // One cut: the guarded insight refuses to conclude... unless average and maximum are known.
-    QCOMPARE(f.text(QStringLiteral("insightSeguro")), QStringLiteral("Generando analisis BI con IA del VPS..."));
+    // One cut, but average and maximum known: the guarded insight passes the insight on.
+    QCOMPARE(f.text(QStringLiteral("insightSeguro")), f.text(QStringLiteral("sugerenciaCorteTexto")));
 }
 
 void TestInicioPage::aFailedLastCutShowsZeroPesos() {
