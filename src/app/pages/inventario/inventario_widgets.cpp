@@ -1,0 +1,116 @@
+#include "app/pages/inventario/inventario_widgets.h"
+
+#include "app/pages/inventario/inventario_controller.h"
+
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+InventarioTablaModel::InventarioTablaModel(QList<InventarioColumna> columnas, QObject *parent)
+    : QAbstractTableModel(parent), m_columnas(std::move(columnas)) {}
+
+void InventarioTablaModel::setRows(const QList<QJsonObject> &rows) {
+    beginResetModel();
+    m_rows = rows;
+    endResetModel();
+}
+
+int InventarioTablaModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+int InventarioTablaModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_columnas.size());
+}
+
+QVariant InventarioTablaModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columnas.size())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return m_columnas.at(index.column()).celda(m_rows.at(index.row()));
+    return {};
+}
+
+QVariant InventarioTablaModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < m_columnas.size())
+        return m_columnas.at(section).titulo;
+    if (orientation == Qt::Horizontal && role == Qt::FontRole) {
+        QFont f;
+        f.setBold(true);
+        return f;
+    }
+    return {};
+}
+
+InventarioTablaView::InventarioTablaView(QWidget *parent) : QTableView(parent) {
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setFrameShape(QFrame::NoFrame);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    horizontalHeader()->setMinimumSectionSize(120);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+QSize InventarioTablaView::sizeHint() const {
+    const int rows = model() ? qMin(model()->rowCount(), kMaxVisibleRows) : 0;
+    const int header = horizontalHeader()->sizeHint().height();
+    const int bar = horizontalScrollBar()->isVisible() ? horizontalScrollBar()->sizeHint().height() : 0;
+    return {QTableView::sizeHint().width(), header + rows * kRowHeight + bar + 4};
+}
+
+QSize InventarioTablaView::minimumSizeHint() const { return {200, sizeHint().height()}; }
+
+void InventarioTablaView::marcar(const QString &key, const std::optional<QString> &value) {
+    auto *m = qobject_cast<InventarioTablaModel *>(model());
+    if (!m)
+        return;
+    if (value) {
+        for (int i = 0; i < m->rows().size(); ++i) {
+            if (inventario::detail::texto(m->rows().at(i), key) == *value) {
+                selectRow(i);
+                return;
+            }
+        }
+    }
+    clearSelection();
+}
+
+InventarioFila::InventarioFila(QList<QWidget *> widgets, QWidget *parent)
+    : QWidget(parent), m_widgets(std::move(widgets)), m_grid(new QGridLayout(this)) {
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(10);
+    m_grid->setVerticalSpacing(10);
+    colocar(int(m_widgets.size()));
+}
+
+void InventarioFila::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    // As many per line as their preferred widths allow, at least one.
+    int columnas = 0;
+    int usado = 0;
+    for (QWidget *w : std::as_const(m_widgets)) {
+        const int ancho = qMax(w->sizeHint().width(), w->minimumWidth()) + (columnas ? m_grid->horizontalSpacing() : 0);
+        if (usado + ancho > event->size().width() && columnas > 0)
+            break;
+        usado += ancho;
+        ++columnas;
+    }
+    colocar(qMax(1, columnas));
+}
+
+void InventarioFila::colocar(int columnas) {
+    if (columnas == m_columnas)
+        return;
+    m_columnas = columnas;
+    for (QWidget *w : std::as_const(m_widgets))
+        m_grid->removeWidget(w);
+    for (int i = 0; i < m_widgets.size(); ++i)
+        m_grid->addWidget(m_widgets.at(i), i / columnas, i % columnas);
+}
