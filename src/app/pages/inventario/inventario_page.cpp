@@ -374,14 +374,14 @@ QWidget *InventarioPage::buildInventario() {
 
     // Recipe editor.
     auto *plato = campo(QStringLiteral("recetaPlato"), QStringLiteral("Plato exacto"), &c->platoReceta, c);
-    plato->setMinimumWidth(280);
+    plato->setProperty(InventarioFila::kAnchoPreferido, 280);
     auto *producto = new QComboBox;
     producto->setObjectName(QStringLiteral("recetaProducto"));
     producto->setAccessibleName(QStringLiteral("Unidad de inventario"));
     producto->setPlaceholderText(QStringLiteral("Unidad de inventario"));
-    producto->setMinimumWidth(260);
+    producto->setProperty(InventarioFila::kAnchoPreferido, 260);
     auto *usa = campo(QStringLiteral("recetaCantidad"), QStringLiteral("Cantidad usada"), &c->cantidadReceta, c);
-    usa->setMinimumWidth(170);
+    usa->setProperty(InventarioFila::kAnchoPreferido, 170);
     usa->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     auto *guardar = boton(QStringLiteral("Guardar"), QStringLiteral("recetaGuardar"), QStringLiteral("save"), ButtonRole::Primary);
     auto *eliminar = boton(QStringLiteral("Eliminar"), QStringLiteral("recetaEliminar"), QStringLiteral("delete"), ButtonRole::Secondary);

@@ -52,7 +52,7 @@ InventarioTablaView::InventarioTablaView(QWidget *parent) : QTableView(parent) {
     verticalHeader()->setDefaultSectionSize(kRowHeight);
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    horizontalHeader()->setMinimumSectionSize(120);
+    horizontalHeader()->setMinimumSectionSize(100);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -61,11 +61,18 @@ InventarioTablaView::InventarioTablaView(QWidget *parent) : QTableView(parent) {
 QSize InventarioTablaView::sizeHint() const {
     const int rows = model() ? qMin(model()->rowCount(), kMaxVisibleRows) : 0;
     const int header = horizontalHeader()->sizeHint().height();
-    const int bar = horizontalScrollBar()->isVisible() ? horizontalScrollBar()->sizeHint().height() : 0;
-    return {QTableView::sizeHint().width(), header + rows * kRowHeight + bar + 4};
+    // Room for the sideways bar whenever the columns do not fit the width.
+    const int bar = horizontalHeader()->length() > viewport()->width() ? horizontalScrollBar()->sizeHint().height() : 0;
+    return {QTableView::sizeHint().width(), header + rows * kRowHeight + bar + 2 * frameWidth() + 2};
 }
 
 QSize InventarioTablaView::minimumSizeHint() const { return {200, sizeHint().height()}; }
+
+void InventarioTablaView::resizeEvent(QResizeEvent *event) {
+    QTableView::resizeEvent(event);
+    if (event->oldSize().width() != event->size().width())
+        updateGeometry();
+}
 
 void InventarioTablaView::marcar(const QString &key, const std::optional<QString> &value) {
     auto *m = qobject_cast<InventarioTablaModel *>(model());
@@ -87,7 +94,9 @@ InventarioFila::InventarioFila(QList<QWidget *> widgets, QWidget *parent)
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setHorizontalSpacing(10);
     m_grid->setVerticalSpacing(10);
-    colocar(int(m_widgets.size()));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    m_grid->setSizeConstraint(QLayout::SetNoConstraint);
+    colocar(1);
 }
 
 void InventarioFila::resizeEvent(QResizeEvent *event) {
@@ -96,7 +105,7 @@ void InventarioFila::resizeEvent(QResizeEvent *event) {
     int columnas = 0;
     int usado = 0;
     for (QWidget *w : std::as_const(m_widgets)) {
-        const int ancho = qMax(w->sizeHint().width(), w->minimumWidth()) + (columnas ? m_grid->horizontalSpacing() : 0);
+        const int ancho = preferido(w) + (columnas ? m_grid->horizontalSpacing() : 0);
         if (usado + ancho > event->size().width() && columnas > 0)
             break;
         usado += ancho;
@@ -105,10 +114,33 @@ void InventarioFila::resizeEvent(QResizeEvent *event) {
     colocar(qMax(1, columnas));
 }
 
+int InventarioFila::preferido(const QWidget *w) {
+    const int fijo = w->property(kAnchoPreferido).toInt();
+    return fijo > 0 ? fijo : w->sizeHint().width();
+}
+
+QSize InventarioFila::minimumSizeHint() const {
+    // One per line is always possible, so the row never forces the page wider than one control;
+    // the height is that of the lines the controls take now.
+    int alto = 0;
+    for (const QWidget *w : m_widgets)
+        alto = qMax(alto, w->sizeHint().height());
+    const int columnas = qMax(1, m_columnas);
+    const int lineas = int((m_widgets.size() + columnas - 1) / columnas);
+    return {80, lineas * alto + (lineas - 1) * m_grid->verticalSpacing()};
+}
+
+QSize InventarioFila::sizeHint() const { return minimumSizeHint(); }
+
 void InventarioFila::colocar(int columnas) {
     if (columnas == m_columnas)
         return;
     m_columnas = columnas;
+    // Controls keep their preferred width while several share a line; alone they take the line.
+    for (QWidget *w : std::as_const(m_widgets))
+        if (w->property(kAnchoPreferido).toInt() > 0)
+            w->setMinimumWidth(columnas > 1 ? w->property(kAnchoPreferido).toInt() : 0);
+    updateGeometry();
     for (QWidget *w : std::as_const(m_widgets))
         m_grid->removeWidget(w);
     for (int i = 0; i < m_widgets.size(); ++i)

@@ -44,20 +44,29 @@ public:
     QSize minimumSizeHint() const override;
     // Selects the row whose `key` text equals `value` (none when absent).
     void marcar(const QString &key, const std::optional<QString> &value);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 };
 
 // A row of controls that wraps onto more lines when the width does not hold them all.
 class InventarioFila : public QWidget {
     Q_OBJECT
 public:
+    // A control's width while it shares a line (set as this property; else its size hint).
+    static constexpr const char *kAnchoPreferido = "anchoPreferido";
+
     explicit InventarioFila(QList<QWidget *> widgets, QWidget *parent = nullptr);
     int columnas() const { return m_columnas; }
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void colocar(int columnas);
+    static int preferido(const QWidget *w);
     QList<QWidget *> m_widgets;
     class QGridLayout *m_grid;
     int m_columnas = 0;

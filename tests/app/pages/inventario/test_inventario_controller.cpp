@@ -320,7 +320,7 @@ private slots:
         a.server.clearFaults();
         a.wait(a.data.cargarProductos());
         // Incomplete recipe.
-        p->platoReceta = QStringLiteral("Bandeja paisa");
+        p->platoReceta = QStringLiteral("Mojarra frita");
         p->cantidadReceta = QStringLiteral("0.25");
         a.wait(p->guardarReceta());
         QCOMPARE(a.last(), QStringLiteral("Completa plato, unidad y cantidad"));
@@ -331,7 +331,7 @@ private slots:
         QCOMPARE(body.value(QStringLiteral("inventario_id")).toInteger(), 3);
         QCOMPARE(body.value(QStringLiteral("cantidad_por_plato")), QJsonValue(QStringLiteral("0.25")));
         QCOMPARE(body.value(QStringLiteral("activo")), QJsonValue(true));
-        const QJsonObject receta = rowWith(a.data.recetas(), QStringLiteral("plato_nombre"), QStringLiteral("Bandeja paisa"));
+        const QJsonObject receta = rowWith(a.data.recetas(), QStringLiteral("plato_nombre"), QStringLiteral("Mojarra frita"));
         QCOMPARE(receta.value(QStringLiteral("inventario_nombre")).toString(), QStringLiteral("Carne de res"));
         QVERIFY(!p->productoReceta);
         p->seleccionarReceta(receta);
@@ -339,9 +339,9 @@ private slots:
         p->cantidadReceta = QStringLiteral("0.3");
         a.wait(p->guardarReceta());
         QCOMPARE(a.lastBody(QStringLiteral("/inventario/recetas"), "PUT").value(QStringLiteral("id")), receta.value(QStringLiteral("id")));
-        p->seleccionarReceta(rowWith(a.data.recetas(), QStringLiteral("plato_nombre"), QStringLiteral("Bandeja paisa")));
+        p->seleccionarReceta(rowWith(a.data.recetas(), QStringLiteral("plato_nombre"), QStringLiteral("Mojarra frita")));
         a.wait(p->eliminarReceta());
-        QVERIFY(rowWith(a.data.recetas(), QStringLiteral("plato_nombre"), QStringLiteral("Bandeja paisa")).isEmpty());
+        QVERIFY(rowWith(a.data.recetas(), QStringLiteral("plato_nombre"), QStringLiteral("Mojarra frita")).isEmpty());
     }
 
     void kitchenCannotWrite() {
