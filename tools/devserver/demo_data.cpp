@@ -81,10 +81,19 @@ DemoData DemoData::seed() {
                                         {QStringLiteral("unidad"), QString::fromUtf8(i.unidad)},
                                         {QStringLiteral("stock_minimo"), i.minimo},
                                         {QStringLiteral("costo_unitario"), i.costo}});
+    // Recipes carry the dish by name and the product by id and name as the administration page
+    // reads them, next to the older id-only keys.
+    const QString plato1 = d.platos.first().toObject().value(QStringLiteral("nombre")).toString();
     d.recetas.append(QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("plato_id"), 1},
-                                 {QStringLiteral("producto_id"), 3}, {QStringLiteral("cantidad"), 0.25}});
+                                 {QStringLiteral("producto_id"), 3}, {QStringLiteral("cantidad"), 0.25},
+                                 {QStringLiteral("plato_nombre"), plato1}, {QStringLiteral("inventario_id"), 3},
+                                 {QStringLiteral("inventario_nombre"), QStringLiteral("Carne de res")},
+                                 {QStringLiteral("cantidad_por_plato"), QStringLiteral("0.25")}, {QStringLiteral("activo"), true}});
     d.recetas.append(QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("plato_id"), 1},
-                                 {QStringLiteral("producto_id"), 2}, {QStringLiteral("cantidad"), 0.15}});
+                                 {QStringLiteral("producto_id"), 2}, {QStringLiteral("cantidad"), 0.15},
+                                 {QStringLiteral("plato_nombre"), plato1}, {QStringLiteral("inventario_id"), 2},
+                                 {QStringLiteral("inventario_nombre"), QStringLiteral("Frijol")},
+                                 {QStringLiteral("cantidad_por_plato"), QStringLiteral("0.15")}, {QStringLiteral("activo"), true}});
 
     // Closed accounts of the last month and of today, a few a day, each with its dishes; the
     // amounts follow the menu (subtotal = sum of the lines, total with the 8 % service).

@@ -5,7 +5,7 @@
 #include "app/pages/configuracion/configuracion_page.h"
 #include "app/pages/historial/historial_page.h"
 #include "app/pages/inicio/inicio_page.h"
-#include "app/pages/inventario/inventario_controller.h"
+#include "app/pages/inventario/inventario_page.h"
 #include "app/pages/meseros/meseros_page.h"
 #include "app/pages/pedidos/pedidos_page.h"
 #include "app/pages/siigo/siigo_controller.h"

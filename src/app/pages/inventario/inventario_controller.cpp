@@ -1,17 +1,565 @@
 #include "app/pages/inventario/inventario_controller.h"
 
+#include "app/shell/restaurant_data.h"
+#include "common/json_readers.h"
+#include "net/api.h"
+#include "net/secure_http.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <vector>
+
+namespace inventario {
+
+namespace detail {
+
+QString shortBody(const QByteArray &body) { return QString::fromUtf8(body).left(90); }
+
+QString texto(const QJsonObject &row, const QString &key) {
+    const QJsonValue v = row.value(key);
+    if (v.isUndefined() || v.isNull())
+        return QString();
+    return json::readString(v);
+}
+
+std::optional<qint64> entero(const QJsonValue &value) {
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (d != double(qint64(d)))
+            return std::nullopt;
+        return qint64(d);
+    }
+    bool ok = false;
+    const qint64 n = value.toString().trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+QString reservasMesa(const QJsonObject &mesa) {
+    const QJsonValue v = mesa.value(QStringLiteral("reservable"));
+    return v.isBool() && !v.toBool() ? QStringLiteral("Oculta") : QStringLiteral("Visible");
+}
+
+QString estadoMesa(const QJsonObject &mesa) {
+    if (mesa.value(QStringLiteral("reservada")).toBool())
+        return QStringLiteral("Reservada");
+    const QString estado = texto(mesa, QStringLiteral("reserva_estado"));
+    return estado.isEmpty() ? QStringLiteral("disponible") : estado;
+}
+
+QString problemaTexto(const QString &valor) {
+    if (valor.size() > kMaxTexto)
+        return QStringLiteral("El texto es demasiado largo (máximo %1 caracteres)").arg(kMaxTexto);
+    if (valor.contains(QLatin1Char('<')) || valor.contains(QLatin1Char('>')))
+        return QStringLiteral("El texto no puede contener < ni >");
+    return QString();
+}
+
+QString problemaNombre(const QString &valor) {
+    if (valor.trimmed().isEmpty())
+        return QStringLiteral("El nombre es obligatorio");
+    return problemaTexto(valor.trimmed());
+}
+
+// Plain decimal notation only: "1e9", "0x10", "12,5" or a sign are refused.
+static bool numeroPlano(const QString &v, int maxDecimales) {
+    static const QRegularExpression re(QStringLiteral("^\\d{1,12}(\\.\\d+)?$"));
+    const QRegularExpressionMatch m = re.match(v);
+    if (!m.hasMatch())
+        return false;
+    return m.capturedLength(1) <= maxDecimales + 1;
+}
+
+QString problemaCantidad(const QString &valor) {
+    const QString v = valor.trimmed();
+    if (v.isEmpty())
+        return QStringLiteral("La cantidad es obligatoria");
+    if (!numeroPlano(v, 4))
+        return QStringLiteral("Cantidad inválida: usa un número positivo, p. ej. 2.5");
+    return QString();
+}
+
+QString problemaPrecio(const QString &valor) {
+    const QString v = valor.trimmed();
+    if (v.isEmpty())
+        return QStringLiteral("El precio es obligatorio");
+    if (!numeroPlano(v, 2) || v.toDouble() > 100000000.0)
+        return QStringLiteral("Precio inválido: usa solo números, con hasta dos decimales");
+    return QString();
+}
+
+QString problemaFecha(const QString &valor) {
+    const QDate d = QDate::fromString(valor.trimmed(), QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? QString() : QStringLiteral("Fecha inválida: usa el formato AAAA-MM-DD");
+}
+
+} // namespace detail
+
+static QCoro::Task<Escritura> enviarJson(QByteArray method, QString path, QJsonObject body) {
+    const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const QUrl url = api::business(path);
+    secure_http::Result r;
+    if (method == "POST")
+        r = co_await secure_http::post(url, bytes, api::jsonHeaders());
+    else if (method == "PUT")
+        r = co_await secure_http::put(url, bytes, api::jsonHeaders());
+    else
+        r = co_await secure_http::del(url, api::jsonHeaders(), bytes);
+    co_return Escritura{r.ok, r.status(), r.error};
+}
+
+QCoro::Task<Escritura> sendJson(const char *method, const QString &path, const QJsonObject &body) {
+    return enviarJson(QByteArray(method), path, body);
+}
+
+} // namespace inventario
+
+using inventario::detail::texto;
+
+namespace {
+
+// The first of the messages that is not empty.
+QString primero(std::initializer_list<QString> problemas) {
+    for (const QString &p : problemas)
+        if (!p.isEmpty())
+            return p;
+    return QString();
+}
+
+const QString kNoGuardado = QStringLiteral("No se pudo guardar en el servidor");
+
+} // namespace
+
+// --- Ventas ------------------------------------------------------------------------------------
+
+void VentasAdminController::seleccionar(const QJsonObject &row) {
+    const QString f = texto(row, QStringLiteral("fecha"));
+    seleccion = row.contains(QStringLiteral("fecha")) ? std::optional<QString>(f) : std::nullopt;
+    fecha = f;
+    total = texto(row, QStringLiteral("total"));
+    emit formChanged();
+}
+
+void VentasAdminController::limpiar() {
+    seleccion.reset();
+    fecha.clear();
+    total.clear();
+    emit formChanged();
+}
+
+QCoro::Task<> VentasAdminController::guardar() {
+    QPointer self(this);
+    const QString problema = primero({inventario::detail::problemaFecha(fecha), inventario::detail::problemaPrecio(total)});
+    if (!problema.isEmpty()) {
+        notify(problema, MessageKind::Error);
+        co_return;
+    }
+    const QJsonObject body{{QStringLiteral("fecha"), fecha.trimmed()}, {QStringLiteral("total"), total.trimmed()}};
+    const auto r = co_await inventario::sendJson(seleccion ? "PUT" : "POST", QLatin1String(api::kDbAdminVentas), body);
+    if (!self || isDisposed())
+        co_return;
+    if (!r.exito()) {
+        if (r.respondio)
+            notify(kNoGuardado, MessageKind::Error);
+        co_return;
+    }
+    limpiar();
+    if (RestaurantData *data = context().data) {
+        co_await data->cargarVentasAdmin();
+        if (data)
+            co_await data->cargarVentasUltimaFecha();
+    }
+}
+
+QCoro::Task<> VentasAdminController::eliminar() {
+    if (!seleccion)
+        co_return;
+    QPointer self(this);
+    const QJsonObject cuerpo{{QStringLiteral("fecha"), *seleccion}};
+    const auto r = co_await inventario::sendJson("DELETE", QLatin1String(api::kDbAdminVentas), cuerpo);
+    if (!self || isDisposed())
+        co_return;
+    if (!r.exito()) {
+        if (r.respondio)
+            notify(QStringLiteral("No se pudo eliminar"), MessageKind::Error);
+        co_return;
+    }
+    limpiar();
+    if (RestaurantData *data = context().data) {
+        co_await data->cargarVentasAdmin();
+        co_await data->cargarVentasUltimaFecha();
+    }
+}
+
+// --- Mesas -------------------------------------------------------------------------------------
+
+void MesasAdminController::seleccionar(const QJsonObject &row) {
+    seleccion = texto(row, QStringLiteral("nombre"));
+    nombre = *seleccion;
+    const QJsonValue r = row.value(QStringLiteral("reservable"));
+    reservable = !(r.isBool() && !r.toBool());
+    emit formChanged();
+}
+
+void MesasAdminController::limpiar() {
+    seleccion.reset();
+    nombre.clear();
+    reservable = true;
+    emit formChanged();
+}
+
+static QCoro::Task<> recargarMesas(RestaurantData *data) {
+    if (!data)
+        co_return;
+    QPointer guard(data);
+    co_await data->cargarMesasAdmin();
+    if (!guard)
+        co_return;
+    // Asks the cash desk's list once more so the server refreshes its own view of the tables.
+    (void)co_await secure_http::get(api::business(QLatin1String(api::kMesas)));
+}
+
+QCoro::Task<> MesasAdminController::guardar() {
+    QPointer self(this);
+    const QString problema = inventario::detail::problemaNombre(nombre);
+    if (!problema.isEmpty()) {
+        notify(problema, MessageKind::Error);
+        co_return;
+    }
+    QJsonObject body{{QStringLiteral("nombre"), nombre.trimmed()}, {QStringLiteral("reservable"), reservable}};
+    if (seleccion)
+        body.insert(QStringLiteral("nombre_actual"), *seleccion);
+    const auto r = co_await inventario::sendJson(seleccion ? "PUT" : "POST", QLatin1String(api::kDbAdminMesas), body);
+    if (!self || isDisposed())
+        co_return;
+    if (!r.exito()) {
+        if (r.respondio)
+            notify(kNoGuardado, MessageKind::Error);
+        co_return;
+    }
+    limpiar();
+    co_await recargarMesas(context().data);
+}
+
+QCoro::Task<> MesasAdminController::eliminar() {
+    if (!seleccion)
+        co_return;
+    QPointer self(this);
+    const QJsonObject cuerpo{{QStringLiteral("nombre"), *seleccion}};
+    const auto r = co_await inventario::sendJson("DELETE", QLatin1String(api::kDbAdminMesas), cuerpo);
+    if (!self || isDisposed())
+        co_return;
+    if (!r.exito()) {
+        if (r.respondio)
+            notify(QStringLiteral("No se pudo eliminar"), MessageKind::Error);
+        co_return;
+    }
+    limpiar();
+    co_await recargarMesas(context().data);
+}
+
+// --- Platos ------------------------------------------------------------------------------------
+
+void PlatosAdminController::seleccionar(const QJsonObject &row) {
+    seleccion = inventario::detail::entero(row.value(QStringLiteral("id")));
+    nombre = texto(row, QStringLiteral("nombre"));
+    precio = texto(row, QStringLiteral("precio"));
+    categoria = texto(row, QStringLiteral("categoria"));
+    emit formChanged();
+}
+
+void PlatosAdminController::limpiar() {
+    seleccion.reset();
+    nombre.clear();
+    precio.clear();
+    categoria.clear();
+    emit formChanged();
+}
+
+QCoro::Task<> PlatosAdminController::guardar() {
+    QPointer self(this);
+    const QString problema = primero({inventario::detail::problemaNombre(nombre), inventario::detail::problemaPrecio(precio),
+                                      inventario::detail::problemaTexto(categoria)});
+    if (!problema.isEmpty()) {
+        notify(problema, MessageKind::Error);
+        co_return;
+    }
+    QJsonObject body{{QStringLiteral("nombre"), nombre.trimmed()},
+                     {QStringLiteral("precio"), precio.trimmed()},
+                     {QStringLiteral("categoria"), categoria.trimmed()},
+                     {QStringLiteral("disponible"), true}};
+    if (seleccion)
+        body.insert(QStringLiteral("id"), *seleccion);
+    const auto r = co_await inventario::sendJson(seleccion ? "PUT" : "POST", QLatin1String(api::kDbAdminPlatos), body);
+    if (!self || isDisposed())
+        co_return;
+    if (!r.exito()) {
+        if (r.respondio)
+            notify(kNoGuardado, MessageKind::Error);
+        co_return;
+    }
+    limpiar();
+    if (RestaurantData *data = context().data)
+        co_await data->cargarPlatosAdmin();
+}
+
+QCoro::Task<> PlatosAdminController::eliminar() {
+    if (!seleccion)
+        co_return;
+    QPointer self(this);
+    const QJsonObject cuerpo{{QStringLiteral("id"), *seleccion}};
+    const auto r = co_await inventario::sendJson("DELETE", QLatin1String(api::kDbAdminPlatos), cuerpo);
+    if (!self || isDisposed())
+        co_return;
+    if (!r.exito()) {
+        if (r.respondio)
+            notify(QStringLiteral("No se pudo eliminar"), MessageKind::Error);
+        co_return;
+    }
+    limpiar();
+    if (RestaurantData *data = context().data)
+        co_await data->cargarPlatosAdmin();
+}
+
+// --- Inventario y recetas ----------------------------------------------------------------------
+
+QList<QPair<qint64, QString>> ProductosController::productosElegibles() const {
+    QList<QPair<qint64, QString>> out;
+    if (!context().data)
+        return out;
+    for (const QJsonObject &p : context().data->inventario()) {
+        const QJsonValue id = p.value(QStringLiteral("id"));
+        const auto n = inventario::detail::entero(id);
+        if (n)
+            out.append({*n, texto(p, QStringLiteral("nombre"))});
+    }
+    return out;
+}
+
+void ProductosController::seleccionarProducto(const QJsonObject &row) {
+    if (!puedeEditar())
+        return;
+    seleccion = inventario::detail::entero(row.value(QStringLiteral("id")));
+    nombre = texto(row, QStringLiteral("nombre"));
+    cantidad = texto(row, QStringLiteral("cantidad"));
+    comentario = texto(row, QStringLiteral("comentario"));
+    emit formChanged();
+}
+
+void ProductosController::limpiarProducto() {
+    seleccion.reset();
+    nombre.clear();
+    cantidad.clear();
+    comentario.clear();
+    emit formChanged();
+}
+
+QCoro::Task<> ProductosController::guardarProducto() {
+    if (!puedeEditar())
+        co_return;
+    // A blank field (as typed) means the form is not filled in yet: nothing happens.
+    if (nombre.isEmpty() || cantidad.isEmpty() || comentario.isEmpty())
+        co_return;
+    const QString problema = primero({inventario::detail::problemaNombre(nombre), inventario::detail::problemaCantidad(cantidad),
+                                      inventario::detail::problemaTexto(comentario.trimmed())});
+    if (!problema.isEmpty()) {
+        notify(problema, MessageKind::Error);
+        co_return;
+    }
+    QPointer self(this);
+    const QJsonObject cuerpo{{QStringLiteral("nombre"), nombre.trimmed()},
+                                                             {QStringLiteral("cantidad"), cantidad.trimmed()},
+                                                             {QStringLiteral("comentario"), comentario.trimmed()}};
+    const auto r = co_await inventario::sendJson("POST", QLatin1String(api::kInventario), cuerpo);
+    if (!self || isDisposed())
+        co_return;
+    if (!r.respondio)
+        co_return;
+    if (r.status != 200 && r.status != 201) {
+        notify(kNoGuardado, MessageKind::Error);
+        co_return;
+    }
+    limpiarProducto();
+    if (RestaurantData *data = context().data)
+        co_await data->cargarProductos();
+    if (self)
+        notify(QStringLiteral("Producto agregado correctamente"), MessageKind::Success);
+}
+
+QCoro::Task<> ProductosController::actualizarProducto() {
+    if (!puedeEditar())
+        co_return;
+    if (!seleccion) {
+        notify(QStringLiteral("Selecciona un producto"), MessageKind::Info);
+        co_return;
+    }
+    if (nombre.trimmed().isEmpty() || cantidad.trimmed().isEmpty()) {
+        notify(QStringLiteral("Nombre y cantidad son obligatorios"), MessageKind::Info);
+        co_return;
+    }
+    const QString problema = primero({inventario::detail::problemaNombre(nombre), inventario::detail::problemaCantidad(cantidad),
+                                      inventario::detail::problemaTexto(comentario.trimmed())});
+    if (!problema.isEmpty()) {
+        notify(problema, MessageKind::Error);
+        co_return;
+    }
+    QPointer self(this);
+    const QJsonObject cuerpo{{QStringLiteral("id"), *seleccion},
+                                                             {QStringLiteral("nombre"), nombre.trimmed()},
+                                                             {QStringLiteral("cantidad"), cantidad.trimmed()},
+                                                             {QStringLiteral("comentario"), comentario.trimmed()}};
+    const auto r = co_await inventario::sendJson("PUT", QLatin1String(api::kInventario), cuerpo);
+    if (!self || isDisposed())
+        co_return;
+    if (!r.respondio) {
+        qDebug().noquote() << "Error actualizando producto: " << r.error;
+        co_return;
+    }
+    if (r.status != 200) {
+        notify(QStringLiteral("No se pudo actualizar"), MessageKind::Error);
+        co_return;
+    }
+    limpiarProducto();
+    if (RestaurantData *data = context().data)
+        co_await data->cargarProductos();
+    if (self)
+        notify(QStringLiteral("Producto actualizado"), MessageKind::Success);
+}
+
+QCoro::Task<> ProductosController::eliminarProducto() {
+    if (!puedeEditar())
+        co_return;
+    if (!seleccion) {
+        notify(QStringLiteral("Selecciona un producto"), MessageKind::Info);
+        co_return;
+    }
+    QPointer self(this);
+    const QJsonObject cuerpo{{QStringLiteral("id"), *seleccion}};
+    const auto r = co_await inventario::sendJson("DELETE", QLatin1String(api::kInventario), cuerpo);
+    if (!self || isDisposed())
+        co_return;
+    if (!r.respondio) {
+        qDebug().noquote() << "Error eliminando producto: " << r.error;
+        co_return;
+    }
+    if (r.status != 200) {
+        notify(QStringLiteral("No se pudo eliminar"), MessageKind::Error);
+        co_return;
+    }
+    limpiarProducto();
+    if (RestaurantData *data = context().data)
+        co_await data->cargarProductos();
+    if (self)
+        notify(QStringLiteral("Producto eliminado"), MessageKind::Success);
+}
+
+void ProductosController::seleccionarReceta(const QJsonObject &row) {
+    if (!puedeEditar())
+        return;
+    seleccionReceta = inventario::detail::entero(row.value(QStringLiteral("id")));
+    platoReceta = texto(row, QStringLiteral("plato_nombre"));
+    productoReceta = inventario::detail::entero(row.value(QStringLiteral("inventario_id")));
+    cantidadReceta = texto(row, QStringLiteral("cantidad_por_plato"));
+    emit formChanged();
+}
+
+void ProductosController::limpiarReceta() {
+    seleccionReceta.reset();
+    platoReceta.clear();
+    productoReceta.reset();
+    cantidadReceta.clear();
+    emit formChanged();
+}
+
+QCoro::Task<> ProductosController::guardarReceta() {
+    if (!puedeEditar())
+        co_return;
+    if (platoReceta.trimmed().isEmpty() || !productoReceta || cantidadReceta.trimmed().isEmpty()) {
+        notify(QStringLiteral("Completa plato, unidad y cantidad"), MessageKind::Info);
+        co_return;
+    }
+    const QString problema = primero({inventario::detail::problemaNombre(platoReceta),
+                                      inventario::detail::problemaCantidad(cantidadReceta)});
+    if (!problema.isEmpty()) {
+        notify(problema, MessageKind::Error);
+        co_return;
+    }
+    QJsonObject body{{QStringLiteral("plato_nombre"), platoReceta.trimmed()},
+                     {QStringLiteral("inventario_id"), *productoReceta},
+                     {QStringLiteral("cantidad_por_plato"), cantidadReceta.trimmed()},
+                     {QStringLiteral("activo"), true}};
+    if (seleccionReceta)
+        body.insert(QStringLiteral("id"), *seleccionReceta);
+    QPointer self(this);
+    const auto r = co_await inventario::sendJson(seleccionReceta ? "PUT" : "POST",
+                                                 QLatin1String(api::kInventarioRecetas), body);
+    if (!self || isDisposed() || !r.respondio)
+        co_return;
+    if (r.status != 200 && r.status != 201) {
+        notify(QStringLiteral("No se pudo guardar la receta"), MessageKind::Error);
+        co_return;
+    }
+    limpiarReceta();
+    if (RestaurantData *data = context().data)
+        co_await data->cargarRecetasInventario();
+}
+
+QCoro::Task<> ProductosController::eliminarReceta() {
+    if (!puedeEditar() || !seleccionReceta)
+        co_return;
+    QPointer self(this);
+    const QJsonObject cuerpo{{QStringLiteral("id"), *seleccionReceta}};
+    const auto r = co_await inventario::sendJson("DELETE", QLatin1String(api::kInventarioRecetas), cuerpo);
+    if (!self || isDisposed() || r.status != 200)
+        co_return;
+    limpiarReceta();
+    if (RestaurantData *data = context().data)
+        co_await data->cargarRecetasInventario();
+}
+
+// --- The page ----------------------------------------------------------------------------------
+
+InventarioController::InventarioController(PageContext context, QObject *parent)
+    : PageController(context, parent),
+      m_ventas(new VentasAdminController(context, this)),
+      m_mesas(new MesasAdminController(context, this)),
+      m_platos(new PlatosAdminController(context, this)),
+      m_productos(new ProductosController(context, this)) {
+    for (PageController *c : std::initializer_list<PageController *>{m_ventas, m_mesas, m_platos, m_productos})
+        connect(c, &PageController::message, this, &PageController::message);
+}
+
 void InventarioController::activated() {
     (void)refrescarDbAdmin();
 }
 
+void InventarioController::dispose() {
+    for (PageController *c : std::initializer_list<PageController *>{m_ventas, m_mesas, m_platos, m_productos})
+        if (c)
+            c->dispose();
+    PageController::dispose();
+}
+
+QStringList InventarioController::pestanas() const {
+    if (!context().isAdmin())
+        return {QStringLiteral("Inventario")};
+    return {QStringLiteral("Inventario"), QStringLiteral("Platos y precios"), QStringLiteral("Mesas"),
+            QStringLiteral("Meseros"), QStringLiteral("Ventas")};
+}
+
 QCoro::Task<> InventarioController::refrescarDbAdmin() {
-    co_return;
+    RestaurantData *data = context().data;
+    if (!data)
+        co_return;
+    // Every load starts at once; each applies its own list when it arrives.
+    std::vector<QCoro::Task<>> loads;
+    loads.push_back(data->cargarProductos());
+    loads.push_back(data->cargarPlatosAdmin());
+    loads.push_back(data->cargarMesasAdmin());
+    loads.push_back(data->cargarVentasAdmin());
+    if (context().isAdmin())
+        loads.push_back(data->cargarMeseros());
+    for (auto &load : loads)
+        co_await load;
 }
-
-namespace inventario {
-
-PageFactory factory() {
-    return {[](const PageContext &context) { return new InventarioController(context); }, nullptr};
-}
-
-} // namespace inventario

@@ -1,24 +1,156 @@
 #pragma once
 
 #include "app/shell/page_controller.h"
-#include "app/shell/tabs.h"
 
 #include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <optional>
 
-// The database administration page ("Inventario"): inventory for everyone; dishes, tables, waiters
-// and sales for administrators.
-class InventarioController : public PageController {
+// The database administration page ("Inventario"): stock and recipes for everyone (read-only for
+// the kitchen); dishes, tables, waiters and sales for administrators. The lists themselves live in
+// the shell's RestaurantData; each sub-tab's controller keeps only its form and selection.
+namespace inventario {
+
+namespace detail {
+// The first 90 characters of a server body, for the error banner.
+QString shortBody(const QByteArray &body);
+// The text form of `key` in `row`; absent or null reads as "".
+QString texto(const QJsonObject &row, const QString &key);
+// The integer a value holds (a whole number or a text of one).
+std::optional<qint64> entero(const QJsonValue &value);
+// Table cells: "Visible"/"Oculta" and "Reservada"/reserva_estado/"disponible".
+QString reservasMesa(const QJsonObject &mesa);
+QString estadoMesa(const QJsonObject &mesa);
+
+// Checks of what a form sends; each returns the message to show, or "" when the value is fine.
+inline constexpr int kMaxTexto = 120;
+QString problemaNombre(const QString &valor);                  // required, short, no markup
+QString problemaTexto(const QString &valor);                   // optional, short, no markup
+QString problemaCantidad(const QString &valor);                // a plain number >= 0
+QString problemaPrecio(const QString &valor);                  // a plain number >= 0, two decimals
+QString problemaFecha(const QString &valor);                   // YYYY-MM-DD, a real date
+} // namespace detail
+
+// A JSON write of the administration page. `status` is 0 when the request got no answer.
+struct Escritura {
+    bool respondio = false;
+    int status = 0;
+    QString error;
+    bool exito() const { return respondio && status >= 200 && status <= 299; }
+};
+// method "POST", "PUT", anything else DELETE; `path` on the business service.
+QCoro::Task<Escritura> sendJson(const char *method, const QString &path, const QJsonObject &body);
+
+} // namespace inventario
+
+// "Ventas": sales totals by date; a sale is keyed by its date.
+class VentasAdminController : public PageController {
     Q_OBJECT
 public:
     using PageController::PageController;
+    QString fecha, total;
+    std::optional<QString> seleccion;
+
+    void seleccionar(const QJsonObject &row);
+    void limpiar();
+    QCoro::Task<> guardar(); // POST without a selection, PUT with one
+    QCoro::Task<> eliminar();
+signals:
+    void formChanged();
+};
+
+// "Mesas": tables keyed by name; a rename sends the old name.
+class MesasAdminController : public PageController {
+    Q_OBJECT
+public:
+    using PageController::PageController;
+    QString nombre;
+    bool reservable = true;
+    std::optional<QString> seleccion;
+
+    void seleccionar(const QJsonObject &row);
+    void limpiar();
+    QCoro::Task<> guardar();
+    QCoro::Task<> eliminar();
+signals:
+    void formChanged();
+};
+
+// "Platos y precios": dishes keyed by integer id.
+class PlatosAdminController : public PageController {
+    Q_OBJECT
+public:
+    using PageController::PageController;
+    QString nombre, precio, categoria;
+    std::optional<qint64> seleccion;
+
+    void seleccionar(const QJsonObject &row);
+    void limpiar();
+    QCoro::Task<> guardar();
+    QCoro::Task<> eliminar();
+signals:
+    void formChanged();
+};
+
+// "Inventario": stock products and the recipes that link dishes to them. Only administrators
+// write; the kitchen reads the stock table.
+class ProductosController : public PageController {
+    Q_OBJECT
+public:
+    using PageController::PageController;
+    // Product form.
+    QString nombre, cantidad, comentario;
+    std::optional<qint64> seleccion;
+    // Recipe form.
+    QString platoReceta, cantidadReceta;
+    std::optional<qint64> productoReceta;
+    std::optional<qint64> seleccionReceta;
+
+    bool puedeEditar() const { return context().isAdmin(); }
+    // Products the recipe chooser offers: those with an integer id, as {id, nombre}.
+    QList<QPair<qint64, QString>> productosElegibles() const;
+
+    void seleccionarProducto(const QJsonObject &row);
+    void limpiarProducto();
+    QCoro::Task<> guardarProducto();    // "Agregar": always creates
+    QCoro::Task<> actualizarProducto(); // "Modificar"
+    QCoro::Task<> eliminarProducto();   // "Quitar"
+
+    void seleccionarReceta(const QJsonObject &row);
+    void limpiarReceta();
+    QCoro::Task<> guardarReceta();
+    QCoro::Task<> eliminarReceta();
+signals:
+    void formChanged();
+};
+
+class InventarioController : public PageController {
+    Q_OBJECT
+public:
+    explicit InventarioController(PageContext context, QObject *parent = nullptr);
 
     // Every visit reloads the administration data.
     void activated() override;
+    void dispose() override;
 
-    // TODO: reload the tables, dishes, sales, inventory and recipes the page shows.
+    // The loads of the page together: products (then recipes), dishes, tables, sales and, for
+    // administrators, the waiter accounts.
     QCoro::Task<> refrescarDbAdmin();
-};
 
-namespace inventario {
-PageFactory factory();
-}
+    // Sub-tab titles for the role, in order.
+    QStringList pestanas() const;
+
+    VentasAdminController *ventas() const { return m_ventas; }
+    MesasAdminController *mesas() const { return m_mesas; }
+    PlatosAdminController *platos() const { return m_platos; }
+    ProductosController *productos() const { return m_productos; }
+
+private:
+    QPointer<VentasAdminController> m_ventas;
+    QPointer<MesasAdminController> m_mesas;
+    QPointer<PlatosAdminController> m_platos;
+    QPointer<ProductosController> m_productos;
+};

@@ -1,0 +1,470 @@
+#include "app/pages/inventario/inventario_page.h"
+
+#include "app/pages/inventario/inventario_controller.h"
+#include "app/pages/inventario/inventario_widgets.h"
+#include "app/pages/meseros/meseros_page.h"
+#include "app/shell/restaurant_data.h"
+#include "theme/app_theme.h"
+#include "theme/button_role.h"
+#include "theme/glass.h"
+#include "theme/icons.h"
+#include "theme/page_scroll.h"
+#include "theme/theme_state.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+
+using inventario::detail::texto;
+
+namespace {
+
+// A label whose colour follows the theme: `color` gets the palette's darkness.
+void colorear(QLabel *label, std::function<QColor(bool dark)> color) {
+    const auto apply = [label, color] {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, color(ThemeState::current().dark()));
+        label->setPalette(p);
+    };
+    apply();
+    QObject::connect(&ThemeState::current(), &ThemeState::changed, label, apply);
+}
+
+QLabel *titulo(const QString &text) {
+    auto *label = new QLabel(text);
+    QFont f = OrvaneVisuals::font(TextRole::Title);
+    f.setWeight(QFont::Black);
+    label->setFont(f);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLineEdit *campo(const QString &name, const QString &placeholder, QString *target, QObject *owner) {
+    auto *edit = new QLineEdit;
+    edit->setObjectName(name);
+    edit->setPlaceholderText(placeholder);
+    edit->setAccessibleName(placeholder);
+    edit->setMaxLength(1000);
+    edit->setText(*target);
+    QPointer guard(owner);
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [guard, target](const QString &t) {
+        if (guard)
+            *target = t;
+    });
+    return edit;
+}
+
+// Shows the controller's value again after a selection or a clear.
+void sincronizar(QLineEdit *edit, const QString &value) {
+    if (edit->text() != value)
+        edit->setText(value);
+}
+
+QPushButton *boton(const QString &text, const QString &name, const QString &icon, ButtonRole role) {
+    auto *b = new QPushButton(text);
+    b->setObjectName(name);
+    b->setAccessibleName(text);
+    b->setIconSize(QSize(20, 20));
+    setButtonRole(b, role);
+    const auto apply = [b, icon, role] {
+        const bool dark = ThemeState::current().dark();
+        const QColor c = role == ButtonRole::Destructive ? QColor(Qt::white)
+                         : role == ButtonRole::Primary   ? OrvaneVisuals::onMint(dark)
+                         : role == ButtonRole::Secondary ? OrvaneVisuals::textPrimary(dark)
+                                                         : OrvaneVisuals::mint();
+        b->setIcon(icons::icon(icon, c, 20));
+    };
+    apply();
+    QObject::connect(&ThemeState::current(), &ThemeState::changed, b, apply);
+    return b;
+}
+
+struct Acciones {
+    QPushButton *agregar, *modificar, *quitar, *limpiar;
+};
+
+Acciones acciones(const QString &prefijo) {
+    return {boton(QStringLiteral("Agregar"), prefijo + QStringLiteral("Agregar"), QStringLiteral("add"), ButtonRole::Primary),
+            boton(QStringLiteral("Modificar"), prefijo + QStringLiteral("Modificar"), QStringLiteral("save"), ButtonRole::Secondary),
+            boton(QStringLiteral("Quitar"), prefijo + QStringLiteral("Quitar"), QStringLiteral("delete"), ButtonRole::Destructive),
+            boton(QStringLiteral("Limpiar"), prefijo + QStringLiteral("Limpiar"), QStringLiteral("clear"), ButtonRole::Text)};
+}
+
+// The form panel: title, fields one under the other, the four actions in a wrapping row.
+QWidget *formPanel(const QString &title, const QString &name, const QList<QWidget *> &fields, const Acciones &a) {
+    auto *box = new QWidget;
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(12);
+    v->addWidget(titulo(title));
+    for (QWidget *f : fields)
+        v->addWidget(f);
+    v->addWidget(new InventarioFila({a.agregar, a.modificar, a.quitar, a.limpiar}));
+    auto *panel = glassPanel(box);
+    panel->setObjectName(name);
+    return panel;
+}
+
+// The table block: title over the table, or over the muted empty text when there are no rows.
+struct Bloque {
+    QWidget *panel;
+    InventarioTablaModel *model;
+    InventarioTablaView *view;
+    QStackedWidget *stack;
+    void mostrar(const QList<QJsonObject> &rows) {
+        model->setRows(rows);
+        stack->setCurrentIndex(rows.isEmpty() ? 1 : 0);
+        view->updateGeometry();
+    }
+};
+
+Bloque tablaBloque(const QString &title, const QString &name, QList<InventarioColumna> columnas, const QString &vacio,
+                   QObject *owner) {
+    Bloque b{};
+    auto *box = new QWidget;
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(12);
+    v->addWidget(titulo(title));
+    b.model = new InventarioTablaModel(std::move(columnas), owner);
+    b.view = new InventarioTablaView;
+    b.view->setObjectName(name + QStringLiteral("Table"));
+    b.view->setModel(b.model);
+    auto *empty = new QLabel(vacio);
+    empty->setObjectName(name + QStringLiteral("Empty"));
+    empty->setWordWrap(true);
+    colorear(empty, [](bool dark) { return OrvaneVisuals::textSecondary(dark); });
+    b.stack = new QStackedWidget;
+    b.stack->addWidget(b.view);
+    b.stack->addWidget(glassPanel(empty));
+    b.stack->setCurrentIndex(1);
+    v->addWidget(b.stack);
+    b.panel = glassPanel(box);
+    b.panel->setObjectName(name + QStringLiteral("Panel"));
+    return b;
+}
+
+QWidget *columnaDeTab(const QList<QWidget *> &parts) {
+    auto *content = new QWidget;
+    auto *v = new QVBoxLayout(content);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(18);
+    for (QWidget *w : parts)
+        v->addWidget(w);
+    v->addStretch(1);
+    return scrollingPage(content);
+}
+
+} // namespace
+
+InventarioPage::InventarioPage(InventarioController *controller, const PageContext &context, QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_context(context) {
+    setObjectName(QStringLiteral("inventarioPage"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    m_tabs = new QTabBar;
+    m_tabs->setObjectName(QStringLiteral("inventarioTabs"));
+    m_tabs->setUsesScrollButtons(true);
+    m_tabs->setExpanding(false);
+    m_tabs->setDrawBase(false);
+    m_pages = new QStackedWidget;
+    v->addWidget(m_tabs);
+    v->addWidget(m_pages, 1);
+    for (const QString &t : controller->pestanas()) {
+        m_tabs->addTab(t);
+        QWidget *page = nullptr;
+        if (t == QLatin1String("Inventario"))
+            page = buildInventario();
+        else if (t == QLatin1String("Platos y precios"))
+            page = buildPlatos();
+        else if (t == QLatin1String("Mesas"))
+            page = buildMesas();
+        else if (t == QLatin1String("Meseros"))
+            page = meseros::buildPage(context, m_pages);
+        else
+            page = buildVentas();
+        m_pages->addWidget(page);
+    }
+    connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
+}
+
+InventarioController *InventarioPage::controller() const { return m_controller; }
+
+QWidget *InventarioPage::errorBanner() {
+    auto *label = new QLabel;
+    label->setObjectName(QStringLiteral("inventarioErrorText"));
+    label->setWordWrap(true);
+    QFont f = OrvaneVisuals::font(TextRole::Body);
+    f.setBold(true);
+    label->setFont(f);
+    colorear(label, [](bool) { return QColor(0xE0, 0x6C, 0x75); });
+    auto *panel = new OrvaneGlass(label, {.tinted = true});
+    panel->setObjectName(QStringLiteral("inventarioErrorBanner"));
+    RestaurantData *data = m_context.data;
+    const auto apply = [label, panel, data] {
+        const QString text = data ? data->adminError() : QString();
+        label->setText(text);
+        panel->setVisible(!text.isEmpty());
+    };
+    apply();
+    if (data)
+        connect(data, &RestaurantData::adminErrorChanged, panel, apply);
+    return panel;
+}
+
+QWidget *InventarioPage::buildPlatos() {
+    PlatosAdminController *c = m_controller->platos();
+    auto *nombre = campo(QStringLiteral("platoNombre"), QStringLiteral("Nombre del plato"), &c->nombre, c);
+    auto *precio = campo(QStringLiteral("platoPrecio"), QStringLiteral("Precio"), &c->precio, c);
+    precio->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    auto *categoria = campo(QStringLiteral("platoCategoria"), QStringLiteral("Categoría"), &c->categoria, c);
+    const Acciones a = acciones(QStringLiteral("plato"));
+    QWidget *form = formPanel(QStringLiteral("Platos y precios"), QStringLiteral("platosForm"), {nombre, precio, categoria}, a);
+    auto bloque = std::make_shared<Bloque>(tablaBloque(
+        QStringLiteral("Platos registrados"), QStringLiteral("platos"),
+        {{QStringLiteral("Plato"), [](const QJsonObject &r) { return texto(r, QStringLiteral("nombre")); }},
+         {QStringLiteral("Precio"), [](const QJsonObject &r) { return texto(r, QStringLiteral("precio")); }},
+         {QStringLiteral("Categoría"), [](const QJsonObject &r) { return texto(r, QStringLiteral("categoria")); }}},
+        QStringLiteral("No hay platos registrados."), this));
+    RestaurantData *data = m_context.data;
+    const auto refrescar = [c, nombre, precio, categoria, a, bloque] {
+        sincronizar(nombre, c->nombre);
+        sincronizar(precio, c->precio);
+        sincronizar(categoria, c->categoria);
+        a.modificar->setEnabled(c->seleccion.has_value());
+        a.quitar->setEnabled(c->seleccion.has_value());
+        bloque->view->marcar(QStringLiteral("id"), c->seleccion ? std::optional<QString>(QString::number(*c->seleccion)) : std::nullopt);
+    };
+    const auto lista = [data, bloque, refrescar] {
+        bloque->mostrar(data ? data->platos() : QList<QJsonObject>());
+        refrescar();
+    };
+    lista();
+    if (data)
+        connect(data, &RestaurantData::platosChanged, bloque->panel, lista);
+    connect(c, &PlatosAdminController::formChanged, form, refrescar);
+    connect(bloque->view, &QAbstractItemView::clicked, c, [c, bloque](const QModelIndex &i) {
+        c->seleccionar(bloque->model->rows().value(i.row()));
+    });
+    connect(a.agregar, &QPushButton::clicked, c, [c] { (void)c->guardar(); });
+    connect(a.modificar, &QPushButton::clicked, c, [c] { (void)c->guardar(); });
+    connect(a.quitar, &QPushButton::clicked, c, [c] { (void)c->eliminar(); });
+    connect(a.limpiar, &QPushButton::clicked, c, &PlatosAdminController::limpiar);
+    return columnaDeTab({errorBanner(), form, bloque->panel});
+}
+
+QWidget *InventarioPage::buildMesas() {
+    MesasAdminController *c = m_controller->mesas();
+    auto *nombre = campo(QStringLiteral("mesaNombre"), QStringLiteral("Nombre de mesa"), &c->nombre, c);
+    auto *reservable = new QCheckBox(QStringLiteral("Disponible para reservas web"));
+    reservable->setObjectName(QStringLiteral("mesaReservable"));
+    reservable->setChecked(c->reservable);
+    auto *sub = new QLabel(QStringLiteral("Si esta activo, los clientes podran verla en la web."));
+    sub->setWordWrap(true);
+    colorear(sub, [](bool dark) { return OrvaneVisuals::textSecondary(dark); });
+    connect(reservable, &QCheckBox::toggled, c, [c](bool on) { c->reservable = on; });
+    const Acciones a = acciones(QStringLiteral("mesa"));
+    QWidget *form = formPanel(QStringLiteral("Mesas"), QStringLiteral("mesasForm"), {nombre, reservable, sub}, a);
+    auto bloque = std::make_shared<Bloque>(tablaBloque(
+        QStringLiteral("Mesas registradas"), QStringLiteral("mesas"),
+        {{QStringLiteral("Mesa"), [](const QJsonObject &r) { return texto(r, QStringLiteral("nombre")); }},
+         {QStringLiteral("Reservas"), &inventario::detail::reservasMesa},
+         {QStringLiteral("Estado"), &inventario::detail::estadoMesa}},
+        QStringLiteral("No hay mesas registradas."), this));
+    RestaurantData *data = m_context.data;
+    const auto refrescar = [c, nombre, reservable, a, bloque] {
+        sincronizar(nombre, c->nombre);
+        reservable->setChecked(c->reservable);
+        a.modificar->setEnabled(c->seleccion.has_value());
+        a.quitar->setEnabled(c->seleccion.has_value());
+        bloque->view->marcar(QStringLiteral("nombre"), c->seleccion);
+    };
+    const auto lista = [data, bloque, refrescar] {
+        bloque->mostrar(data ? data->mesas() : QList<QJsonObject>());
+        refrescar();
+    };
+    lista();
+    if (data)
+        connect(data, &RestaurantData::mesasChanged, bloque->panel, lista);
+    connect(c, &MesasAdminController::formChanged, form, refrescar);
+    connect(bloque->view, &QAbstractItemView::clicked, c, [c, bloque](const QModelIndex &i) {
+        c->seleccionar(bloque->model->rows().value(i.row()));
+    });
+    connect(a.agregar, &QPushButton::clicked, c, [c] { (void)c->guardar(); });
+    connect(a.modificar, &QPushButton::clicked, c, [c] { (void)c->guardar(); });
+    connect(a.quitar, &QPushButton::clicked, c, [c] { (void)c->eliminar(); });
+    connect(a.limpiar, &QPushButton::clicked, c, &MesasAdminController::limpiar);
+    return columnaDeTab({errorBanner(), form, bloque->panel});
+}
+
+QWidget *InventarioPage::buildVentas() {
+    VentasAdminController *c = m_controller->ventas();
+    auto *fecha = campo(QStringLiteral("ventaFecha"), QStringLiteral("Fecha (YYYY-MM-DD)"), &c->fecha, c);
+    fecha->setInputMethodHints(Qt::ImhDate);
+    auto *total = campo(QStringLiteral("ventaTotal"), QStringLiteral("Total"), &c->total, c);
+    total->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    const Acciones a = acciones(QStringLiteral("venta"));
+    QWidget *form = formPanel(QStringLiteral("Ventas"), QStringLiteral("ventasForm"), {fecha, total}, a);
+    auto bloque = std::make_shared<Bloque>(tablaBloque(
+        QStringLiteral("Ventas registradas"), QStringLiteral("ventas"),
+        {{QStringLiteral("Fecha"), [](const QJsonObject &r) { return texto(r, QStringLiteral("fecha")); }},
+         {QStringLiteral("Total"), [](const QJsonObject &r) { return texto(r, QStringLiteral("total")); }}},
+        QStringLiteral("No hay ventas registradas."), this));
+    RestaurantData *data = m_context.data;
+    const auto refrescar = [c, fecha, total, a, bloque] {
+        sincronizar(fecha, c->fecha);
+        sincronizar(total, c->total);
+        a.modificar->setEnabled(c->seleccion.has_value());
+        a.quitar->setEnabled(c->seleccion.has_value());
+        bloque->view->marcar(QStringLiteral("fecha"), c->seleccion);
+    };
+    const auto lista = [data, bloque, refrescar] {
+        bloque->mostrar(data ? data->ventasAdmin() : QList<QJsonObject>());
+        refrescar();
+    };
+    lista();
+    if (data)
+        connect(data, &RestaurantData::ventasAdminChanged, bloque->panel, lista);
+    connect(c, &VentasAdminController::formChanged, form, refrescar);
+    connect(bloque->view, &QAbstractItemView::clicked, c, [c, bloque](const QModelIndex &i) {
+        c->seleccionar(bloque->model->rows().value(i.row()));
+    });
+    connect(a.agregar, &QPushButton::clicked, c, [c] { (void)c->guardar(); });
+    connect(a.modificar, &QPushButton::clicked, c, [c] { (void)c->guardar(); });
+    connect(a.quitar, &QPushButton::clicked, c, [c] { (void)c->eliminar(); });
+    connect(a.limpiar, &QPushButton::clicked, c, &VentasAdminController::limpiar);
+    return columnaDeTab({errorBanner(), form, bloque->panel});
+}
+
+QWidget *InventarioPage::buildInventario() {
+    ProductosController *c = m_controller->productos();
+    RestaurantData *data = m_context.data;
+    const bool admin = c->puedeEditar();
+    QList<QWidget *> parts{errorBanner()};
+
+    auto stock = std::make_shared<Bloque>(tablaBloque(
+        QStringLiteral("Inventario actual"), QStringLiteral("productos"),
+        {{QStringLiteral("Producto"), [](const QJsonObject &r) { return texto(r, QStringLiteral("nombre")); }},
+         {QStringLiteral("Cantidad"), [](const QJsonObject &r) { return texto(r, QStringLiteral("cantidad")); }},
+         {QStringLiteral("Comentario"), [](const QJsonObject &r) { return texto(r, QStringLiteral("comentario")); }}},
+        QStringLiteral("No hay productos cargados todavía."), this));
+    if (!admin) {
+        stock->view->setSelectionMode(QAbstractItemView::NoSelection);
+        const auto lista = [data, stock] { stock->mostrar(data ? data->inventario() : QList<QJsonObject>()); };
+        lista();
+        if (data)
+            connect(data, &RestaurantData::inventarioChanged, stock->panel, lista);
+        parts.append(stock->panel);
+        return columnaDeTab(parts);
+    }
+
+    // Product form.
+    auto *nombre = campo(QStringLiteral("productoNombre"), QStringLiteral("Nombre del producto"), &c->nombre, c);
+    auto *cantidad = campo(QStringLiteral("productoCantidad"), QStringLiteral("Cantidad"), &c->cantidad, c);
+    cantidad->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    auto *comentario = campo(QStringLiteral("productoComentario"), QStringLiteral("Comentario"), &c->comentario, c);
+    const Acciones a = acciones(QStringLiteral("producto"));
+    QWidget *form = formPanel(QStringLiteral("Inventario"), QStringLiteral("productosForm"), {nombre, cantidad, comentario}, a);
+
+    // Recipe editor.
+    auto *plato = campo(QStringLiteral("recetaPlato"), QStringLiteral("Plato exacto"), &c->platoReceta, c);
+    plato->setProperty(InventarioFila::kAnchoPreferido, 280);
+    auto *producto = new QComboBox;
+    producto->setObjectName(QStringLiteral("recetaProducto"));
+    producto->setAccessibleName(QStringLiteral("Unidad de inventario"));
+    producto->setPlaceholderText(QStringLiteral("Unidad de inventario"));
+    producto->setProperty(InventarioFila::kAnchoPreferido, 260);
+    auto *usa = campo(QStringLiteral("recetaCantidad"), QStringLiteral("Cantidad usada"), &c->cantidadReceta, c);
+    usa->setProperty(InventarioFila::kAnchoPreferido, 170);
+    usa->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    auto *guardar = boton(QStringLiteral("Guardar"), QStringLiteral("recetaGuardar"), QStringLiteral("save"), ButtonRole::Primary);
+    auto *eliminar = boton(QStringLiteral("Eliminar"), QStringLiteral("recetaEliminar"), QStringLiteral("delete"), ButtonRole::Secondary);
+    auto recetas = std::make_shared<Bloque>(tablaBloque(
+        QStringLiteral("Recetas de inventario"), QStringLiteral("recetas"),
+        {{QStringLiteral("Plato"), [](const QJsonObject &r) { return texto(r, QStringLiteral("plato_nombre")); }},
+         {QStringLiteral("Inventario"), [](const QJsonObject &r) { return texto(r, QStringLiteral("inventario_nombre")); }},
+         {QStringLiteral("Usa"), [](const QJsonObject &r) { return texto(r, QStringLiteral("cantidad_por_plato")); }}},
+        QStringLiteral("Liga platos a inventario para descuentos precisos al cerrar caja."), this));
+    // The recipe block's own title sits above the editor's row.
+    if (auto *box = qobject_cast<OrvaneGlass *>(recetas->panel)) {
+        if (auto *v = qobject_cast<QVBoxLayout *>(box->child() ? box->child()->layout() : nullptr))
+            v->insertWidget(1, new InventarioFila({plato, producto, usa, guardar, eliminar}));
+    }
+
+    const auto elegibles = [c, producto] {
+        const QSignalBlocker block(producto);
+        producto->clear();
+        for (const auto &p : c->productosElegibles())
+            producto->addItem(p.second, p.first);
+        producto->setCurrentIndex(c->productoReceta ? producto->findData(*c->productoReceta) : -1);
+    };
+    const auto refrescar = [c, nombre, cantidad, comentario, a, plato, usa, producto, guardar, eliminar, stock, recetas] {
+        sincronizar(nombre, c->nombre);
+        sincronizar(cantidad, c->cantidad);
+        sincronizar(comentario, c->comentario);
+        a.modificar->setEnabled(c->seleccion.has_value());
+        a.quitar->setEnabled(c->seleccion.has_value());
+        sincronizar(plato, c->platoReceta);
+        sincronizar(usa, c->cantidadReceta);
+        {
+            const QSignalBlocker block(producto);
+            producto->setCurrentIndex(c->productoReceta ? producto->findData(*c->productoReceta) : -1);
+        }
+        guardar->setText(c->seleccionReceta ? QStringLiteral("Actualizar") : QStringLiteral("Guardar"));
+        guardar->setAccessibleName(guardar->text());
+        eliminar->setEnabled(c->seleccionReceta.has_value());
+        stock->view->marcar(QStringLiteral("id"), c->seleccion ? std::optional<QString>(QString::number(*c->seleccion)) : std::nullopt);
+        recetas->view->marcar(QStringLiteral("id"),
+                              c->seleccionReceta ? std::optional<QString>(QString::number(*c->seleccionReceta)) : std::nullopt);
+    };
+    const auto listaStock = [data, stock, elegibles, refrescar] {
+        stock->mostrar(data ? data->inventario() : QList<QJsonObject>());
+        elegibles();
+        refrescar();
+    };
+    const auto listaRecetas = [data, recetas, refrescar] {
+        recetas->mostrar(data ? data->recetas() : QList<QJsonObject>());
+        refrescar();
+    };
+    listaStock();
+    listaRecetas();
+    if (data) {
+        connect(data, &RestaurantData::inventarioChanged, stock->panel, listaStock);
+        connect(data, &RestaurantData::recetasChanged, recetas->panel, listaRecetas);
+    }
+    connect(c, &ProductosController::formChanged, form, refrescar);
+    connect(producto, &QComboBox::currentIndexChanged, c, [c, producto](int i) {
+        c->productoReceta = i < 0 ? std::nullopt : std::optional<qint64>(producto->itemData(i).toLongLong());
+    });
+    connect(stock->view, &QAbstractItemView::clicked, c, [c, stock](const QModelIndex &i) {
+        c->seleccionarProducto(stock->model->rows().value(i.row()));
+    });
+    connect(recetas->view, &QAbstractItemView::clicked, c, [c, recetas](const QModelIndex &i) {
+        c->seleccionarReceta(recetas->model->rows().value(i.row()));
+    });
+    connect(a.agregar, &QPushButton::clicked, c, [c] { (void)c->guardarProducto(); });
+    connect(a.modificar, &QPushButton::clicked, c, [c] { (void)c->actualizarProducto(); });
+    connect(a.quitar, &QPushButton::clicked, c, [c] { (void)c->eliminarProducto(); });
+    connect(a.limpiar, &QPushButton::clicked, c, &ProductosController::limpiarProducto);
+    connect(guardar, &QPushButton::clicked, c, [c] { (void)c->guardarReceta(); });
+    connect(eliminar, &QPushButton::clicked, c, [c] { (void)c->eliminarReceta(); });
+    parts << form << recetas->panel << stock->panel;
+    return columnaDeTab(parts);
+}
+
+namespace inventario {
+
+PageFactory factory() {
+    return {[](const PageContext &context) { return new InventarioController(context); },
+            [](PageController *controller, const PageContext &context) -> QWidget * {
+                return new InventarioPage(static_cast<InventarioController *>(controller), context);
+            }};
+}
+
+} // namespace inventario

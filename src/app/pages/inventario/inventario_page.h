@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/shell/page_context.h"
+#include "app/shell/tabs.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class InventarioController;
+class QStackedWidget;
+class QTabBar;
+
+// The administration page: a tab bar over the sub-tabs the role has ("Inventario" for everyone;
+// dishes, tables, waiters and sales for administrators). Each CRUD sub-tab shows the shared error
+// banner, its form and its table; the lists come from the shell's RestaurantData.
+class InventarioPage : public QWidget {
+    Q_OBJECT
+public:
+    InventarioPage(InventarioController *controller, const PageContext &context, QWidget *parent = nullptr);
+
+    InventarioController *controller() const;
+    QTabBar *tabBar() const { return m_tabs; }
+
+private:
+    QWidget *buildInventario();
+    QWidget *buildPlatos();
+    QWidget *buildMesas();
+    QWidget *buildVentas();
+    QWidget *errorBanner();
+
+    QPointer<InventarioController> m_controller;
+    PageContext m_context;
+    QTabBar *m_tabs = nullptr;
+    QStackedWidget *m_pages = nullptr;
+};
+
+namespace inventario {
+PageFactory factory();
+}

@@ -1,0 +1,426 @@
+// The administration page's controllers, headless, against the development server on loopback:
+// loads and their fallbacks, the writes of every sub-tab checked on the server's data, refusals,
+// and the checks of bad input.
+
+#include "app/pages/inventario/inventario_controller.h"
+#include "app/shell/restaurant_data.h"
+#include "support/testenv.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+struct Admin {
+    TestEnv env;
+    DevServer &server;
+    RestaurantData data;
+    std::unique_ptr<InventarioController> c;
+    std::unique_ptr<QSignalSpy> messages;
+
+    explicit Admin(int rol = 1, std::optional<qint64> restaurante = 1) : server(env.startServer()) {
+        TestEnv::shortRetries();
+        env.signIn(rol == 1 ? QStringLiteral("admin") : QStringLiteral("cocina"));
+        data.setCuenta(rol, restaurante);
+        PageContext ctx;
+        ctx.rolId = rol;
+        ctx.restauranteId = restaurante;
+        ctx.data = &data;
+        c = std::make_unique<InventarioController>(ctx);
+        messages = std::make_unique<QSignalSpy>(c.get(), &PageController::message);
+    }
+    void wait(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+    QString last() const { return messages->isEmpty() ? QString() : messages->last().at(0).toString(); }
+    QList<DevServer::Request> log(const QString &path, const QByteArray &method) const {
+        QList<DevServer::Request> out;
+        for (const auto &r : all(path))
+            if (r.method == method)
+                out.append(r);
+        return out;
+    }
+    // The business service and the local server answer the same routes; a station uses either.
+    QList<DevServer::Request> all(const QString &path) const {
+        return server.requests(DevServer::Business, path) + server.requests(DevServer::Local, path);
+    }
+    void answer(const QString &path, int status, const QByteArray &body, const QByteArray &method = {}) {
+        DevServer::Fault f;
+        f.status = status;
+        f.body = body;
+        f.method = method;
+        server.setFault(DevServer::Business, path, f);
+        server.setFault(DevServer::Local, path, f);
+    }
+    QJsonObject lastBody(const QString &path, const QByteArray &method) const {
+        const auto l = log(path, method);
+        return l.isEmpty() ? QJsonObject() : l.last().json();
+    }
+};
+
+QJsonObject rowWith(const QList<QJsonObject> &rows, const QString &key, const QJsonValue &value) {
+    for (const QJsonObject &r : rows)
+        if (r.value(key) == value)
+            return r;
+    return {};
+}
+
+} // namespace
+
+class TestInventarioController : public QObject {
+    Q_OBJECT
+private slots:
+    void bannerClearedByPlainFallback() {
+        Admin a;
+        a.answer(QStringLiteral("/db_admin/mesas"), 500, "caido");
+        a.answer(QStringLiteral("/mesas"), 200, R"(["Mesa 1","Terraza"])");
+        a.wait(a.data.cargarMesasAdmin());
+        QCOMPARE(a.data.mesas().size(), 2);
+        QCOMPARE(a.data.mesas().at(1).value(QStringLiteral("nombre")).toString(), QStringLiteral("Terraza"));
+        QCOMPARE(inventario::detail::reservasMesa(a.data.mesas().at(0)), QStringLiteral("Visible"));
+        QCOMPARE(inventario::detail::estadoMesa(a.data.mesas().at(0)), QStringLiteral("disponible"));
+        QCOMPARE(a.data.adminError(), QString());
+        // The list was copied to the account service with the restaurant id.
+        const auto sync = a.server.requests(DevServer::Account, QStringLiteral("/online_api.php"));
+        QCOMPARE(sync.size(), 1);
+        QCOMPARE(sync.first().query.queryItemValue(QStringLiteral("restaurante_id")), QStringLiteral("1"));
+        QCOMPARE(sync.first().json().value(QStringLiteral("mesas")).toArray().size(), 2);
+    }
+
+    void cloudCopyRules_data() {
+        QTest::addColumn<QVariant>("restaurante");
+        QTest::addColumn<bool>("vacia");
+        QTest::addColumn<int>("copias");
+        QTest::newRow("id 1, list") << QVariant(1) << false << 1;
+        QTest::newRow("id 0") << QVariant(0) << false << 0;
+        QTest::newRow("no id") << QVariant() << false << 0;
+        QTest::newRow("empty list") << QVariant(1) << true << 0;
+    }
+    void cloudCopyRules() {
+        QFETCH(QVariant, restaurante);
+        QFETCH(bool, vacia);
+        QFETCH(int, copias);
+        Admin a(1, restaurante.isValid() ? std::optional<qint64>(restaurante.toLongLong()) : std::nullopt);
+        if (vacia) {
+            a.answer(QStringLiteral("/db_admin/mesas"), 200, "[]");
+            a.answer(QStringLiteral("/mesas"), 200, "[]");
+        }
+        a.wait(a.data.cargarMesasAdmin());
+        QCOMPARE(a.server.requests(DevServer::Account, QStringLiteral("/online_api.php")).size(), qsizetype(copias));
+    }
+
+    void emptySalesUseLastCut() {
+        Admin a;
+        a.answer(QStringLiteral("/db_admin/ventas"), 200, "[]");
+        a.answer(QStringLiteral("/ventas_ultima_fecha"), 200, R"({"fecha":"2026-12-14","total":845000})");
+        a.wait(a.data.cargarVentasAdmin());
+        QCOMPARE(a.data.ventasAdmin().size(), 1);
+        QCOMPARE(a.data.ventasAdmin().first().value(QStringLiteral("fecha")).toString(), QStringLiteral("2026-12-14"));
+    }
+
+    void longBodyCutTo90() {
+        Admin a;
+        const QByteArray body(200, 'x');
+        a.answer(QStringLiteral("/db_admin/platos"), 503, body);
+        a.answer(QStringLiteral("/platos"), 503, body);
+        a.wait(a.data.cargarPlatosAdmin());
+        QCOMPARE(a.data.adminError(), QString(QStringLiteral("Servidor 503 en /platos: ") + QString(90, QLatin1Char('x'))));
+        QCOMPARE(inventario::detail::shortBody(body).size(), 90);
+    }
+
+    void tabsByRole() {
+        QCOMPARE(Admin(1).c->pestanas(), (QStringList{QStringLiteral("Inventario"), QStringLiteral("Platos y precios"),
+                                                      QStringLiteral("Mesas"), QStringLiteral("Meseros"), QStringLiteral("Ventas")}));
+        QCOMPARE(Admin(4).c->pestanas(), QStringList{QStringLiteral("Inventario")});
+    }
+
+    void tableCreateRenameDelete() {
+        Admin a;
+        auto *m = a.c->mesas();
+        m->nombre = QStringLiteral("  Balcón 2 ");
+        a.wait(m->guardar());
+        QVERIFY(a.server.data().mesas.contains(QStringLiteral("Balcón 2")));
+        QCOMPARE(a.lastBody(QStringLiteral("/db_admin/mesas"), "POST").value(QStringLiteral("reservable")), QJsonValue(true));
+        QVERIFY(m->nombre.isEmpty());
+        // A rename sends the old name.
+        m->seleccionar(QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Balcón 2")}, {QStringLiteral("reservable"), false}});
+        QCOMPARE(m->reservable, false);
+        m->nombre = QStringLiteral("Balcón Norte");
+        a.wait(m->guardar());
+        const QJsonObject put = a.lastBody(QStringLiteral("/db_admin/mesas"), "PUT");
+        QCOMPARE(put.value(QStringLiteral("nombre_actual")).toString(), QStringLiteral("Balcón 2"));
+        QCOMPARE(put.value(QStringLiteral("nombre")).toString(), QStringLiteral("Balcón Norte"));
+        QVERIFY(a.server.data().mesas.contains(QStringLiteral("Balcón Norte")));
+        QVERIFY(!a.server.data().mesas.contains(QStringLiteral("Balcón 2")));
+        QVERIFY(rowWith(a.data.mesas(), QStringLiteral("nombre"), QStringLiteral("Balcón Norte")).size() > 0);
+        m->seleccionar(QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Balcón Norte")}});
+        a.wait(m->eliminar());
+        QVERIFY(!a.server.data().mesas.contains(QStringLiteral("Balcón Norte")));
+        QVERIFY(!m->seleccion);
+    }
+
+    void dishAddWithSelectionUpdates() {
+        Admin a;
+        auto *p = a.c->platos();
+        const qsizetype antes = a.server.data().platos.size();
+        p->seleccionar(QJsonObject{{QStringLiteral("id"), QStringLiteral("2")}, {QStringLiteral("nombre"), QStringLiteral("Ajiaco")},
+                                   {QStringLiteral("precio"), 28000}, {QStringLiteral("categoria"), QStringLiteral("Sopas")},
+                                   {QStringLiteral("disponible"), false}});
+        QCOMPARE(p->seleccion, std::optional<qint64>(2));
+        p->precio = QStringLiteral("29500");
+        a.wait(p->guardar()); // "Agregar" and "Modificar" both save
+        const QJsonObject put = a.lastBody(QStringLiteral("/db_admin/platos"), "PUT");
+        QCOMPARE(put.value(QStringLiteral("id")), QJsonValue(2));
+        QCOMPARE(put.value(QStringLiteral("precio")), QJsonValue(QStringLiteral("29500")));
+        QCOMPARE(put.value(QStringLiteral("disponible")), QJsonValue(true));
+        QCOMPARE(a.server.data().platos.size(), antes);
+        QVERIFY(a.log(QStringLiteral("/db_admin/platos"), "POST").isEmpty());
+        // A new dish goes by POST, also with disponible true.
+        p->nombre = QStringLiteral("Arepa de choclo rellena");
+        p->precio = QStringLiteral("9000.50");
+        p->categoria = QStringLiteral("Entradas");
+        a.wait(p->guardar());
+        QCOMPARE(a.lastBody(QStringLiteral("/db_admin/platos"), "POST").value(QStringLiteral("disponible")), QJsonValue(true));
+        QCOMPARE(a.server.data().platos.size(), antes + 1);
+        const QJsonObject nuevo = rowWith(a.data.platos(), QStringLiteral("nombre"), QStringLiteral("Arepa de choclo rellena"));
+        QCOMPARE(nuevo.value(QStringLiteral("precio")).toDouble(), 9000.5);
+        p->seleccionar(nuevo);
+        a.wait(p->eliminar());
+        QCOMPARE(a.server.data().platos.size(), antes);
+        // A row whose id does not parse fills the form but leaves nothing selected.
+        p->seleccionar(QJsonObject{{QStringLiteral("id"), QStringLiteral("x1")}, {QStringLiteral("nombre"), QStringLiteral("Jugo")}});
+        QVERIFY(!p->seleccion);
+        QCOMPARE(p->nombre, QStringLiteral("Jugo"));
+    }
+
+    void saleWrites() {
+        Admin a;
+        auto *v = a.c->ventas();
+        v->fecha = QStringLiteral("2026-12-01");
+        v->total = QStringLiteral("150000");
+        a.wait(v->guardar());
+        QVERIFY(rowWith(a.data.ventasAdmin(), QStringLiteral("fecha"), QStringLiteral("2026-12-01")).size() > 0);
+        v->seleccionar(QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2026-12-01")}, {QStringLiteral("total"), 150000}});
+        v->total = QStringLiteral("175000");
+        a.wait(v->guardar());
+        QCOMPARE(a.lastBody(QStringLiteral("/db_admin/ventas"), "PUT"),
+                 (QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2026-12-01")}, {QStringLiteral("total"), QStringLiteral("175000")}}));
+        QCOMPARE(rowWith(a.data.ventasAdmin(), QStringLiteral("fecha"), QStringLiteral("2026-12-01")).value(QStringLiteral("total")).toDouble(), 175000.0);
+        v->seleccionar(QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2026-12-01")}});
+        a.wait(v->eliminar());
+        QVERIFY(rowWith(a.data.ventasAdmin(), QStringLiteral("fecha"), QStringLiteral("2026-12-01")).isEmpty());
+    }
+
+    void refusedWriteKeepsForm() {
+        Admin a;
+        auto *p = a.c->platos();
+        a.answer(QStringLiteral("/db_admin/platos"), 500, "error", "POST");
+        p->nombre = QStringLiteral("Bandeja paisa");
+        p->precio = QStringLiteral("32000");
+        a.wait(p->guardar());
+        QCOMPARE(p->nombre, QStringLiteral("Bandeja paisa"));
+        QCOMPARE(a.last(), QStringLiteral("No se pudo guardar en el servidor"));
+    }
+
+    void noRestaurantNoInventoryRequest() {
+        Admin a(1, std::nullopt);
+        a.wait(a.c->refrescarDbAdmin());
+        QVERIFY(a.all(QStringLiteral("/inventario")).isEmpty());
+        QVERIFY(a.all(QStringLiteral("/inventario/recetas")).isEmpty());
+        QVERIFY(!a.all(QStringLiteral("/db_admin/platos")).isEmpty());
+    }
+
+    void inventory500StillLoadsRecipes() {
+        Admin a;
+        a.answer(QStringLiteral("/inventario"), 500, "x");
+        a.wait(a.data.cargarProductos());
+        QCOMPARE(a.all(QStringLiteral("/inventario/recetas")).size(), 1);
+        QVERIFY(a.data.inventario().isEmpty());
+    }
+
+    void productAddRules() {
+        Admin a;
+        auto *p = a.c->productos();
+        a.wait(a.data.cargarProductos());
+        // An empty comment: nothing at all.
+        p->nombre = QStringLiteral("Papa criolla");
+        p->cantidad = QStringLiteral("12");
+        a.wait(p->guardarProducto());
+        QVERIFY(a.log(QStringLiteral("/inventario"), "POST").isEmpty());
+        QVERIFY(a.messages->isEmpty());
+        // With a product selected "Agregar" still creates and drops the selection.
+        p->seleccionarProducto(a.data.inventario().first());
+        QVERIFY(p->seleccion);
+        p->nombre = QStringLiteral("Papa criolla");
+        p->cantidad = QStringLiteral("12");
+        p->comentario = QStringLiteral("Bulto de la plaza");
+        const qsizetype antes = a.server.data().inventario.size();
+        a.wait(p->guardarProducto());
+        QCOMPARE(a.server.data().inventario.size(), antes + 1);
+        QVERIFY(!p->seleccion);
+        QCOMPARE(a.last(), QStringLiteral("Producto agregado correctamente"));
+        const QJsonObject nuevo = rowWith(a.data.inventario(), QStringLiteral("nombre"), QStringLiteral("Papa criolla"));
+        QCOMPARE(nuevo.keys(), (QStringList{QStringLiteral("cantidad"), QStringLiteral("comentario"), QStringLiteral("id"), QStringLiteral("nombre")}));
+        QCOMPARE(nuevo.value(QStringLiteral("cantidad")).toString(), QStringLiteral("12"));
+        // "Modificar" with an empty comment sends it empty.
+        p->seleccionarProducto(nuevo);
+        p->comentario.clear();
+        p->cantidad = QStringLiteral("10.5");
+        a.wait(p->actualizarProducto());
+        QCOMPARE(a.lastBody(QStringLiteral("/inventario"), "PUT").value(QStringLiteral("comentario")), QJsonValue(QString()));
+        QCOMPARE(a.last(), QStringLiteral("Producto actualizado"));
+        QCOMPARE(rowWith(a.data.inventario(), QStringLiteral("nombre"), QStringLiteral("Papa criolla")).value(QStringLiteral("cantidad")).toString(), QStringLiteral("10.5"));
+        p->seleccionarProducto(rowWith(a.data.inventario(), QStringLiteral("nombre"), QStringLiteral("Papa criolla")));
+        a.wait(p->eliminarProducto());
+        QCOMPARE(a.last(), QStringLiteral("Producto eliminado"));
+        QCOMPARE(a.server.data().inventario.size(), antes);
+        a.wait(p->eliminarProducto());
+        QCOMPARE(a.last(), QStringLiteral("Selecciona un producto"));
+    }
+
+    void productRefusals_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("add") << QByteArray("POST") << QStringLiteral("No se pudo guardar en el servidor");
+        QTest::newRow("modify") << QByteArray("PUT") << QStringLiteral("No se pudo actualizar");
+        QTest::newRow("delete") << QByteArray("DELETE") << QStringLiteral("No se pudo eliminar");
+    }
+    void productRefusals() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, mensaje);
+        Admin a;
+        auto *p = a.c->productos();
+        a.answer(QStringLiteral("/inventario"), 500, "no", method);
+        p->seleccionarProducto(QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("nombre"), QStringLiteral("Arroz")},
+                                           {QStringLiteral("cantidad"), QStringLiteral("25")}, {QStringLiteral("comentario"), QStringLiteral("kg")}});
+        if (method == "POST")
+            a.wait(p->guardarProducto());
+        else if (method == "PUT")
+            a.wait(p->actualizarProducto());
+        else
+            a.wait(p->eliminarProducto());
+        QCOMPARE(a.last(), mensaje);
+        QCOMPARE(p->nombre, QStringLiteral("Arroz"));
+    }
+
+    void recipeChooserAndBody() {
+        Admin a;
+        a.answer(QStringLiteral("/inventario"), 200,
+                 R"([{"id":1,"nombre":"Arroz","cantidad":25},{"id":"abc","nombre":"Sal"},{"id":"3","nombre":"Pollo"}])", "GET");
+        a.wait(a.data.cargarProductos());
+        auto *p = a.c->productos();
+        QCOMPARE(a.data.inventario().size(), 3);
+        const auto elegibles = p->productosElegibles();
+        QCOMPARE(elegibles.size(), 2);
+        QCOMPARE(elegibles.at(0).first, 1);
+        QCOMPARE(elegibles.at(1).first, 3);
+        p->seleccionarProducto(a.data.inventario().at(1));
+        QVERIFY(!p->seleccion);
+        a.server.clearFaults();
+        a.wait(a.data.cargarProductos());
+        // Incomplete recipe.
+        p->platoReceta = QStringLiteral("Mojarra frita");
+        p->cantidadReceta = QStringLiteral("0.25");
+        a.wait(p->guardarReceta());
+        QCOMPARE(a.last(), QStringLiteral("Completa plato, unidad y cantidad"));
+        p->productoReceta = 3;
+        a.wait(p->guardarReceta());
+        const QJsonObject body = a.lastBody(QStringLiteral("/inventario/recetas"), "POST");
+        QVERIFY(body.value(QStringLiteral("inventario_id")).isDouble());
+        QCOMPARE(body.value(QStringLiteral("inventario_id")).toInteger(), 3);
+        QCOMPARE(body.value(QStringLiteral("cantidad_por_plato")), QJsonValue(QStringLiteral("0.25")));
+        QCOMPARE(body.value(QStringLiteral("activo")), QJsonValue(true));
+        const QJsonObject receta = rowWith(a.data.recetas(), QStringLiteral("plato_nombre"), QStringLiteral("Mojarra frita"));
+        QCOMPARE(receta.value(QStringLiteral("inventario_nombre")).toString(), QStringLiteral("Carne de res"));
+        QVERIFY(!p->productoReceta);
+        p->seleccionarReceta(receta);
+        QCOMPARE(p->productoReceta, std::optional<qint64>(3));
+        p->cantidadReceta = QStringLiteral("0.3");
+        a.wait(p->guardarReceta());
+        QCOMPARE(a.lastBody(QStringLiteral("/inventario/recetas"), "PUT").value(QStringLiteral("id")), receta.value(QStringLiteral("id")));
+        p->seleccionarReceta(rowWith(a.data.recetas(), QStringLiteral("plato_nombre"), QStringLiteral("Mojarra frita")));
+        a.wait(p->eliminarReceta());
+        QVERIFY(rowWith(a.data.recetas(), QStringLiteral("plato_nombre"), QStringLiteral("Mojarra frita")).isEmpty());
+    }
+
+    void kitchenCannotWrite() {
+        Admin a(4);
+        auto *p = a.c->productos();
+        p->seleccionarProducto(QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("nombre"), QStringLiteral("Arroz")}});
+        QVERIFY(!p->seleccion);
+        p->nombre = QStringLiteral("Sal");
+        p->cantidad = QStringLiteral("1");
+        p->comentario = QStringLiteral("kg");
+        a.wait(p->guardarProducto());
+        QVERIFY(a.log(QStringLiteral("/inventario"), "POST").isEmpty());
+    }
+
+    void badInput_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("mensaje");
+        const QString largo(1000, QLatin1Char('a'));
+        const QString muyLargo = QStringLiteral("El texto es demasiado largo (máximo 120 caracteres)");
+        const QString precio = QStringLiteral("Precio inválido: usa solo números, con hasta dos decimales");
+        const QString cantidad = QStringLiteral("Cantidad inválida: usa un número positivo, p. ej. 2.5");
+        const QString html = QStringLiteral("El texto no puede contener < ni >");
+        QTest::newRow("dish empty") << "plato" << "" << "1000" << "El nombre es obligatorio";
+        QTest::newRow("dish long") << "plato" << largo << "1000" << muyLargo;
+        QTest::newRow("dish 12.345") << "plato" << "Ajiaco" << "12.345" << precio;
+        QTest::newRow("dish 1e9") << "plato" << "Ajiaco" << "1e9" << precio;
+        QTest::newRow("dish negative") << "plato" << "Ajiaco" << "-5" << precio;
+        QTest::newRow("dish html") << "plato" << "<b>Ajiaco</b>" << "1000" << html;
+        QTest::newRow("table empty") << "mesa" << "  " << "" << "El nombre es obligatorio";
+        QTest::newRow("table long") << "mesa" << largo << "" << muyLargo;
+        QTest::newRow("table html") << "mesa" << "<script>x</script>" << "" << html;
+        QTest::newRow("product negative") << "producto" << "Arroz" << "-3" << cantidad;
+        QTest::newRow("product 1e9") << "producto" << "Arroz" << "1e9" << cantidad;
+        QTest::newRow("product long") << "producto" << largo << "3" << muyLargo;
+        QTest::newRow("product html") << "producto" << "<i>Arroz</i>" << "3" << html;
+        QTest::newRow("sale bad date") << "venta" << "2026-13-40" << "1000" << "Fecha inválida: usa el formato AAAA-MM-DD";
+        QTest::newRow("sale empty") << "venta" << "" << "" << "Fecha inválida: usa el formato AAAA-MM-DD";
+        QTest::newRow("sale 1e9") << "venta" << "2026-12-01" << "1e9" << precio;
+        QTest::newRow("recipe negative") << "receta" << "Ajiaco" << "-1" << cantidad;
+        QTest::newRow("recipe html") << "receta" << "<b>Ajiaco</b>" << "1" << html;
+    }
+    void badInput() {
+        QFETCH(QString, form);
+        QFETCH(QString, nombre);
+        QFETCH(QString, numero);
+        QFETCH(QString, mensaje);
+        Admin a;
+        a.wait(a.c->refrescarDbAdmin());
+        const qsizetype platos = a.data.platos().size();
+        const auto antes = a.server.requests().size();
+        if (form == QLatin1String("plato")) {
+            a.c->platos()->nombre = nombre;
+            a.c->platos()->precio = numero;
+            a.wait(a.c->platos()->guardar());
+        } else if (form == QLatin1String("mesa")) {
+            a.c->mesas()->nombre = nombre;
+            a.wait(a.c->mesas()->guardar());
+        } else if (form == QLatin1String("producto")) {
+            a.c->productos()->nombre = nombre;
+            a.c->productos()->cantidad = numero;
+            a.c->productos()->comentario = QStringLiteral("bodega");
+            a.wait(a.c->productos()->guardarProducto());
+        } else if (form == QLatin1String("venta")) {
+            a.c->ventas()->fecha = nombre;
+            a.c->ventas()->total = numero;
+            a.wait(a.c->ventas()->guardar());
+        } else {
+            a.c->productos()->platoReceta = nombre;
+            a.c->productos()->productoReceta = 1;
+            a.c->productos()->cantidadReceta = numero;
+            a.wait(a.c->productos()->guardarReceta());
+        }
+        QCOMPARE(a.last(), mensaje);
+        QCOMPARE(a.server.requests().size(), antes);
+        QCOMPARE(a.data.platos().size(), platos);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInventarioController)
+#include "test_inventario_controller.moc"

@@ -1,0 +1,184 @@
+// The administration page offscreen over its controller, the shell's data and the development
+// server: tabs by role, a dish added and a table renamed through the widgets, the kitchen's
+// read-only stock table, and renders in both palettes at a wide and a narrow width.
+#include "app/pages/inventario/inventario_controller.h"
+#include "app/pages/inventario/inventario_page.h"
+#include "app/pages/inventario/inventario_widgets.h"
+#include "app/shell/restaurant_data.h"
+#include "support/testenv.h"
+#include "support/widgets.h"
+#include "theme/app_theme.h"
+#include "theme/dialogs.h"
+#include "theme/theme_state.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+#include <memory>
+
+using support::named;
+
+namespace {
+
+struct Fixture {
+    TestEnv env;
+    DevServer &server;
+    RestaurantData data;
+    std::unique_ptr<InventarioController> c;
+    std::unique_ptr<InventarioPage> page;
+
+    explicit Fixture(int rol = 1) : server(env.startServer()) {
+        TestEnv::shortRetries();
+        env.signIn(rol == 1 ? QStringLiteral("admin") : QStringLiteral("cocina"));
+        dialogs::setTestMode(true);
+        data.setCuenta(rol, 1);
+        PageContext ctx;
+        ctx.rolId = rol;
+        ctx.restauranteId = 1;
+        ctx.data = &data;
+        c = std::make_unique<InventarioController>(ctx);
+        page = std::make_unique<InventarioPage>(c.get(), ctx);
+        page->resize(1280, 900);
+        page->show();
+        QCoro::waitFor(c->refrescarDbAdmin());
+    }
+    QTabBar *tabs() const { return page->tabBar(); }
+    void showTab(const QString &title) {
+        for (int i = 0; i < tabs()->count(); ++i)
+            if (tabs()->tabText(i) == title)
+                tabs()->setCurrentIndex(i);
+    }
+    template <typename T> T *get(const QString &name) const { return named<T>(page.get(), name); }
+    void type(const QString &name, const QString &text) {
+        QLineEdit *e = get<QLineEdit>(name);
+        e->clear();
+        QTest::keyClicks(e, text);
+    }
+    void clickRow(InventarioTablaView *t, int row) {
+        const QRect r = t->visualRect(t->model()->index(row, 0));
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    int rowOf(InventarioTablaView *t, const QString &text) const {
+        for (int i = 0; i < t->model()->rowCount(); ++i)
+            if (t->model()->index(i, 0).data().toString() == text)
+                return i;
+        return -1;
+    }
+};
+
+} // namespace
+
+class TestInventarioPage : public QObject {
+    Q_OBJECT
+private slots:
+    void tabsByRole() {
+        Fixture admin;
+        QStringList titles;
+        for (int i = 0; i < admin.tabs()->count(); ++i)
+            titles << admin.tabs()->tabText(i);
+        QCOMPARE(titles, (QStringList{QStringLiteral("Inventario"), QStringLiteral("Platos y precios"), QStringLiteral("Mesas"),
+                                      QStringLiteral("Meseros"), QStringLiteral("Ventas")}));
+        QVERIFY(admin.page->findChild<QWidget *>(QStringLiteral("meserosPage")));
+        Fixture cocina(4);
+        QCOMPARE(cocina.tabs()->count(), 1);
+        QCOMPARE(cocina.tabs()->tabText(0), QStringLiteral("Inventario"));
+        // The kitchen reads the stock: no form, no recipe editor, no selection.
+        QVERIFY(!cocina.page->findChild<QWidget *>(QStringLiteral("productosForm")));
+        QVERIFY(!cocina.page->findChild<QWidget *>(QStringLiteral("recetasPanel")));
+        auto *stock = cocina.get<InventarioTablaView>(QStringLiteral("productosTable"));
+        QTRY_VERIFY(stock->model()->rowCount() > 0);
+        cocina.clickRow(stock, 0);
+        QVERIFY(stock->selectionModel()->selectedRows().isEmpty());
+        QVERIFY(!cocina.c->productos()->seleccion);
+    }
+
+    void dishThroughTheForm() {
+        Fixture f;
+        f.showTab(QStringLiteral("Platos y precios"));
+        auto *modificar = f.get<QPushButton>(QStringLiteral("platoModificar"));
+        QVERIFY(!modificar->isEnabled());
+        f.type(QStringLiteral("platoNombre"), QStringLiteral("Jugo de lulo en leche"));
+        f.type(QStringLiteral("platoPrecio"), QStringLiteral("8500"));
+        f.type(QStringLiteral("platoCategoria"), QStringLiteral("Bebidas"));
+        QTest::mouseClick(f.get<QPushButton>(QStringLiteral("platoAgregar")), Qt::LeftButton);
+        auto *t = f.get<InventarioTablaView>(QStringLiteral("platosTable"));
+        QTRY_VERIFY(f.rowOf(t, QStringLiteral("Jugo de lulo en leche")) >= 0);
+        QVERIFY(f.get<QLineEdit>(QStringLiteral("platoNombre"))->text().isEmpty());
+        // Selecting the row fills the form and enables "Modificar".
+        f.clickRow(t, f.rowOf(t, QStringLiteral("Jugo de lulo en leche")));
+        QCOMPARE(f.get<QLineEdit>(QStringLiteral("platoPrecio"))->text(), QStringLiteral("8500"));
+        QVERIFY(modificar->isEnabled());
+        QTest::mouseClick(f.get<QPushButton>(QStringLiteral("platoQuitar")), Qt::LeftButton);
+        QTRY_COMPARE(f.rowOf(t, QStringLiteral("Jugo de lulo en leche")), -1);
+    }
+
+    void tableRename() {
+        Fixture f;
+        f.showTab(QStringLiteral("Mesas"));
+        auto *t = f.get<InventarioTablaView>(QStringLiteral("mesasTable"));
+        const QString viejo = t->model()->index(0, 0).data().toString();
+        QVERIFY(!viejo.isEmpty());
+        f.clickRow(t, 0);
+        QCOMPARE(f.get<QLineEdit>(QStringLiteral("mesaNombre"))->text(), viejo);
+        f.type(QStringLiteral("mesaNombre"), QStringLiteral("Terraza Norte"));
+        QTest::mouseClick(f.get<QPushButton>(QStringLiteral("mesaModificar")), Qt::LeftButton);
+        QTRY_VERIFY(f.server.data().mesas.contains(QStringLiteral("Terraza Norte")));
+        QVERIFY(!f.server.data().mesas.contains(viejo));
+        QTRY_VERIFY(f.rowOf(t, QStringLiteral("Terraza Norte")) >= 0);
+    }
+
+    void errorBanner() {
+        Fixture f;
+        DevServer::Fault fault;
+        fault.status = 500;
+        fault.body = "base de datos caida";
+        for (auto service : {DevServer::Business, DevServer::Local}) {
+            f.server.setFault(service, QStringLiteral("/db_admin/platos"), fault);
+            f.server.setFault(service, QStringLiteral("/platos"), fault);
+        }
+        QCoro::waitFor(f.data.cargarPlatosAdmin());
+        f.showTab(QStringLiteral("Platos y precios"));
+        const auto labels = f.page->findChildren<QLabel *>(QStringLiteral("inventarioErrorText"));
+        QCOMPARE(labels.size(), 4);
+        for (QLabel *l : labels)
+            QCOMPARE(l->text(), QStringLiteral("Servidor 500 en /platos: base de datos caida"));
+        QVERIFY(f.get<QLabel>(QStringLiteral("platosEmpty"))->isVisible());
+    }
+
+    void renders_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("tab");
+        QTest::newRow("light wide inventario") << false << 1280 << "Inventario";
+        QTest::newRow("dark wide platos") << true << 1280 << "Platos y precios";
+        QTest::newRow("light narrow mesas") << false << 420 << "Mesas";
+        QTest::newRow("dark narrow inventario") << true << 420 << "Inventario";
+    }
+    void renders() {
+        QFETCH(bool, dark);
+        QFETCH(int, width);
+        QFETCH(QString, tab);
+        OrvaneVisuals::followThemeState();
+        ThemeState::current().setDark(dark);
+        Fixture f;
+        f.page->resize(width, width > 700 ? 900 : 1400);
+        f.showTab(tab);
+        QTest::qWait(600); // entrances
+        const QImage image = f.page->grab().toImage();
+        QCOMPARE(image.width(), width * int(image.devicePixelRatio()));
+        const QString dir = QDir::temp().filePath(QStringLiteral("orvane-inventario"));
+        QDir().mkpath(dir);
+        QVERIFY(image.save(QStringLiteral("%1/inventario-%2-%3-%4.png")
+                               .arg(dir, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                               .arg(width)
+                               .arg(f.tabs()->currentIndex())));
+        ThemeState::current().setDark(false);
+    }
+};
+
+QTEST_MAIN(TestInventarioPage)
+#include "test_inventario_page.moc"
