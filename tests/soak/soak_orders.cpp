@@ -73,6 +73,7 @@ int main(int argc, char **argv) {
     int firstTryConfirmed = 0;
     int resends = 0;
     int unconfirmed = 0;
+    int destroyedBeforeRequest = 0;
     QElapsedTimer clock;
     clock.start();
     auto controller = nuevoControlador(server);
@@ -116,7 +117,9 @@ int main(int argc, char **argv) {
         if (kind == ControladorDestruido) {
             const int before = requestsTo(server, path);
             (void)controller->enviarPedido();
-            QTest::qWaitFor([&] { return requestsTo(server, path) > before; }, 10000);
+            // Destroyed once the request reached a server (or after 10 s without it).
+            if (!QTest::qWaitFor([&] { return requestsTo(server, path) > before; }, 10000))
+                ++destroyedBeforeRequest;
             controller.reset();
         } else {
             QCoro::waitFor(controller->enviarPedido());
@@ -159,6 +162,7 @@ int main(int argc, char **argv) {
     std::printf("orders sent          %d\n", orders);
     for (int k = 0; k < kKinds; ++k)
         std::printf("  fault %-30s %d\n", kNames[k], faults[k]);
+    std::printf("destroyed before its request reached a server %d\n", destroyedBeforeRequest);
     std::printf("confirmed first try  %d\n", firstTryConfirmed);
     std::printf("resends              %d\n", resends);
     std::printf("never confirmed      %d\n", unconfirmed);
