@@ -35,6 +35,24 @@ bool isDropped(const QString &type) {
 }
 } // namespace
 
+namespace realtime::detail {
+IncomingMessage readMessage(const QString &message) {
+    IncomingMessage out;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(message.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return out;
+    out.event = doc.object();
+
+    bool ok = false;
+    const qint64 id = json::readString(out.event.value(QStringLiteral("id"))).toLongLong(&ok);
+    if (ok)
+        out.id = id;
+    out.deliver = !isDropped(json::readString(out.event.value(QStringLiteral("type"))));
+    return out;
+}
+} // namespace realtime::detail
+
 OrvaneRealtimeClient::OrvaneRealtimeClient(const QUrl &baseAddress, Handler handler, QObject *parent)
     : QObject(parent),
       m_baseAddress(baseAddress.isEmpty() ? InstallationSettings::current().businessBase : baseAddress),
@@ -160,24 +178,11 @@ std::chrono::milliseconds OrvaneRealtimeClient::pauseFor(int attempt) const {
 }
 
 void OrvaneRealtimeClient::handleMessage(const QString &message) {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(message.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return;
-    const QJsonObject event = doc.object();
-
-    // Whole numbers only, as the server writes them or as decimal text: 12.5, 1e300 and "12abc"
-    // leave the last id alone.
-    bool ok = false;
-    const qint64 id = json::readString(event.value(QStringLiteral("id"))).toLongLong(&ok);
-    if (ok && id > m_lastEventId)
-        m_lastEventId = id;
-
-    const QString type = json::readString(event.value(QStringLiteral("type")));
-    if (isDropped(type))
-        return;
-    if (m_handler)
-        m_handler(event);
+    const realtime::detail::IncomingMessage incoming = realtime::detail::readMessage(message);
+    if (incoming.id && *incoming.id > m_lastEventId)
+        m_lastEventId = *incoming.id;
+    if (incoming.deliver && m_handler)
+        m_handler(incoming.event);
 }
 
 void OrvaneRealtimeClient::scheduleReconnect() {

@@ -8,8 +8,23 @@
 #include <QCoroTask>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QWebSocket;
+
+namespace realtime::detail {
+// One text frame from the server as the client reads it.
+struct IncomingMessage {
+    // Whole ids only, as the server writes them or as decimal text (12.5, 1e300, "12abc": none).
+    std::optional<qint64> id;
+    // The frame is an event for the owner's handler (a JSON object that is not a ping, the
+    // greeting or an authentication error).
+    bool deliver = false;
+    QJsonObject event;
+};
+// Anything that is not a JSON object gives no id and nothing to deliver.
+IncomingMessage readMessage(const QString &message);
+} // namespace realtime::detail
 
 // Keeps one websocket open to the server the access layer last used and hands every change notice
 // to its owner's handler. It reconnects by itself after 1, 2, 4, 8, 16, then 32 pauses and resumes

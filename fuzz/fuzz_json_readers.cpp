@@ -1,0 +1,38 @@
+// The lenient readers over every value of any JSON document.
+#include "fuzz_support.h"
+
+#include "common/json_readers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+void readAll(const QJsonValue &value) {
+    (void)json::readInt(value);
+    (void)json::readIntAdmin(value);
+    (void)json::readString(value);
+    (void)json::toDouble(value);
+    (void)json::isIntegral(value);
+    const QList<QJsonObject> objects = json::mapList(value);
+    FUZZ_CHECK(value.isArray() || objects.isEmpty());
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const QByteArray raw = fuzz::bytes(data, size);
+    (void)json::safeJsonMap(raw);
+    // The input as one element of a list, so bare numbers and texts reach the readers too.
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + raw + "]");
+    const QJsonArray list = doc.array();
+    for (const QJsonValue &value : list) {
+        readAll(value);
+        if (value.isArray())
+            for (const QJsonValue &inner : value.toArray())
+                readAll(inner);
+        if (value.isObject())
+            for (const QJsonValue &inner : value.toObject())
+                readAll(inner);
+    }
+    return 0;
+}
