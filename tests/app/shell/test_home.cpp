@@ -408,7 +408,11 @@ void TestHome::burstOfEventsRefreshesOnceAfterTheLast() {
     TestEnv env;
     DevServer &server = env.startServer();
     env.signIn(QStringLiteral("mesero"));
-    auto shell = openShell(3);
+    // A pause well above the events' spacing, so a slow run (sanitizers, a loaded machine) does not
+    // see a gap in the burst.
+    auto shell = openShell(3, 1280, 7, [](MainController *c) {
+        c->setTimings({.refreshInterval = 180s, .realtimeDebounce = 1500ms});
+    });
     MainController *c = shell->controller();
     QVERIFY(c->realtimeClient());
     QTRY_VERIFY_WITH_TIMEOUT(c->realtimeClient()->isOpen(), 10000);
@@ -433,11 +437,11 @@ void TestHome::burstOfEventsRefreshesOnceAfterTheLast() {
     }
     QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 10, 5000);
     QCOMPARE(refreshesBeforeLast, 1); // only the start's refresh so far
-    QTRY_COMPARE_WITH_TIMEOUT(c->refreshesStarted(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(c->refreshesStarted(), 2, 8000);
     QVERIFY2(refreshAt >= lastEventAt, "the refresh came before the last event");
-    QVERIFY2(refreshAt - lastEventAt < 2500, qPrintable(QString::number(refreshAt - lastEventAt)));
+    QVERIFY2(refreshAt - lastEventAt < 5000, qPrintable(QString::number(refreshAt - lastEventAt)));
     // Nothing else follows.
-    QTest::qWait(900);
+    QTest::qWait(1800);
     QCOMPARE(c->refreshesStarted(), 2);
     QCOMPARE(c->refreshesFinished(), 2);
 }

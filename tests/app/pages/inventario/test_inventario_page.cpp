@@ -51,6 +51,9 @@ struct Fixture {
         for (int i = 0; i < tabs()->count(); ++i)
             if (tabs()->tabText(i) == title)
                 tabs()->setCurrentIndex(i);
+        // A tab's panels settle their padding over a short animation; clicks are delivered where a
+        // user would see the controls, so they wait for it to end.
+        QTest::qWait(600);
     }
     template <typename T> T *get(const QString &name) const { return named<T>(page.get(), name); }
     void type(const QString &name, const QString &text) {
