@@ -196,8 +196,13 @@ QCoro::Task<> ComandasController::consultarPrintJobs() {
     query.addQueryItem(QStringLiteral("destino"), kCocina);
     const secure_http::Result result =
         co_await secure_http::get(api::join(context().businessBase, QLatin1String(api::kPrintJobs), query));
-    if (!self || isDisposed())
+    if (!self)
         co_return;
+    if (isDisposed()) {
+        // A query still out when the page went is over: nothing is loading any more.
+        m_loading = false;
+        co_return;
+    }
 
     if (!result.ok) {
         qDebug().noquote() << "Error consultando comandas: " + result.error;
