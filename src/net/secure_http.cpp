@@ -289,6 +289,8 @@ QCoro::Task<> runScan(std::shared_ptr<ScanRace> race, Scanner scanner) {
 
 } // namespace
 
+QIODevice *oneShotBody(QByteArray data, QObject *parent) { return new OneShotBody(std::move(data), parent); }
+
 QNetworkAccessManager &network() {
     // Lives as long as the process: every request shares its connections.
     static QNetworkAccessManager *nam = new QNetworkAccessManager;

@@ -1,5 +1,7 @@
 #pragma once
 
+class QIODevice;
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -57,6 +59,11 @@ QCoro::Task<QStringList> discoverAvailableLocalApiBaseUrls();
 
 // The process's one network client.
 QNetworkAccessManager &network();
+
+// A request body that can be read once only: Qt then fails a request whose connection closed
+// before the answer instead of silently sending it again. For callers that talk to the network
+// directly and must never repeat a write.
+QIODevice *oneShotBody(QByteArray data, QObject *parent = nullptr);
 
 // Settings keys owned by the access layer.
 inline constexpr auto kLocalApiEnabled = "orvane_local_api_enabled";

@@ -3,6 +3,7 @@
 #include "app/start/login.h"
 #include "common/json_readers.h"
 #include "net/api.h"
+#include "net/secure_http.h"
 
 #include <QCoroSignal>
 #include <QIODevice>
@@ -27,32 +28,6 @@ std::chrono::milliseconds &timeoutSetting() {
 // These replies are a few hundred bytes; a server sending more is not the account service.
 constexpr qint64 kMaxReplyBytes = 1024 * 1024;
 
-// The request body, readable once. Qt quietly sends a request again when its connection closes
-// before the answer; a registration the service may already have stored must not go twice, and
-// with a body that cannot rewind Qt fails the request instead.
-class CuerpoUnico : public QIODevice {
-public:
-    explicit CuerpoUnico(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-    bool reset() override { return false; }
-    qint64 bytesAvailable() const override { return m_data.size() - m_leido + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char *out, qint64 max) override {
-        const qint64 n = qMin(max, qint64(m_data.size()) - m_leido);
-        if (n <= 0)
-            return -1;
-        memcpy(out, m_data.constData() + m_leido, size_t(n));
-        m_leido += n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray m_data;
-    qint64 m_leido = 0;
-};
-
 } // namespace
 
 std::chrono::milliseconds requestTimeout() { return timeoutSetting(); }
@@ -63,7 +38,7 @@ QCoro::Task<Respuesta> postDirecto(QUrl url, QByteArray body, std::chrono::milli
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
     request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    auto *cuerpo = new CuerpoUnico(std::move(body));
+    auto *cuerpo = secure_http::oneShotBody(std::move(body));
     QPointer<QNetworkReply> reply = secure_http::network().post(request, cuerpo);
     cuerpo->setParent(reply);
     struct Estado {
