@@ -34,6 +34,12 @@ Scanner &currentScanner() {
 
 SettingsStore &store() { return SettingsStore::instance(); }
 
+// Bumped by abandonInFlight(); a request started under an older value stops at its next step.
+quint64 &generation() {
+    static quint64 value = 0;
+    return value;
+}
+
 // Every write syncs the settings file to disk (tens of milliseconds); the remembered base rarely
 // changes, so an unchanged one is not written again.
 void remember(const QString &base) {
@@ -190,10 +196,13 @@ struct Progress {
 QCoro::Task<std::optional<Result>> tryList(QList<QUrl> list, QUrl requested, SendOperation send, bool replayable,
                                            std::shared_ptr<Progress> progress) {
     const Limits lim = currentLimits();
+    const quint64 started = generation();
     for (const QUrl &candidate : std::as_const(list)) {
         for (int n = 0; n < lim.attemptsPerCandidate; ++n) {
             if (n > 0)
                 co_await QCoro::sleepFor(lim.retryPause);
+            if (generation() != started)
+                co_return Result{false, {}, kRequestFailed};
             const Attempt a = co_await attemptOnce(send, candidate, lim.attemptTimeout, lim.maxReplyBytes);
             // The server did answer; asking another one for the same oversized reply helps nobody.
             if (a.tooLarge)
@@ -214,7 +223,7 @@ QCoro::Task<std::optional<Result>> tryList(QList<QUrl> list, QUrl requested, Sen
             }
             if (status == 404 && fullText(candidate) != fullText(requested))
                 break; // this substitute lacks the path
-            if (canRememberBase(candidate))
+            if (canRememberBase(candidate) && generation() == started)
                 remember(baseOf(candidate));
             co_return Result{true, a.response, {}};
         }
@@ -331,6 +340,8 @@ void setLimits(const Limits &limits) { currentLimits() = limits; }
 
 void setScanner(Scanner scanner) { currentScanner() = std::move(scanner); }
 void resetScanner() { currentScanner() = nullptr; }
+
+void abandonInFlight() { ++generation(); }
 
 bool isReplayable(const QByteArray &method, const QUrl &url) {
     if (method.toUpper() != "POST")
@@ -481,8 +492,11 @@ QList<QUrl> candidateUris(const QUrl &address) {
 
 QCoro::Task<Result> sendWithRetry(QUrl address, SendOperation send, bool replayable) {
     auto progress = std::make_shared<Progress>();
+    const quint64 started = generation();
     if (auto result = co_await tryList(candidateUris(address), address, send, replayable, progress))
         co_return *result;
+    if (generation() != started)
+        co_return Result{false, {}, kRequestFailed};
 
     const std::optional<QString> path = localPathFor(address);
     const QStringList bases = co_await discoveredLocalBases(false);
@@ -499,6 +513,7 @@ QCoro::Task<Result> sendWithRetry(QUrl address, SendOperation send, bool replaya
 
 QCoro::Task<QStringList> discoveredLocalBases(bool force) {
     const Limits lim = currentLimits();
+    const quint64 startedAt = generation();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 last = store().getInt(QString::fromLatin1(kLanDiscoveryLastRun), 0);
     // A stamp in the future (a clock that ran ahead and was corrected) counts as expired: it
@@ -520,6 +535,8 @@ QCoro::Task<QStringList> discoveredLocalBases(bool force) {
     runScan(race, scanner);
     co_await qCoro(timer).waitForTimeout();
     delete timer;
+    if (generation() != startedAt)
+        co_return QStringList();
     const QStringList found = race->result.value_or(QStringList());
 
     QStringList bases;

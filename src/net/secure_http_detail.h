@@ -26,6 +26,11 @@ using Scanner = std::function<QCoro::Task<QStringList>()>;
 void setScanner(Scanner scanner);
 void resetScanner();
 
+// Requests still retrying stop at their next step: no further candidate, no scan, no remembered
+// base. Tests call it between cases, so a request left over from one cannot reach the next one's
+// servers or settings.
+void abandonInFlight();
+
 // Performs one fixed request (method, body, headers) on whatever address it is given.
 using SendOperation = std::function<QNetworkReply *(const QUrl &url)>;
 

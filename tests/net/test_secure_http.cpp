@@ -277,6 +277,30 @@ private slots:
         QCOMPARE(server.requests(DevServer::Local, path).size(), 0);
     }
 
+    // A request still retrying when its servers are replaced (a test case ending, a reconfigured
+    // installation) must not scan for, reach or remember the new ones once abandoned.
+    void abandonedRequestReachesNothingNew() {
+        TestEnv env;
+        DevServer &old = env.startServer();
+        old.setDown(DevServer::Business, true);
+        old.setDown(DevServer::Local, true);
+        shd::Limits slow = shd::limits();
+        slow.retryPause = 300ms;
+        shd::setLimits(slow);
+        auto pending = sh::get(old.url(DevServer::Business, QStringLiteral("/mesas")));
+
+        shd::abandonInFlight();
+        DevServer fresh(DevServer::testOptions());
+        QString error;
+        QVERIFY2(fresh.start(&error), qPrintable(error));
+        InstallationSettings::setCurrent(TestEnv::installationFor(&fresh));
+        const sh::Result r = QCoro::waitFor(std::move(pending));
+        QVERIFY(!r.ok);
+        QTest::qWait(100);
+        QCOMPARE(fresh.requests().size(), 0);
+        QVERIFY(store().getString(QString::fromLatin1(sh::kActiveApiBaseUrl)).isEmpty());
+    }
+
     void nothingReachable() {
         TestEnv env; // every base points at closed loopback ports
         const sh::Result r = QCoro::waitFor(sh::get(QUrl(QStringLiteral("http://127.0.0.2:9/mesas"))));

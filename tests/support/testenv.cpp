@@ -18,6 +18,9 @@ TestEnv::TestEnv() {
 }
 
 TestEnv::~TestEnv() {
+    // A request still retrying (a page's load against a server a case took down) would otherwise
+    // scan for, find and remember the next case's local server.
+    secure_http::detail::abandonInFlight();
     SettingsStore::instance().clear();
     // The development server listens on fixed loopback ports: a pooled connection whose closing
     // the client has not yet read would take the next test's first request, and a POST on it
