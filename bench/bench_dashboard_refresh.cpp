@@ -9,6 +9,7 @@
 #include "common/installation_settings.h"
 #include "common/session.h"
 #include "common/settings_store.h"
+#include "big_restaurant.h"
 #include "devserver/devserver.h"
 
 #include <QApplication>
@@ -32,52 +33,9 @@ qint64 threadCpuNs() {
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// The server and its big restaurant, living on its own thread.
-class ServerThread : public QThread {
-public:
-    DevServer::Options options = DevServer::testOptions();
-    QString token;
-    QUrl account;
-    QUrl business;
-    QSemaphore ready;
-
-protected:
-    void run() override {
-        DevServer server(options);
-        DemoData &d = server.data();
-        QJsonArray ventas;
-        const QDate start = QDate::currentDate().addDays(-400);
-        for (int i = 0; i < 10000; ++i) {
-            const QString fecha = start.addDays(i / 25).toString(Qt::ISODate) + QStringLiteral(" %1:15:00").arg(11 + i % 11);
-            const double subtotal = 24000 + (i * 7919) % 90000;
-            ventas.append(QJsonObject{{"id", i + 1}, {"mesa", QStringLiteral("Mesa %1").arg(i % 15 + 1)},
-                                      {"titular", QStringLiteral("Cliente %1").arg(i)},
-                                      {"mesero", i % 2 ? "Mateo Mesero" : "Marta Mesera"},
-                                      {"items", QJsonArray{QJsonObject{{"nombre", "Bandeja paisa"}, {"cantidad", 1 + i % 3},
-                                                                       {"total", 32000}}}},
-                                      {"subtotal", subtotal}, {"total", subtotal * 1.08}, {"fecha", fecha},
-                                      {"created_at", fecha}});
-        }
-        d.ventas = ventas;
-        QJsonArray inventario;
-        for (int i = 0; i < 2000; ++i)
-            inventario.append(QJsonObject{{"id", i + 1}, {"nombre", QStringLiteral("Producto %1").arg(i + 1)},
-                                          {"cantidad", (i * 37) % 60}, {"unidad", "kg"}, {"stock_minimo", 10},
-                                          {"costo_unitario", 1000 + i}});
-        d.inventario = inventario;
-        if (!server.start())
-            qFatal("development server did not start");
-        token = server.createSession(1);
-        account = server.baseUrl(DevServer::Account);
-        business = server.baseUrl(DevServer::Business);
-        ready.release();
-        exec();
-    }
-};
-
 struct World {
     QTemporaryDir dir;
-    ServerThread server;
+    BigRestaurantServer server{BigRestaurant{}};
     std::unique_ptr<RestaurantData> data;
     std::unique_ptr<InicioController> controller;
     std::unique_ptr<InicioPage> page;

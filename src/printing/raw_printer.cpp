@@ -109,6 +109,9 @@ QCoro::Task<RawPrintResult> printRawTcp(QByteArray bytes, QString target, std::c
         co_return RawPrintResult{message};
     }
 
+    // The status queries follow the document at once; held back by Nagle's algorithm until the
+    // printer acknowledges the document, each would wait out its delayed acknowledgement.
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (socket.write(bytes) != bytes.size()) {
         const QString message = networkError(socket, where, target, false);
         socket.abort();

@@ -230,14 +230,6 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
                rect.height() + ext.top() + ext.bottom())
             .toAlignedRect();
 
-    // The shadows of a box of this size, ready to blit: one unscaled draw per repaint.
-    const QSizeF exact(std::round(rect.width()), std::round(rect.height()));
-    const QByteArray sizedKey = keyOf('z', exact, radius, list, dpr);
-    if (QPixmap *hit = cache().object(sizedKey)) {
-        painter.drawPixmap(target.topLeft(), *hit);
-        return;
-    }
-
     // How far from each box edge the layers still vary.
     qreal mx = radius, my = radius;
     for (const BoxShadow &s : list) {
@@ -249,26 +241,39 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
     mx = std::ceil(mx) + 1;
     my = std::ceil(my) + 1;
 
-    QPixmap sized;
-    if (rect.width() >= 2 * mx + 2 && rect.height() >= 2 * my + 2) {
-        // Large boxes stretch one blurred box of the smallest flat size: no blur per size.
+    const bool large = rect.width() >= 2 * mx + 2 && rect.height() >= 2 * my + 2;
+    const QMargins slices(int(ext.left() + mx), int(ext.top() + my), int(ext.right() + mx), int(ext.bottom() + my));
+    // Large boxes stretch one blurred box of the smallest flat size: no blur per size.
+    const auto slice = [&] {
         const QSizeF box(2 * mx + 2, 2 * my + 2);
         const QByteArray sliceKey = keyOf('s', box, radius, list, dpr);
-        QPixmap source;
-        if (QPixmap *hit = cache().object(sliceKey)) {
-            source = *hit;
-        } else {
-            source = renderShadows(box, radius, list, ext, dpr);
-            insert(sliceKey, source);
-        }
+        if (QPixmap *hit = cache().object(sliceKey))
+            return *hit;
+        const QPixmap source = renderShadows(box, radius, list, ext, dpr);
+        insert(sliceKey, source);
+        return source;
+    };
+    // Unscaled, the slices go straight onto the target: no box-sized copy is held per panel size
+    // (megabytes each for page panels, most of it one flat colour). A scaled painter (a card
+    // lifting) gets one whole image instead, so that no seam shows between slices.
+    if (large && painter.transform().type() <= QTransform::TxTranslate) {
+        drawNineSlice(painter, target, slice(), slices, dpr);
+        return;
+    }
+
+    const QSizeF exact(std::round(rect.width()), std::round(rect.height()));
+    const QByteArray sizedKey = keyOf('z', exact, radius, list, dpr);
+    if (QPixmap *hit = cache().object(sizedKey)) {
+        painter.drawPixmap(target.topLeft(), *hit);
+        return;
+    }
+    QPixmap sized;
+    if (large) {
         sized = QPixmap(target.size() * dpr);
         sized.setDevicePixelRatio(dpr);
         sized.fill(Qt::transparent);
         QPainter p(&sized);
-        drawNineSlice(p, QRect(QPoint(0, 0), target.size()), source,
-                      QMargins(int(ext.left() + mx), int(ext.top() + my), int(ext.right() + mx),
-                               int(ext.bottom() + my)),
-                      dpr);
+        drawNineSlice(p, QRect(QPoint(0, 0), target.size()), slice(), slices, dpr);
     } else {
         sized = renderShadows(exact, radius, list, ext, dpr);
     }

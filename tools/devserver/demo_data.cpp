@@ -23,17 +23,19 @@ DemoData DemoData::seed() {
         d.mesas << QStringLiteral("Mesa %1").arg(i);
     d.mesas << QStringLiteral("Barra") << QStringLiteral("Terraza 1") << QStringLiteral("Terraza 2");
 
+    // Food is "Comida", the kitchen's default category, so that a waiter's order reaches the kitchen
+    // printer without setting the kitchen up first; desserts show a category the cook may add.
     struct P { const char *nombre; double precio; const char *categoria; bool disponible; };
     const P platos[] = {
-        {"Bandeja paisa", 32000, "Platos fuertes", true},
-        {"Ajiaco santafereño", 28000, "Sopas", true},
-        {"Sancocho de gallina", 26000, "Sopas", true},
-        {"Churrasco", 42000, "Platos fuertes", true},
-        {"Mojarra frita", 36000, "Platos fuertes", true},
-        {"Arroz con pollo", 24000, "Platos fuertes", true},
-        {"Empanadas (3)", 9000, "Entradas", true},
-        {"Patacones con hogao", 12000, "Entradas", true},
-        {"Arepa de choclo", 8000, "Entradas", true},
+        {"Bandeja paisa", 32000, "Comida", true},
+        {"Ajiaco santafereño", 28000, "Comida", true},
+        {"Sancocho de gallina", 26000, "Comida", true},
+        {"Churrasco", 42000, "Comida", true},
+        {"Mojarra frita", 36000, "Comida", true},
+        {"Arroz con pollo", 24000, "Comida", true},
+        {"Empanadas (3)", 9000, "Comida", true},
+        {"Patacones con hogao", 12000, "Comida", true},
+        {"Arepa de choclo", 8000, "Comida", true},
         {"Limonada de coco", 9500, "Bebidas", true},
         {"Jugo de lulo", 7000, "Bebidas", true},
         {"Piña colada", 14000, "Bebidas", true},
@@ -244,7 +246,7 @@ void DemoData::tomarPedido(const QString &requestId, const QString &mesa, const 
                                 {QStringLiteral("titular"), titular},
                                 {QStringLiteral("comentario"), comentario},
                                 {QStringLiteral("items"), comanda}},
-                    false);
+                    autorizarComandas);
 }
 
 bool DemoData::disminuirPedido(const QString &mesa, const QString &nombre) {

@@ -61,6 +61,8 @@ struct DemoData {
     // printer may take it), "en_impresion" (claimed by one client), "impreso" (done).
     // Queues a job with the next id and returns that id.
     qint64 encolarPrintJob(const QString &destino, const QJsonObject &payload, bool autorizado = true);
+    // A kitchen that authorizes every comanda at once (benchmarks of the order-to-ticket path).
+    bool autorizarComandas = false;
     // Index of job `id` in printJobs, or -1.
     qsizetype printJobIndex(qint64 id) const;
     // The jobs a listing shows: with `estado`, those in that state ("pendiente": only the printable

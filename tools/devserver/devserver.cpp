@@ -3,6 +3,7 @@
 #include "devserver/routes.h"
 
 #include <QAbstractHttpServer>
+#include <QElapsedTimer>
 #include <QHttpServerRequest>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -25,6 +26,9 @@ public:
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override {
+        // Replies and event frames leave at once: with Nagle's algorithm a second small write (two
+        // events in a row) waits for the client's delayed acknowledgement, up to 40 ms here.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // Upgrades to the event socket are completed by the base class when nothing is written.
         if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
             return request.url().path() == QLatin1String("/ws/events") && m_service != DevServer::Account;
@@ -303,7 +307,10 @@ void DevServer::handle(Service service, Request request, QTcpSocket *socket) {
 
     Fault fault;
     if (!takeFault(service, request.path, request.method, &fault)) {
+        QElapsedTimer work;
+        work.start();
         writeReply(socket, dispatch(request));
+        m_workNs += work.nsecsElapsed();
         return;
     }
     QPointer<QTcpSocket> guard(socket);

@@ -114,6 +114,9 @@ public:
     QList<Request> requests() const { return m_log; }
     QList<Request> requests(Service service, const QString &path) const;
     void clearLog() { m_log.clear(); }
+    // Time spent answering fault-free requests (routing, the demo data, writing the reply), so
+    // figures taken against this server can leave its own work out.
+    qint64 workNs() const { return m_workNs; }
 
     // Realtime events: appended with the next id and pushed to every open socket.
     qint64 emitEvent(const QString &type, const QJsonObject &extra = {});
@@ -162,6 +165,7 @@ private:
     QList<RouteEntry> m_routes;
     QHash<QString, Fault> m_faults; // key: service number + " " + method + " " + path
     QList<Request> m_log;
+    qint64 m_workNs = 0;
     QJsonArray m_events;
     qint64 m_nextEventId = 1;
     QHash<QString, int> m_sessions; // token -> user id

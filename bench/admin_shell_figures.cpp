@@ -1,0 +1,251 @@
+// The administrator's shell against a large restaurant: 2,000 dishes, 10,000 accounts closed today
+// and 2,000 inventory products. The development server runs in a child process (this same program
+// with --serve), so neither its work nor its memory counts against the client. Run on demand:
+//   admin_shell_figures [rounds=1]
+// Offscreen at 1280x800, it opens the shell, waits for the first dashboard load, then visits every
+// tab of the administrator: opens it, lets it load, scrolls its longest list from top to bottom a
+// step per 16 ms frame; then runs full dashboard refreshes. A 4 ms timer ticks on the interface
+// thread throughout; per phase it prints the longest gap between two ticks (the longest stall of
+// the event loop) and the interface thread's CPU time inside that gap. At the end: the process's
+// peak resident memory (VmHWM) and its resident memory then.
+#include "app/shell/main_controller.h"
+#include "app/shell/main_view.h"
+#include "app/shell/print_monitor_service.h"
+#include "app/shell/restaurant_data.h"
+#include "big_restaurant.h"
+#include "common/installation_settings.h"
+#include "common/session.h"
+#include "common/settings_store.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkProxy>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <malloc.h>
+#include <memory>
+
+namespace {
+
+qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// kB of a /proc/self/status field.
+qint64 statusKb(const char *field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+double residentMiB() {
+    if (qEnvironmentVariableIsSet("TRIM"))
+        malloc_trim(0);
+    return statusKb("VmRSS:") / 1024.0;
+}
+
+// The longest gap between ticks of a 4 ms timer, and the thread's CPU inside it.
+class StallWatch : public QObject {
+public:
+    StallWatch() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(4);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            const qint64 cpu = threadCpuNs();
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_longestCpu = cpu - m_lastCpu;
+            }
+            m_last = now;
+            m_lastCpu = cpu;
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    void reset() {
+        m_last = m_clock.nsecsElapsed();
+        m_lastCpu = threadCpuNs();
+        m_longest = 0;
+        m_longestCpu = 0;
+    }
+    double longestMs() const { return m_longest / 1e6; }
+    double longestCpuMs() const { return m_longestCpu / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0, m_lastCpu = 0, m_longest = 0, m_longestCpu = 0;
+};
+
+void spin(qint64 ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool spinUntil(const std::function<bool()> &done, qint64 limitMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// The visible scroll area with the most to scroll, or null.
+QAbstractScrollArea *longestList(QWidget *page) {
+    QAbstractScrollArea *best = nullptr;
+    if (!page)
+        return nullptr;
+    for (QAbstractScrollArea *a : page->findChildren<QAbstractScrollArea *>())
+        if (a->isVisible() && (!best || a->verticalScrollBar()->maximum() > best->verticalScrollBar()->maximum()))
+            best = a;
+    return best;
+}
+
+// Scrolls from top to bottom, about three lines a frame; returns the frames it took.
+int scrollThrough(QAbstractScrollArea *area) {
+    if (!area)
+        return 0;
+    QScrollBar *bar = area->verticalScrollBar();
+    bar->setValue(0);
+    const int step = std::max(bar->singleStep() * 3, 24);
+    int frames = 0;
+    while (bar->value() < bar->maximum() && frames < 1500) {
+        bar->setValue(bar->value() + step);
+        spin(16);
+        ++frames;
+    }
+    return frames;
+}
+
+struct Row {
+    QString phase;
+    double longestMs;
+    double cpuMs;
+    QString note;
+    double rssMiB = residentMiB(); // resident memory at the end of the phase
+};
+
+int serve() {
+    BigRestaurantServer server({2000, 10000, 1, 2000});
+    server.start();
+    server.ready.acquire();
+    std::printf("READY %s %s %s %s\n", qPrintable(server.account.toString()), qPrintable(server.business.toString()),
+                qPrintable(server.options.localAddress.toString()), qPrintable(server.token));
+    std::fflush(stdout);
+    // Ends with the figures' process: its stdin closes.
+    char c = 0;
+    while (std::fread(&c, 1, 1, stdin) == 1) {
+    }
+    server.quit();
+    server.wait();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--serve") == 0) {
+        QCoreApplication app(argc, argv);
+        return serve();
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 1;
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
+    if (!child.waitForReadyRead(120000))
+        qFatal("the development server did not start");
+    const QList<QByteArray> ready = child.readLine().trimmed().split(' ');
+    if (ready.size() != 5 || ready.at(0) != "READY")
+        qFatal("unexpected answer from the development server");
+
+    QTemporaryDir dir;
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    SettingsStore::instance().open(dir.filePath(QStringLiteral("settings.ini")));
+    SettingsStore::instance().clear();
+    InstallationSettings s;
+    s.accountBase = QUrl(QString::fromLatin1(ready.at(1)));
+    s.businessBase = QUrl(QString::fromLatin1(ready.at(2)));
+    s.localHostName = QString::fromLatin1(ready.at(3));
+    s.subnetScans = false;
+    InstallationSettings::setCurrent(s);
+    session::save({QString::fromLatin1(ready.at(4)), 1, 1, 1});
+    MainController::setPrintMonitorFactory(print_monitor::factory());
+    const qint64 beforeShellKb = statusKb("VmRSS:");
+
+    QList<Row> rows;
+    StallWatch watch;
+    auto shell = std::make_unique<Main>(1, 1);
+    shell->resize(1280, 800);
+    watch.reset();
+    shell->show();
+    MainController *controller = shell->controller();
+    const bool loaded = spinUntil([&] { return controller->refreshesFinished() > 0; }, 60000);
+    spin(500);
+    rows << Row{QStringLiteral("shell opened, first dashboard load"), watch.longestMs(), watch.longestCpuMs(),
+                loaded ? QString() : QStringLiteral("the load did not end within 60 s")};
+
+    for (int round = 0; round < rounds; ++round) {
+        for (const QString &tab : controller->tabNames()) {
+            watch.reset();
+            controller->goToTab(tab);
+            spin(2500);
+            rows << Row{tab + QStringLiteral(": open and load"), watch.longestMs(), watch.longestCpuMs(), {}};
+            watch.reset();
+            QAbstractScrollArea *list = longestList(shell->currentPageWidget());
+            const int max = list ? list->verticalScrollBar()->maximum() : 0;
+            const int frames = scrollThrough(list);
+            if (frames > 0)
+                rows << Row{tab + QStringLiteral(": scroll"), watch.longestMs(), watch.longestCpuMs(),
+                            QStringLiteral("%1 px in %2 frames").arg(max).arg(frames)};
+        }
+        controller->goToTab(QStringLiteral("Inicio"));
+        spin(1000);
+        for (int i = 0; i < 3; ++i) {
+            watch.reset();
+            QCoro::Task<> refresh = controller->data()->cargarTodo();
+            const bool done = spinUntil([&] { return refresh.isReady(); }, 60000);
+            spin(300);
+            rows << Row{QStringLiteral("Inicio: full dashboard refresh"), watch.longestMs(), watch.longestCpuMs(),
+                        done ? QString() : QStringLiteral("did not end within 60 s")};
+        }
+    }
+    const qint64 peakKb = statusKb("VmHWM:");
+    const qint64 nowKb = statusKb("VmRSS:");
+    shell.reset();
+    child.closeWriteChannel();
+    child.waitForFinished(10000);
+
+    std::printf("%-44s %12s %10s %10s  %s\n", "phase", "longest gap", "CPU in it", "resident", "");
+    double worst = 0;
+    for (const Row &r : rows) {
+        worst = std::max(worst, r.longestMs);
+        std::printf("%-44s %9.1f ms %7.1f ms %6.1f MiB  %s\n", qPrintable(r.phase), r.longestMs, r.cpuMs, r.rssMiB,
+                    qPrintable(r.note));
+    }
+    std::printf("\nlongest stall overall: %.1f ms\n", worst);
+    std::printf("resident memory before the shell: %.1f MiB; peak: %.1f MiB; after the visits: %.1f MiB\n",
+                beforeShellKb / 1024.0, peakKb / 1024.0, nowKb / 1024.0);
+    return 0;
+}
