@@ -1,69 +1,108 @@
-// Reliability of the print-job protocol under faults, run on demand:
-//   print_jobs_reliability [jobs=500]
-// Three monitors poll the same two queues (each with its own realtime client) while jobs arrive;
-// one print in five fails (the printer refuses it, before any byte leaves) and one `done` in twenty
-// loses its answer (half of those never reach the server, half are applied and then dropped).
-// Every job must be printed exactly once and end "impreso" on the server. Prints the counts; exit
-// status 1 when a promise was broken.
+// Reliability of the print-job protocol under printer faults, run on demand:
+//   print_jobs_reliability [jobs=500] [printerFaultPercent=20] [doneLostPercent=5] [printLimitMs=40000]
+// Three clients compete for the same queues: two background monitors (each with its own realtime
+// client, both polling "caja" and "cocina") and the cash register's own printer loop (the page's
+// controller, headless, claiming the "caja" jobs). Every print goes through the real transport to a
+// raw network printer on loopback that fails now and then (see FaultyPrinter: refused, reset mid-
+// document, stalled, out of paper), and a share of `done` requests is applied by the server whose
+// answer is then dropped. Every job must end "impreso" with its document printed whole exactly
+// once. `printLimitMs` is the clients' limit on one print (their default unless given); below the
+// printers' stall it has the clients give prints up while the printer still holds them. Prints the
+// counts; exit status 1 when a promise was broken.
+#include "app/pages/caja/caja_controller.h"
+#include "app/shell/event_hub.h"
+#include "common/installation_settings.h"
+#include "net/realtime_io.h"
 #include "print_jobs_world.h"
 #include "printing/print_job_monitor.h"
 
 #include <QJsonDocument>
-#include <QRandomGenerator>
 
 #include <cstdio>
+
+namespace {
+
+// What the clients said about their prints, counted by the words they use.
+struct Said {
+    int refused = 0;     // a connection the printer refused
+    int cutOff = 0;      // the printer closed or reset the connection
+    int paperOut = 0;    // the printer answered "paper out"
+    int timedOut = 0;    // the print's time limit
+    int printedBy[3] = {}; // monitor 1, monitor 2, cash register
+    void hear(const QString &text, int client) {
+        refused += text.contains(QLatin1String("rechazo la conexion"));
+        cutOff += text.contains(QLatin1String("cerro la conexion")) ||
+                  text.contains(QLatin1String("Error de red con la impresora"));
+        paperOut += text.contains(QLatin1String("Impresora sin papel"));
+        timedOut += text.contains(QLatin1String("Tiempo de espera agotado"));
+        static const QRegularExpression done(QStringLiteral("^(Trabajo \\d+ impreso|Print job \\d+ impreso|Se imprimi)"));
+        printedBy[client] += done.match(text).hasMatch();
+    }
+};
+Said said;
+
+void fromCashRegister(QtMsgType, const QMessageLogContext &, const QString &text) { said.hear(text, 2); }
+
+} // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int jobs = argc > 1 ? QByteArray(argv[1]).toInt() : 500;
+    const int faultPercent = argc > 2 ? QByteArray(argv[2]).toInt() : 20;
+    const int lostPercent = argc > 3 ? QByteArray(argv[3]).toInt() : 5;
+    const std::chrono::milliseconds printLimit(argc > 4 ? QByteArray(argv[4]).toInt() : 40000);
     PrintWorld world;
-    QRandomGenerator random(20240611);
+    QRandomGenerator random(20261215);
+    FaultyPrinter caja(&random, faultPercent);
+    FaultyPrinter cocina(&random, faultPercent);
+    SettingsStore::instance().setString(QStringLiteral("orvane_printer_caja"), caja.target());
+    SettingsStore::instance().setString(QStringLiteral("orvane_printer_cocina"), cocina.target());
 
     int doneLost = 0;
-    QObject::connect(world.server, &DevServer::requestReceived, world.server,
-                     [&](const DevServer::Request &r) {
-                         if (r.method != "POST" || !r.path.endsWith(QLatin1String("/done")) || random.bounded(20) != 0)
-                             return;
-                         // Installed before the server looks for faults on this very request.
-                         DevServer::Fault f;
-                         f.method = "POST";
-                         f.times = 1;
-                         (++doneLost % 2 ? f.drop : f.applyThenDrop) = true;
-                         world.server->setFault(DevServer::Business, r.path, f);
-                     });
-
-    int printsRefused = 0;
-    BackgroundPrintService::PrintFn flaky = [&](QByteArray bytes, QString name, QString target)
-        -> QCoro::Task<raw_printer::RawPrintResult> {
-        if (random.bounded(5) == 0) {
-            ++printsRefused;
-            co_return raw_printer::RawPrintResult{QStringLiteral("La impresora rechazo el trabajo")};
-        }
-        QCoro::Task<raw_printer::RawPrintResult> printing =
-            raw_printer::printRawWindows(std::move(bytes), std::move(name), std::move(target));
-        co_return co_await printing;
-    };
+    QObject::connect(world.server, &DevServer::requestReceived, world.server, [&](const DevServer::Request &r) {
+        if (r.method != "POST" || !r.path.endsWith(QLatin1String("/done")) || int(random.bounded(100)) >= lostPercent)
+            return;
+        // Installed before the server looks for faults on this very request: applied, answer lost.
+        DevServer::Fault f;
+        f.method = "POST";
+        f.times = 1;
+        f.applyThenDrop = true;
+        ++doneLost;
+        world.server->setFault(DevServer::Business, r.path, f);
+    });
 
     BackgroundPrintService::Timings timings;
     timings.pollInterval = std::chrono::milliseconds(500);
     timings.backoffInicial = std::chrono::milliseconds(100);
     timings.backoffMaximo = std::chrono::milliseconds(800);
+    timings.printTimeout = printLimit;
     std::vector<std::unique_ptr<BackgroundPrintService>> monitors;
-    QHash<qint64, QStringList> statusByJob; // what the monitors said about each job, for the report
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         auto m = std::make_unique<BackgroundPrintService>(
-            QStringList{QStringLiteral("caja"), QStringLiteral("cocina")}, [&statusByJob, i](const QString &status) {
-                static const QRegularExpression job(QStringLiteral("rabajo (\\d+)"));
-                const QRegularExpressionMatch m = job.match(status);
-                if (m.hasMatch())
-                    statusByJob[m.captured(1).toLongLong()] << QString::number(i) + QLatin1Char(':') + status;
-            });
+            QStringList{QStringLiteral("caja"), QStringLiteral("cocina")},
+            [i](const QString &status) { said.hear(status, i); });
         m->setTimings(timings);
-        m->setPrintFunction(flaky);
         m->start();
         monitors.push_back(std::move(m));
     }
-    PrintWorld::spinUntil([&] { return world.server->openSockets() == 3; }, 5000);
+
+    // The cash register as its page runs it, its events coming from a realtime client of the
+    // station's, as the shell's hub gets them.
+    qInstallMessageHandler(fromCashRegister);
+    EventHub hub;
+    OrvaneRealtimeClient stationEvents(InstallationSettings::current().businessBase,
+                                       [&hub](const QJsonObject &e) { hub.publish(e); });
+    stationEvents.connect();
+    PageContext context;
+    context.rolId = 2;
+    context.businessBase = world.server->baseUrl(DevServer::Business);
+    context.events = &hub;
+    CajaController::Timings cajaTimings;
+    cajaTimings.impresion = std::chrono::milliseconds(500);
+    cajaTimings.limiteImpresion = printLimit;
+    CajaController cashRegister(context, cajaTimings);
+    cashRegister.iniciar();
+    PrintWorld::spinUntil([&] { return world.server->openSockets() == 3 && cashRegister.impresorIniciado(); }, 5000);
 
     QElapsedTimer clock;
     clock.start();
@@ -85,15 +124,20 @@ int main(int argc, char **argv) {
             impresos += v.toObject().value(QStringLiteral("estado")).toString() == QLatin1String("impreso");
         return impresos == jobs && BackgroundPrintService::confirmacionesPendientes().isEmpty();
     };
-    const bool finished = PrintWorld::spinUntil(settled, 180000);
+    const bool finished = PrintWorld::spinUntil(settled, 600000);
     const qint64 elapsed = clock.elapsed();
-    PrintWorld::spinUntil([] { return false; }, 300); // the last documents reach the printers
+    // Stalled printers still print what they hold; then nothing more may come.
+    PrintWorld::spinUntil([&] { return caja.stallsPending() + cocina.stallsPending() == 0; }, 10000);
+    PrintWorld::spinUntil([] { return false; }, 500);
     for (auto &m : monitors)
         m->dispose();
+    cashRegister.dispose();
+    stationEvents.dispose();
+    qInstallMessageHandler(nullptr);
 
     int once = 0, never = 0, twice = 0, impreso = 0;
     for (qint64 id : std::as_const(ids)) {
-        const int n = world.caja.printed().value(id) + world.cocina.printed().value(id);
+        const int n = caja.printed().value(id) + cocina.printed().value(id);
         once += n == 1;
         never += n == 0;
         twice += n > 1;
@@ -106,24 +150,29 @@ int main(int argc, char **argv) {
         releases += r.path.endsWith(QLatin1String("/release"));
         dones += r.path.endsWith(QLatin1String("/done"));
     }
-    std::printf("jobs %d, settled %s in %lld ms\n", jobs, finished ? "yes" : "NO", static_cast<long long>(elapsed));
-    std::printf("printed once %d, never %d, more than once %d; impreso on the server %d\n", once, never, twice, impreso);
-    std::printf("prints refused %d, done answers lost %d; claims %d, releases %d, done requests %d\n", printsRefused,
-                doneLost, claims, releases, dones);
-    { // every job that broke a promise, with its requests and what the monitors said about it
-        for (qint64 id : std::as_const(ids)) {
-            if (world.caja.printed().value(id) + world.cocina.printed().value(id) == 1)
-                continue;
-            QStringList steps;
-            for (const DevServer::Request &r : world.server->requests())
-                if (r.path.startsWith(QStringLiteral("/print_jobs/%1/").arg(id)))
-                    steps << r.path.section(QLatin1Char('/'), 3);
-            const QJsonObject job = world.server->data().printJobs.at(world.server->data().printJobIndex(id)).toObject();
-            std::printf("job %lld (%s): %s\n  %s\n", static_cast<long long>(id),
-                        qPrintable(QString::fromUtf8(QJsonDocument(job).toJson(QJsonDocument::Compact)).left(200)),
-                        qPrintable(steps.mid(0, 5).join(QLatin1Char(' '))),
-                        qPrintable(statusByJob.value(id).mid(0, 8).join(QStringLiteral(" | "))));
-        }
+    const auto both = [&](FaultyPrinter::Kind k) { return caja.connections(k) + cocina.connections(k); };
+    std::printf("jobs %d, settled %s in %.1f s\n", jobs, finished ? "yes" : "NO", double(elapsed) / 1000.0);
+    std::printf("printer connections: ok %d, reset mid-document %d, stalled %d, paper out %d, went off %d\n",
+                both(FaultyPrinter::Ok), both(FaultyPrinter::Reset), both(FaultyPrinter::Stall),
+                both(FaultyPrinter::PaperOut), both(FaultyPrinter::Refuse));
+    std::printf("clients saw: refused %d, cut off %d, paper out %d, time limit %d\n", said.refused, said.cutOff,
+                said.paperOut, said.timedOut);
+    std::printf("printed by: monitor 1 %d, monitor 2 %d, cash register %d\n", said.printedBy[0], said.printedBy[1],
+                said.printedBy[2]);
+    std::printf("done answers lost %d; claims %d, releases %d, done requests %d\n", doneLost, claims, releases, dones);
+    std::printf("printed once %d, never %d, more than once %d; impreso on the server %d\n", once, never, twice,
+                impreso);
+    for (qint64 id : std::as_const(ids)) {
+        if (caja.printed().value(id) + cocina.printed().value(id) == 1)
+            continue;
+        QStringList steps;
+        for (const DevServer::Request &r : world.server->requests())
+            if (r.path.startsWith(QStringLiteral("/print_jobs/%1/").arg(id)))
+                steps << r.path.section(QLatin1Char('/'), 3);
+        const QJsonObject job = world.server->data().printJobs.at(world.server->data().printJobIndex(id)).toObject();
+        std::printf("job %lld (%s): %s\n", static_cast<long long>(id),
+                    qPrintable(job.value(QStringLiteral("estado")).toString()),
+                    qPrintable(steps.mid(0, 12).join(QLatin1Char(' '))));
     }
     return finished && once == jobs && impreso == jobs ? 0 : 1;
 }

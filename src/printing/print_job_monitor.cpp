@@ -31,6 +31,9 @@ QList<BackgroundPrintService *> &monitors() {
     return list;
 }
 
+// How long a stopped print is given to say how it ended.
+constexpr std::chrono::milliseconds kStopAnswer{1000};
+
 QString trabajo(qint64 id) { return QStringLiteral("Trabajo ") + QString::number(id); }
 
 bool is2xx(int status) { return status >= 200 && status < 300; }
@@ -84,8 +87,9 @@ struct PrintRace {
 };
 
 QCoro::Task<> printInto(BackgroundPrintService::PrintFn print, QByteArray bytes, QString documentName,
-                        QString target, std::shared_ptr<PrintRace> race) {
-    QCoro::Task<RawPrintResult> printing = print(std::move(bytes), std::move(documentName), std::move(target));
+                        QString target, std::shared_ptr<raw_printer::PrintStop> stop, std::shared_ptr<PrintRace> race) {
+    QCoro::Task<RawPrintResult> printing =
+        print(std::move(bytes), std::move(documentName), std::move(target), std::move(stop));
     race->result = co_await printing;
     emit race->relay.finished();
 }
@@ -97,13 +101,21 @@ namespace print_job_monitor::detail {
 QCoro::Task<RawPrintResult> printWithin(BackgroundPrintService::PrintFn print, QByteArray bytes, QString documentName,
                                         QString target, std::chrono::milliseconds limit) {
     auto race = std::make_shared<PrintRace>();
+    auto stop = std::make_shared<raw_printer::PrintStop>();
     {
         // Left running on its own: the task object goes, the print goes on and fills `race`.
-        QCoro::Task<> running = printInto(std::move(print), std::move(bytes), std::move(documentName), target, race);
+        QCoro::Task<> running =
+            printInto(std::move(print), std::move(bytes), std::move(documentName), target, stop, race);
     }
     if (!race->result)
         co_await qCoro(&race->relay, &PrintRelay::finished, limit);
     if (race->result)
+        co_return *race->result;
+    // A stopped network print answers at once; a spooler call does not, and is not waited for.
+    stop->request();
+    if (!race->result)
+        co_await qCoro(&race->relay, &PrintRelay::finished, kStopAnswer);
+    if (race->result && race->result->ok())
         co_return *race->result;
     const QString where = target.isEmpty() ? QStringLiteral("predeterminada") : target;
     co_return RawPrintResult{QStringLiteral("Tiempo de espera agotado imprimiendo en la impresora ") + where};
@@ -121,8 +133,10 @@ std::chrono::milliseconds backoffDelay(int failures, std::chrono::milliseconds i
 
 BackgroundPrintService::BackgroundPrintService(QStringList destinations, StatusFn onStatus, QObject *parent)
     : QObject(parent), m_destinations(std::move(destinations)), m_onStatus(std::move(onStatus)),
-      m_print([](QByteArray bytes, QString documentName, QString target) {
-          return raw_printer::printRawWindows(std::move(bytes), std::move(documentName), std::move(target));
+      m_print([](QByteArray bytes, QString documentName, QString target,
+                 std::shared_ptr<raw_printer::PrintStop> stop) {
+          return raw_printer::printRawWindows(std::move(bytes), std::move(documentName), std::move(target),
+                                              raw_printer::kSpoolerTimeout, std::move(stop));
       }) {
     m_timer.setSingleShot(false);
     connect(&m_timer, &QTimer::timeout, this, &BackgroundPrintService::pollNow);

@@ -47,8 +47,9 @@ class BackgroundPrintService : public QObject {
 public:
     using StatusFn = std::function<void(const QString &status)>;
     // Sends finished bytes to a printer target (document name, target); raw_printer by default.
-    using PrintFn = std::function<QCoro::Task<raw_printer::RawPrintResult>(QByteArray bytes, QString documentName,
-                                                                           QString target)>;
+    // `stop` is requested when the caller gives the print up.
+    using PrintFn = std::function<QCoro::Task<raw_printer::RawPrintResult>(
+        QByteArray bytes, QString documentName, QString target, std::shared_ptr<raw_printer::PrintStop> stop)>;
 
     // Time limits; tests shorten them.
     struct Timings {
@@ -174,9 +175,11 @@ private:
 
 namespace print_job_monitor::detail {
 
-// Runs `print` and gives its result, or a failure once `limit` has passed without one. The print
-// itself is not cancelled (neither a spooler call nor a socket can be taken back); it ends on its
-// own while the caller goes on.
+// Runs `print` and gives its result, or a failure once `limit` has passed without one. At the
+// limit the print is stopped: a network print that had handed its whole document over ends as
+// printed (its printer is only slow to answer; releasing the job would print it twice), one that
+// had not is cut off with a reset so the rest never reaches the printer, and fails. A spooler call
+// cannot be taken back; it ends on its own while the caller goes on.
 QCoro::Task<raw_printer::RawPrintResult> printWithin(BackgroundPrintService::PrintFn print, QByteArray bytes,
                                                      QString documentName, QString target,
                                                      std::chrono::milliseconds limit);

@@ -12,6 +12,12 @@
 #include <QTimer>
 #include <QUrl>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,16 +57,38 @@ QString networkError(const QTcpSocket &socket, const QString &where, const QStri
     }
 }
 
-// Resumes at the first of: data to read, a change of the connection's state, `timeout`. QCoro's
-// waitForReadyRead would sleep through a reset or a close until its time-out.
-QCoro::Task<> readOrStateChange(QAbstractSocket &socket, std::chrono::milliseconds timeout) {
+// Resumes at the first of: `progress` from the socket (data to read, bytes written; `*progressed`
+// then set), a change of the connection's state, a request on `stop`, `timeout`. QCoro's own waits
+// would sleep through a reset or a close until their time-out.
+template <typename Signal>
+QCoro::Task<> progressOrStateChange(QAbstractSocket &socket, Signal progress, std::chrono::milliseconds timeout,
+                                    PrintStop *stop, bool *progressed = nullptr) {
     QTimer wake;
     wake.setSingleShot(true);
     const auto now = [&wake] { wake.start(0); };
-    QObject::connect(&socket, &QAbstractSocket::readyRead, &wake, now);
+    QObject::connect(&socket, progress, &wake, [now, progressed] {
+        if (progressed)
+            *progressed = true;
+        now();
+    });
     QObject::connect(&socket, &QAbstractSocket::stateChanged, &wake, now);
+    if (stop)
+        stop->setOnRequest(now);
     wake.start(timeout);
     co_await wake;
+    if (stop)
+        stop->setOnRequest({});
+}
+
+// Closes at once with a reset: what the kernel still holds for the printer is thrown away instead
+// of being delivered after the close, so a given-up document never arrives whole.
+void resetConnection(QAbstractSocket &socket) {
+    if (socket.socketDescriptor() != -1) {
+        const linger abortive{1, 0};
+        ::setsockopt(static_cast<decltype(::socket(0, 0, 0))>(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                     reinterpret_cast<const char *>(&abortive), sizeof(abortive));
+    }
+    socket.abort();
 }
 
 // A real-time status byte has bits 1 and 4 set and bits 0 and 7 clear; anything else on the line
@@ -88,21 +116,29 @@ QString statusFailure(const std::map<quint8, quint8> &answers) {
 } // namespace
 
 QCoro::Task<RawPrintResult> printRawTcp(QByteArray bytes, QString target, std::chrono::milliseconds connectTimeout,
-                                         std::chrono::milliseconds writeTimeout, std::chrono::milliseconds statusTimeout) {
+                                         std::chrono::milliseconds writeTimeout, std::chrono::milliseconds statusTimeout,
+                                         std::shared_ptr<PrintStop> stop) {
     const QUrl url(target, QUrl::StrictMode);
     const QString host = url.isValid() ? url.host() : QString();
     if (host.isEmpty())
         co_return RawPrintResult{QStringLiteral("Impresora de red invalida: ") + target};
     const int port = url.port(kPuertoRaw);
     const QString where = host + QLatin1Char(':') + QString::number(port);
+    const auto stopped = [&stop] { return stop && stop->isRequested(); };
 
     QTcpSocket socket;
     auto io = qCoro(socket);
+    if (stopped())
+        co_return RawPrintResult{networkError(socket, where, target, true)};
+    if (stop)
+        stop->setOnRequest([&socket] { socket.abort(); });
     QCoro::Task<bool> connecting = tcp_connect::connectWithin(socket, host, static_cast<quint16>(port), connectTimeout);
     const bool connected = co_await connecting;
-    if (!connected) {
+    if (stop)
+        stop->setOnRequest({});
+    if (!connected || stopped()) {
         // Still trying when the time-out ended the wait; an error has already closed the socket.
-        const bool timedOut = socket.state() != QAbstractSocket::UnconnectedState ||
+        const bool timedOut = stopped() || socket.state() != QAbstractSocket::UnconnectedState ||
                               socket.error() == QAbstractSocket::SocketTimeoutError;
         const QString message = networkError(socket, where, target, timedOut);
         socket.abort();
@@ -118,8 +154,16 @@ QCoro::Task<RawPrintResult> printRawTcp(QByteArray bytes, QString target, std::c
         co_return RawPrintResult{message};
     }
     while (socket.bytesToWrite() > 0) {
-        const std::optional<qint64> written = co_await io.waitForBytesWritten(writeTimeout);
-        if (!written || socket.state() != QAbstractSocket::ConnectedState) {
+        bool progressed = false;
+        QCoro::Task<> waiting =
+            progressOrStateChange(socket, &QIODevice::bytesWritten, writeTimeout, stop.get(), &progressed);
+        co_await waiting;
+        if (stopped()) {
+            // Given up with part of the document still here: the printer must not get the rest.
+            resetConnection(socket);
+            co_return RawPrintResult{networkError(socket, where, target, true)};
+        }
+        if (socket.state() != QAbstractSocket::ConnectedState || !progressed) {
             const bool timedOut = socket.state() == QAbstractSocket::ConnectedState;
             const QString message = networkError(socket, where, target, timedOut);
             socket.abort();
@@ -148,19 +192,23 @@ QCoro::Task<RawPrintResult> printRawTcp(QByteArray bytes, QString target, std::c
                 co_return RawPrintResult{errorConexionCerrada(target)};
             }
             const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
-            if (left <= milliseconds::zero())
+            if (left <= milliseconds::zero() || stopped())
                 break;
-            QCoro::Task<> waiting = readOrStateChange(socket, left);
+            QCoro::Task<> waiting = progressOrStateChange(socket, &QIODevice::readyRead, left, stop.get());
             co_await waiting;
         }
         if (!answer)
-            break; // no status support: what was handed over is all there is to know
+            break; // no status support (or no more time): what was handed over is all there is to know
         answers[n] = static_cast<quint8>(*answer);
     }
 
+    if (stop)
+        stop->setOnRequest([&socket] { socket.abort(); });
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState)
         co_await io.waitForDisconnected(writeTimeout);
+    if (stop)
+        stop->setOnRequest({});
     co_return RawPrintResult{statusFailure(answers)};
 }
 
@@ -190,12 +238,13 @@ struct CallState {
 } // namespace
 
 QCoro::Task<RawPrintResult> printRawWindows(QByteArray bytes, QString documentName, QString target,
-                                            std::chrono::milliseconds spoolerLimit) {
+                                            std::chrono::milliseconds spoolerLimit, std::shared_ptr<PrintStop> stop) {
     target = target.trimmed();
     // The job is a named lambda, not a temporary in the co_await expression: GCC 12 destroys a
     // capturing lambda temporary there twice (its captured QByteArray with it).
     if (target.startsWith(QLatin1String("tcp://"))) {
-        QCoro::Task<RawPrintResult> tcp = printRawTcp(std::move(bytes), std::move(target));
+        QCoro::Task<RawPrintResult> tcp = printRawTcp(std::move(bytes), std::move(target), kTcpConnectTimeout,
+                                                      kTcpWriteTimeout, kTcpStatusTimeout, std::move(stop));
         co_return co_await tcp;
     }
 

@@ -5,7 +5,9 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <utility>
 
 // Raw delivery of a finished ESC/POS stream to one printer: to a network printer's raw TCP port
 // for a "tcp://host[:port]" target, otherwise as a RAW document through the platform's spooler
@@ -20,6 +22,30 @@ struct RawPrintResult {
     bool ok() const { return error.isEmpty(); }
     // The message as callers show it: "Exception: " + message.
     QString errorText() const;
+};
+
+// Lets whoever waits for a print give it up. A network print stops at once: bytes it has not yet
+// handed over are thrown away with the connection (closed with a reset), so the printer never gets
+// the rest of the document and the print fails; a document already handed over whole ends as one
+// whose printer did not answer the status requests (success). A spooler call cannot be taken back
+// and goes on.
+class PrintStop {
+public:
+    void request() {
+        if (m_requested)
+            return;
+        m_requested = true;
+        // Taken out first: the print may resume, and set its next callback, inside this call.
+        if (const std::function<void()> onRequest = std::exchange(m_onRequest, {}))
+            onRequest();
+    }
+    bool isRequested() const { return m_requested; }
+    // What request() does besides recording it; the print under way sets it for each of its waits.
+    void setOnRequest(std::function<void()> onRequest) { m_onRequest = std::move(onRequest); }
+
+private:
+    bool m_requested = false;
+    std::function<void()> m_onRequest;
 };
 
 // "Exception: " + message: how print errors read wherever they are shown.
@@ -40,8 +66,10 @@ inline constexpr std::chrono::milliseconds kSpoolerTimeout{30000};
 // not come back within `spoolerLimit` fails with "Tiempo de espera agotado con la impresora " + the
 // name ("predeterminada" for the default printer) and finishes in the background; until it does,
 // further prints to that printer fail the same way at once.
+// `stop` (optional) is passed to the network path.
 QCoro::Task<RawPrintResult> printRawWindows(QByteArray bytes, QString documentName, QString target,
-                                            std::chrono::milliseconds spoolerLimit = kSpoolerTimeout);
+                                            std::chrono::milliseconds spoolerLimit = kSpoolerTimeout,
+                                            std::shared_ptr<PrintStop> stop = {});
 
 // After the bytes, the real-time status requests (DLE EOT 1, 2, 4) are answered within this long
 // by a printer that implements them; one that does not costs this much per print.
@@ -52,10 +80,13 @@ inline constexpr std::chrono::milliseconds kTcpStatusTimeout{2000};
 // reset or closed before the status answered fails with "La impresora de red cerro la conexion: "
 // + target; a status that reports a fault fails with "Tapa abierta", "Impresora sin papel",
 // "Error de impresora" or "Impresora fuera de linea"; no answer within `statusTimeout` is success.
+// A request on `stop` before the last byte was handed over fails with "Tiempo de espera agotado con
+// la impresora de red " + host:port; after it, the status wait ends there.
 QCoro::Task<RawPrintResult> printRawTcp(QByteArray bytes, QString target,
                                          std::chrono::milliseconds connectTimeout = kTcpConnectTimeout,
                                          std::chrono::milliseconds writeTimeout = kTcpWriteTimeout,
-                                         std::chrono::milliseconds statusTimeout = kTcpStatusTimeout);
+                                         std::chrono::milliseconds statusTimeout = kTcpStatusTimeout,
+                                         std::shared_ptr<PrintStop> stop = {});
 
 // The spooler behind printRawWindows, one implementation per platform. Its calls block and run on
 // a worker thread (see blocking_call); an instance is made for each print on that thread.

@@ -100,6 +100,8 @@ private slots:
     void closedInTheSameInstantAsTheHandshakeReconnects();
     void silentServerIsLeftForTheLocalOne();
     void answeringServerStaysConnected();
+    void muteServerReplaysEachEventOnce_data();
+    void muteServerReplaysEachEventOnce();
 };
 
 void TestRealtime::eventsUri_data() {
@@ -404,6 +406,61 @@ void TestRealtime::answeringServerStaysConnected() {
     QVERIFY(client.isOpen());
     QCOMPARE(scheduled.size(), 0);
     QCOMPARE(server.peers.size(), qsizetype(1));
+}
+
+void TestRealtime::muteServerReplaysEachEventOnce_data() {
+    QTest::addColumn<int>("deadAfterMs");
+    QTest::addColumn<bool>("givenUp");
+    // Silent past the limit: the client drops the socket and the replay brings what was held.
+    QTest::newRow("silent past the limit") << 300 << true;
+    // The path clears first: the same socket delivers the held events and nothing is replayed.
+    QTest::newRow("resumes in time") << 20000 << false;
+}
+
+// The server holds the socket open and says nothing, pings unanswered, while events go on. Every
+// event must reach the handler exactly once, whether the client gives the socket up or the server
+// comes back on it.
+void TestRealtime::muteServerReplaysEachEventOnce() {
+    QFETCH(int, deadAfterMs);
+    QFETCH(bool, givenUp);
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    SettingsStore::instance().setBool(QLatin1String(secure_http::kLocalApiEnabled), false);
+
+    QList<qint64> ids;
+    OrvaneRealtimeClient client(InstallationSettings::current().businessBase,
+                                [&ids](const QJsonObject &e) { ids << idOf(e); });
+    client.setPingInterval(40ms);
+    client.setDeadAfter(std::chrono::milliseconds(deadAfterMs));
+    client.setPauseUnit(10ms);
+    QSignalSpy opened(&client, &OrvaneRealtimeClient::opened);
+    QSignalSpy scheduled(&client, &OrvaneRealtimeClient::reconnectScheduled);
+    client.connect();
+    QTRY_COMPARE(opened.size(), 1);
+    QTRY_COMPARE(server.openSockets(), 1);
+    server.emitEvent(QStringLiteral("orders.updated"));
+    QTRY_COMPARE(ids, (QList<qint64>{1}));
+
+    server.setMuted(DevServer::Business, true);
+    server.emitEvent(QStringLiteral("orders.updated"));
+    server.emitEvent(QStringLiteral("tables.updated"));
+    if (givenUp) {
+        QTRY_COMPARE(opened.size(), 2);
+        QCOMPARE(scheduled.size(), 1);
+        QTRY_COMPARE(ids, (QList<qint64>{1, 2, 3}));
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(ids, (QList<qint64>{1}));
+    }
+    server.setMuted(DevServer::Business, false);
+    server.emitEvent(QStringLiteral("sales.updated"));
+    QTRY_COMPARE(ids, (QList<qint64>{1, 2, 3, 4}));
+    QTRY_COMPARE(server.openSockets(), 1);
+    QTest::qWait(200); // nothing more may come, from either socket
+    QCOMPARE(ids, (QList<qint64>{1, 2, 3, 4}));
+    QCOMPARE(opened.size(), givenUp ? 2 : 1);
+    QVERIFY(client.isOpen());
 }
 
 QTEST_GUILESS_MAIN(TestRealtime)

@@ -12,6 +12,8 @@
 
 #ifdef Q_OS_UNIX
 #include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -65,6 +67,31 @@ public:
     }
     ~SilentPrinter() { ::close(m_fd); }
     quint16 port() const { return m_port; }
+
+    // The printer comes back: it takes the waiting connection and reads until the other end closes
+    // or resets it, or `limitMs` pass. Everything that reached it, in order.
+    QByteArray readWhenBack(int limitMs) {
+        QByteArray got;
+        const int fd = ::accept(m_fd, nullptr, nullptr);
+        if (fd < 0)
+            return got;
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        QElapsedTimer clock;
+        clock.start();
+        char buffer[65536];
+        while (clock.elapsed() < limitMs) {
+            const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+            if (n > 0) {
+                got.append(buffer, n);
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                break;
+            QTest::qWait(5); // the client writes on this thread
+        }
+        ::close(fd);
+        return got;
+    }
 
 private:
     int m_fd = -1;
@@ -171,6 +198,8 @@ private slots:
     void failureReleasesOnlyAfterTheClaim();
     void jobListedTwiceIsProcessedOnce();
     void printerThatNeverReadsIsReleasedAfterTheLimit();
+    void printGivenUpAtTheLimit_data();
+    void printGivenUpAtTheLimit();
     void refusingPrinterIsNotALoop();
     void ownReleaseEchoWakesNoPoll();
     void failedPrinterWaitsUntilTested();
@@ -420,6 +449,52 @@ void TestPrintJobMonitor::printerThatNeverReadsIsReleasedAfterTheLimit() {
     QCOMPARE(station.count(id, "done"), 0);
     QCOMPARE(station.estado(id), QStringLiteral("pendiente"));
     QVERIFY(station.monitor->jobsInProgress().isEmpty());
+#else
+    QSKIP("needs POSIX sockets");
+#endif
+}
+
+void TestPrintJobMonitor::printGivenUpAtTheLimit_data() {
+    QTest::addColumn<int>("platoSize");
+    QTest::addColumn<bool>("handedOver");
+    // The whole ticket sits in the printer's buffers; only its status answer is missing.
+    QTest::newRow("handed over whole") << 0 << true;
+    // Far more than the kernel buffers between the two ends hold.
+    QTest::newRow("cut off on the way") << 3 * 1024 * 1024 << false;
+}
+
+// A printer stalls past the print's limit and then comes back and reads what it holds. A ticket it
+// had taken whole is printed when it comes back: the job must be done, not released to be printed a
+// second time elsewhere. One it had taken in part must be released, and the rest must never reach
+// it, or it would be printed here as well as by whoever prints the released job.
+void TestPrintJobMonitor::printGivenUpAtTheLimit() {
+#ifdef Q_OS_UNIX
+    QFETCH(int, platoSize);
+    QFETCH(bool, handedOver);
+    Station station;
+    SilentPrinter silent;
+    QVERIFY(silent.port());
+    Station::setPrinter(QStringLiteral("caja"), tcp(silent.port()));
+    const qint64 id = station.queue(QStringLiteral("caja"),
+                                    platoSize ? ticket(QString(platoSize, QLatin1Char('n'))) : ticket());
+    BackgroundPrintService::Timings t;
+    t.printTimeout = std::chrono::milliseconds(300);
+    station.monitor->setTimings(t);
+    station.pollOnce();
+
+    QCOMPARE(station.count(id, "done"), handedOver ? 1 : 0);
+    QCOMPARE(station.count(id, "release"), handedOver ? 0 : 1);
+    QCOMPARE(station.estado(id), handedOver ? QStringLiteral("impreso") : QStringLiteral("pendiente"));
+    QCOMPARE(station.statuses.last(),
+             handedOver ? QStringLiteral("Trabajo %1 impreso").arg(id)
+                        : QStringLiteral("Fallo imprimiendo trabajo %1: Exception: Tiempo de espera agotado "
+                                         "imprimiendo en la impresora %2")
+                              .arg(id)
+                              .arg(tcp(silent.port())));
+
+    const QByteArray got = silent.readWhenBack(5000);
+    QVERIFY(!got.isEmpty());
+    QCOMPARE(documentOf(got).endsWith(QByteArrayLiteral("\x1d\x56\x00")), handedOver);
 #else
     QSKIP("needs POSIX sockets");
 #endif

@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 
+#include <utility>
+
 // A thin adapter: Qt HttpServer parses the requests, DevServer answers them on the raw socket so
 // that faults (drops, black holes, trickles) can be played exactly.
 class DevHttpServer : public QAbstractHttpServer {
@@ -133,7 +135,7 @@ DevServer::DevServer(Options options, QObject *parent)
         for (Endpoint &e : m_endpoints)
             for (const auto &ws : std::as_const(e.sockets))
                 if (ws)
-                    ws->sendTextMessage(ping);
+                    sendFrame(e, ws, ping);
     });
 }
 
@@ -252,11 +254,77 @@ void DevServer::setDown(Service service, bool down) {
             if (ws)
                 ws->abort();
         e->sockets.clear();
+        e->held.clear();
         for (QTcpSocket *s : e->http->findChildren<QTcpSocket *>())
             s->abort();
     } else {
         e->tcp->listen(e->address, e->port);
     }
+}
+
+namespace {
+// The connection under an event socket: after the upgrade it stays the listener's child, and is
+// told apart from the others by the client's address and port.
+QTcpSocket *transportOf(const QTcpServer *listener, const QWebSocket *socket) {
+    if (!listener || !socket)
+        return nullptr;
+    for (QTcpSocket *tcp : listener->findChildren<QTcpSocket *>())
+        if (tcp->peerPort() == socket->peerPort() && tcp->peerAddress() == socket->peerAddress())
+            return tcp;
+    return nullptr;
+}
+} // namespace
+
+void DevServer::setMuted(Service service, bool muted) {
+    Endpoint *e = endpoint(service);
+    if (!e || e->muted == muted)
+        return;
+    e->muted = muted;
+    if (muted) {
+        e->sockets.removeAll(nullptr);
+        for (const auto &ws : std::as_const(e->sockets)) {
+            QTcpSocket *tcp = transportOf(e->tcp, ws);
+            // Nothing is read: the websocket answers no ping and sees no close until the path clears.
+            if (tcp)
+                tcp->blockSignals(true);
+            e->held.append({ws, tcp, {}});
+        }
+        return;
+    }
+    const QList<Endpoint::Held> held = std::exchange(e->held, {});
+    for (const Endpoint::Held &h : held) {
+        if (!h.socket)
+            continue;
+        if (h.transport)
+            h.transport->blockSignals(false);
+        if (!h.transport || h.transport->state() != QAbstractSocket::ConnectedState) {
+            // The client left while nobody listened: the websocket is told now, and goes.
+            e->sockets.removeAll(h.socket);
+            if (h.transport)
+                emit h.transport->stateChanged(h.transport->state());
+            h.socket->abort();
+            h.socket->deleteLater();
+            continue;
+        }
+        for (const QString &text : h.frames)
+            h.socket->sendTextMessage(text);
+        if (h.transport->bytesAvailable() > 0)
+            emit h.transport->readyRead(); // what arrived meanwhile, pings included
+    }
+}
+
+bool DevServer::isMuted(Service service) const {
+    const Endpoint *e = endpoint(service);
+    return e && e->muted;
+}
+
+void DevServer::sendFrame(Endpoint &endpoint, QWebSocket *socket, const QString &text) {
+    for (Endpoint::Held &h : endpoint.held)
+        if (h.socket == socket) {
+            h.frames << text;
+            return;
+        }
+    socket->sendTextMessage(text);
 }
 
 bool DevServer::isDown(Service service) const {
@@ -392,7 +460,7 @@ qint64 DevServer::emitEvent(const QString &type, const QJsonObject &extra) {
     for (Endpoint &e : m_endpoints) {
         e.sockets.removeAll(nullptr);
         for (const auto &ws : std::as_const(e.sockets))
-            ws->sendTextMessage(text);
+            sendFrame(e, ws, text);
     }
     return id;
 }

@@ -109,6 +109,13 @@ public:
     // Closes (or reopens) a server's listening socket and drops its connections.
     void setDown(Service service, bool down);
     bool isDown(Service service) const;
+    // Holds the service's event sockets that are open now open and mute, as a connection does when
+    // the path to the server stalls without closing: no event, ping or pong goes out and nothing the
+    // client sends is read. Sockets opened meanwhile are served as usual. setMuted(service, false)
+    // resumes the held sockets that are still connected, sending first the frames held back, in
+    // order; those the client gave up on meanwhile are closed.
+    void setMuted(Service service, bool muted);
+    bool isMuted(Service service) const;
 
     // Every request received, in order.
     QList<Request> requests() const { return m_log; }
@@ -149,7 +156,18 @@ private:
         class QTcpServer *tcp = nullptr;
         bool down = false;
         QList<QPointer<QWebSocket>> sockets;
+        bool muted = false;
+        // The sockets held mute, each with its connection and the frames kept back from it.
+        struct Held {
+            QPointer<QWebSocket> socket;
+            QPointer<QTcpSocket> transport;
+            QStringList frames;
+        };
+        QList<Held> held;
     };
+
+    // Sends `text` to `socket`, or holds it while the socket is mute.
+    void sendFrame(Endpoint &endpoint, QWebSocket *socket, const QString &text);
 
     void handle(Service service, Request request, QTcpSocket *socket);
     void onWebSocket(Service service, QWebSocket *socket);

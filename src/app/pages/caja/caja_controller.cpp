@@ -479,8 +479,9 @@ QCoro::Task<> CajaController::procesarPrintJob(QJsonObject job) {
     if (built.ok()) {
         const QString target = printer_service_io::preferredPrinterFor(kCaja).value_or(QString()).trimmed();
         QCoro::Task<raw_printer::RawPrintResult> printing = print_job_monitor::detail::printWithin(
-            [](QByteArray bytes, QString name, QString where) {
-                return raw_printer::printRawWindows(std::move(bytes), std::move(name), std::move(where));
+            [](QByteArray bytes, QString name, QString where, std::shared_ptr<raw_printer::PrintStop> stop) {
+                return raw_printer::printRawWindows(std::move(bytes), std::move(name), std::move(where),
+                                                    raw_printer::kSpoolerTimeout, std::move(stop));
             },
             built.bytes, QStringLiteral("Orvane Ticket"), target,
             timings.limiteImpresion);

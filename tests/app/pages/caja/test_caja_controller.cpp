@@ -97,6 +97,7 @@ private slots:
     void printJobsEventPrintsAtOnce();
     void printFailureAfterClaimReleasesTheJob();
     void lostDoneIsConfirmedLaterNeverPrintedTwice();
+    void ticketHandedOverWholeIsDoneAtTheLimit();
 };
 
 void TestCajaController::tablesComeFromTheServerAndTheCache() {
@@ -451,6 +452,26 @@ void TestCajaController::lostDoneIsConfirmedLaterNeverPrintedTwice() {
     QCOMPARE(k.count(QStringLiteral("/print_jobs/%1/done").arg(id)), 2);
     QVERIFY(BackgroundPrintService::confirmacionesPendientes().isEmpty());
     QCOMPARE(printer.connections(), 1);
+    QCOMPARE(k.server.data().printJobs.at(k.server.data().printJobIndex(id)).toObject().value(QStringLiteral("estado")).toString(),
+             QStringLiteral("impreso"));
+}
+
+// The printer took the whole ticket but has not answered its status when the print's limit passes:
+// the ticket is as good as printed, so the job is marked done, never released to be printed again.
+void TestCajaController::ticketHandedOverWholeIsDoneAtTheLimit() {
+    CajaController::Timings timings = Caja::slowTimings();
+    timings.limiteImpresion = std::chrono::milliseconds(300);
+    Caja k(timings);
+    LoopbackListener printer; // reads everything, answers no status request (2 s of waiting)
+    SettingsStore::instance().setString(QStringLiteral("orvane_printer_caja"), tcp(printer.port()));
+    k.select(QStringLiteral("Mesa 1"));
+    k.wait(k.c->enviarTicketAImpresion());
+    const qint64 id = k.server.data().listarPrintJobs(QStringLiteral("caja"), {}).first().toObject().value(QStringLiteral("id")).toInteger();
+    k.wait(k.c->consultarPrintJobs());
+    QCOMPARE(printer.connections(), 1);
+    QVERIFY(printer.received(0).contains("GRACIAS POR SU VISITA"));
+    QCOMPARE(k.count(QStringLiteral("/print_jobs/%1/release").arg(id)), 0);
+    QCOMPARE(k.count(QStringLiteral("/print_jobs/%1/done").arg(id)), 1);
     QCOMPARE(k.server.data().printJobs.at(k.server.data().printJobIndex(id)).toObject().value(QStringLiteral("estado")).toString(),
              QStringLiteral("impreso"));
 }
