@@ -1,0 +1,376 @@
+// Hostile text through the pages: every text field of every tab of the administrator's shell, and
+// the order form whose text ends up on a kitchen ticket, given 10,000 characters, printer control
+// characters, right-to-left text and emoji. Nothing may crash or freeze, the page must still be
+// the page, and no text may reach a printer as a command. Real shell, development server on
+// loopback.
+
+#include "app/hostile_text.h"
+#include "app/pages/pedidos/pedidos_controller.h"
+#include "app/pages/pedidos/pedidos_page.h"
+#include "app/pages/ventas/ventas_page.h"
+#include "app/pages/ventas/ventas_widgets.h"
+#include "app/shell/main_controller.h"
+#include "app/shell/main_view.h"
+#include "app/shell/tabs.h"
+#include "app/start/local_server_dialog.h"
+#include "app/start/login_view.h"
+#include "app/start/registro_page.h"
+#include "net/secure_http.h"
+#include "printing/escpos.h"
+#include "support/testenv.h"
+#include "theme/animation.h"
+#include "theme/dialogs.h"
+#include "theme/toast.h"
+
+#include <QDialog>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+// The text fields a user can reach under `root` now.
+QList<QWidget *> editableFields(QWidget *root) {
+    QList<QWidget *> out;
+    for (QLineEdit *e : root->findChildren<QLineEdit *>())
+        if (e->isVisible() && e->isEnabled() && !e->isReadOnly())
+            out << e;
+    for (QPlainTextEdit *e : root->findChildren<QPlainTextEdit *>())
+        if (e->isVisible() && e->isEnabled() && !e->isReadOnly())
+            out << e;
+    return out;
+}
+
+QString describe(QWidget *field) {
+    return QString::fromLatin1(field->metaObject()->className()) + QLatin1Char(' ') + field->objectName();
+}
+
+// The newest queued kitchen order of `mesa`.
+QJsonObject ultimaComanda(DevServer &server, const QString &mesa) {
+    const QJsonArray jobs = server.data().printJobs;
+    for (qsizetype i = jobs.size() - 1; i >= 0; --i) {
+        const QJsonObject payload = jobs.at(i).toObject().value(QStringLiteral("payload")).toObject();
+        if (payload.value(QStringLiteral("tipo")).toString() == QLatin1String("comanda") &&
+            payload.value(QStringLiteral("mesa")).toString() == mesa)
+            return payload;
+    }
+    return {};
+}
+
+} // namespace
+
+class TestBadInput : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void paginas_data();
+    void paginas();
+    void editarVenta_data();
+    void editarVenta();
+    void pedidoAlPapel_data();
+    void pedidoAlPapel();
+    void dialogosConfiguracion_data();
+    void dialogosConfiguracion();
+    void pantallasDeInicio_data();
+    void pantallasDeInicio();
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<Main> m_shell;
+    Main *shell();
+};
+
+Main *TestBadInput::shell() {
+    if (!m_shell) {
+        m_shell = std::make_unique<Main>(1, 1);
+        m_shell->resize(1280, 800);
+        m_shell->show();
+    }
+    return m_shell.get();
+}
+
+void TestBadInput::initTestCase() {
+    motion::setEnabled(false);
+    m_env = std::make_unique<TestEnv>();
+    m_env->startServer();
+    TestEnv::shortRetries();
+    m_env->signIn(QStringLiteral("admin"));
+}
+
+void TestBadInput::cleanupTestCase() {
+    m_shell.reset();
+    m_env.reset();
+}
+
+void TestBadInput::init() {
+    dialogs::setTestMode(true);
+    dialogs::clearTestState();
+}
+
+void TestBadInput::paginas_data() {
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("typed");
+    for (const QString &tab : tabs::namesFor(1))
+        for (const hostile::Input &input : hostile::inputs())
+            QTest::addRow("%s / %s", qPrintable(tab), input.name) << tab << input.text << input.typed;
+}
+
+// One shell for the whole table: what one tab saved (a name, a message) is then shown by the next.
+void TestBadInput::paginas() {
+    QFETCH(QString, tab);
+    QFETCH(QString, text);
+    QFETCH(bool, typed);
+    shell()->controller()->goToTab(tab);
+    QCOMPARE(m_shell->controller()->currentTab(), tab);
+    QTRY_VERIFY(m_shell->currentPageWidget() && m_shell->currentPageWidget()->isVisible());
+    QTest::qWait(150); // the page's first loads
+
+    const QList<QWidget *> fields = editableFields(m_shell.get());
+    QVERIFY(!fields.isEmpty()); // the shell's search field at least
+    for (QWidget *field : fields) {
+        QPointer<QWidget> guard(field);
+        hostile::enter(field, text, typed);
+        if (guard)
+            QTest::keyClick(guard, Qt::Key_Return);
+        QVERIFY2(hostile::responsive(), qPrintable(describe(field)));
+    }
+    QVERIFY(hostile::responsive());
+    QCOMPARE(m_shell->controller()->currentTab(), tab);
+    QWidget *page = m_shell->currentPageWidget();
+    QVERIFY(page && page->isVisible());
+    QVERIFY(!m_shell->grab().isNull());
+}
+
+void TestBadInput::dialogosConfiguracion_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("save");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("typed");
+    const struct {
+        const char *row, *dialog, *save;
+    } dialogos[] = {
+        {"rowPerfil", "", "dialogConfirm"},
+        {"rowSeguridad", "passwordDialog", "dialogConfirm"},
+        {"rowServidorLocal", "servidorLocalDialog", "dialogConfirm"},
+        {"rowConfiguracionIA", "iaConfigDialog", "iaGuardar"},
+    };
+    for (const auto &d : dialogos)
+        for (const hostile::Input &input : hostile::inputs())
+            QTest::addRow("%s / %s", d.row, input.name) << QString::fromLatin1(d.row) << QString::fromLatin1(d.dialog)
+                                                       << QString::fromLatin1(d.save) << input.text << input.typed;
+}
+
+// The forms the settings page opens as dialogs: filled, saved, then closed if still open.
+void TestBadInput::dialogosConfiguracion() {
+    QFETCH(QString, row);
+    QFETCH(QString, dialog);
+    QFETCH(QString, save);
+    QFETCH(QString, text);
+    QFETCH(bool, typed);
+    shell()->controller()->goToTab(QStringLiteral("Configuración"));
+    QTRY_VERIFY(m_shell->currentPageWidget() && m_shell->currentPageWidget()->isVisible());
+    auto *button = m_shell->currentPageWidget()->findChild<QAbstractButton *>(row);
+    QVERIFY(button);
+    button->click();
+    QPointer<QDialog> form;
+    QTRY_VERIFY((form = [&]() -> QDialog * {
+        for (QDialog *d : m_shell->findChildren<QDialog *>())
+            if (d->isVisible() && (dialog.isEmpty() || d->objectName() == dialog))
+                return d;
+        return nullptr;
+    }()));
+    QTest::qWait(150); // a dialog that loads what it shows
+    const QList<QWidget *> fields = editableFields(form);
+    QVERIFY(!fields.isEmpty());
+    for (QWidget *field : fields)
+        hostile::enter(field, text, typed);
+    QVERIFY(hostile::responsive());
+    auto *confirm = form->findChild<QPushButton *>(save);
+    QVERIFY(confirm);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QVERIFY(hostile::responsive());
+    QTest::qWait(300); // the save's request
+    QVERIFY(hostile::responsive());
+    if (form)
+        form->reject();
+    QTRY_VERIFY(!form || !form->isVisible());
+    QCOMPARE(m_shell->controller()->currentTab(), QStringLiteral("Configuración"));
+    QVERIFY(!m_shell->grab().isNull());
+    secure_http::saveLocalApiSettings({}, false);
+}
+
+void TestBadInput::editarVenta_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("subtotalValido");
+    for (const hostile::Input &input : hostile::inputs()) {
+        QTest::addRow("%s", input.name) << input.text << true;
+        QTest::addRow("%s en el subtotal", input.name) << input.text << false;
+    }
+}
+
+// The edit form of a closed account, answered with the text in every field. A subtotal that is no
+// number is refused: saving it as 0 would erase the amount of a sale that was paid.
+void TestBadInput::editarVenta() {
+    QFETCH(QString, text);
+    QFETCH(bool, subtotalValido);
+    shell()->controller()->goToTab(QStringLiteral("Ventas"));
+    QTRY_VERIFY(m_shell->currentPageWidget() && m_shell->currentPageWidget()->findChild<VentasCardList *>());
+    auto *page = qobject_cast<VentasPage *>(m_shell->currentPageWidget());
+    QVERIFY(page);
+    VentasCardList *list = page->lista();
+    QTRY_VERIFY(list->isVisible() && !list->editRect(0).isEmpty());
+    DevServer &server = *m_env->server();
+    server.clearLog();
+    const QString fecha = QDate::currentDate().toString(Qt::ISODate);
+    const QString subtotal = subtotalValido ? QStringLiteral("45000") : text;
+    dialogs::pushFormAnswer(QStringList{text, text, fecha, subtotal});
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->editRect(0).center());
+    QTRY_COMPARE(dialogs::requests().size(), 1);
+    QVERIFY(hostile::responsive());
+    QTest::qWait(300);
+    QVERIFY(hostile::responsive());
+    qsizetype writes = 0;
+    for (const DevServer::Request &r : server.requests())
+        if (r.path.startsWith(QLatin1String("/ventas_cuentas/")) && r.method != "GET")
+            ++writes;
+    if (subtotalValido) {
+        QCOMPARE(writes, 1);
+    } else {
+        QCOMPARE(writes, 0);
+        QCOMPARE(OrvaneToast::history().isEmpty() ? QString() : OrvaneToast::history().last().text,
+                 QStringLiteral("El subtotal debe ser un numero"));
+    }
+    QTRY_VERIFY(!list->editRect(0).isEmpty());
+    QVERIFY(page->isVisible());
+    QVERIFY(!m_shell->grab().isNull());
+}
+
+void TestBadInput::pedidoAlPapel_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("typed");
+    for (const hostile::Input &input : hostile::inputs())
+        QTest::addRow("%s", input.name) << input.text << input.typed;
+}
+
+// The holder and the note of an order go to the kitchen ticket; whatever they say, both builders
+// give the commands of the same order written in plain words.
+void TestBadInput::pedidoAlPapel() {
+    QFETCH(QString, text);
+    QFETCH(bool, typed);
+    DevServer &server = *m_env->server();
+    PageContext c;
+    c.usuarioId = 1;
+    c.rolId = 1;
+    c.businessBase = server.baseUrl(DevServer::Business);
+    PedidosController controller(c);
+    PedidosPage page(&controller);
+    page.resize(1100, 760);
+    page.show();
+    controller.activated();
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.platos().isEmpty() && !controller.mesas().isEmpty(), 10000);
+
+    auto *titular = page.findChild<QLineEdit *>(QStringLiteral("fieldTitular"));
+    auto *comentario = page.findChild<QPlainTextEdit *>(QStringLiteral("fieldComentario"));
+    auto *buscar = page.findChild<QLineEdit *>(QStringLiteral("fieldBuscar"));
+    QVERIFY(titular && comentario && buscar);
+    hostile::enter(buscar, text, typed);
+    QVERIFY(hostile::responsive());
+    buscar->clear();
+    hostile::enter(titular, text, typed);
+    hostile::enter(comentario, text, typed);
+    QVERIFY(hostile::responsive());
+    controller.seleccionarMesa(QStringLiteral("Mesa 9"), QStringLiteral("Mesa 9"));
+    controller.agregarAlCarrito(QStringLiteral("Ajiaco santafereño"), 28000);
+    auto *send = page.findChild<QPushButton *>(QStringLiteral("botonEnviar"));
+    QTest::mouseClick(send, Qt::LeftButton);
+    QVERIFY(hostile::responsive());
+    QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled() && controller.carrito().isEmpty(), 10000);
+
+    QJsonObject payload = ultimaComanda(server, QStringLiteral("Mesa 9"));
+    QVERIFY(!payload.isEmpty());
+    QVERIFY(!payload.value(QStringLiteral("titular")).toString().isEmpty());
+    QJsonObject plain = payload;
+    plain[QStringLiteral("titular")] = QStringLiteral("Ana");
+    plain[QStringLiteral("comentario")] = QStringLiteral("Sin cebolla");
+    for (const bool caja : {false, true}) {
+        const auto build = [caja](const QJsonObject &p) {
+            return caja ? escpos::crearEscPosDesdePayload(p, QStringLiteral("Fonda"), {}, {}) : escpos::crearEscPos(p);
+        };
+        const escpos::EscPosResult hostileDoc = build(payload);
+        const escpos::EscPosResult plainDoc = build(plain);
+        QVERIFY(hostileDoc.ok() && plainDoc.ok());
+        QCOMPARE(hostile::commands(hostileDoc.bytes), hostile::commands(plainDoc.bytes));
+        QVERIFY(hostile::printableOnly(escpos::encodeText(text)));
+    }
+    server.data().pedidos.remove(QStringLiteral("Mesa 9"));
+}
+
+void TestBadInput::pantallasDeInicio_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("typed");
+    for (const char *screen : {"login", "registro", "servidor local"})
+        for (const hostile::Input &input : hostile::inputs())
+            QTest::addRow("%s / %s", screen, input.name) << QString::fromLatin1(screen) << input.text << input.typed;
+}
+
+namespace {
+
+QCoro::Task<> abrirServidorLocal(QWidget *owner) { (void)co_await servidor_local::abrirDesdeConfiguracion(owner, false); }
+
+} // namespace
+
+// The screens before a session: every field gets the text, then the screen's own action runs.
+void TestBadInput::pantallasDeInicio() {
+    QFETCH(QString, screen);
+    QFETCH(QString, text);
+    QFETCH(bool, typed);
+    std::unique_ptr<QWidget> window;
+    QWidget *form = nullptr;
+    QString action;
+    if (screen == QLatin1String("login")) {
+        window = std::make_unique<InitSesion>();
+        action = QStringLiteral("loginButton");
+    } else if (screen == QLatin1String("registro")) {
+        window = std::make_unique<RegistroPage>();
+        action = QStringLiteral("registrarButton");
+    } else {
+        window = std::make_unique<QWidget>();
+        action = QStringLiteral("dialogConfirm");
+    }
+    window->resize(1100, 800);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    if (action == QLatin1String("dialogConfirm")) {
+        (void)abrirServidorLocal(window.get());
+        QTRY_VERIFY(window->findChild<ServidorLocalDialog *>());
+        form = window->findChild<ServidorLocalDialog *>();
+    } else {
+        form = window.get();
+    }
+    const QList<QWidget *> fields = editableFields(form);
+    QVERIFY(!fields.isEmpty());
+    for (QWidget *field : fields)
+        hostile::enter(field, text, typed);
+    QVERIFY(hostile::responsive());
+    auto *button = form->findChild<QPushButton *>(action);
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(hostile::responsive());
+    QTest::qWait(300); // let a request made by the action come back
+    QVERIFY(hostile::responsive());
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->grab().isNull());
+    secure_http::saveLocalApiSettings({}, false);
+}
+
+QTEST_MAIN(TestBadInput)
+#include "test_bad_input.moc"
