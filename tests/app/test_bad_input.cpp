@@ -73,6 +73,8 @@ private slots:
     void paginas();
     void editarVenta_data();
     void editarVenta();
+    void qrDelPago_data();
+    void qrDelPago();
     void pedidoAlPapel_data();
     void pedidoAlPapel();
     void dialogosConfiguracion_data();
@@ -251,6 +253,59 @@ void TestBadInput::editarVenta() {
     QTRY_VERIFY(!list->editRect(0).isEmpty());
     QVERIFY(page->isVisible());
     QVERIFY(!m_shell->grab().isNull());
+}
+
+void TestBadInput::qrDelPago_data() {
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<bool>("imprime");
+    for (const hostile::Input &input : hostile::inputs()) {
+        bool latin1 = true;
+        for (const QChar c : input.text)
+            latin1 = latin1 && c.unicode() <= 0xFF;
+        QTest::addRow("%s", input.name) << input.text << (latin1 && input.text.size() <= 7089);
+    }
+    QTest::addRow("7089, lo que cabe") << QString(7089, QLatin1Char('7')) << true;
+    QTest::addRow("7090") << QString(7090, QLatin1Char('7')) << false;
+    // A length past what the two length bytes hold would wrap, and the printer would read the rest
+    // of the data (here: open the cash drawer) as commands.
+    const QString cajon = QString(QChar(0x1B)) + QStringLiteral("p") + QChar(0) + QChar(0x19) + QChar(0xFA);
+    QTest::addRow("65536 y el cajon") << QString(65536, QLatin1Char('A')) + cajon << false;
+}
+
+// The QR block of a bill: its data is length-prefixed, so it never becomes commands, and data the
+// command cannot carry is refused rather than sent with a length the printer misreads.
+void TestBadInput::qrDelPago() {
+    QFETCH(QString, data);
+    QFETCH(bool, imprime);
+    const auto bill = [](const QString &qr) {
+        return QJsonObject{{QStringLiteral("mesa"), QStringLiteral("Mesa 2")},
+                           {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Tinto")},
+                                                                            {QStringLiteral("total"), 3000}}}},
+                           {QStringLiteral("subtotal"), 3000},
+                           {QStringLiteral("servicio"), 240},
+                           {QStringLiteral("total"), 3240},
+                           {QStringLiteral("qr"), QJsonObject{{QStringLiteral("data"), qr}}}};
+    };
+    // The QR store line names its data; only the command itself is compared.
+    const auto shape = [](const QByteArray &bytes) {
+        QStringList out = hostile::commands(bytes);
+        for (QString &line : out)
+            if (line.startsWith(QLatin1String("[QR store")))
+                line = QStringLiteral("[QR store]");
+        return out;
+    };
+    for (const bool caja : {false, true}) {
+        const auto build = [caja](const QJsonObject &p) {
+            return caja ? escpos::crearEscPosDesdePayload(p, QStringLiteral("Fonda"), {}, {}) : escpos::crearEscPos(p);
+        };
+        const escpos::EscPosResult doc = build(bill(data));
+        QCOMPARE(doc.ok(), imprime);
+        if (!imprime) {
+            QVERIFY(doc.bytes.isEmpty());
+            continue;
+        }
+        QCOMPARE(shape(doc.bytes), shape(build(bill(QStringLiteral("PAGO"))).bytes));
+    }
 }
 
 void TestBadInput::pedidoAlPapel_data() {
