@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace hostile {
 
 struct Input {
@@ -106,13 +108,25 @@ inline void enter(QWidget *field, const QString &text, bool typed) {
     }
 }
 
-// Not a speed check: whether the event loop still turns at all. A 0 ms timer must fire within a
-// bound far beyond any honest amount of work; a page stuck in a loop never lets it.
-inline bool responsive(int boundMs = 5000) {
-    bool fired = false;
-    QTimer::singleShot(0, [&fired] { fired = true; });
-    return QTest::qWaitFor([&fired] { return fired; }, boundMs);
-}
+// Not a speed check: whether the page froze. Started before the text goes in; alive() then lets a
+// 0 ms timer fire and asks whether it did, and whether the whole (typing, the action, the timer)
+// stayed within a bound far beyond any honest amount of work. A page stuck in a loop, or working
+// through the text for seconds on the UI thread, fails it.
+class Watch {
+public:
+    Watch() { m_clock.start(); }
+    bool alive(qint64 boundMs = 10000) const {
+        bool fired = false;
+        QTimer::singleShot(0, [&fired] { fired = true; });
+        const bool turned = QTest::qWaitFor([&fired] { return fired; }, int(std::max<qint64>(0, boundMs - m_clock.elapsed())));
+        return turned && m_clock.elapsed() <= boundMs;
+    }
+
+private:
+    QElapsedTimer m_clock;
+};
+
+inline bool responsive() { return Watch().alive(); }
 
 // The printer commands of a stream, in order, without the printed text: the lines of the reader
 // that are commands. Two documents built from the same payload shape must give the same list

@@ -5,18 +5,23 @@
 // loopback.
 
 #include "app/hostile_text.h"
+#include "app/pages/caja/caja_controller.h"
+#include "app/pages/caja/caja_page.h"
 #include "app/pages/pedidos/pedidos_controller.h"
 #include "app/pages/pedidos/pedidos_page.h"
 #include "app/pages/ventas/ventas_page.h"
 #include "app/pages/ventas/ventas_widgets.h"
+#include "app/shell/event_hub.h"
 #include "app/shell/main_controller.h"
 #include "app/shell/main_view.h"
 #include "app/shell/tabs.h"
 #include "app/start/local_server_dialog.h"
 #include "app/start/login_view.h"
 #include "app/start/registro_page.h"
+#include "common/settings_store.h"
 #include "net/secure_http.h"
 #include "printing/escpos.h"
+#include "printing/loopback_listener.h"
 #include "support/testenv.h"
 #include "theme/animation.h"
 #include "theme/dialogs.h"
@@ -75,6 +80,8 @@ private slots:
     void editarVenta();
     void qrDelPago_data();
     void qrDelPago();
+    void cuentaAlPapel_data();
+    void cuentaAlPapel();
     void pedidoAlPapel_data();
     void pedidoAlPapel();
     void dialogosConfiguracion_data();
@@ -137,11 +144,13 @@ void TestBadInput::paginas() {
     const QList<QWidget *> fields = editableFields(m_shell.get());
     QVERIFY(!fields.isEmpty()); // the shell's search field at least
     for (QWidget *field : fields) {
+        const QString name = describe(field);
         QPointer<QWidget> guard(field);
+        const hostile::Watch watch;
         hostile::enter(field, text, typed);
         if (guard)
             QTest::keyClick(guard, Qt::Key_Return);
-        QVERIFY2(hostile::responsive(), qPrintable(describe(field)));
+        QVERIFY2(watch.alive(), qPrintable(name));
     }
     QVERIFY(hostile::responsive());
     QCOMPARE(m_shell->controller()->currentTab(), tab);
@@ -192,13 +201,14 @@ void TestBadInput::dialogosConfiguracion() {
     QTest::qWait(150); // a dialog that loads what it shows
     const QList<QWidget *> fields = editableFields(form);
     QVERIFY(!fields.isEmpty());
+    const hostile::Watch watch;
     for (QWidget *field : fields)
         hostile::enter(field, text, typed);
-    QVERIFY(hostile::responsive());
+    QVERIFY(watch.alive());
     auto *confirm = form->findChild<QPushButton *>(save);
     QVERIFY(confirm);
     QTest::mouseClick(confirm, Qt::LeftButton);
-    QVERIFY(hostile::responsive());
+    QVERIFY(watch.alive());
     QTest::qWait(300); // the save's request
     QVERIFY(hostile::responsive());
     if (form)
@@ -308,6 +318,72 @@ void TestBadInput::qrDelPago() {
     }
 }
 
+void TestBadInput::cuentaAlPapel_data() {
+    QTest::addColumn<QString>("text");
+    for (const hostile::Input &input : hostile::inputs())
+        QTest::addRow("%s", input.name) << input.text;
+}
+
+// A table whose dish and holder carry the text, billed at the cash register: its screen shows it,
+// and its print loop sends a printer on loopback the commands of a bill written in plain words.
+void TestBadInput::cuentaAlPapel() {
+    QFETCH(QString, text);
+    DevServer &server = *m_env->server();
+    server.data().printJobs = QJsonArray();
+    server.data().pedidos[QStringLiteral("Mesa 9")] = {{text, 8000, 1, text, QStringLiteral("Marta Mesera")}};
+    server.data().pedidos[QStringLiteral("Mesa 10")] = {
+        {QStringLiteral("Arepa"), 8000, 1, QStringLiteral("Ana"), QStringLiteral("Marta Mesera")}};
+    LoopbackListener printer;
+    SettingsStore::instance().setString(QStringLiteral("orvane_printer_caja"),
+                                        QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port()));
+    EventHub hub;
+    PageContext c;
+    c.usuarioId = 1;
+    c.rolId = 1;
+    c.businessBase = server.baseUrl(DevServer::Business);
+    c.events = &hub;
+    CajaController::Timings slow;
+    slow.impresion = std::chrono::minutes(10);
+    CajaController controller(c, slow);
+    CajaPage page(&controller);
+    page.resize(1100, 820);
+    page.show();
+    controller.iniciar();
+    QTRY_VERIFY(controller.impresorIniciado());
+    int printed = 0;
+    // Selects the table (the screen shows its dishes and holders), asks for its bill and returns
+    // what reached the printer; empty when the screen froze or nothing was printed.
+    const auto bill = [&](const QString &mesa) -> QByteArray {
+        const hostile::Watch watch;
+        controller.seleccionarMesa(mesa);
+        if (!QTest::qWaitFor([&] { return !controller.cargandoPedidos(); }, 10000))
+            return {};
+        QCoro::waitFor(controller.enviarTicketAImpresion());
+        if (!watch.alive()) {
+            qWarning("the cash register froze showing %s", qPrintable(mesa));
+            return {};
+        }
+        hub.publish({{QStringLiteral("type"), QStringLiteral("print_jobs.updated")}});
+        if (!QTest::qWaitFor([&] { return printer.connections() > printed && printer.closed(printed); }, 10000))
+            return {};
+        return printer.received(printed++);
+    };
+    // The plain bill is the same for every row: printed once (each print waits out the printer).
+    static QByteArray plain;
+    if (plain.isEmpty())
+        plain = bill(QStringLiteral("Mesa 10"));
+    const QByteArray hostileBill = bill(QStringLiteral("Mesa 9"));
+    QVERIFY(plain.contains("AREPA"));
+    QVERIFY(!hostileBill.isEmpty());
+    QCOMPARE(hostile::commands(hostileBill), hostile::commands(plain));
+    QVERIFY(page.isVisible());
+    QVERIFY(!page.grab().isNull());
+    controller.dispose();
+    server.data().pedidos.remove(QStringLiteral("Mesa 9"));
+    server.data().pedidos.remove(QStringLiteral("Mesa 10"));
+    SettingsStore::instance().remove(QStringLiteral("orvane_printer_caja"));
+}
+
 void TestBadInput::pedidoAlPapel_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("typed");
@@ -336,12 +412,13 @@ void TestBadInput::pedidoAlPapel() {
     auto *comentario = page.findChild<QPlainTextEdit *>(QStringLiteral("fieldComentario"));
     auto *buscar = page.findChild<QLineEdit *>(QStringLiteral("fieldBuscar"));
     QVERIFY(titular && comentario && buscar);
+    const hostile::Watch watch;
     hostile::enter(buscar, text, typed);
-    QVERIFY(hostile::responsive());
+    QVERIFY(watch.alive());
     buscar->clear();
     hostile::enter(titular, text, typed);
     hostile::enter(comentario, text, typed);
-    QVERIFY(hostile::responsive());
+    QVERIFY(watch.alive());
     controller.seleccionarMesa(QStringLiteral("Mesa 9"), QStringLiteral("Mesa 9"));
     controller.agregarAlCarrito(QStringLiteral("Ajiaco santafereño"), 28000);
     auto *send = page.findChild<QPushButton *>(QStringLiteral("botonEnviar"));
@@ -413,13 +490,14 @@ void TestBadInput::pantallasDeInicio() {
     }
     const QList<QWidget *> fields = editableFields(form);
     QVERIFY(!fields.isEmpty());
+    const hostile::Watch watch;
     for (QWidget *field : fields)
         hostile::enter(field, text, typed);
-    QVERIFY(hostile::responsive());
+    QVERIFY(watch.alive());
     auto *button = form->findChild<QPushButton *>(action);
     QVERIFY(button);
     QTest::mouseClick(button, Qt::LeftButton);
-    QVERIFY(hostile::responsive());
+    QVERIFY(watch.alive());
     QTest::qWait(300); // let a request made by the action come back
     QVERIFY(hostile::responsive());
     QVERIFY(window->isVisible());
