@@ -65,6 +65,38 @@ QJsonObject ultimaComanda(DevServer &server, const QString &mesa) {
     return {};
 }
 
+// `object` with every text replaced by `text`, nested objects and lists included; the keys that
+// place a record (its id, day, state, destination, kind) keep their value so the record still
+// shows where its kind shows.
+QJsonValue withText(const QJsonValue &value, const QString &text) {
+    static const QStringList keep{"id", "fecha", "created_at", "estado", "destino", "tipo", "dia", "hora"};
+    if (value.isString())
+        return text;
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue &v : value.toArray())
+            out.append(withText(v, text));
+        return out;
+    }
+    if (value.isObject()) {
+        QJsonObject out = value.toObject();
+        for (auto it = out.begin(); it != out.end(); ++it)
+            if (!keep.contains(it.key()) && !it.key().endsWith(QLatin1String("_id")))
+                it.value() = withText(it.value(), text);
+        return out;
+    }
+    return value;
+}
+
+// Appends to `list` a copy of its newest record of `tipo` (any when empty) written in `text`.
+void appendHostile(QJsonArray &list, const QString &text, qint64 id) {
+    if (list.isEmpty())
+        return;
+    QJsonObject copy = withText(list.last(), text).toObject();
+    copy[QStringLiteral("id")] = id;
+    list.append(copy);
+}
+
 } // namespace
 
 class TestBadInput : public QObject {
@@ -84,6 +116,8 @@ private slots:
     void cuentaAlPapel();
     void pedidoAlPapel_data();
     void pedidoAlPapel();
+    void datosEnPantalla_data();
+    void datosEnPantalla();
     void dialogosConfiguracion_data();
     void dialogosConfiguracion();
     void pantallasDeInicio_data();
@@ -157,6 +191,50 @@ void TestBadInput::paginas() {
     QWidget *page = m_shell->currentPageWidget();
     QVERIFY(page && page->isVisible());
     QVERIFY(!m_shell->grab().isNull());
+}
+
+void TestBadInput::datosEnPantalla_data() {
+    QTest::addColumn<QString>("text");
+    for (const hostile::Input &input : hostile::inputs())
+        QTest::addRow("%s", input.name) << input.text;
+}
+
+// What others typed comes back in every list: the restaurant's name, a dish, a table's order and
+// holder, a kitchen ticket's note, a product, a recipe, a closed account and a waiter all carry the
+// text, and every tab of a new shell opens over them without freezing.
+void TestBadInput::datosEnPantalla() {
+    QFETCH(QString, text);
+    m_shell.reset();
+    DevServer &server = *m_env->server();
+    const DemoData before = server.data();
+    DemoData &d = server.data();
+    d.restaurante[QStringLiteral("nombre")] = text;
+    appendHostile(d.platos, text, 990);
+    appendHostile(d.inventario, text, 991);
+    appendHostile(d.recetas, text, 992);
+    appendHostile(d.ventas, text, 993);
+    bool duplicate = false;
+    d.tomarPedido({}, QStringLiteral("Mesa 9"), text, text, {{text, 1000, 2}}, text, &duplicate);
+    for (DemoAccount &a : d.accounts)
+        if (a.rolId == 3) {
+            a.nombre = text;
+            a.documento = text;
+            break;
+        }
+    QStringList frozen;
+    for (const QString &tab : tabs::namesFor(1)) {
+        const hostile::Watch watch;
+        shell()->controller()->goToTab(tab);
+        QTest::qWait(400); // its loads come back and are shown
+        if (!watch.alive())
+            frozen << tab;
+        QCOMPARE(m_shell->controller()->currentTab(), tab);
+        QVERIFY(m_shell->currentPageWidget() && m_shell->currentPageWidget()->isVisible());
+    }
+    QVERIFY2(frozen.isEmpty(), qPrintable(frozen.join(QStringLiteral(", "))));
+    QVERIFY(!m_shell->grab().isNull());
+    m_shell.reset();
+    server.data() = before;
 }
 
 void TestBadInput::dialogosConfiguracion_data() {
