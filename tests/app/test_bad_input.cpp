@@ -28,6 +28,8 @@
 #include "theme/toast.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPlainTextEdit>
@@ -222,6 +224,8 @@ void TestBadInput::datosEnPantalla() {
             break;
         }
     QStringList frozen;
+    QDir shots(QDir::temp().filePath(QStringLiteral("orvane-bad-input")));
+    shots.mkpath(QStringLiteral("."));
     for (const QString &tab : tabs::namesFor(1)) {
         const hostile::Watch watch;
         shell()->controller()->goToTab(tab);
@@ -230,9 +234,12 @@ void TestBadInput::datosEnPantalla() {
             frozen << tab;
         QCOMPARE(m_shell->controller()->currentTab(), tab);
         QVERIFY(m_shell->currentPageWidget() && m_shell->currentPageWidget()->isVisible());
+        // For a look by eye: every tab over the text.
+        const QImage shot = m_shell->grab().toImage();
+        QVERIFY(!shot.isNull());
+        shot.save(shots.filePath(QStringLiteral("%1-%2.png").arg(QString::fromLatin1(QTest::currentDataTag()), tab)));
     }
     QVERIFY2(frozen.isEmpty(), qPrintable(frozen.join(QStringLiteral(", "))));
-    QVERIFY(!m_shell->grab().isNull());
     m_shell.reset();
     server.data() = before;
 }
