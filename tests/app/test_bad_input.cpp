@@ -197,8 +197,10 @@ void TestBadInput::paginas() {
 
 void TestBadInput::datosEnPantalla_data() {
     QTest::addColumn<QString>("text");
-    for (const hostile::Input &input : hostile::inputs())
-        QTest::addRow("%s", input.name) << input.text;
+    QTest::addColumn<int>("width");
+    for (const int width : {1280, 420})
+        for (const hostile::Input &input : hostile::inputs())
+            QTest::addRow("%s %d", input.name, width) << input.text << width;
 }
 
 // What others typed comes back in every list: the restaurant's name, a dish, a table's order and
@@ -206,6 +208,7 @@ void TestBadInput::datosEnPantalla_data() {
 // text, and every tab of a new shell opens over them without freezing.
 void TestBadInput::datosEnPantalla() {
     QFETCH(QString, text);
+    QFETCH(int, width);
     m_shell.reset();
     DevServer &server = *m_env->server();
     const DemoData before = server.data();
@@ -224,6 +227,7 @@ void TestBadInput::datosEnPantalla() {
             break;
         }
     QStringList frozen;
+    shell()->resize(width, 800);
     QDir shots(QDir::temp().filePath(QStringLiteral("orvane-bad-input")));
     shots.mkpath(QStringLiteral("."));
     for (const QString &tab : tabs::namesFor(1)) {
