@@ -26,6 +26,7 @@ constexpr char kQrSize[] = "\x1D\x28\x6B\x03\x00\x31\x43\x04";
 constexpr char kQrLevel[] = "\x1D\x28\x6B\x03\x00\x31\x45\x31";
 constexpr char kQrStoreHead[] = "\x1D\x28\x6B";
 constexpr char kQrPrint[] = "\x1D\x28\x6B\x03\x00\x31\x51\x30";
+constexpr qsizetype kQrMaxData = 7089; // GS ( k store: pL + 256 pH = data + 3, at most 7092
 
 // The commands hold NUL bytes, so their length comes from the array, not from strlen.
 template <std::size_t N> void put(QByteArray &out, const char (&command)[N]) {
@@ -432,6 +433,13 @@ QByteArray encodeText(const QString &text, CodePage codePage) {
 }
 
 bool addQr(QByteArray &buffer, const QString &data, Variante variante, QString *error) {
+    // The store command carries at most this much; past it a printer may take the rest of the data
+    // for commands (and past 65,532 the two length bytes would wrap and make sure it does).
+    if (data.size() > kQrMaxData) {
+        if (error)
+            *error = QStringLiteral("El codigo QR es demasiado largo para la impresora");
+        return false;
+    }
     QByteArray bytes(data.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < data.size(); ++i) {
         const char16_t c = foldTwelve(data.at(i).unicode());

@@ -52,8 +52,8 @@ QString marcaTiempo(const QDateTime &now);
 // Appends the QR block (the monitor variant centres first). The data is length-prefixed, so it is
 // never read as commands: it keeps every character, has only the twelve Spanish accented letters
 // (á é í ó ú Á É Í Ó Ú ñ Ñ) folded, and is written one byte per character (ISO 8859-1) whatever
-// the code table; a character outside ISO 8859-1 appends nothing and returns false with a message
-// in `error`.
+// the code table; a character outside ISO 8859-1, or data longer than the store command carries
+// (7,089 characters), appends nothing and returns false with a message in `error`.
 bool addQr(QByteArray &buffer, const QString &data, Variante variante, QString *error);
 
 // How text is written. The printer starts in a table whose upper half differs from model to model,

@@ -38,6 +38,7 @@ OrvaneSolidBar *header(const QString &title, const QString &subtitle, QLabel **s
     v->setSpacing(2);
     v->addWidget(label(title, "title"));
     QLabel *sub = label(subtitle, "secondary", name + QStringLiteral("Subtitle"));
+    sub->setMinimumWidth(1); // it names the table's holders: a long one wraps or is cut, never widens the bar
     v->addWidget(sub);
     if (subtitleOut)
         *subtitleOut = sub;

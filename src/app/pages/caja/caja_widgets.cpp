@@ -192,6 +192,9 @@ PedidoCard::PedidoCard(const LineaPedido &linea, bool ocupado, QWidget *parent) 
     nombre->setProperty("role", QStringLiteral("heading"));
     nombre->setWordWrap(true);
     nombre->setMaximumHeight(2 * nombre->fontMetrics().lineSpacing() + 4);
+    // A word too long to wrap is cut at the card's edge: it must not widen the card (and its
+    // shadow, blurred over the whole width) to the length of the word.
+    nombre->setMinimumWidth(1);
     texts->addWidget(nombre);
     auto *cantidad = new QLabel(QStringLiteral("x") + QString::number(linea.cantidad));
     cantidad->setObjectName(QStringLiteral("pedidoCantidad"));

@@ -71,6 +71,9 @@ public:
         m_value = label(QString(), 14, QFont::Black);
         m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_value->setWordWrap(true);
+        // Both come from the server: a word too long to wrap is cut, it never widens the line.
+        m_label->setMinimumWidth(1);
+        m_value->setMinimumWidth(1);
         h->addWidget(m_label);
         h->addWidget(m_value, 1);
         setContentLayout(h);
@@ -225,6 +228,7 @@ InicioPage::InicioPage(InicioController *controller, QWidget *parent) : QWidget(
         *text = label(QString(), 14, QFont::Normal, true);
         (*text)->setObjectName(QString(QString::fromLatin1(name) + QStringLiteral("Texto")));
         (*text)->setWordWrap(true);
+        (*text)->setMinimumWidth(1); // server text: an unbreakable word must not widen the card
         bv->addWidget(*text);
         auto *button = new QPushButton(buttonText);
         button->setObjectName(QString(QString::fromLatin1(name) + QStringLiteral("Boton")));
@@ -255,6 +259,7 @@ InicioPage::InicioPage(InicioController *controller, QWidget *parent) : QWidget(
     m_guardedInsight = label(QString(), 14, QFont::Normal, true);
     m_guardedInsight->setObjectName(QStringLiteral("insightSeguro"));
     m_guardedInsight->setWordWrap(true);
+    m_guardedInsight->setMinimumWidth(1);
     m_biBody->addWidget(m_guardedInsight);
 
     m_analysis = new QBoxLayout(QBoxLayout::LeftToRight);
@@ -378,6 +383,7 @@ void InicioPage::rebuildInventario() {
             for (int c = 0; c < 3; ++c) {
                 auto *cell = label(QString(), 14, QFont::DemiBold);
                 cell->setObjectName(QStringLiteral("inventario%1_%2").arg(r).arg(c));
+                cell->setMinimumWidth(1); // a product's name is cut at its column, never widens the table
                 grid->addWidget(cell, r + 1, c);
             }
         }

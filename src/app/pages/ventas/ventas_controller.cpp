@@ -11,6 +11,7 @@
 #include <QJsonParseError>
 #include <QPointer>
 #include <QUrlQuery>
+#include <cmath>
 
 namespace ventas::detail {
 
@@ -184,6 +185,13 @@ QCoro::Task<> VentasController::seleccionarFecha(QDate fecha) {
 QCoro::Task<> VentasController::editarVenta(QJsonObject venta, Edicion edicion) {
     if (isDisposed())
         co_return;
+    // A subtotal that reads as no number would be stored as 0 and erase what the account was paid.
+    bool numero = false;
+    const double subtotal = edicion.subtotal.trimmed().toDouble(&numero);
+    if (!numero || !std::isfinite(subtotal)) {
+        notify(QStringLiteral("El subtotal debe ser un numero"), MessageKind::Error);
+        co_return;
+    }
     QPointer self(this);
     const QString id = json::readString(venta.value(QStringLiteral("id")));
     const QByteArray body = detail::cuerpoEdicion(edicion);

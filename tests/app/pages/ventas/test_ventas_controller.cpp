@@ -82,7 +82,7 @@ private slots:
     void writeAnswersThatAreNoObject_data();
     void writeAnswersThatAreNoObject();
     void aWriteWithoutAnswerSaysSo();
-    void lettersInTheSubtotalSaveZero();
+    void lettersInTheSubtotalAreRefused();
     void subtotalOfTheDayIsTheSumRounded();
     void moneyText_data();
     void moneyText();
@@ -260,15 +260,19 @@ void TestVentasController::aWriteWithoutAnswerSaysSo() {
     QCOMPARE(v.c->ventas().size(), 6);
 }
 
-void TestVentasController::lettersInTheSubtotalSaveZero() {
+void TestVentasController::lettersInTheSubtotalAreRefused() {
     Ventas v;
     v.start();
     const qint64 id = v.firstId();
+    const double before = v.venta(id).value(QStringLiteral("subtotal")).toDouble();
     v.wait(v.c->editarVenta(v.venta(id), {QStringLiteral("Ana"), QStringLiteral("Mesa 2"), today(), QStringLiteral("12abc")}));
-    const auto puts = v.log("PUT", QStringLiteral("/ventas_cuentas/%1").arg(id));
-    QCOMPARE(puts.size(), 1);
-    QVERIFY2(puts.first().body.endsWith(R"("subtotal":0})"), puts.first().body.constData());
-    QCOMPARE(v.venta(id).value(QStringLiteral("subtotal")).toDouble(), 0.0);
+    QCOMPARE(v.last(), QStringLiteral("El subtotal debe ser un numero"));
+    QVERIFY(v.log("PUT", QStringLiteral("/ventas_cuentas/%1").arg(id)).isEmpty());
+    QVERIFY(v.log("POST", QStringLiteral("/ventas_cuentas/%1/update").arg(id)).isEmpty());
+    QCOMPARE(v.venta(id).value(QStringLiteral("subtotal")).toDouble(), before);
+    // Blanks around a number are no letters.
+    v.wait(v.c->editarVenta(v.venta(id), {QStringLiteral("Ana"), QStringLiteral("Mesa 2"), today(), QStringLiteral(" 12000 ")}));
+    QCOMPARE(v.venta(id).value(QStringLiteral("subtotal")).toDouble(), 12000.0);
 }
 
 void TestVentasController::subtotalOfTheDayIsTheSumRounded() {
