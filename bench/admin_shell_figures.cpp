@@ -13,6 +13,7 @@
 #include "app/shell/print_monitor_service.h"
 #include "app/shell/restaurant_data.h"
 #include "big_restaurant.h"
+#include "common/allocator.h"
 #include "common/installation_settings.h"
 #include "common/session.h"
 #include "common/settings_store.h"
@@ -167,6 +168,7 @@ int main(int argc, char **argv) {
         QCoreApplication app(argc, argv);
         return serve();
     }
+    tuneAllocator();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 1;

@@ -511,7 +511,7 @@ void paintDecoration(QPainter &painter, const QRectF &rect, const Decoration &d)
 }
 
 void paintDecorationBodyCached(QPainter &painter, const QRect &rect, const Decoration &d) {
-    static QCache<QByteArray, QPixmap> cache(24 * 1024); // cost in KiB
+    static QCache<QByteArray, QPixmap> cache(12 * 1024); // cost in KiB: a full-window page panel and more
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     // Raw bytes of the inputs: exact, and cheap to build on every repaint.
     QByteArray key;

@@ -220,6 +220,8 @@ void drawNineSlice(QPainter &painter, const QRect &target, const QPixmap &source
 
 } // namespace
 
+constexpr qreal kLongestBlurredSide = 8192;
+
 void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxShadow> &list) {
     if (list.isEmpty() || rect.isEmpty())
         return;
@@ -261,6 +263,10 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
         return;
     }
 
+    // A box too thin to slice yet thousands of pixels long is a layout gone wrong (an unwrapped
+    // label of pasted text); blurring it whole would hold the interface for seconds.
+    if (!large && qMax(rect.width(), rect.height()) > kLongestBlurredSide)
+        return;
     const QSizeF exact(std::round(rect.width()), std::round(rect.height()));
     const QByteArray sizedKey = keyOf('z', exact, radius, list, dpr);
     if (QPixmap *hit = cache().object(sizedKey)) {

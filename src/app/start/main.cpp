@@ -6,6 +6,7 @@
 #include "app/shell/print_monitor_service.h"
 #include "app/start/login_view.h"
 #include "app/start/navigator.h"
+#include "common/allocator.h"
 #include "common/credential_store.h"
 #include "common/diagnostics.h"
 #include "common/installation_settings.h"
@@ -36,6 +37,7 @@ QCoro::Task<> loadCredentials() {
 } // namespace
 
 int main(int argc, char **argv) {
+    tuneAllocator();
     diagnostics::install();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvane"));
