@@ -12,6 +12,7 @@
 #include "app/shell/main_view.h"
 #include "app/shell/print_monitor_service.h"
 #include "app/shell/restaurant_data.h"
+#include "bench_support.h"
 #include "big_restaurant.h"
 #include "common/allocator.h"
 #include "common/installation_settings.h"
@@ -29,17 +30,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <malloc.h>
 #include <memory>
 
 namespace {
-
-qint64 threadCpuNs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 // kB of a /proc/self/status field.
 qint64 statusKb(const char *field) {
@@ -66,7 +60,7 @@ public:
         m_timer.setInterval(4);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            const qint64 cpu = threadCpuNs();
+            const qint64 cpu = bench::threadCpuNs();
             if (now - m_last > m_longest) {
                 m_longest = now - m_last;
                 m_longestCpu = cpu - m_lastCpu;
@@ -79,7 +73,7 @@ public:
     }
     void reset() {
         m_last = m_clock.nsecsElapsed();
-        m_lastCpu = threadCpuNs();
+        m_lastCpu = bench::threadCpuNs();
         m_longest = 0;
         m_longestCpu = 0;
     }
@@ -97,17 +91,6 @@ void spin(qint64 ms) {
     t.start();
     while (t.elapsed() < ms)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-bool spinUntil(const std::function<bool()> &done, qint64 limitMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 // The visible scroll area with the most to scroll, or null.
@@ -203,7 +186,7 @@ int main(int argc, char **argv) {
     watch.reset();
     shell->show();
     MainController *controller = shell->controller();
-    const bool loaded = spinUntil([&] { return controller->refreshesFinished() > 0; }, 60000);
+    const bool loaded = bench::spinUntil([&] { return controller->refreshesFinished() > 0; }, 60000);
     spin(500);
     rows << Row{QStringLiteral("shell opened, first dashboard load"), watch.longestMs(), watch.longestCpuMs(),
                 loaded ? QString() : QStringLiteral("the load did not end within 60 s")};
@@ -227,7 +210,7 @@ int main(int argc, char **argv) {
         for (int i = 0; i < 3; ++i) {
             watch.reset();
             QCoro::Task<> refresh = controller->data()->cargarTodo();
-            const bool done = spinUntil([&] { return refresh.isReady(); }, 60000);
+            const bool done = bench::spinUntil([&] { return refresh.isReady(); }, 60000);
             spin(300);
             rows << Row{QStringLiteral("Inicio: full dashboard refresh"), watch.longestMs(), watch.longestCpuMs(),
                         done ? QString() : QStringLiteral("did not end within 60 s")};

@@ -9,6 +9,7 @@
 #include "common/installation_settings.h"
 #include "common/session.h"
 #include "common/settings_store.h"
+#include "bench_support.h"
 #include "big_restaurant.h"
 #include "devserver/devserver.h"
 
@@ -21,17 +22,9 @@
 #include <QThread>
 #include <QTimer>
 #include <benchmark/benchmark.h>
-#include <ctime>
 #include <memory>
 
 namespace {
-
-// CPU time of the calling thread, ns.
-qint64 threadCpuNs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 struct World {
     QTemporaryDir dir;
@@ -98,7 +91,7 @@ void BM_FullRefreshStall(benchmark::State &state) {
         QElapsedTimer clock;
         clock.start();
         qint64 last = 0;
-        qint64 lastCpu = threadCpuNs();
+        qint64 lastCpu = bench::threadCpuNs();
         qint64 longest = 0;
         qint64 longestCpu = 0;
         qint64 ticks = 0;
@@ -107,7 +100,7 @@ void BM_FullRefreshStall(benchmark::State &state) {
         timer.setInterval(4);
         QObject::connect(&timer, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
-            const qint64 cpu = threadCpuNs();
+            const qint64 cpu = bench::threadCpuNs();
             if (now - last > longest) {
                 longest = now - last;
                 longestCpu = cpu - lastCpu;

@@ -3,6 +3,7 @@
 // A large restaurant on the development server, for the figures that must hold with big data. The
 // server lives on a thread of its own, so that building its answers is not counted against the
 // client's event loop.
+#include "bench_support.h"
 #include "devserver/devserver.h"
 
 #include <QDate>
@@ -28,29 +29,12 @@ public:
     QUrl business;
     QSemaphore ready;
 
-    static QJsonArray menu(int count) {
-        const QStringList names = {QStringLiteral("Bandeja paisa"),   QStringLiteral("Ajiaco santafereño"),
-                                   QStringLiteral("Arepa de choclo"), QStringLiteral("Sancocho de gallina"),
-                                   QStringLiteral("Jugo de lulo"),    QStringLiteral("Empanada"),
-                                   QStringLiteral("Posta negra"),     QStringLiteral("Limonada de coco")};
-        QJsonArray out;
-        for (int i = 0; i < count; ++i)
-            out.append(QJsonObject{{QStringLiteral("id"), i + 1},
-                                   {QStringLiteral("nombre"), QString(names.at(i % names.size()) + QLatin1Char(' ') +
-                                                                      QString::number(i / names.size() + 1))},
-                                   {QStringLiteral("precio"), 3000 + (i % 40) * 1000},
-                                   {QStringLiteral("categoria"), i % 8 == 4 || i % 8 == 7 ? QStringLiteral("Bebidas")
-                                                                                          : QStringLiteral("Comida")},
-                                   {QStringLiteral("disponible"), true}});
-        return out;
-    }
-
 protected:
     void run() override {
         DevServer server(options);
         DemoData &d = server.data();
         if (m_size.dishes > d.platos.size())
-            d.platos = menu(m_size.dishes);
+            d.platos = bench::menu(m_size.dishes);
         QJsonArray ventas;
         const int perDay = std::max(1, m_size.closedAccounts / std::max(1, m_size.accountDays));
         const QDate today = QDate::currentDate();

@@ -12,57 +12,10 @@
 #include "printing/print_job_monitor.h"
 
 #include <QCoro/QCoroTask>
-#include <QSet>
 #include <algorithm>
 #include <cstdio>
 
 namespace {
-
-// A healthy kitchen printer: it notes when a comanda's last byte arrived (the first status query
-// follows the document on the same connection) and answers every status query "ready".
-class KitchenPrinter : public QObject {
-public:
-    KitchenPrinter() {
-        m_server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-                auto *bytes = new QByteArray;
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket, bytes] {
-                    const qsizetype before = bytes->size();
-                    const bool complete = bytes->contains("\x10\x04");
-                    *bytes += socket->readAll();
-                    const qsizetype query = bytes->indexOf("\x10\x04");
-                    // Document bytes came in this read: the last of them may be the last one.
-                    if (!complete && (query < 0 || query > before) && onBytes)
-                        onBytes();
-                    if (!complete && query >= 0) {
-                        static const QRegularExpression mesa(QStringLiteral("Mesa: J(\\d+)"));
-                        const QRegularExpressionMatch m = mesa.match(QString::fromLatin1(*bytes));
-                        if (m.hasMatch() && onDocument)
-                            onDocument(m.captured(1).toLongLong());
-                    }
-                    // Online, no error, paper present.
-                    for (qsizetype at = query; at >= 0 && at + 2 < bytes->size(); at = bytes->indexOf("\x10\x04", at + 3))
-                        if (!m_answered.contains(at))
-                            m_answered.insert(at), socket->write("\x12", 1);
-                });
-                connect(socket, &QTcpSocket::disconnected, this, [this, socket, bytes] {
-                    m_answered.clear();
-                    delete bytes;
-                    socket->deleteLater();
-                });
-            }
-        });
-    }
-    QString target() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_server.serverPort()); }
-    std::function<void()> onBytes;             // document bytes arrived
-    std::function<void(qint64 id)> onDocument; // the document is complete (a status query follows it)
-
-private:
-    QTcpServer m_server;
-    QSet<qsizetype> m_answered;
-};
 
 double percentile(QList<double> values, double q) {
     std::sort(values.begin(), values.end());
@@ -86,13 +39,15 @@ int main(int argc, char **argv) {
     for (int i = 1; i <= orders; ++i)
         data.mesas << QStringLiteral("J%1").arg(i);
 
-    KitchenPrinter cocina;
+    // A healthy kitchen printer: it answers every status query "ready".
+    QRandomGenerator random(1);
+    FaultyPrinter cocina(&random, 0);
     SettingsStore::instance().setString(QStringLiteral("orvane_printer_cocina"), cocina.target());
     BackgroundPrintService monitor({QStringLiteral("cocina")});
     monitor.start();
-    if (!PrintWorld::spinUntil([&] { return world.server->openSockets() == 1; }, 5000))
+    if (!bench::spinUntil([&] { return world.server->openSockets() == 1; }, 5000))
         qFatal("the monitor's realtime client did not connect");
-    PrintWorld::spinUntil([] { return false; }, 300);
+    bench::spinUntil([] { return false; }, 300);
 
     PageContext context;
     context.usuarioId = 3;
@@ -103,11 +58,9 @@ int main(int argc, char **argv) {
     QElapsedTimer clock;
     qint64 lastPrinted = -1;
     qint64 printedAtNs = 0;
-    qint64 lastBytesAtNs = 0;
-    cocina.onBytes = [&] { lastBytesAtNs = clock.nsecsElapsed(); };
-    cocina.onDocument = [&](qint64 id) {
+    cocina.onPrinted = [&](qint64 id) {
         lastPrinted = id;
-        printedAtNs = lastBytesAtNs;
+        printedAtNs = clock.nsecsElapsed();
     };
     qint64 doneAtNs = 0;
     QObject::connect(world.server, &DevServer::requestReceived, [&](const DevServer::Request &r) {
@@ -124,18 +77,18 @@ int main(int argc, char **argv) {
         const qint64 workBefore = world.server->workNs();
         clock.start();
         QCoro::Task<> send = waiter.enviarPedido();
-        if (!PrintWorld::spinUntil([&] { return lastPrinted == i; }, 10000))
+        if (!bench::spinUntil([&] { return lastPrinted == i; }, 10000))
             qFatal("the comanda of order %d was not printed", i);
         const double ms = printedAtNs / 1e6;
         const double work = (world.server->workNs() - workBefore) / 1e6;
         total << ms;
         server << work;
         client << ms - work;
-        if (!PrintWorld::spinUntil([&] { return doneAtNs > printedAtNs; }, 10000))
+        if (!bench::spinUntil([&] { return doneAtNs > printedAtNs; }, 10000))
             qFatal("the comanda of order %d was not reported done", i);
         done << doneAtNs / 1e6;
-        PrintWorld::spinUntil([&] { return !waiter.enviando(); }, 5000);
-        PrintWorld::spinUntil([] { return false; }, 20); // the monitor's done settles before the next order
+        bench::spinUntil([&] { return !waiter.enviando(); }, 5000);
+        bench::spinUntil([] { return false; }, 20); // the monitor's done settles before the next order
         if (waiter.hayPedidoSinConfirmar())
             qFatal("order %d was not confirmed", i);
     }

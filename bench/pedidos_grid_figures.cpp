@@ -9,6 +9,7 @@
 #include "app/pages/pedidos/pedidos_controller.h"
 #include "app/pages/pedidos/pedidos_page.h"
 #include "app/pages/pedidos/pedidos_widgets.h"
+#include "bench_support.h"
 #include "net/api.h"
 #include "support/testenv.h"
 #include "theme/animation.h"
@@ -26,27 +27,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 
 namespace {
 
 constexpr int kDishes = 2000;
-
-QJsonArray menu() {
-    const QStringList names = {QStringLiteral("Bandeja paisa"),   QStringLiteral("Ajiaco santafereño"),
-                               QStringLiteral("Arepa de choclo"), QStringLiteral("Sancocho de gallina"),
-                               QStringLiteral("Jugo de lulo"),    QStringLiteral("Empanada"),
-                               QStringLiteral("Posta negra"),     QStringLiteral("Limonada de coco")};
-    QJsonArray out;
-    for (int i = 0; i < kDishes; ++i)
-        out.append(QJsonObject{{QStringLiteral("id"), i + 1},
-                               {QStringLiteral("nombre"), QString(names.at(i % names.size()) + QLatin1Char(' ') +
-                                                                  QString::number(i / names.size() + 1))},
-                               {QStringLiteral("precio"), 3000 + (i % 40) * 1000},
-                               {QStringLiteral("categoria"), QStringLiteral("Platos")}});
-    return out;
-}
 
 struct Figures {
     QList<double> ms;
@@ -58,12 +43,7 @@ struct Figures {
     double worst() const { return ms.isEmpty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
 };
 
-// CPU time of this thread: on a shared machine, what the work costs apart from waiting for a core.
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
+double threadCpuMs() { return bench::threadCpuNs() / 1e6; }
 
 // Calls `painted` after each paint of `widget`.
 class PaintWatch : public QObject {
@@ -119,7 +99,7 @@ int main(int argc, char **argv) {
     TestEnv env;
     env.startServer();
     env.signIn(QStringLiteral("mesero"));
-    const QJsonArray dishes = menu();
+    const QJsonArray dishes = bench::menu(kDishes);
     DevServer::Fault big;
     big.status = 200;
     big.body = QJsonDocument(dishes).toJson(QJsonDocument::Compact);

@@ -15,9 +15,9 @@ int main(int argc, char **argv) {
     PrintWorld world;
     BackgroundPrintService monitor({QStringLiteral("cocina")});
     monitor.start();
-    if (!PrintWorld::spinUntil([&] { return world.server->openSockets() == 1; }, 5000))
+    if (!bench::spinUntil([&] { return world.server->openSockets() == 1; }, 5000))
         qFatal("the monitor's realtime client did not connect");
-    PrintWorld::spinUntil([] { return false; }, 200);
+    bench::spinUntil([] { return false; }, 200);
 
     QElapsedTimer clock;
     qint64 lastPrinted = -1;
@@ -30,10 +30,10 @@ int main(int argc, char **argv) {
     for (int i = 0; i < samples; ++i) {
         clock.start();
         const qint64 id = world.queue(QStringLiteral("cocina"));
-        if (!PrintWorld::spinUntil([&] { return lastPrinted == id; }, 10000))
+        if (!bench::spinUntil([&] { return lastPrinted == id; }, 10000))
             qFatal("job %lld was not printed", static_cast<long long>(id));
         ms << printedAtNs / 1e6;
-        PrintWorld::spinUntil([] { return false; }, 10); // let the done settle before the next one
+        bench::spinUntil([] { return false; }, 10); // let the done settle before the next one
     }
     monitor.dispose();
     std::sort(ms.begin(), ms.end());

@@ -102,7 +102,7 @@ int main(int argc, char **argv) {
     cajaTimings.limiteImpresion = printLimit;
     CajaController cashRegister(context, cajaTimings);
     cashRegister.iniciar();
-    PrintWorld::spinUntil([&] { return world.server->openSockets() == 3 && cashRegister.impresorIniciado(); }, 5000);
+    bench::spinUntil([&] { return world.server->openSockets() == 3 && cashRegister.impresorIniciado(); }, 5000);
 
     QElapsedTimer clock;
     clock.start();
@@ -110,7 +110,7 @@ int main(int argc, char **argv) {
     for (int i = 0; i < jobs; ++i) {
         ids << world.queue(i % 2 ? QStringLiteral("cocina") : QStringLiteral("caja"));
         if (i % 10 == 9)
-            PrintWorld::spinUntil([] { return false; }, 20);
+            bench::spinUntil([] { return false; }, 20);
     }
     QElapsedTimer sinceCheck;
     sinceCheck.start();
@@ -124,11 +124,11 @@ int main(int argc, char **argv) {
             impresos += v.toObject().value(QStringLiteral("estado")).toString() == QLatin1String("impreso");
         return impresos == jobs && BackgroundPrintService::confirmacionesPendientes().isEmpty();
     };
-    const bool finished = PrintWorld::spinUntil(settled, 600000);
+    const bool finished = bench::spinUntil(settled, 600000);
     const qint64 elapsed = clock.elapsed();
     // Stalled printers still print what they hold; then nothing more may come.
-    PrintWorld::spinUntil([&] { return caja.stallsPending() + cocina.stallsPending() == 0; }, 10000);
-    PrintWorld::spinUntil([] { return false; }, 500);
+    bench::spinUntil([&] { return caja.stallsPending() + cocina.stallsPending() == 0; }, 10000);
+    bench::spinUntil([] { return false; }, 500);
     for (auto &m : monitors)
         m->dispose();
     cashRegister.dispose();

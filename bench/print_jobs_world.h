@@ -2,6 +2,7 @@
 
 // A station's print world on loopback, for the print-job figures: the development server in
 // process, a signed-in session, and a raw printer per purpose that keeps every document it receives.
+#include "bench_support.h"
 #include "common/settings_store.h"
 #include "support/testenv.h"
 
@@ -87,18 +88,6 @@ struct PrintWorld {
                            {QStringLiteral("accion"), QStringLiteral("queue")}});
         return id;
     }
-
-    // Runs the event loop until `done` or `limitMs`; false on the limit.
-    static bool spinUntil(const std::function<bool()> &done, qint64 limitMs) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > limitMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        }
-        return true;
-    }
 };
 
 // A raw network printer that fails now and then, as printers do; decided per connection:
@@ -133,6 +122,8 @@ public:
     // Documents that arrived whole on a connection that could not print (paper out).
     int wholeButUnprinted() const { return m_unprinted; }
     int stallsPending() const { return m_stallsPending; }
+    // Called when a document has arrived whole (its cut) on a connection that could print it.
+    std::function<void(qint64 id)> onPrinted;
 
 private:
     struct Conn {
@@ -201,8 +192,12 @@ private:
             conn->counted = true;
             if (conn->kind == PaperOut)
                 ++m_unprinted;
-            else
-                ++m_printed[m.captured(1).toLongLong()];
+            else {
+                const qint64 id = m.captured(1).toLongLong();
+                ++m_printed[id];
+                if (onPrinted)
+                    onPrinted(id);
+            }
         }
         // Real-time status requests, wherever they stand in the stream.
         for (qsizetype &from = conn->scanned; from + 2 < conn->bytes.size(); ++from) {

@@ -167,8 +167,7 @@ QCoro::Task<> VentasAdminController::guardar() {
     limpiar();
     if (RestaurantData *data = context().data) {
         co_await data->cargarVentasAdmin();
-        if (data)
-            co_await data->cargarVentasUltimaFecha();
+        co_await data->cargarVentasUltimaFecha();
     }
 }
 
