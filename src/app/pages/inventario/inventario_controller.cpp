@@ -131,6 +131,21 @@ const QString kNoGuardado = QStringLiteral("No se pudo guardar en el servidor");
 
 } // namespace
 
+// --- Database administration sub-tabs ----------------------------------------------------------
+
+QCoro::Task<bool> DbAdminController::escribir(const char *method, QString path, QJsonObject cuerpo, QString fallo) {
+    QPointer self(this);
+    const inventario::Escritura r = co_await inventario::sendJson(method, path, cuerpo);
+    if (!self || isDisposed())
+        co_return false;
+    if (!r.exito()) {
+        if (r.respondio)
+            notify(fallo, MessageKind::Error);
+        co_return false;
+    }
+    co_return true;
+}
+
 // --- Ventas ------------------------------------------------------------------------------------
 
 void VentasAdminController::seleccionar(const QJsonObject &row) {
@@ -149,21 +164,15 @@ void VentasAdminController::limpiar() {
 }
 
 QCoro::Task<> VentasAdminController::guardar() {
-    QPointer self(this);
     const QString problema = primero({inventario::detail::problemaFecha(fecha), inventario::detail::problemaPrecio(total)});
     if (!problema.isEmpty()) {
         notify(problema, MessageKind::Error);
         co_return;
     }
     const QJsonObject body{{QStringLiteral("fecha"), fecha.trimmed()}, {QStringLiteral("total"), total.trimmed()}};
-    const auto r = co_await inventario::sendJson(seleccion ? "PUT" : "POST", QLatin1String(api::kDbAdminVentas), body);
-    if (!self || isDisposed())
+    const bool ok = co_await escribir(seleccion ? "PUT" : "POST", QLatin1String(api::kDbAdminVentas), body, kNoGuardado);
+    if (!ok)
         co_return;
-    if (!r.exito()) {
-        if (r.respondio)
-            notify(kNoGuardado, MessageKind::Error);
-        co_return;
-    }
     limpiar();
     if (RestaurantData *data = context().data) {
         co_await data->cargarVentasAdmin();
@@ -174,16 +183,11 @@ QCoro::Task<> VentasAdminController::guardar() {
 QCoro::Task<> VentasAdminController::eliminar() {
     if (!seleccion)
         co_return;
-    QPointer self(this);
     const QJsonObject cuerpo{{QStringLiteral("fecha"), *seleccion}};
-    const auto r = co_await inventario::sendJson("DELETE", QLatin1String(api::kDbAdminVentas), cuerpo);
-    if (!self || isDisposed())
+    const bool ok =
+        co_await escribir("DELETE", QLatin1String(api::kDbAdminVentas), cuerpo, QStringLiteral("No se pudo eliminar"));
+    if (!ok)
         co_return;
-    if (!r.exito()) {
-        if (r.respondio)
-            notify(QStringLiteral("No se pudo eliminar"), MessageKind::Error);
-        co_return;
-    }
     limpiar();
     if (RestaurantData *data = context().data) {
         co_await data->cargarVentasAdmin();
@@ -220,7 +224,6 @@ static QCoro::Task<> recargarMesas(RestaurantData *data) {
 }
 
 QCoro::Task<> MesasAdminController::guardar() {
-    QPointer self(this);
     const QString problema = inventario::detail::problemaNombre(nombre);
     if (!problema.isEmpty()) {
         notify(problema, MessageKind::Error);
@@ -229,14 +232,9 @@ QCoro::Task<> MesasAdminController::guardar() {
     QJsonObject body{{QStringLiteral("nombre"), nombre.trimmed()}, {QStringLiteral("reservable"), reservable}};
     if (seleccion)
         body.insert(QStringLiteral("nombre_actual"), *seleccion);
-    const auto r = co_await inventario::sendJson(seleccion ? "PUT" : "POST", QLatin1String(api::kDbAdminMesas), body);
-    if (!self || isDisposed())
+    const bool ok = co_await escribir(seleccion ? "PUT" : "POST", QLatin1String(api::kDbAdminMesas), body, kNoGuardado);
+    if (!ok)
         co_return;
-    if (!r.exito()) {
-        if (r.respondio)
-            notify(kNoGuardado, MessageKind::Error);
-        co_return;
-    }
     limpiar();
     co_await recargarMesas(context().data);
 }
@@ -244,16 +242,11 @@ QCoro::Task<> MesasAdminController::guardar() {
 QCoro::Task<> MesasAdminController::eliminar() {
     if (!seleccion)
         co_return;
-    QPointer self(this);
     const QJsonObject cuerpo{{QStringLiteral("nombre"), *seleccion}};
-    const auto r = co_await inventario::sendJson("DELETE", QLatin1String(api::kDbAdminMesas), cuerpo);
-    if (!self || isDisposed())
+    const bool ok =
+        co_await escribir("DELETE", QLatin1String(api::kDbAdminMesas), cuerpo, QStringLiteral("No se pudo eliminar"));
+    if (!ok)
         co_return;
-    if (!r.exito()) {
-        if (r.respondio)
-            notify(QStringLiteral("No se pudo eliminar"), MessageKind::Error);
-        co_return;
-    }
     limpiar();
     co_await recargarMesas(context().data);
 }
@@ -277,7 +270,6 @@ void PlatosAdminController::limpiar() {
 }
 
 QCoro::Task<> PlatosAdminController::guardar() {
-    QPointer self(this);
     const QString problema = primero({inventario::detail::problemaNombre(nombre), inventario::detail::problemaPrecio(precio),
                                       inventario::detail::problemaTexto(categoria)});
     if (!problema.isEmpty()) {
@@ -290,14 +282,9 @@ QCoro::Task<> PlatosAdminController::guardar() {
                      {QStringLiteral("disponible"), true}};
     if (seleccion)
         body.insert(QStringLiteral("id"), *seleccion);
-    const auto r = co_await inventario::sendJson(seleccion ? "PUT" : "POST", QLatin1String(api::kDbAdminPlatos), body);
-    if (!self || isDisposed())
+    const bool ok = co_await escribir(seleccion ? "PUT" : "POST", QLatin1String(api::kDbAdminPlatos), body, kNoGuardado);
+    if (!ok)
         co_return;
-    if (!r.exito()) {
-        if (r.respondio)
-            notify(kNoGuardado, MessageKind::Error);
-        co_return;
-    }
     limpiar();
     if (RestaurantData *data = context().data)
         co_await data->cargarPlatosAdmin();
@@ -306,16 +293,11 @@ QCoro::Task<> PlatosAdminController::guardar() {
 QCoro::Task<> PlatosAdminController::eliminar() {
     if (!seleccion)
         co_return;
-    QPointer self(this);
     const QJsonObject cuerpo{{QStringLiteral("id"), *seleccion}};
-    const auto r = co_await inventario::sendJson("DELETE", QLatin1String(api::kDbAdminPlatos), cuerpo);
-    if (!self || isDisposed())
+    const bool ok =
+        co_await escribir("DELETE", QLatin1String(api::kDbAdminPlatos), cuerpo, QStringLiteral("No se pudo eliminar"));
+    if (!ok)
         co_return;
-    if (!r.exito()) {
-        if (r.respondio)
-            notify(QStringLiteral("No se pudo eliminar"), MessageKind::Error);
-        co_return;
-    }
     limpiar();
     if (RestaurantData *data = context().data)
         co_await data->cargarPlatosAdmin();

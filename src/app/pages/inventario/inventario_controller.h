@@ -46,11 +46,24 @@ QCoro::Task<Escritura> sendJson(const char *method, const QString &path, const Q
 
 } // namespace inventario
 
-// "Ventas": sales totals by date; a sale is keyed by its date.
-class VentasAdminController : public PageController {
+// A sub-tab of the database administration: its writes share one way of failing.
+class DbAdminController : public PageController {
     Q_OBJECT
 public:
     using PageController::PageController;
+
+protected:
+    // Sends a write of the sub-tab (`method` as inventario::sendJson takes it). False when it did
+    // not succeed (the user is told `fallo` when the server answered) or when this controller was
+    // disposed or destroyed meanwhile.
+    QCoro::Task<bool> escribir(const char *method, QString path, QJsonObject cuerpo, QString fallo);
+};
+
+// "Ventas": sales totals by date; a sale is keyed by its date.
+class VentasAdminController : public DbAdminController {
+    Q_OBJECT
+public:
+    using DbAdminController::DbAdminController;
     QString fecha, total;
     std::optional<QString> seleccion;
 
@@ -63,10 +76,10 @@ signals:
 };
 
 // "Mesas": tables keyed by name; a rename sends the old name.
-class MesasAdminController : public PageController {
+class MesasAdminController : public DbAdminController {
     Q_OBJECT
 public:
-    using PageController::PageController;
+    using DbAdminController::DbAdminController;
     QString nombre;
     bool reservable = true;
     std::optional<QString> seleccion;
@@ -80,10 +93,10 @@ signals:
 };
 
 // "Platos y precios": dishes keyed by integer id.
-class PlatosAdminController : public PageController {
+class PlatosAdminController : public DbAdminController {
     Q_OBJECT
 public:
-    using PageController::PageController;
+    using DbAdminController::DbAdminController;
     QString nombre, precio, categoria;
     std::optional<qint64> seleccion;
 
