@@ -254,6 +254,26 @@ void MeserosController::setEnviando(bool on) {
     emit personalCambiado();
 }
 
+QCoro::Task<bool> MeserosController::enviarCambio(const char *path, QByteArray body, QString fallo, bool creado) {
+    QPointer self(this);
+    setEnviando(true);
+    const secure_http::Result r =
+        co_await secure_http::post(api::account(QString::fromLatin1(path)), body, api::jsonHeaders());
+    api::wipe(body);
+    if (!self || isDisposed())
+        co_return false;
+    setEnviando(false);
+    if (!r.ok) {
+        notify(sinConexion(), MessageKind::Error);
+        co_return false;
+    }
+    if (r.status() != 200 && !(creado && r.status() == 201)) {
+        notify(rechazo(r, fallo), MessageKind::Error);
+        co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<> MeserosController::guardarMesero() {
     if (m_enviando)
         co_return;
@@ -262,22 +282,11 @@ QCoro::Task<> MeserosController::guardarMesero() {
         co_return;
     }
     QPointer self(this);
-    QByteArray body = api::registrarMeseroBody(m_nombre, m_documento, m_usuario, m_password, m_rol);
-    setEnviando(true);
-    const secure_http::Result r =
-        co_await secure_http::post(api::account(QString::fromLatin1(api::kRegistrarMesero)), body, api::jsonHeaders());
-    api::wipe(body);
-    if (!self || isDisposed())
+    const bool ok =
+        co_await enviarCambio(api::kRegistrarMesero, api::registrarMeseroBody(m_nombre, m_documento, m_usuario, m_password, m_rol),
+                              QStringLiteral("No se pudo registrar"), true);
+    if (!ok)
         co_return;
-    setEnviando(false);
-    if (!r.ok) {
-        notify(sinConexion(), MessageKind::Error);
-        co_return;
-    }
-    if (r.status() != 200 && r.status() != 201) {
-        notify(rechazo(r, QStringLiteral("No se pudo registrar")), MessageKind::Error);
-        co_return;
-    }
     // The selection stays: a row being edited is still the one "Modificar" changes.
     limpiarFormulario();
     emit formularioCambiado();
@@ -295,23 +304,11 @@ QCoro::Task<> MeserosController::actualizarMesero() {
         co_return;
     }
     QPointer self(this);
-    QByteArray body =
-        api::actualizarMeseroBody(*m_seleccionado, m_nombre, m_documento, m_usuario, m_password, m_rol);
-    setEnviando(true);
-    const secure_http::Result r = co_await secure_http::post(
-        api::account(QString::fromLatin1(api::kActualizarMesero)), body, api::jsonHeaders());
-    api::wipe(body);
-    if (!self || isDisposed())
+    const bool ok = co_await enviarCambio(
+        api::kActualizarMesero, api::actualizarMeseroBody(*m_seleccionado, m_nombre, m_documento, m_usuario, m_password, m_rol),
+        QStringLiteral("No se pudo actualizar"), false);
+    if (!ok)
         co_return;
-    setEnviando(false);
-    if (!r.ok) {
-        notify(sinConexion(), MessageKind::Error);
-        co_return;
-    }
-    if (r.status() != 200) {
-        notify(rechazo(r, QStringLiteral("No se pudo actualizar")), MessageKind::Error);
-        co_return;
-    }
     limpiarMeseroSeleccionado();
     co_await cargarMeseros();
     if (!self || isDisposed())
@@ -323,21 +320,10 @@ QCoro::Task<> MeserosController::eliminarMesero() {
     if (m_enviando || !m_seleccionado)
         co_return;
     QPointer self(this);
-    const QByteArray body = api::eliminarMeseroBody(*m_seleccionado);
-    setEnviando(true);
-    const secure_http::Result r = co_await secure_http::post(
-        api::account(QString::fromLatin1(api::kEliminarMesero)), body, api::jsonHeaders());
-    if (!self || isDisposed())
+    const bool ok = co_await enviarCambio(api::kEliminarMesero, api::eliminarMeseroBody(*m_seleccionado),
+                                          QStringLiteral("No se pudo quitar"), false);
+    if (!ok)
         co_return;
-    setEnviando(false);
-    if (!r.ok) {
-        notify(sinConexion(), MessageKind::Error);
-        co_return;
-    }
-    if (r.status() != 200) {
-        notify(rechazo(r, QStringLiteral("No se pudo quitar")), MessageKind::Error);
-        co_return;
-    }
     limpiarMeseroSeleccionado();
     co_await cargarMeseros();
     if (!self || isDisposed())

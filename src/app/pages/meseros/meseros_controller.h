@@ -108,6 +108,10 @@ private:
     QString validar(bool passwordObligatorio) const;
     void limpiarFormulario();
     void setEnviando(bool on);
+    // Posts a change of the staff accounts (the body is wiped once sent: it may hold a password).
+    // False when it failed (the user is told, `fallo` for a refusal) or this controller went away.
+    // `creado` also accepts 201.
+    QCoro::Task<bool> enviarCambio(const char *path, QByteArray body, QString fallo, bool creado);
 
     QJsonArray m_personal;
     bool m_cargado = false;
