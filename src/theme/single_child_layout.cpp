@@ -30,10 +30,6 @@ void SingleChildLayout::setWidget(QWidget *widget, bool keepOld) {
     invalidate();
 }
 
-QWidget *SingleChildLayout::widget() const {
-    return m_item ? m_item->widget() : nullptr;
-}
-
 void SingleChildLayout::setPlace(std::function<QRectF(const QRectF &)> place) {
     m_place = std::move(place);
 }

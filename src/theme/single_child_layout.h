@@ -15,7 +15,6 @@ public:
     // Replaces the widget laid out and shows it; the previous one is deleted unless `keepOld`
     // (then it is only hidden).
     void setWidget(QWidget *widget, bool keepOld = false);
-    QWidget *widget() const;
     // Maps the resting rectangle of the child to where it is shown.
     void setPlace(std::function<QRectF(const QRectF &rest)> place);
     // Re-applies the placement after a change of the values `place` reads.
