@@ -82,8 +82,9 @@ QWidget *OrvaneCursorOverlay::takeChild() {
     QWidget *c = m_child;
     if (!c)
         return nullptr;
+    // Hidden and left as a child: taking a widget out of the window while it is being shown (a
+    // screen that navigates from its own show event) would make it a window of its own.
     static_cast<SingleChildLayout *>(layout())->setWidget(nullptr, true);
-    c->setParent(nullptr);
     m_child = nullptr;
     return c;
 }

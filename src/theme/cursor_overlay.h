@@ -22,7 +22,7 @@ public:
     // Replaces the screen shown (the previous one is deleted).
     void setChild(QWidget *child);
     QWidget *child() const { return m_child; }
-    // Hands the screen back without deleting it.
+    // Hands the screen back without deleting it; it stays a hidden child until moved.
     QWidget *takeChild();
 
     // Whether the drawn cursor is in use (the window is wide enough or has no width yet).

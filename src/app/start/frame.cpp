@@ -85,8 +85,9 @@ void AppFrame::startThemeFade() {
 void AppFrame::discard(QWidget *screen) {
     if (!screen)
         return;
+    // Hidden, but still inside the frame until it goes: a screen discarded from its own show event
+    // would otherwise be shown as a window of its own when that event returns.
     screen->hide();
-    screen->setParent(nullptr);
     // The screen may be the caller: it goes once the current event has been handled.
     screen->deleteLater();
 }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QCoroSignal>
+#include <QApplication>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -225,6 +226,9 @@ private slots:
         AppFrame frame;
         frame.show();
         Navigator::replace(new AuthGate);
+        // The gate decides from its own show event here: it leaves without becoming a window.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY2(w == &frame || !w->isVisible(), qPrintable(w->objectName()));
         QTRY_VERIFY(frame.current() && frame.current()->objectName() == QLatin1String("loginPlaceholder"));
         QCOMPARE(store().getInt(QStringLiteral("usuario_id")), 1);
         QVERIFY(stationKept());
