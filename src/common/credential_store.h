@@ -58,6 +58,9 @@ public:
     std::chrono::milliseconds loadTimeout() const { return m_loadTimeout; }
     void setLoadTimeout(std::chrono::milliseconds timeout) { m_loadTimeout = timeout; }
 
+    // A delete of the stored entry is still to be finished (the next load does it first).
+    bool deletePending() const { return markSet(); }
+
     QString token() const { return m_token; }
     bool hasToken() const { return !m_token.isEmpty(); }
     void setToken(const QString &token);

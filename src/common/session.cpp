@@ -1,5 +1,6 @@
 #include "common/session.h"
 
+#include "common/credential_store.h"
 #include "common/settings_store.h"
 
 namespace session {
@@ -19,6 +20,21 @@ std::optional<qint64> restauranteId() {
     if (!store.contains(QLatin1String(kRestauranteId)))
         return std::nullopt;
     return store.getInt(QLatin1String(kRestauranteId));
+}
+
+bool recordMayExist() {
+    const auto &store = SettingsStore::instance();
+    return store.contains(QLatin1String(kUsuarioId)) || store.contains(QLatin1String(kRolId)) ||
+           store.contains(QLatin1String(kRestauranteId));
+}
+
+QCoro::Task<> loadAtStart() {
+    CredentialStore &credentials = SettingsStore::instance().credentials();
+    if (!recordMayExist() && !credentials.deletePending())
+        co_return;
+    const bool answered = co_await credentials.load();
+    if (!answered)
+        credentials.disablePlatform();
 }
 
 void save(const SessionRecord &record) {

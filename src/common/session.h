@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -28,6 +29,13 @@ const QStringList &keys();
 QString token();
 // The stored restaurant id, when there is one.
 std::optional<qint64> restauranteId();
+// Whether a record may be stored: one of the ids is present. The token is only ever written with
+// them and removed with them, so without one no stored token belongs to a session.
+bool recordMayExist();
+// The start's read of the platform credential store, before the session check. Skipped when no
+// record may exist (the login then comes up without loading or waiting for the platform store),
+// unless a delete is still to be finished. A store that does not answer is off for the run.
+QCoro::Task<> loadAtStart();
 // Writes the whole record: token, user, role, restaurant, in that order.
 void save(const SessionRecord &record);
 // Writes the three ids only (a session check that confirmed the stored token).

@@ -1,4 +1,5 @@
 #include "common/credential_store.h"
+#include "common/session.h"
 #include "common/settings_store.h"
 #include "support/testenv.h"
 
@@ -218,6 +219,60 @@ private slots:
         QTest::qWait(20);
         QVERIFY(!store().contains(QString::fromLatin1(SettingsStore::kSessionToken)));
         QVERIFY(fileText(env.settingsPath()).contains(SettingsStore::kCredentialDeletePending));
+    }
+
+    // The start reads the platform store only when a session record may exist (or a delete is to
+    // be finished): a station nobody signed in on comes up without loading the store.
+    void startReadsTheStoreOnlyForARecord_data() {
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<int>("reads");
+        QTest::addColumn<int>("removes");
+        QTest::addColumn<QString>("token");
+        QTest::newRow("never signed in") << "empty" << 0 << 0 << QString();
+        QTest::newRow("signed in") << "record" << 1 << 0 << kOld;
+        QTest::newRow("only a restaurant id left") << "restaurant id" << 1 << 0 << kOld;
+        QTest::newRow("logged out") << "logged out" << 0 << 0 << QString();
+        QTest::newRow("delete to finish") << "delete pending" << 0 << 1 << QString();
+    }
+    void startReadsTheStoreOnlyForARecord() {
+        QFETCH(QString, station);
+        QFETCH(int, reads);
+        QFETCH(int, removes);
+        QFETCH(QString, token);
+        TestEnv env;
+        auto platform = std::make_shared<FakePlatform>();
+        restart(env, platform);
+        QVERIFY(QCoro::waitFor(store().credentials().load())); // whatever an earlier run left
+        if (station != QLatin1String("empty")) {
+            session::save({kOld, 7, 1, 3});
+            QCoro::waitFor(store().credentials().flush());
+        }
+        if (station == QLatin1String("restaurant id")) {
+            store().remove(QString::fromLatin1(session::kUsuarioId));
+            store().remove(QString::fromLatin1(session::kRolId));
+        } else if (station == QLatin1String("logged out")) {
+            session::remove();
+            QCoro::waitFor(store().credentials().flush());
+            platform->entries.insert(store().filePath(), kOld); // left behind by another program
+        } else if (station == QLatin1String("delete pending")) {
+            platform->removeMode = FakePlatform::Fail;
+            session::remove();
+            QCoro::waitFor(store().credentials().flush());
+            QVERIFY(store().credentials().deletePending());
+            platform->removeMode = FakePlatform::Answer;
+        }
+        const int readsBefore = platform->reads;
+        const int removesBefore = platform->removes;
+        restart(env, platform);
+        QCoro::waitFor(session::loadAtStart());
+        QCOMPARE(platform->reads - readsBefore, reads);
+        QCOMPARE(platform->removes - removesBefore, removes);
+        QCOMPARE(session::token(), token);
+        QVERIFY(store().credentials().platformAvailable());
+        // A sign-in after a skipped load still reaches the platform store.
+        session::save({kNew, 7, 1, 3});
+        QCoro::waitFor(store().credentials().flush());
+        QCOMPARE(platform->entries.value(store().filePath()), kNew);
     }
 };
 

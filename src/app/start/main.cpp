@@ -9,6 +9,7 @@
 #include "common/allocator.h"
 #include "common/credential_store.h"
 #include "common/diagnostics.h"
+#include "common/session.h"
 #include "common/installation_settings.h"
 #include "common/settings_store.h"
 
@@ -22,16 +23,6 @@ void registerScreens() {
     InitSesion::install();
     Navigator::setHomeFactory(homeShellFactory([] { Navigator::goToLogin(); }));
     MainController::setPrintMonitorFactory(print_monitor::factory());
-}
-
-// The session token must be read from the credential store before the gate checks it. The gate is
-// on screen at once with its progress indicator; the load (capped by the store itself) runs behind
-// it, and a store that does not answer in time leaves the token memory-only for this run.
-QCoro::Task<> loadCredentials() {
-    CredentialStore &credentials = SettingsStore::instance().credentials();
-    const bool answered = co_await credentials.load();
-    if (!answered)
-        credentials.disablePlatform();
 }
 
 } // namespace
@@ -67,7 +58,9 @@ int main(int argc, char **argv) {
         first_frame::exitWhenDrawn(&frame, first_frame::Until::CardDrawn);
     frame.resize(1280, 800);
     frame.show();
-    AuthGateController::setStoreLoader(loadCredentials);
+    // The token is read from the credential store before the gate checks it; the gate is on screen
+    // with its progress indicator meanwhile.
+    AuthGateController::setStoreLoader(session::loadAtStart);
     Navigator::replace(new AuthGate);
     return QApplication::exec();
 }
