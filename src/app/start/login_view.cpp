@@ -1,6 +1,7 @@
 #include "app/start/login_view.h"
 
 #include "app/start/local_server_dialog.h"
+#include "app/start/login_logo.h"
 #include "app/start/navigator.h"
 #include "app/start/registro_page.h"
 #include "theme/app_theme.h"
@@ -14,7 +15,6 @@
 #include "theme/theme_state.h"
 
 #include <QBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -29,15 +29,6 @@ constexpr int kBodyMargin = 32;
 constexpr int kRowGap = 34;
 constexpr int kColumnGap = 20;
 constexpr int kTopBarHeight = 56;
-
-// The logo at the width it is shown, through Qt's own PNG decoder only: format detection would
-// load every image-format plugin, and the full-size decode is dropped once scaled.
-QPixmap logoAtWidth(const QString &path, int pixels) {
-    QImageReader reader(path, QByteArrayLiteral("png"));
-    reader.setAutoDetectImageFormat(false);
-    const QImage full = reader.read();
-    return full.isNull() ? QPixmap() : QPixmap::fromImage(full).scaledToWidth(pixels, Qt::SmoothTransformation);
-}
 
 InitSesion::ScreenAction &servidorLocalAction() {
     static InitSesion::ScreenAction action;
@@ -110,9 +101,8 @@ InitSesion::InitSesion(QWidget *parent) : QWidget(parent), m_controller(new Init
     bodyOuter->addLayout(m_bodyLayout);
     bodyOuter->addStretch(1);
 
-    m_logo = new QLabel;
+    m_logo = new LoginLogo;
     m_logo->setObjectName(QStringLiteral("loginLogo"));
-    m_logo->setAlignment(Qt::AlignCenter);
     m_card = static_cast<OrvaneGlass *>(buildCard());
     m_bodyLayout->addStretch(1);
     m_bodyLayout->addWidget(m_logo, 0, Qt::AlignCenter);
@@ -228,7 +218,6 @@ void InitSesion::applyLook() {
     m_temaButton->setAction(dark ? QStringLiteral("Modo claro") : QStringLiteral("Modo oscuro"));
     m_androidButton->setIcon(icons::icon(QStringLiteral("android"), OrvaneVisuals::mint(), 20));
     m_logoPath = dark ? QStringLiteral(":/images/logoclaro.png") : QStringLiteral(":/images/logoapp.png");
-    m_logoPixels = 0;
     relayout();
 }
 
@@ -264,19 +253,7 @@ void InitSesion::relayout() {
         gap->changeSize(m_row ? kRowGap : 0, m_row ? 0 : 4, QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     m_card->setFixedWidth(qMax(0, cardWidth));
-    const qreal dpr = devicePixelRatioF();
-    const int logoPixels = int(logoWidth * dpr);
-    if (logoWidth > 0 && logoPixels != m_logoPixels) {
-        QPixmap scaled = logoAtWidth(m_logoPath, logoPixels);
-        scaled.setDevicePixelRatio(dpr);
-        m_logo->setPixmap(scaled);
-        m_logoPixels = scaled.isNull() ? 0 : logoPixels;
-    }
-    if (logoWidth > 0 && m_logoPixels > 0) {
-        m_logo->setFixedSize(logoWidth, int(m_logo->pixmap().height() / dpr));
-    } else {
-        m_logo->setFixedSize(qMax(0, logoWidth), 0);
-    }
+    m_logo->setLogo(m_logoPath, logoWidth);
     m_bodyLayout->invalidate();
 }
 

@@ -16,6 +16,7 @@ class QPushButton;
 class QScrollArea;
 class ElidedLabel;
 class IconButton;
+class LoginLogo;
 
 // The login screen: the glass backdrop, a transparent top bar with the look switch, the local
 // server and the sign-up, and the body with the logo and the form card (side by side from 600
@@ -65,7 +66,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_body = nullptr;
     QBoxLayout *m_bodyLayout = nullptr;
-    QLabel *m_logo = nullptr;
+    LoginLogo *m_logo = nullptr;
     OrvaneGlass *m_card = nullptr;
     QList<OrvaneGlass *> m_fieldPanels;
     bool m_focused = false;
@@ -79,6 +80,5 @@ private:
     IconButton *m_servidorButton = nullptr;
     IconButton *m_registroButton = nullptr;
     QString m_logoPath;
-    int m_logoPixels = 0; // device pixels of the decoded logo on show; 0 when none
     bool m_row = true;
 };

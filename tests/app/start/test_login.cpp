@@ -1,4 +1,5 @@
 #include "app/start/login.h"
+#include "app/start/login_logo.h"
 #include "app/start/login_view.h"
 #include "app/start/frame.h"
 #include "app/start/gate.h"
@@ -448,10 +449,12 @@ void TestLogin::layouts() {
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
     QCOMPARE(screen.isRowLayout(), row);
     auto *card = find<QWidget>(&screen, "loginCard");
-    auto *logo = find<QLabel>(&screen, "loginLogo");
+    auto *logo = find<LoginLogo>(&screen, "loginLogo");
     QVERIFY(card && logo);
     QCOMPARE(card->width(), cardWidth);
-    QVERIFY(!logo->pixmap().isNull());
+    // Decoded when painted, at the width laid out.
+    QTRY_VERIFY(!logo->pixmap().isNull());
+    QCOMPARE(logo->pixmap().deviceIndependentSize().width(), qreal(logo->width()));
     const QRect c(card->mapTo(&screen, QPoint()), card->size());
     const QRect l(logo->mapTo(&screen, QPoint()), logo->size());
     QVERIFY(!c.intersects(l));

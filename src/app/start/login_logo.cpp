@@ -1,0 +1,50 @@
+#include "app/start/login_logo.h"
+
+#include <QImageReader>
+#include <QPainter>
+
+namespace {
+
+// Through Qt's own PNG decoder only: format detection would load every image-format plugin.
+void onlyPng(QImageReader &reader) { reader.setAutoDetectImageFormat(false); }
+
+} // namespace
+
+LoginLogo::LoginLogo(QWidget *parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void LoginLogo::setLogo(const QString &path, int width) {
+    const bool otherImage = path != m_path;
+    if (otherImage) {
+        m_path = path;
+        QImageReader reader(path, QByteArrayLiteral("png"));
+        onlyPng(reader);
+        m_source = reader.size(); // the header only
+        m_pixmap = QPixmap();
+    }
+    const int height = m_source.isEmpty() || width <= 0 ? 0 : qRound(qreal(width) * m_source.height() / m_source.width());
+    // A new size repaints by itself; the same size only when the image changed.
+    setFixedSize(qMax(0, width), height);
+    if (otherImage)
+        update();
+}
+
+void LoginLogo::paintEvent(QPaintEvent *) {
+    if (width() <= 0 || height() <= 0)
+        return;
+    const qreal dpr = devicePixelRatioF();
+    const int pixels = qRound(width() * dpr);
+    if (m_pixmap.isNull() || m_pixmap.width() != pixels) {
+        QImageReader reader(m_path, QByteArrayLiteral("png"));
+        onlyPng(reader);
+        const QImage full = reader.read();
+        m_pixmap = full.isNull() ? QPixmap() : QPixmap::fromImage(full).scaledToWidth(pixels, Qt::SmoothTransformation);
+        m_pixmap.setDevicePixelRatio(dpr);
+    }
+    if (m_pixmap.isNull())
+        return;
+    QPainter p(this);
+    const QSizeF shown = m_pixmap.deviceIndependentSize();
+    p.drawPixmap(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), m_pixmap);
+}
