@@ -119,9 +119,12 @@ void OrvaneBackground::paintEvent(QPaintEvent *event) {
     const qreal dpr = devicePixelRatioF();
     const QString key = QStringLiteral("%1x%2:%3:%4").arg(width()).arg(height()).arg(dark).arg(dpr);
     QPixmap *pm = backgrounds().object(key);
-    if (!pm && m_directKey != key) {
-        // The first paint at a size goes straight into the window: no cached copy is made until
-        // the background is painted a second time at that size.
+    const QRect bounds = event->region().boundingRect();
+    const bool large = 2 * qint64(bounds.width()) * bounds.height() >= qint64(width()) * height();
+    if (!pm && (m_directKey != key || !large)) {
+        // Painted straight into the window: the first paint at a size, and the small repaints
+        // of an animation on top (a card coming in). The window-sized copy is made when most of
+        // the window is painted again at that size (a page switched in the shell).
         m_directKey = key;
         p.setClipRegion(event->region());
         p.fillRect(rect(), OrvaneVisuals::pageBackground(dark));
