@@ -1,4 +1,5 @@
 #include "app/shell/restaurant_data.h"
+#include "common/background.h"
 
 #include "common/json_readers.h"
 #include "common/session.h"
@@ -10,9 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QPointer>
-#include <QPromise>
-#include <QThreadPool>
-#include <QCoroFuture>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -235,14 +233,10 @@ struct Decoded {
     std::optional<QList<QJsonObject>> rows;
 };
 
-// Bodies above this size are decoded on a pool thread: a list of 10,000 sales takes tens of
-// milliseconds to parse, longer than a frame.
-constexpr qsizetype kBackgroundDecodeBytes = 64 * 1024;
-
 // leerArray, with `normalize` applied to each row, off the interface thread when the body is large.
-// The work touches nothing but its own copies.
 QCoro::Task<Decoded> decodeList(QByteArray body, bool plain, QJsonObject (*normalize)(const QJsonObject &)) {
-    const auto work = [body, plain, normalize] {
+    const bool elsewhere = body.size() >= background::kDecodeBytes;
+    auto work = [body = std::move(body), plain, normalize] {
         Decoded d;
         d.rows = leerArray(body, plain, &d.isArray);
         if (d.rows && normalize)
@@ -250,25 +244,12 @@ QCoro::Task<Decoded> decodeList(QByteArray body, bool plain, QJsonObject (*norma
                 row = normalize(row);
         return d;
     };
-    if (body.size() < kBackgroundDecodeBytes)
-        co_return work();
-    auto promise = std::make_shared<QPromise<Decoded>>();
-    QFuture<Decoded> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work] {
-        promise->addResult(work());
-        promise->finish();
-    });
-    co_return co_await future;
+    co_return co_await background::run(std::move(work), elsewhere);
 }
 
-// Replaces `list` by `rows`; a large old list is released on a pool thread (freeing thousands of
-// objects costs milliseconds the interface would otherwise wait for).
+// Replaces `list` by `rows`; a large old list is released on a pool thread.
 void replaceList(QList<QJsonObject> &list, QList<QJsonObject> &&rows) {
-    QList<QJsonObject> old = std::exchange(list, std::move(rows));
-    if (old.size() < 1000)
-        return;
-    QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = {}; });
+    background::release(std::exchange(list, std::move(rows)));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/pages/ventas/ventas_controller.h"
 
+#include "common/background.h"
 #include "common/json_readers.h"
 #include "common/money.h"
 #include "net/api.h"
@@ -12,6 +13,8 @@
 #include <QPointer>
 #include <QUrlQuery>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace ventas::detail {
 
@@ -93,6 +96,38 @@ const secure_http::Headers &jsonHeaders() {
     return headers;
 }
 
+// A day's accounts as read from the reply: the list, or why there is none.
+struct Leidas {
+    std::optional<QList<QJsonObject>> ventas; // set when the body is an array of objects
+    QString error;                            // the body is not JSON
+    bool noEsCuenta = false;                  // an element of the array is not an object
+};
+
+// Touches nothing but its own copy of the body: it may run on a pool thread.
+Leidas leerVentas(const QByteArray &body) {
+    Leidas out;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError) {
+        out.error = error.errorString();
+        return out;
+    }
+    if (!doc.isArray())
+        return out;
+    const QJsonArray array = doc.array();
+    QList<QJsonObject> list;
+    list.reserve(array.size());
+    for (const QJsonValue &v : array) {
+        if (!v.isObject()) {
+            out.noEsCuenta = true;
+            return out;
+        }
+        list.append(v.toObject());
+    }
+    out.ventas = std::move(list);
+    return out;
+}
+
 } // namespace
 
 void VentasController::activated() {
@@ -148,28 +183,18 @@ QCoro::Task<> VentasController::cargarVentas() {
         // Nothing for the user: the previous list stays and a refresh tries again.
         qWarning() << "ventas: no se pudo cargar:" << r.error;
     } else if (r.status() == 200) {
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(r.body(), &error);
-        if (error.error != QJsonParseError::NoError) {
-            qWarning() << "ventas: respuesta ilegible:" << error.errorString();
-        } else if (doc.isArray()) {
-            QList<QJsonObject> list;
-            const QJsonArray array = doc.array();
-            list.reserve(array.size());
-            bool valid = true;
-            for (const QJsonValue &v : array) {
-                if (!v.isObject()) {
-                    valid = false;
-                    break;
-                }
-                list.append(v.toObject());
-            }
-            if (valid) {
-                m_ventas = std::move(list);
-                emit ventasChanged();
-            } else {
-                qWarning() << "ventas: un elemento de la lista no es una cuenta";
-            }
+        const QByteArray body = r.body();
+        auto leer = [body] { return leerVentas(body); };
+        const Leidas leidas = co_await background::run(std::move(leer), body.size() >= background::kDecodeBytes);
+        if (!self || isDisposed())
+            co_return;
+        if (!leidas.error.isEmpty()) {
+            qWarning() << "ventas: respuesta ilegible:" << leidas.error;
+        } else if (leidas.ventas) {
+            background::release(std::exchange(m_ventas, std::move(*leidas.ventas)));
+            emit ventasChanged();
+        } else if (leidas.noEsCuenta) {
+            qWarning() << "ventas: un elemento de la lista no es una cuenta";
         }
     }
     setCargando(false);
