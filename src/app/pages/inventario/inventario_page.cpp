@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -380,6 +381,12 @@ QWidget *InventarioPage::buildInventario() {
     producto->setAccessibleName(QStringLiteral("Unidad de inventario"));
     producto->setPlaceholderText(QStringLiteral("Unidad de inventario"));
     producto->setProperty(InventarioFila::kAnchoPreferido, 260);
+    // Thousands of products: the list measures one row for all, and the box is as wide as the row
+    // gives it rather than its longest name.
+    if (auto *list = qobject_cast<QListView *>(producto->view()))
+        list->setUniformItemSizes(true);
+    producto->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    producto->setMinimumContentsLength(12);
     auto *usa = campo(QStringLiteral("recetaCantidad"), QStringLiteral("Cantidad usada"), &c->cantidadReceta, c);
     usa->setProperty(InventarioFila::kAnchoPreferido, 170);
     usa->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
