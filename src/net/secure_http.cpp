@@ -133,6 +133,12 @@ QCoro::Task<Attempt> attemptOnce(SendOperation send, QUrl url, std::chrono::mill
         flags->received = true;
         if (flags->tooLarge)
             return;
+        if (flags->body.isEmpty()) {
+            // A large reply grows in one allocation instead of many copies.
+            const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (declared > 0 && declared <= maxBytes)
+                flags->body.reserve(declared);
+        }
         flags->body += reply->readAll();
         if (flags->body.size() > maxBytes) {
             // A runaway or hostile server must not fill the till's memory.
