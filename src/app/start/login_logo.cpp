@@ -38,8 +38,15 @@ void LoginLogo::paintEvent(QPaintEvent *) {
     if (m_pixmap.isNull() || m_pixmap.width() != pixels) {
         QImageReader reader(m_path, QByteArrayLiteral("png"));
         onlyPng(reader);
-        const QImage full = reader.read();
-        m_pixmap = full.isNull() ? QPixmap() : QPixmap::fromImage(full).scaledToWidth(pixels, Qt::SmoothTransformation);
+        QImage image = reader.read();
+        if (!image.isNull()) {
+            // Converted in place to the form the scaler works in, so the decode is the only
+            // full-size copy; the pixmap takes the scaled image over.
+            image.convertTo(QImage::Format_ARGB32_Premultiplied);
+            if (image.width() != pixels)
+                image = image.scaledToWidth(pixels, Qt::SmoothTransformation);
+        }
+        m_pixmap = QPixmap::fromImage(std::move(image));
         m_pixmap.setDevicePixelRatio(dpr);
     }
     if (m_pixmap.isNull())
