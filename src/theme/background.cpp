@@ -126,8 +126,8 @@ void OrvaneBackground::paintEvent(QPaintEvent *event) {
         // of an animation on top (a card coming in). The window-sized copy is made when most of
         // the window is painted again at that size (a page switched in the shell).
         m_directKey = key;
+        // The page gradient is opaque: it covers the window without a fill underneath.
         p.setClipRegion(event->region());
-        p.fillRect(rect(), OrvaneVisuals::pageBackground(dark));
         paintLayers(p, size(), dark);
         return;
     }
