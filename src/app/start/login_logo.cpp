@@ -1,7 +1,10 @@
 #include "app/start/login_logo.h"
 
+#include "common/background.h"
+
 #include <QImageReader>
 #include <QPainter>
+#include <QPointer>
 
 namespace {
 
@@ -22,6 +25,7 @@ void LoginLogo::setLogo(const QString &path, int width) {
         onlyPng(reader);
         m_source = reader.size(); // the header only
         m_pixmap = QPixmap();
+        m_wanted = 0;
     }
     const int height = m_source.isEmpty() || width <= 0 ? 0 : qRound(qreal(width) * m_source.height() / m_source.width());
     // A new size repaints by itself; the same size only when the image changed.
@@ -35,23 +39,43 @@ void LoginLogo::paintEvent(QPaintEvent *) {
         return;
     const qreal dpr = devicePixelRatioF();
     const int pixels = qRound(width() * dpr);
-    if (m_pixmap.isNull() || m_pixmap.width() != pixels) {
-        QImageReader reader(m_path, QByteArrayLiteral("png"));
-        onlyPng(reader);
-        QImage image = reader.read();
-        if (!image.isNull()) {
-            // Converted in place to the form the scaler works in, so the decode is the only
-            // full-size copy; the pixmap takes the scaled image over.
-            image.convertTo(QImage::Format_ARGB32_Premultiplied);
-            if (image.width() != pixels)
-                image = image.scaledToWidth(pixels, Qt::SmoothTransformation);
-        }
-        m_pixmap = QPixmap::fromImage(std::move(image));
-        m_pixmap.setDevicePixelRatio(dpr);
+    if (m_pixmap.width() != pixels && m_wanted != pixels) {
+        m_wanted = pixels;
+        decode(pixels, dpr);
     }
     if (m_pixmap.isNull())
         return;
     QPainter p(this);
-    const QSizeF shown = m_pixmap.deviceIndependentSize();
-    p.drawPixmap(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), m_pixmap);
+    if (m_pixmap.width() == pixels) {
+        const QSizeF shown = m_pixmap.deviceIndependentSize();
+        p.drawPixmap(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), m_pixmap);
+    } else {
+        // Until the decode at the new size arrives, the previous one is drawn scaled.
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(QRectF(rect()), m_pixmap, QRectF(m_pixmap.rect()));
+    }
+}
+
+QCoro::Task<> LoginLogo::decode(int pixels, qreal dpr) {
+    QPointer self(this);
+    const QString path = m_path;
+    auto work = [path, pixels] {
+        QImageReader reader(path, QByteArrayLiteral("png"));
+        onlyPng(reader);
+        QImage image = reader.read();
+        if (!image.isNull()) {
+            // Converted in place to the form the scaler works in, so the decode is the only
+            // full-size copy.
+            image.convertTo(QImage::Format_ARGB32_Premultiplied);
+            if (image.width() != pixels)
+                image = image.scaledToWidth(pixels, Qt::SmoothTransformation);
+        }
+        return image;
+    };
+    QImage image = co_await background::run(std::move(work));
+    if (!self || path != m_path || pixels != m_wanted)
+        co_return; // another image or size was asked for meanwhile
+    m_pixmap = QPixmap::fromImage(std::move(image));
+    m_pixmap.setDevicePixelRatio(dpr);
+    update();
 }

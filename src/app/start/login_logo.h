@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QPixmap>
 #include <QWidget>
 
-// The login's logo. Its size comes from the image's header; the pixels are decoded when it is
-// painted, at the size painted, so the layouts the screen passes through while it starts (and
-// sizes never shown) decode nothing.
+// The login's logo. Its size comes from the image's header; the pixels are decoded on a pool
+// thread once it is first painted at a size, at that size: the layouts the screen passes through
+// while it starts decode nothing, and the first frame does not wait for the decode.
 class LoginLogo : public QWidget {
     Q_OBJECT
 public:
@@ -21,7 +22,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QCoro::Task<> decode(int pixels, qreal dpr);
+
     QString m_path;
     QSize m_source;
     QPixmap m_pixmap;
+    int m_wanted = 0; // device pixels wide of the last decode asked for
 };
