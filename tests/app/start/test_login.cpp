@@ -491,6 +491,7 @@ void TestLogin::render() {
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
     QCOMPARE(screen.controller()->isDark(), dark);
+    QTRY_VERIFY(!find<LoginLogo>(&screen, "loginLogo")->pixmap().isNull()); // decoded off the interface thread
     const QImage image = screen.grab().toImage();
     QCOMPARE(image.size(), QSize(width, height));
 
