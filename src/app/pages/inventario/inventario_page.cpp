@@ -177,22 +177,40 @@ InventarioPage::InventarioPage(InventarioController *controller, const PageConte
     m_pages = new QStackedWidget;
     v->addWidget(m_tabs);
     v->addWidget(m_pages, 1);
+    // Only the sub-tab on show is built; the others when first chosen (each is a page of forms
+    // and tables over the whole restaurant).
     for (const QString &t : controller->pestanas()) {
         m_tabs->addTab(t);
-        QWidget *page = nullptr;
-        if (t == QLatin1String("Inventario"))
-            page = buildInventario();
-        else if (t == QLatin1String("Platos y precios"))
-            page = buildPlatos();
-        else if (t == QLatin1String("Mesas"))
-            page = buildMesas();
-        else if (t == QLatin1String("Meseros"))
-            page = meseros::buildPage(context, m_pages);
-        else
-            page = buildVentas();
-        m_pages->addWidget(page);
+        m_pages->addWidget(new QWidget);
+        m_built.append(false);
     }
-    connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
+    buildTab(0);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) {
+        buildTab(i);
+        m_pages->setCurrentIndex(i);
+    });
+}
+
+void InventarioPage::buildTab(int index) {
+    if (index < 0 || index >= m_built.size() || m_built.at(index))
+        return;
+    m_built[index] = true;
+    const QString t = m_tabs->tabText(index);
+    QWidget *page = nullptr;
+    if (t == QLatin1String("Inventario"))
+        page = buildInventario();
+    else if (t == QLatin1String("Platos y precios"))
+        page = buildPlatos();
+    else if (t == QLatin1String("Mesas"))
+        page = buildMesas();
+    else if (t == QLatin1String("Meseros"))
+        page = meseros::buildPage(m_context, m_pages);
+    else
+        page = buildVentas();
+    QWidget *placeholder = m_pages->widget(index);
+    m_pages->insertWidget(index, page);
+    m_pages->removeWidget(placeholder);
+    placeholder->deleteLater();
 }
 
 InventarioController *InventarioPage::controller() const { return m_controller; }

@@ -22,6 +22,7 @@ public:
     QTabBar *tabBar() const { return m_tabs; }
 
 private:
+    void buildTab(int index);
     QWidget *buildInventario();
     QWidget *buildPlatos();
     QWidget *buildMesas();
@@ -32,6 +33,7 @@ private:
     PageContext m_context;
     QTabBar *m_tabs = nullptr;
     QStackedWidget *m_pages = nullptr;
+    QList<bool> m_built; // per sub-tab: built yet
 };
 
 namespace inventario {

@@ -85,6 +85,9 @@ private slots:
             titles << admin.tabs()->tabText(i);
         QCOMPARE(titles, (QStringList{QStringLiteral("Inventario"), QStringLiteral("Platos y precios"), QStringLiteral("Mesas"),
                                       QStringLiteral("Meseros"), QStringLiteral("Ventas")}));
+        // Sub-tabs are built when first chosen.
+        QVERIFY(!admin.page->findChild<QWidget *>(QStringLiteral("meserosPage")));
+        admin.showTab(QStringLiteral("Meseros"));
         QVERIFY(admin.page->findChild<QWidget *>(QStringLiteral("meserosPage")));
         Fixture cocina(4);
         QCOMPARE(cocina.tabs()->count(), 1);
@@ -144,7 +147,8 @@ private slots:
             f.server.setFault(service, QStringLiteral("/platos"), fault);
         }
         QCoro::waitFor(f.data.cargarPlatosAdmin());
-        f.showTab(QStringLiteral("Platos y precios"));
+        for (int i = f.tabs()->count() - 1; i >= 1; --i)
+            f.showTab(f.tabs()->tabText(i));
         const auto labels = f.page->findChildren<QLabel *>(QStringLiteral("inventarioErrorText"));
         QCOMPARE(labels.size(), 4);
         for (QLabel *l : labels)
