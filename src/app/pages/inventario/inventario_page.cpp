@@ -211,6 +211,9 @@ void InventarioPage::buildTab(int index) {
     m_pages->insertWidget(index, page);
     m_pages->removeWidget(placeholder);
     placeholder->deleteLater();
+    // Removing the placeholder shown made the stack show a neighbour.
+    if (m_tabs->currentIndex() == index)
+        m_pages->setCurrentIndex(index);
 }
 
 InventarioController *InventarioPage::controller() const { return m_controller; }

@@ -85,10 +85,13 @@ private slots:
             titles << admin.tabs()->tabText(i);
         QCOMPARE(titles, (QStringList{QStringLiteral("Inventario"), QStringLiteral("Platos y precios"), QStringLiteral("Mesas"),
                                       QStringLiteral("Meseros"), QStringLiteral("Ventas")}));
-        // Sub-tabs are built when first chosen.
+        // Sub-tabs are built when first chosen, and shown.
+        QVERIFY(admin.get<QWidget>(QStringLiteral("productosForm"))->isVisible());
         QVERIFY(!admin.page->findChild<QWidget *>(QStringLiteral("meserosPage")));
         admin.showTab(QStringLiteral("Meseros"));
-        QVERIFY(admin.page->findChild<QWidget *>(QStringLiteral("meserosPage")));
+        QVERIFY(admin.get<QWidget>(QStringLiteral("meserosPage"))->isVisible());
+        admin.showTab(QStringLiteral("Inventario"));
+        QVERIFY(admin.get<QWidget>(QStringLiteral("productosForm"))->isVisible());
         Fixture cocina(4);
         QCOMPARE(cocina.tabs()->count(), 1);
         QCOMPARE(cocina.tabs()->tabText(0), QStringLiteral("Inventario"));
