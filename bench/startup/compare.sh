@@ -11,9 +11,12 @@ tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 client="$build/src/orvane --installation $root/assets/demo.ini --settings $tmp/settings.ini"
 bare="$build/bench/startup_bare_login"
 other_client="$other/src/orvane --installation $root/assets/demo.ini --settings $tmp/settings.ini"
-one() { # label command...
+one() { # label command...  (wall time from the nanosecond clock: /usr/bin/time's is in 10 ms steps)
     label=$1; shift
-    /usr/bin/time -f "$label %e %U %S %M" -a -o "$tmp/times" "$@" >/dev/null 2>&1 || true
+    start=$(date +%s%N)
+    /usr/bin/time -f "%U %S %M" -o "$tmp/one" "$@" >/dev/null 2>&1 || true
+    end=$(date +%s%N)
+    echo "$label $(( (end - start) / 1000 ))e-6 $(cat "$tmp/one")" >> "$tmp/times"
 }
 one warmup $bare; one warmup $client --exit-after-first-frame
 i=0
