@@ -48,7 +48,8 @@ public:
         std::chrono::milliseconds recarga{180000};
         std::chrono::milliseconds debounce{350};
         std::chrono::milliseconds impresion{3000};
-        // The whole print call; past it the print counts as failed and the job is released.
+        // The whole print call. Past it the transfer is stopped: a bill already handed over whole
+        // counts as printed; otherwise the print fails and the job is released.
         std::chrono::milliseconds limiteImpresion{40000};
     };
 
