@@ -5,6 +5,7 @@
 #include "common/session.h"
 #include "common/settings_store.h"
 
+#include <QDebug>
 #include <QJsonDocument>
 #include <QLocale>
 #include <cmath>
@@ -262,7 +263,7 @@ LoginResult leerLogin(int status, const QByteArray &body) {
                                                                             : reply.value(QStringLiteral("id")));
     s.rolId = json::readInt(reply.value(QLatin1String(session::kRolId)));
     s.restauranteId = json::readInt(reply.value(QLatin1String(session::kRestauranteId)));
-    s.token = json::readString(reply.value(QLatin1String(SettingsStore::kSessionToken)));
+    s.token = json::readString(reply.value(QLatin1String(session::kToken)));
     if (s.usuarioId == 0 || s.rolId == 0 || s.restauranteId == 0 || s.token.isEmpty()) {
         r.kind = LoginResult::SesionInvalida;
         return r;
@@ -309,10 +310,12 @@ bool aplicarEmpresaInfo(int status, const QByteArray &body, EmpresaInfo *info, b
     return true;
 }
 
-QCoro::Task<EmpresaInfo> cargarEmpresaInfo(EmpresaInfo actual, bool conTelefono) {
+QCoro::Task<EmpresaInfo> cargarEmpresaInfo(EmpresaInfo actual, bool conTelefono, QString logPrefix) {
     const secure_http::Result result = co_await secure_http::get(account(QLatin1String(kRestauranteInfo)));
     if (result.ok)
         aplicarEmpresaInfo(result.status(), result.body(), &actual, conTelefono);
+    else
+        qDebug().noquote() << logPrefix + result.error;
     co_return actual;
 }
 

@@ -205,9 +205,11 @@ struct EmpresaInfo {
 // `conTelefono` false leaves the phone alone (the kitchen reads only the first three). A status
 // other than 200 or a body that is not an object changes nothing and returns false.
 bool aplicarEmpresaInfo(int status, const QByteArray &body, EmpresaInfo *info, bool conTelefono = true);
-// GET /restaurante_info.php and apply it to `actual`; any failure returns `actual` unchanged. The
-// result is a copy, so the caller checks that its screen is still shown before using it.
-QCoro::Task<EmpresaInfo> cargarEmpresaInfo(EmpresaInfo actual, bool conTelefono = true);
+// GET /restaurante_info.php and apply it to `actual`; any failure returns `actual` unchanged, and a
+// request that failed is logged as `logPrefix` + its error. The result is a copy, so the caller
+// checks that its screen is still shown before using it.
+QCoro::Task<EmpresaInfo> cargarEmpresaInfo(EmpresaInfo actual, bool conTelefono = true,
+                                           QString logPrefix = QStringLiteral("Error cargando empresa: "));
 
 // --- Table list ---------------------------------------------------------------------------------
 struct Mesa {

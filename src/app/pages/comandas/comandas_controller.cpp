@@ -477,7 +477,8 @@ void ComandasController::setImpresoraElegida(const std::optional<QString> &targe
 
 QCoro::Task<> ComandasController::cargarEmpresa() {
     QPointer self(this);
-    const api::EmpresaInfo empresa = co_await api::cargarEmpresaInfo(m_empresa, false);
+    const api::EmpresaInfo empresa =
+        co_await api::cargarEmpresaInfo(m_empresa, false, QStringLiteral("Error cargando empresa en cocina: "));
     if (!self || isDisposed())
         co_return;
     m_empresa = empresa;
