@@ -2,6 +2,7 @@
 
 #include "common/installation_settings.h"
 #include "common/json_readers.h"
+#include "common/session.h"
 #include "common/settings_store.h"
 #include "net/api.h"
 #include "net/secure_http.h"
@@ -106,7 +107,7 @@ void OrvaneRealtimeClient::connect() {
 QCoro::Task<> OrvaneRealtimeClient::openSocket() {
     QPointer self(this);
     m_connecting = true;
-    const QString token = SettingsStore::instance().getString(QLatin1String(SettingsStore::kSessionToken));
+    const QString token = session::token();
     if (token.isEmpty()) {
         // Nothing to sign the socket with: stay idle until an owner asks again.
         m_connecting = false;

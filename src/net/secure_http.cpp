@@ -1,6 +1,7 @@
 #include "net/secure_http.h"
 
 #include "common/installation_settings.h"
+#include "common/session.h"
 #include "common/settings_store.h"
 #include "net/lan_discovery_io.h"
 #include "net/secure_http_detail.h"
@@ -392,7 +393,7 @@ bool isNotAppliedStatus(int status) {
 
 Headers secureHeaders(const Headers &extra) {
     Headers headers = extra;
-    const QString token = store().getString(QString::fromLatin1(SettingsStore::kSessionToken));
+    const QString token = session::token();
     if (!token.isEmpty()) {
         // Only the layer speaks for the session: a caller's value never survives.
         for (auto it = headers.begin(); it != headers.end();) {

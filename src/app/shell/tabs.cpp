@@ -22,7 +22,6 @@ QList<TabEntry> builtIn() {
         {QStringLiteral("Inicio"), QStringLiteral("dashboard"), {}, true, inicio::factory()},
         {QStringLiteral("Inventario"), QStringLiteral("inventory_2"), {Administrador, Cocina}, false,
          inventario::factory()},
-        // TODO: the waiter accounts and the assistant replace these placeholders.
         {QStringLiteral("Pedidos"), QStringLiteral("restaurant_menu"), {Administrador, Mesero}, false,
          pedidos::factory()},
         {QStringLiteral("Historial"), QStringLiteral("history"), {Administrador, Caja, Mesero}, false,
