@@ -19,12 +19,19 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
 
 using namespace inicio;
+
+// The inventory summary's columns (px): a product name is elided past its column's maximum.
+constexpr int kInventarioNombreMin = 150;
+constexpr int kInventarioNombreMax = 280;
+constexpr int kInventarioDatoMin = 80;
+constexpr qsizetype kInventarioTooltipMax = 500;
 
 QFont pixelFont(int size, QFont::Weight weight) {
     QFont f = OrvaneVisuals::font(TextRole::Body);
@@ -383,16 +390,35 @@ void InicioPage::rebuildInventario() {
             for (int c = 0; c < 3; ++c) {
                 auto *cell = label(QString(), 14, QFont::DemiBold);
                 cell->setObjectName(QStringLiteral("inventario%1_%2").arg(r).arg(c));
-                cell->setMinimumWidth(1); // a product's name is cut at its column, never widens the table
+                // Columns keep a readable width; a narrow window scrolls the table sideways instead.
+                // A name longer than its column is elided there, so it never widens the table.
+                cell->setMinimumWidth(c == 0 ? kInventarioNombreMin : kInventarioDatoMin);
+                if (c == 0)
+                    cell->setMaximumWidth(kInventarioNombreMax);
                 grid->addWidget(cell, r + 1, c);
             }
         }
         grid->setColumnStretch(0, 3);
         grid->setColumnStretch(1, 2);
         grid->setColumnStretch(2, 2);
+        auto *rows = new QWidget;
+        rows->setObjectName(QStringLiteral("filasInventario"));
+        rows->setLayout(grid);
+        auto *scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("scrollInventario"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setWidget(rows);
+        auto *holder = new QVBoxLayout;
+        holder->setContentsMargins(0, 0, 0, 0);
+        holder->addWidget(scroll);
         table = new OrvaneGlass(nullptr, {.padding = {8, 8, 8, 8}, .radius = 18});
         table->setObjectName(QStringLiteral("tablaInventario"));
-        table->setContentLayout(grid);
+        table->setContentLayout(holder);
         empty = label(QStringLiteral("No hay productos cargados."), 14, QFont::Normal, true);
         empty->setObjectName(QStringLiteral("inventarioVacio"));
         m_inventoryBody->addWidget(table);
@@ -408,9 +434,14 @@ void InicioPage::rebuildInventario() {
             }
             const QJsonObject &p = productos.at(r);
             const QString cantidad = json::readString(p.value(QStringLiteral("cantidad")));
-            cell->setText(c == 0   ? json::readString(p.value(QStringLiteral("nombre")))
-                          : c == 1 ? cantidad
-                                   : detail::estadoInventario(cantidad));
+            if (c == 0) {
+                const QString nombre = json::readString(p.value(QStringLiteral("nombre")));
+                const QString shown = cell->fontMetrics().elidedText(nombre, Qt::ElideRight, kInventarioNombreMax);
+                cell->setText(shown);
+                cell->setToolTip(shown == nombre ? QString() : nombre.left(kInventarioTooltipMax));
+            } else {
+                cell->setText(c == 1 ? cantidad : detail::estadoInventario(cantidad));
+            }
             cell->show();
         }
     }

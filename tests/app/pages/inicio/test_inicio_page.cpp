@@ -21,6 +21,8 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -78,6 +80,8 @@ private slots:
     void noWaitersForOtherRoles();
     void inventoryStates_data();
     void inventoryStates();
+    void inventoryTableScrollsSideways_data();
+    void inventoryTableScrollsSideways();
     void quickActionOfAMissingTab();
     void layouts_data();
     void layouts();
@@ -165,6 +169,36 @@ void TestInicioPage::inventoryStates() {
     QCOMPARE(f.text(QStringLiteral("inventario0_2")), estado);
     QVERIFY(!f.page->findChild<QLabel *>(QStringLiteral("inventario1_0"))->isVisible());
     QVERIFY(!f.page->findChild<QLabel *>(QStringLiteral("inventarioVacio"))->isVisible());
+}
+
+void TestInicioPage::inventoryTableScrollsSideways_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("1280") << 1280 << false;
+    QTest::newRow("420") << 420 << true;
+}
+
+// A narrow window scrolls the summary sideways instead of cutting its columns; a name too long for
+// its column is elided there (whole in the tooltip) and never widens the table.
+void TestInicioPage::inventoryTableScrollsSideways() {
+    QFETCH(int, width);
+    QFETCH(bool, scrolls);
+    Fixture f;
+    const QString largo = QStringLiteral("Harina").repeated(400);
+    f.server.data().inventario = QJsonArray{QJsonObject{{"id", 1}, {"nombre", largo}, {"cantidad", 3}},
+                                           QJsonObject{{"id", 2}, {"nombre", "Queso costeño"}, {"cantidad", 9}}};
+    QCoro::waitFor(f.data()->cargarProductos());
+    f.setWidth(width);
+    auto *scroll = f.page->findChild<QScrollArea *>(QStringLiteral("scrollInventario"));
+    QVERIFY(scroll);
+    QTRY_COMPARE(scroll->horizontalScrollBar()->maximum() > 0, scrolls);
+    QVERIFY(scroll->widget()->width() < 1000);
+    auto *nombre = f.page->findChild<QLabel *>(QStringLiteral("inventario0_0"));
+    QVERIFY(nombre->text().endsWith(QChar(0x2026)));
+    QVERIFY(nombre->text().size() < 100);
+    QVERIFY(largo.startsWith(nombre->toolTip()));
+    QCOMPARE(f.text(QStringLiteral("inventario1_0")), QStringLiteral("Queso costeño"));
+    QVERIFY(f.page->findChild<QLabel *>(QStringLiteral("inventario1_0"))->toolTip().isEmpty());
 }
 
 void TestInicioPage::quickActionOfAMissingTab() {
