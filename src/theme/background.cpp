@@ -113,14 +113,36 @@ void OrvaneBackground::paintLayers(QPainter &painter, const QSize &size, bool da
     painter.restore();
 }
 
+QString OrvaneBackground::cacheKey() const {
+    return QStringLiteral("%1x%2:%3:%4").arg(width()).arg(height()).arg(ThemeState::current().dark()).arg(devicePixelRatioF());
+}
+
+QPixmap *OrvaneBackground::copy(bool create) {
+    const bool dark = ThemeState::current().dark();
+    const qreal dpr = devicePixelRatioF();
+    const QString key = cacheKey();
+    QPixmap *pm = backgrounds().object(key);
+    if (pm || !create)
+        return pm;
+    pm = new QPixmap(size() * dpr);
+    pm->setDevicePixelRatio(dpr);
+    // Opaque, so repaints copy it instead of blending it.
+    pm->fill(OrvaneVisuals::pageBackground(dark));
+    QPainter bp(pm);
+    bp.setFont(font());
+    paintLayers(bp, size(), dark);
+    bp.end();
+    backgrounds().insert(key, pm);
+    return pm;
+}
+
 void OrvaneBackground::paintEvent(QPaintEvent *event) {
     QPainter p(this);
     const bool dark = ThemeState::current().dark();
-    const qreal dpr = devicePixelRatioF();
-    const QString key = QStringLiteral("%1x%2:%3:%4").arg(width()).arg(height()).arg(dark).arg(dpr);
-    QPixmap *pm = backgrounds().object(key);
+    const QString key = cacheKey();
     const QRect bounds = event->region().boundingRect();
     const bool large = 2 * qint64(bounds.width()) * bounds.height() >= qint64(width()) * height();
+    QPixmap *pm = copy(false);
     if (!pm && (m_directKey != key || !large)) {
         // Painted straight into the window: the first paint at a size, and the small repaints
         // of an animation on top (a card coming in). The window-sized copy is made when most of
@@ -131,19 +153,26 @@ void OrvaneBackground::paintEvent(QPaintEvent *event) {
         paintLayers(p, size(), dark);
         return;
     }
-    if (!pm) {
-        pm = new QPixmap(size() * dpr);
-        pm->setDevicePixelRatio(dpr);
-        // Opaque, so repaints copy it instead of blending it.
-        pm->fill(OrvaneVisuals::pageBackground(dark));
-        QPainter bp(pm);
-        bp.setFont(font());
-        paintLayers(bp, size(), dark);
-        bp.end();
-        backgrounds().insert(key, pm);
-    }
+    pm = copy(true);
+    const qreal dpr = pm->devicePixelRatio();
     for (const QRect &r : event->region())
         p.drawPixmap(r, *pm, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toRect());
+}
+
+void OrvaneBackground::paintUnder(QPainter &painter, const QRect &area) {
+    // Called for every frame of an entrance over most of the window: served from the copy.
+    const QPixmap *pm = copy(true);
+    const qreal dpr = pm->devicePixelRatio();
+    const QRect r = area.intersected(rect());
+    painter.drawPixmap(QRect(r.topLeft() - area.topLeft(), r.size()), *pm,
+                       QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toRect());
+}
+
+OrvaneBackground *OrvaneBackground::behind(const QWidget *widget) {
+    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto *bg = qobject_cast<OrvaneBackground *>(w))
+            return bg;
+    return nullptr;
 }
 
 AeroSurface::AeroSurface(QWidget *child, QWidget *parent) : OrvaneBackground(child, parent) {

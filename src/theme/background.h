@@ -24,11 +24,20 @@ public:
 
     // Paints every layer of the background of `size` (without the child) at the origin.
     static void paintLayers(QPainter &painter, const QSize &size, bool dark);
+    // Paints this background's pixels under `area` (this widget's coordinates) with `painter`,
+    // whose origin is the area's top-left: what a transparent widget there shows behind itself.
+    void paintUnder(QPainter &painter, const QRect &area);
+    // The nearest background among `widget`'s ancestors, or null.
+    static OrvaneBackground *behind(const QWidget *widget);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The window-sized copy for the current size and palette, made when `create` is set.
+    QPixmap *copy(bool create);
+    QString cacheKey() const;
+
     QPointer<QWidget> m_child;
     QString m_directKey; // the size last painted without the cache
 };

@@ -2,6 +2,7 @@
 
 #include "theme/animation.h"
 #include "theme/app_theme.h"
+#include "theme/background.h"
 #include "theme/icon_button.h"
 #include "theme/icons.h"
 #include "theme/shadow_layer.h"
@@ -9,7 +10,6 @@
 
 #include <QDateTime>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLineEdit>
@@ -322,20 +322,16 @@ constexpr int kDragThreshold = 12;
 
 ShellPageSwitcher::ShellPageSwitcher(QWidget *parent)
     : QWidget(parent), m_enter(new AnimatedValue(1, kTransitionMs, this)),
-      m_snap(new AnimatedValue(0, 180, this)) {
+      m_snap(new AnimatedValue(0, 180, this)), m_veil(new PageVeil(this)) {
     setObjectName(QStringLiteral("pageSwitcher"));
     setAttribute(Qt::WA_AcceptTouchEvents);
+    m_veil->hide();
     connect(m_enter, &AnimatedValue::valueChanged, this, [this](qreal t) {
-        if (m_page) {
-            if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_page->graphicsEffect()))
-                effect->setOpacity(t);
-        }
+        m_veil->setOpacity(1 - t);
         place();
     });
     connect(m_enter, &AnimatedValue::finished, this, [this] {
-        // The opacity effect renders the page through an extra image; drop it once it is opaque.
-        if (m_page && qobject_cast<QGraphicsOpacityEffect *>(m_page->graphicsEffect()))
-            m_page->setGraphicsEffect(nullptr);
+        m_veil->hide();
         place();
     });
     connect(m_snap, &AnimatedValue::valueChanged, this, [this](qreal dx) {
@@ -364,15 +360,17 @@ void ShellPageSwitcher::setPage(QWidget *page, bool animate) {
     page->setParent(this);
     ShadowUnderlay::markHost(page);
     if (animate && motion::enabled()) {
-        auto *effect = new QGraphicsOpacityEffect(page);
-        effect->setOpacity(0);
-        page->setGraphicsEffect(effect);
         m_enter->jumpTo(0);
         place();
         page->show();
+        m_veil->setOpacity(1);
+        m_veil->setGeometry(rect());
+        m_veil->show();
+        m_veil->raise();
         m_enter->animateTo(1);
     } else {
         m_enter->jumpTo(1);
+        m_veil->hide();
         place();
         page->show();
     }
@@ -393,7 +391,36 @@ void ShellPageSwitcher::place() {
 
 void ShellPageSwitcher::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    m_veil->setGeometry(rect());
     place();
+}
+
+// The page fades in under a veil of the background behind it, fading out: the same pixels as
+// fading the page itself, without rendering the whole page into an offscreen image each frame.
+PageVeil::PageVeil(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("pageVeil"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void PageVeil::setOpacity(qreal opacity) {
+    if (qFuzzyCompare(opacity, m_opacity))
+        return;
+    m_opacity = opacity;
+    update();
+}
+
+void PageVeil::paintEvent(QPaintEvent *event) {
+    if (m_opacity <= 0.001)
+        return;
+    QPainter p(this);
+    p.setOpacity(m_opacity);
+    p.setClipRegion(event->region());
+    if (OrvaneBackground *bg = OrvaneBackground::behind(this)) {
+        bg->paintUnder(p, QRect(mapTo(bg, QPoint(0, 0)), size()));
+        return;
+    }
+    p.fillRect(rect(), OrvaneVisuals::pageBackground(ThemeState::current().dark()));
 }
 
 void ShellPageSwitcher::dragStart(QPointF pos) {

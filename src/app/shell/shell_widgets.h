@@ -122,6 +122,21 @@ private:
 // The page switcher: one page at a time; a new page fades in while sliding from 5 % to the right.
 // Dragging horizontally (mouse or touch) past a fifth of the width, or flicking, asks for the
 // neighbouring page.
+// Covers the page switcher with the background behind it at an opacity (the page's entrance).
+class PageVeil : public QWidget {
+    Q_OBJECT
+public:
+    explicit PageVeil(QWidget *parent);
+    void setOpacity(qreal opacity);
+    qreal opacity() const { return m_opacity; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal m_opacity = 0;
+};
+
 class ShellPageSwitcher : public QWidget {
     Q_OBJECT
 public:
@@ -156,6 +171,7 @@ private:
     QPointer<QWidget> m_page;
     AnimatedValue *m_enter;
     AnimatedValue *m_snap;
+    PageVeil *m_veil;
     bool m_tracking = false;
     bool m_dragging = false;
     QPointF m_dragOrigin;

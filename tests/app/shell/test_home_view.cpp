@@ -256,14 +256,20 @@ void TestHomeView::everyChangeFadesAndSlidesIn() {
         shell->controller()->goToTab(tab);
         QWidget *page = shell->currentPageWidget();
         QVERIFY(switcher->isAnimating());
-        // It starts 5 % of the width to the right and transparent.
+        // It starts 5 % of the width to the right and transparent: covered by the background
+        // behind it, which fades out. The page itself is never rendered through an effect.
         QVERIFY2(qAbs(switcher->pageOffset() - qRound(0.05 * switcher->width())) <= 2,
                  qPrintable(QString::number(switcher->pageOffset())));
-        QVERIFY(page->graphicsEffect());
+        auto *veil = switcher->findChild<PageVeil *>(QStringLiteral("pageVeil"));
+        QVERIFY(veil && veil->isVisible());
+        QVERIFY(veil->opacity() > 0.8);
+        QCOMPARE(veil->geometry(), switcher->rect());
+        QCOMPARE(switcher->children().constLast(), veil);
+        QVERIFY(!page->graphicsEffect());
         QTRY_VERIFY_WITH_TIMEOUT(!switcher->isAnimating(), 3000);
         QCOMPARE(switcher->pageOffset(), 0);
         QCOMPARE(page->geometry(), switcher->rect());
-        QVERIFY(!page->graphicsEffect());
+        QVERIFY(!veil->isVisible());
     }
 }
 
