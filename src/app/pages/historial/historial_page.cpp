@@ -145,15 +145,21 @@ QWidget *PedidosTitularPage::scroll(QWidget *content, const char *name) {
 
 QWidget *PedidosTitularPage::panel(const QString &titulo, const QString &subtitulo, QWidget *content,
                                    QLabel **subtitleOut) {
+    auto *bar = new OrvaneSolidBar(18);
+    bar->setObjectName(QStringLiteral("barraPanel"));
+    auto *bv = new QVBoxLayout(bar);
+    bv->setContentsMargins(16, 10, 16, 10);
+    bv->setSpacing(2);
+    bv->addWidget(label(titulo, "tituloPanel", TextRole::Heading));
+    QLabel *sub = label(subtitulo, "subtituloPanel", TextRole::Body, true);
+    bv->addWidget(sub);
+    if (subtitleOut)
+        *subtitleOut = sub;
     auto *w = new QWidget;
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
-    v->addWidget(label(titulo, "tituloPanel", TextRole::Heading));
-    QLabel *sub = label(subtitulo, "subtituloPanel", TextRole::Body, true);
-    v->addWidget(sub);
-    if (subtitleOut)
-        *subtitleOut = sub;
+    v->addWidget(bar);
     v->addWidget(content, 1);
     return new OrvaneGlass(w);
 }
@@ -244,6 +250,7 @@ QWidget *PedidosTitularPage::buildPlatos() {
     v->addWidget(m_sinPlatos);
     m_grid = new PlatoGrid;
     m_grid->setObjectName(QStringLiteral("gridPlatos"));
+    m_grid->setCellLimit(190, 1.25);
     m_grid->setMinimumHeight(320);
     m_grid->setCantidades([c = m_controller](const QString &nombre) { return c ? c->cantidadEnCarrito(nombre) : 0; });
     connect(m_grid, &PlatoGrid::platoActivado, this, [this](int index) {

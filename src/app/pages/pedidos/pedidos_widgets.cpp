@@ -72,13 +72,28 @@ void PlatoGrid::refreshCantidades() {
     viewport()->update();
 }
 
+void PlatoGrid::setCellLimit(int maxWidth, qreal aspect, int spacing) {
+    m_maxCellWidth = qMax(1, maxWidth);
+    m_aspect = aspect;
+    m_spacing = spacing;
+    updateScrollRange();
+    viewport()->update();
+}
+
 int PlatoGrid::columns() const {
+    if (m_maxCellWidth > 0) {
+        // n columns keep the cells within the limit once n * (limit + spacing) >= width + spacing.
+        const int step = m_maxCellWidth + m_spacing;
+        return qMax(1, (viewport()->width() + m_spacing + step - 1) / step);
+    }
     return width() >= kWideMin ? 3 : 2;
 }
 
 QSizeF PlatoGrid::cellSize() const {
     const int cols = columns();
-    const qreal w = qMax<qreal>(1, (viewport()->width() - (cols - 1) * kSpacing) / qreal(cols));
+    const qreal w = qMax<qreal>(1, (viewport()->width() - (cols - 1) * m_spacing) / qreal(cols));
+    if (m_maxCellWidth > 0)
+        return {w, w / m_aspect};
     return {w, w / (cols == 3 ? 1.6 : 1.4)};
 }
 
@@ -87,7 +102,7 @@ QRectF PlatoGrid::cellRect(int index) const {
     const QSizeF cell = cellSize();
     const int row = index / cols;
     const int col = index % cols;
-    return {col * (cell.width() + kSpacing), row * (cell.height() + kSpacing) - verticalScrollBar()->value(),
+    return {col * (cell.width() + m_spacing), row * (cell.height() + m_spacing) - verticalScrollBar()->value(),
             cell.width(), cell.height()};
 }
 
@@ -97,8 +112,8 @@ int PlatoGrid::indexAt(const QPoint &pos) const {
     const qreal y = pos.y() + verticalScrollBar()->value();
     if (pos.x() < 0 || y < 0)
         return -1;
-    const int col = int(pos.x() / (cell.width() + kSpacing));
-    const int row = int(y / (cell.height() + kSpacing));
+    const int col = int(pos.x() / (cell.width() + m_spacing));
+    const int row = int(y / (cell.height() + m_spacing));
     if (col >= cols)
         return -1;
     const int index = row * cols + col;
@@ -110,7 +125,7 @@ int PlatoGrid::indexAt(const QPoint &pos) const {
 void PlatoGrid::updateScrollRange() {
     const int cols = columns();
     const int rows = (int(m_platos.size()) + cols - 1) / cols;
-    const qreal height = rows * (cellSize().height() + kSpacing) - (rows > 0 ? kSpacing : 0);
+    const qreal height = rows * (cellSize().height() + m_spacing) - (rows > 0 ? m_spacing : 0);
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setRange(0, qMax(0, int(std::ceil(height)) - viewport()->height()));
 }
@@ -129,7 +144,7 @@ void PlatoGrid::paintEvent(QPaintEvent *) {
     p.setRenderHint(QPainter::Antialiasing);
     const int cols = columns();
     const QSizeF cell = cellSize();
-    const qreal rowStep = cell.height() + kSpacing;
+    const qreal rowStep = cell.height() + m_spacing;
     const int firstRow = int(verticalScrollBar()->value() / rowStep);
     const int lastRow = int((verticalScrollBar()->value() + viewport()->height()) / rowStep);
     m_lastPainted = 0;

@@ -11,10 +11,11 @@
 class AnimatedValue;
 
 // The dish grid: a painted grid that draws only the cells in view, so thousands of dishes filter
-// and scroll without a widget per dish. 3 columns (cells 1.6 wide per 1 high) when the grid itself
-// is at least 700 wide, else 2 (1.4); spacing 10. A dish in the cart shows its icon and name in the
-// accent, a highlighted card and an "x<cantidad>" pill in its top-right corner. A click, or Enter /
-// Space on the current cell (arrows move it), activates a dish.
+// and scroll without a widget per dish. By default 3 columns (cells 1.6 wide per 1 high) when the
+// grid itself is at least 700 wide, else 2 (1.4); spacing 10. With a cell limit, as many columns as
+// keep the cells at most that wide, sharing the width at a fixed aspect. A dish in the cart shows
+// its icon and name in the accent, a highlighted card and an "x<cantidad>" pill in its top-right
+// corner. A click, or Enter / Space on the current cell (arrows move it), activates a dish.
 class PlatoGrid : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -29,6 +30,10 @@ public:
     void setCantidades(std::function<int(const QString &)> cantidad);
     // The cart changed: repaint the cells in view.
     void refreshCantidades();
+    // Cells at most `maxWidth` wide, `aspect` times as wide as high, `spacing` apart, in the fewest
+    // columns that keep them that narrow (never fewer than one).
+    void setCellLimit(int maxWidth, qreal aspect, int spacing = kSpacing);
+    int spacing() const { return m_spacing; }
 
     int columns() const;
     QSizeF cellSize() const;
@@ -59,6 +64,9 @@ private:
 
     QList<api::Plato> m_platos;
     std::function<int(const QString &)> m_cantidad;
+    int m_maxCellWidth = 0; // 0: the default two or three columns
+    qreal m_aspect = 1;
+    int m_spacing = kSpacing;
     int m_hover = -1;
     int m_pressed = -1;
     int m_current = 0;

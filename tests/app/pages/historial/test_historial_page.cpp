@@ -1,6 +1,7 @@
 // The "Historial" page offscreen over its controller and the development server: the layout by
-// width, the swipe between the phone tabs, the empty holder box, a waiter adding to an open account
-// by tapping, the accent total, the send button's progress, and renders in both palettes.
+// width, the panels' header bars, the swipe between the phone tabs, the empty holder box, the dish
+// cards' geometry and the empty search, a waiter adding to an open account by tapping, the accent
+// total, the send button's progress, and renders in both palettes.
 
 #include "app/pages/historial/historial_controller.h"
 #include "app/pages/historial/historial_page.h"
@@ -11,17 +12,21 @@
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/elided_label.h"
+#include "theme/glass.h"
 #include "theme/spinner.h"
 #include "theme/theme_state.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QScrollBar>
 #include <QCoroTask>
 #include <QTabBar>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -51,6 +56,12 @@ private slots:
     void breakpoint_data();
     void breakpoint();
     void sinTitulares();
+    void barrasDeCabecera_data();
+    void barrasDeCabecera();
+    void celdasDePlatos_data();
+    void celdasDePlatos();
+    void platosDeLaPagina_data();
+    void platosDeLaPagina();
     void meseroAgregaALaCuenta();
     void swipeCambiaPestana();
     void totalEnAcento();
@@ -116,6 +127,115 @@ void TestHistorialPage::sinTitulares() {
     auto *buscar = f->page->findChild<QPushButton *>(QStringLiteral("botonBuscarMesas"));
     QVERIFY(buscar);
     QVERIFY(!buscar->isEnabled());
+}
+
+void TestHistorialPage::barrasDeCabecera_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QStringList>("titulos");
+    QTest::addColumn<QStringList>("subtitulos");
+    QTest::newRow("phone") << 759 << QStringList{"Cuenta", "Pedidos de la mesa", "Agregar o quitar"}
+                           << QStringList{"Selecciona titular y mesa.", "Selecciona una mesa", "Ajusta pedidos de la cuenta."};
+    QTest::newRow("desktop") << 760 << QStringList{"Historial de pedidos", "Cuenta actual"}
+                             << QStringList{"Busca titulares, selecciona mesa y agrega platos.", "Selecciona una mesa"};
+}
+
+void TestHistorialPage::barrasDeCabecera() {
+    QFETCH(int, width);
+    QFETCH(QStringList, titulos);
+    QFETCH(QStringList, subtitulos);
+    auto f = open(width);
+    // In reading order: the phone's pages in tab order, the desktop's panels left to right.
+    QList<OrvaneSolidBar *> bars;
+    if (auto *pages = f->page->findChild<QStackedWidget *>(QStringLiteral("historialPages"))) {
+        for (int i = 0; i < pages->count(); ++i)
+            bars << pages->widget(i)->findChildren<OrvaneSolidBar *>(QStringLiteral("barraPanel"));
+    } else {
+        bars = f->page->findChildren<OrvaneSolidBar *>(QStringLiteral("barraPanel"));
+        std::sort(bars.begin(), bars.end(), [&](QWidget *a, QWidget *b) {
+            return a->mapTo(f->page.get(), QPoint()).x() < b->mapTo(f->page.get(), QPoint()).x();
+        });
+    }
+    QStringList foundTitles, foundSubtitles;
+    for (OrvaneSolidBar *bar : bars) {
+        auto *title = bar->findChild<QLabel *>(QStringLiteral("tituloPanel"));
+        auto *subtitle = bar->findChild<QLabel *>(QStringLiteral("subtituloPanel"));
+        QVERIFY(title && subtitle);
+        QCOMPARE(subtitle->property("role").toString(), QStringLiteral("secondary"));
+        foundTitles << title->text();
+        foundSubtitles << subtitle->text();
+    }
+    QCOMPARE(foundTitles, titulos);
+    QCOMPARE(foundSubtitles, subtitulos);
+}
+
+void TestHistorialPage::celdasDePlatos_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("150") << 150 << 1;
+    QTest::newRow("190") << 190 << 1;
+    QTest::newRow("191") << 191 << 2;
+    QTest::newRow("390") << 390 << 2;
+    QTest::newRow("391") << 391 << 3;
+    QTest::newRow("700") << 700 << 4;
+    QTest::newRow("1000") << 1000 << 6;
+}
+
+void TestHistorialPage::celdasDePlatos() {
+    QFETCH(int, width);
+    QFETCH(int, columns);
+    PlatoGrid grid;
+    grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // the whole width is the cells'
+    grid.setCellLimit(190, 1.25);
+    grid.setPlatos(QList<api::Plato>(2000, api::Plato{1, QStringLiteral("Arepa"), 8000, {}, true}));
+    grid.resize(width, 400);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QCOMPARE(grid.columns(), columns);
+    const QSizeF cell = grid.cellSize();
+    QVERIFY2(cell.width() <= 190, qPrintable(QString::number(cell.width())));
+    QCOMPARE(cell.width() / cell.height(), 1.25);
+    QCOMPARE(cell.width() * columns + 10 * (columns - 1), qreal(width));
+    if (columns > 1)
+        QCOMPARE(grid.cellRect(1).left() - grid.cellRect(0).right(), 10.0);
+    grid.viewport()->repaint();
+    const int rowsInView = int(std::ceil(400 / (cell.height() + 10))) + 1;
+    QVERIFY2(grid.lastPaintedCells() > 0 && grid.lastPaintedCells() <= rowsInView * columns,
+             qPrintable(QString::number(grid.lastPaintedCells())));
+}
+
+void TestHistorialPage::platosDeLaPagina_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("phone") << 759;
+    QTest::newRow("desktop") << 1280;
+}
+
+void TestHistorialPage::platosDeLaPagina() {
+    QFETCH(int, width);
+    auto f = open(width);
+    if (auto *tabs = f->page->findChild<QTabBar *>(QStringLiteral("historialTabs")))
+        tabs->setCurrentIndex(2);
+    QTest::qWait(20); // one layout pass
+    QList<PlatoGrid *> grids = shown<PlatoGrid>(f->page.get(), QStringLiteral("gridPlatos"));
+    QCOMPARE(grids.size(), 1);
+    PlatoGrid *grid = grids.first();
+    QCOMPARE(grid->platos().size(), 16);
+    // Cards at most 190 wide at 1.25, in as many columns as that takes.
+    const QSizeF cell = grid->cellSize();
+    const int cols = grid->columns();
+    QVERIFY2(cell.width() <= 190, qPrintable(QString::number(cell.width())));
+    QVERIFY(cols == 1 || (grid->viewport()->width() - 10 * (cols - 2)) / qreal(cols - 1) > 190);
+    QCOMPARE(cell.width() / cell.height(), 1.25);
+    QCOMPARE(grid->spacing(), 10);
+
+    auto *busqueda = shown<QLineEdit>(f->page.get(), QStringLiteral("fieldBuscarPlato")).first();
+    QTest::keyClicks(busqueda, QStringLiteral("zzz"));
+    const QList<QLabel *> vacio = shown<QLabel>(f->page.get(), QStringLiteral("sinPlatos"));
+    QCOMPARE(vacio.size(), 1);
+    QCOMPARE(vacio.first()->text(), QStringLiteral("No hay platos con ese nombre."));
+    QVERIFY(!grid->isVisible());
+    busqueda->clear();
+    QVERIFY(grid->isVisible());
+    QCOMPARE(shown<QLabel>(f->page.get(), QStringLiteral("sinPlatos")).size(), 0);
 }
 
 void TestHistorialPage::meseroAgregaALaCuenta() {
@@ -224,7 +344,7 @@ void TestHistorialPage::renders() {
     OrvaneVisuals::followThemeState(ThemeVariant::HomeShell);
     for (bool dark : {false, true}) {
         ThemeState::current().setDark(dark);
-        for (int width : {400, 759, 1280}) {
+        for (int width : {400, 759, 760, 1280}) {
             auto f = open(width);
             f->controller->seleccionarTitular(QStringLiteral("Familia Rojas"));
             QCoro::waitFor(f->controller->buscarMesas());
