@@ -1,7 +1,7 @@
 // Reliability of the print-job protocol under printer faults, run on demand:
 //   print_jobs_reliability [jobs=500] [printerFaultPercent=20] [doneLostPercent=5] [printLimitMs=40000]
-// Three clients compete for the same queues: two background monitors (each with its own realtime
-// client, both polling "caja" and "cocina") and the cash register's own printer loop (the page's
+// Four clients compete for the same queues: three background monitors (each with its own realtime
+// client, all polling "caja" and "cocina") and the cash register's own printer loop (the page's
 // controller, headless, claiming the "caja" jobs). Every print goes through the real transport to a
 // raw network printer on loopback that fails now and then (see FaultyPrinter: refused, reset mid-
 // document, stalled, out of paper), and a share of `done` requests is applied by the server whose
@@ -22,13 +22,15 @@
 
 namespace {
 
+constexpr int kMonitors = 3;
+
 // What the clients said about their prints, counted by the words they use.
 struct Said {
     int refused = 0;     // a connection the printer refused
     int cutOff = 0;      // the printer closed or reset the connection
     int paperOut = 0;    // the printer answered "paper out"
     int timedOut = 0;    // the print's time limit
-    int printedBy[3] = {}; // monitor 1, monitor 2, cash register
+    int printedBy[kMonitors + 1] = {}; // the monitors, then the cash register
     void hear(const QString &text, int client) {
         refused += text.contains(QLatin1String("rechazo la conexion"));
         cutOff += text.contains(QLatin1String("cerro la conexion")) ||
@@ -41,7 +43,7 @@ struct Said {
 };
 Said said;
 
-void fromCashRegister(QtMsgType, const QMessageLogContext &, const QString &text) { said.hear(text, 2); }
+void fromCashRegister(QtMsgType, const QMessageLogContext &, const QString &text) { said.hear(text, kMonitors); }
 
 } // namespace
 
@@ -77,7 +79,7 @@ int main(int argc, char **argv) {
     timings.backoffMaximo = std::chrono::milliseconds(800);
     timings.printTimeout = printLimit;
     std::vector<std::unique_ptr<BackgroundPrintService>> monitors;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < kMonitors; ++i) {
         auto m = std::make_unique<BackgroundPrintService>(
             QStringList{QStringLiteral("caja"), QStringLiteral("cocina")},
             [i](const QString &status) { said.hear(status, i); });
@@ -102,7 +104,7 @@ int main(int argc, char **argv) {
     cajaTimings.limiteImpresion = printLimit;
     CajaController cashRegister(context, cajaTimings);
     cashRegister.iniciar();
-    bench::spinUntil([&] { return world.server->openSockets() == 3 && cashRegister.impresorIniciado(); }, 5000);
+    bench::spinUntil([&] { return world.server->openSockets() == kMonitors + 1 && cashRegister.impresorIniciado(); }, 5000);
 
     QElapsedTimer clock;
     clock.start();
@@ -157,8 +159,8 @@ int main(int argc, char **argv) {
                 both(FaultyPrinter::PaperOut), both(FaultyPrinter::Refuse));
     std::printf("clients saw: refused %d, cut off %d, paper out %d, time limit %d\n", said.refused, said.cutOff,
                 said.paperOut, said.timedOut);
-    std::printf("printed by: monitor 1 %d, monitor 2 %d, cash register %d\n", said.printedBy[0], said.printedBy[1],
-                said.printedBy[2]);
+    std::printf("printed by: monitors %d, %d, %d, cash register %d\n", said.printedBy[0], said.printedBy[1],
+                said.printedBy[2], said.printedBy[kMonitors]);
     std::printf("done answers lost %d; claims %d, releases %d, done requests %d\n", doneLost, claims, releases, dones);
     std::printf("printed once %d, never %d, more than once %d; impreso on the server %d\n", once, never, twice,
                 impreso);
