@@ -41,6 +41,19 @@ void TestEnv::shortRetries() {
     secure_http::detail::setLimits(l);
 }
 
+DevServer::Fault TestEnv::lostAnswer(bool stored) {
+    DevServer::Fault fault;
+    fault.blackHole = !stored;
+    fault.applyThenDrop = stored;
+    return fault;
+}
+
+void TestEnv::lostAnswerRows() {
+    QTest::addColumn<bool>("storedBeforeKill");
+    QTest::newRow("kill before the server stored it") << false;
+    QTest::newRow("answer lost after the server stored it") << true;
+}
+
 QString TestEnv::settingsPath() const { return m_dir.filePath(QStringLiteral("settings.ini")); }
 
 InstallationSettings TestEnv::installationFor(const DevServer *server) {

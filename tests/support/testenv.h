@@ -37,6 +37,12 @@ public:
     // to their defaults when the environment ends.
     static void shortRetries();
 
+    // A send whose answer the station never sees, as when it stops while waiting: the server holds
+    // the request unanswered (`stored` false) or carries it out and closes without answering.
+    static DevServer::Fault lostAnswer(bool stored);
+    // The two rows of that case, in a bool column "storedBeforeKill".
+    static void lostAnswerRows();
+
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<DevServer> m_server;

@@ -83,6 +83,7 @@ QByteArray cuerpoTitularMesa(const QString &titular, const QString &mesa) {
 
 PedidosTitularController::PedidosTitularController(PageContext context, QObject *parent)
     : PageController(std::move(context), parent),
+      m_resguardo(QLatin1String(kPedidoPendiente), this->context().usuarioId),
       m_realtime(new Debouncer(kRealtimeDebounceMs, [this] { (void)recargarTrasEvento(); }, this)) {
     if (this->context().events) {
         this->context().events->subscribe({QStringLiteral("orders.updated"), QStringLiteral("tables.updated"),
@@ -100,8 +101,37 @@ void PedidosTitularController::activated() {
     if (isDisposed() || m_iniciado)
         return;
     m_iniciado = true;
-    (void)cargarTitulares();
+    (void)iniciar();
     (void)cargarPlatos();
+}
+
+QCoro::Task<> PedidosTitularController::iniciar() {
+    QPointer self(this);
+    co_await cargarTitulares();
+    if (!self || isDisposed())
+        co_return;
+    co_await restaurarPedidoSinConfirmar();
+}
+
+QCoro::Task<> PedidosTitularController::restaurarPedidoSinConfirmar() {
+    const std::optional<api::PedidoSinConfirmar> pedido = m_resguardo.leer();
+    if (!pedido)
+        co_return;
+    m_titular = pedido->titular;
+    limpiarDesdeTitular();
+    QPointer self(this);
+    co_await buscarMesas();
+    // A holder picked meanwhile wins; the kept order stays for a discard or the next opening.
+    if (!self || isDisposed() || m_titular != pedido->titular)
+        co_return;
+    // Selecting the table empties the cart, and starts loading its orders: the kept cart goes in after.
+    if (m_mesas.contains(pedido->mesa))
+        (void)seleccionarMesa(pedido->mesa);
+    m_pedido.restaurar(*pedido);
+    m_comentario = pedido->comentario;
+    emit carritoChanged();
+    emit comentarioChanged();
+    notify(api::ResguardoPedido::avisoRestaurado(*pedido), MessageKind::Info, api::ResguardoPedido::kAvisoMs);
 }
 
 void PedidosTitularController::dispose() {
@@ -116,13 +146,6 @@ QList<api::Plato> PedidosTitularController::platosMostrados() const {
         if (plato.nombre.toLower().contains(needle))
             out << plato;
     return out;
-}
-
-int PedidosTitularController::cantidadEnCarrito(const QString &nombre) const {
-    for (const api::LineaCarrito &linea : m_carrito)
-        if (linea.nombre == nombre)
-            return linea.cantidad;
-    return 0;
 }
 
 void PedidosTitularController::setBusqueda(const QString &text) {
@@ -140,8 +163,7 @@ double PedidosTitularController::totalPedidosActuales() const {
 }
 
 void PedidosTitularController::limpiarCarrito() {
-    m_carrito.clear();
-    m_requestId.reset();
+    m_pedido.vaciar();
     emit carritoChanged();
 }
 
@@ -308,16 +330,14 @@ QCoro::Task<> PedidosTitularController::disminuirPedido(QString nombre) {
 void PedidosTitularController::agregarAlCarrito(const QString &nombre, double precio) {
     if (isDisposed())
         return;
-    m_requestId.reset();
-    api::agregarLinea(m_carrito, nombre, precio);
+    m_pedido.agregar(nombre, precio);
     emit carritoChanged();
 }
 
 void PedidosTitularController::quitarDelCarrito(const QString &nombre) {
     if (isDisposed())
         return;
-    m_requestId.reset();
-    api::quitarLinea(m_carrito, nombre);
+    m_pedido.quitar(nombre);
     emit carritoChanged();
 }
 
@@ -328,15 +348,20 @@ QCoro::Task<> PedidosTitularController::enviarPedido() {
         notify(QStringLiteral("Selecciona titular y mesa"), MessageKind::Error);
         co_return;
     }
-    if (m_carrito.isEmpty()) {
+    if (m_pedido.carrito().isEmpty()) {
         notify(QStringLiteral("Agrega al menos un plato"), MessageKind::Error);
         co_return;
     }
     m_enviando = true;
     emit estadoChanged();
-    if (!m_requestId)
-        m_requestId = detail::generarRequestId(context().usuarioId);
-    const QByteArray body = api::cuerpoPedido(*m_requestId, *m_titular, *m_mesa, m_comentario, m_carrito);
+    const int usuarioId = context().usuarioId;
+    const QString requestId =
+        m_pedido.requestIdParaEnviar([usuarioId] { return detail::generarRequestId(usuarioId); });
+    // Kept before it leaves: if the station stops now, the next opening offers it again under the
+    // same id, and the server's de-duplication keeps it to one order.
+    m_resguardo.guardar({requestId, *m_titular, *m_mesa, *m_mesa, m_comentario, m_pedido.carrito()});
+    const QByteArray body =
+        api::cuerpoPedido(requestId, *m_titular, *m_mesa, m_comentario, m_pedido.carrito());
     QPointer self(this);
     const secure_http::Result r = co_await secure_http::post(
         api::join(context().businessBase, QLatin1String(api::kRealizarPedido)), body, api::jsonHeaders());
@@ -349,6 +374,7 @@ QCoro::Task<> PedidosTitularController::enviarPedido() {
     } else if (r.status() == 200) {
         const QString message = json::readString(reply->toObject().value(QStringLiteral("message")));
         notify(message.isEmpty() ? QStringLiteral("Pedido enviado correctamente") : message, MessageKind::Success);
+        m_resguardo.quitar();
         m_comentario.clear();
         emit comentarioChanged();
         limpiarCarrito();
@@ -361,6 +387,15 @@ QCoro::Task<> PedidosTitularController::enviarPedido() {
     }
     m_enviando = false;
     emit estadoChanged();
+}
+
+void PedidosTitularController::descartarPedidoSinConfirmar() {
+    if (isDisposed() || !m_resguardo.existe())
+        return;
+    m_resguardo.quitar();
+    m_comentario.clear();
+    emit comentarioChanged();
+    limpiarCarrito();
 }
 
 QCoro::Task<> PedidosTitularController::recargarTrasEvento() {

@@ -2,6 +2,7 @@
 
 #include "app/shell/page_controller.h"
 #include "net/api.h"
+#include "net/pedido_en_curso.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -22,16 +23,21 @@ struct PedidoTitularLinea {
 // The "Historial" page's state and operations: open accounts by holder. The waiter picks a holder,
 // searches the tables where that holder has orders, picks one, sees its order lines (and can take
 // single units back), and sends an additional order for the same holder and table. Changing a link
-// of the chain holder → tables → table → orders clears everything after it and the cart.
+// of the chain holder → tables → table → orders clears everything after it and the cart. An order
+// pressed "send" and not confirmed is kept in the settings store until it succeeds or is discarded,
+// and the next opening of the page restores it for the waiter who sent it.
 class PedidosTitularController : public PageController {
     Q_OBJECT
 public:
+    // Settings key of the order sent and not confirmed (JSON text).
+    static constexpr auto kPedidoPendiente = "pedido_titular_pendiente";
     static constexpr int kRealtimeDebounceMs = 350;
 
     explicit PedidosTitularController(PageContext context, QObject *parent = nullptr);
     ~PedidosTitularController() override;
 
-    // The first visit loads holders and dishes; later visits keep what is shown (events reload).
+    // The first visit loads holders and dishes and restores this user's unconfirmed order; later
+    // visits keep what is shown (events reload).
     void activated() override;
     void dispose() override;
 
@@ -43,15 +49,17 @@ public:
     const QList<api::Plato> &platos() const { return m_platos; }
     // The dishes whose name contains the search text, case aside, in menu order.
     QList<api::Plato> platosMostrados() const;
-    const QList<api::LineaCarrito> &carrito() const { return m_carrito; }
-    int cantidadEnCarrito(const QString &nombre) const;
+    const QList<api::LineaCarrito> &carrito() const { return m_pedido.carrito(); }
+    int cantidadEnCarrito(const QString &nombre) const { return m_pedido.cantidad(nombre); }
 
     bool cargandoTitulares() const { return m_cargandoTitulares; }
     bool buscandoMesas() const { return m_buscandoMesas; }
     bool cargandoPedidos() const { return m_cargandoPedidos; }
     bool enviando() const { return m_enviando; }
     bool disminuyendo(const QString &nombre) const { return m_disminuyendo.contains(nombre); }
-    std::optional<QString> requestIdPendiente() const { return m_requestId; }
+    std::optional<QString> requestIdPendiente() const { return m_pedido.requestId(); }
+    // Whether this user sent an order that is not confirmed (kept in the settings store).
+    bool hayPedidoSinConfirmar() const { return m_resguardo.existe(); }
 
     QString comentario() const { return m_comentario; }
     void setComentario(const QString &text) { m_comentario = text; }
@@ -71,8 +79,11 @@ public:
     void agregarAlCarrito(const QString &nombre, double precio);
     void quitarDelCarrito(const QString &nombre);
     QCoro::Task<> enviarPedido();
+    // Drops this user's unconfirmed order: cart, comment and request id go, the stored copy too;
+    // holder and table stay. Another user's kept order is not theirs to drop: nothing happens.
+    void descartarPedidoSinConfirmar();
 
-    double totalCarrito() const { return api::totalCarrito(m_carrito); }
+    double totalCarrito() const { return m_pedido.total(); }
     double totalPedidosActuales() const;
 
 signals:
@@ -86,6 +97,8 @@ signals:
 private:
     void limpiarDesdeTitular();
     void limpiarCarrito();
+    QCoro::Task<> iniciar();
+    QCoro::Task<> restaurarPedidoSinConfirmar();
     QCoro::Task<> recargarTrasEvento();
 
     QStringList m_titulares;
@@ -94,13 +107,13 @@ private:
     std::optional<QString> m_mesa;
     QList<PedidoTitularLinea> m_pedidos;
     QList<api::Plato> m_platos;
-    QList<api::LineaCarrito> m_carrito;
+    api::PedidoEnCurso m_pedido;
+    api::ResguardoPedido m_resguardo;
     bool m_cargandoTitulares = false;
     bool m_buscandoMesas = false;
     bool m_cargandoPedidos = false;
     bool m_enviando = false;
     bool m_iniciado = false;
-    std::optional<QString> m_requestId;
     QSet<QString> m_disminuyendo;
     QString m_comentario;
     QString m_busqueda;

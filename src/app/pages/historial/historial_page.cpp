@@ -6,6 +6,7 @@
 #include "common/money.h"
 #include "theme/app_theme.h"
 #include "theme/button_role.h"
+#include "theme/dialogs.h"
 #include "theme/elided_label.h"
 #include "theme/form_field.h"
 #include "theme/glass.h"
@@ -302,7 +303,27 @@ QWidget *PedidosTitularPage::buildEnviar() {
         if (m_controller)
             (void)m_controller->enviarPedido();
     });
-    return m_enviar;
+    auto *w = new QWidget;
+    auto *v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(m_enviar);
+    m_descartar = new QPushButton(QStringLiteral("Descartar pedido sin confirmar"));
+    m_descartar->setObjectName(QStringLiteral("botonDescartar"));
+    setButtonRole(m_descartar, ButtonRole::Text);
+    connect(m_descartar, &QPushButton::clicked, this, [this] { (void)descartar(); });
+    v->addWidget(m_descartar);
+    return w;
+}
+
+QCoro::Task<> PedidosTitularPage::descartar() {
+    QPointer self(this);
+    // Texts built before the await: GCC 12 mishandles temporaries inside a co_await expression.
+    const QString titulo = QStringLiteral("Descartar pedido");
+    const QString pregunta =
+        QStringLiteral("El pedido sin confirmar se borrará de este equipo. ¿Descartarlo?");
+    const bool ok = co_await dialogs::confirmAsync(this, titulo, pregunta);
+    if (ok && self && m_controller)
+        m_controller->descartarPedidoSinConfirmar();
 }
 
 void PedidosTitularPage::rebuild() {
@@ -494,6 +515,8 @@ void PedidosTitularPage::refreshCarrito() {
         return;
     if (m_grid)
         m_grid->refreshCantidades();
+    if (m_descartar)
+        m_descartar->setVisible(!m_controller->enviando() && m_controller->hayPedidoSinConfirmar());
     if (m_total)
         m_total->setText(QStringLiteral("Nuevo total: ") + money::pesos(m_controller->totalCarrito()));
     if (!m_carrito)
@@ -554,6 +577,8 @@ void PedidosTitularPage::refreshEstado() {
     if (m_enviar && m_enviando)
         showBusy(m_enviar, m_enviando, QStringLiteral("send"), QStringLiteral("Enviar pedido adicional"),
                  QStringLiteral("Enviando..."), m_controller->enviando(), true);
+    if (m_descartar)
+        m_descartar->setVisible(!m_controller->enviando() && m_controller->hayPedidoSinConfirmar());
 }
 
 namespace historial {

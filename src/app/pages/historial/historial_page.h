@@ -2,6 +2,7 @@
 
 #include "app/shell/tabs.h"
 
+#include <QCoroTask>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -49,6 +50,7 @@ private:
     void refreshPedidos();
     void refreshCarrito();
     void refreshEstado();
+    QCoro::Task<> descartar();
 
     QPointer<PedidosTitularController> m_controller;
     bool m_desktop = true;
@@ -74,6 +76,7 @@ private:
     QPointer<QLabel> m_sinPlatos;
     QPointer<QPushButton> m_enviar;
     QPointer<Spinner> m_enviando;
+    QPointer<QPushButton> m_descartar;
     QPointer<QTabBar> m_tabs;
     QPointer<QStackedWidget> m_pages;
 };

@@ -4,7 +4,6 @@
 #include "common/debouncer.h"
 #include <QDebug>
 #include "common/json_readers.h"
-#include "common/settings_store.h"
 #include "net/secure_http.h"
 
 #include <QJsonArray>
@@ -61,16 +60,9 @@ QString generarRequestId(int usuarioId) {
 
 using namespace pedidos;
 
-namespace {
-
-QString unidades(int n) {
-    return n == 1 ? QStringLiteral("1 plato") : QStringLiteral("%1 platos").arg(n);
-}
-
-} // namespace
-
 PedidosController::PedidosController(PageContext context, QObject *parent)
     : PageController(std::move(context), parent),
+      m_resguardo(QLatin1String(kPedidoPendiente), this->context().usuarioId),
       m_realtime(new Debouncer(kRealtimeDebounceMs, [this] { recargar(); }, this)) {
     if (this->context().events) {
         this->context().events->subscribe({QStringLiteral("menu.updated"), QStringLiteral("tables.updated")}, this,
@@ -106,21 +98,10 @@ void PedidosController::recargar() {
     (void)cargarMesas();
 }
 
-int PedidosController::cantidadEnCarrito(const QString &nombre) const {
-    for (const LineaCarrito &linea : m_carrito)
-        if (linea.nombre == nombre)
-            return linea.cantidad;
-    return 0;
-}
-
 void PedidosController::seleccionarMesa(const QString &id, const QString &nombre) {
     m_mesaId = id;
     m_mesaNombre = nombre;
     emit formularioChanged();
-}
-
-bool PedidosController::hayPedidoSinConfirmar() const {
-    return SettingsStore::instance().contains(QLatin1String(kPedidoPendiente));
 }
 
 QCoro::Task<> PedidosController::cargarMesas() {
@@ -216,21 +197,19 @@ void PedidosController::filtrarPlatos(const QString &text) {
 void PedidosController::agregarAlCarrito(const QString &nombre, double precio) {
     if (isDisposed())
         return;
-    m_requestId.reset();
-    api::agregarLinea(m_carrito, nombre, precio);
+    m_pedido.agregar(nombre, precio);
     emit carritoChanged();
 }
 
 void PedidosController::quitarDelCarrito(const QString &nombre) {
     if (isDisposed())
         return;
-    m_requestId.reset();
-    api::quitarLinea(m_carrito, nombre);
+    m_pedido.quitar(nombre);
     emit carritoChanged();
 }
 
 double PedidosController::calcularTotal() const {
-    return api::totalCarrito(m_carrito);
+    return m_pedido.total();
 }
 
 void PedidosController::setEnviando(bool on) {
@@ -251,17 +230,19 @@ QCoro::Task<> PedidosController::enviarPedido() {
         notify(QStringLiteral("Selecciona una mesa"), MessageKind::Error, 4000);
         co_return;
     }
-    if (m_carrito.isEmpty()) {
+    if (m_pedido.carrito().isEmpty()) {
         notify(QStringLiteral("Agrega al menos un plato"), MessageKind::Error, 4000);
         co_return;
     }
     setEnviando(true);
-    if (!m_requestId)
-        m_requestId = detail::generarRequestId(context().usuarioId);
+    const int usuarioId = context().usuarioId;
+    const QString requestId =
+        m_pedido.requestIdParaEnviar([usuarioId] { return detail::generarRequestId(usuarioId); });
     // Kept before it leaves: if the station stops now, the next start offers it again under the
     // same id, and the server's de-duplication keeps it to one order.
-    guardarPedidoSinConfirmar();
-    const QByteArray body = detail::cuerpoPedido(*m_requestId, m_titular, m_mesaNombre, m_comentario, m_carrito);
+    m_resguardo.guardar({requestId, m_titular, m_mesaId, m_mesaNombre, m_comentario, m_pedido.carrito()});
+    const QByteArray body =
+        detail::cuerpoPedido(requestId, m_titular, m_mesaNombre, m_comentario, m_pedido.carrito());
 
     QPointer self(this);
     const secure_http::Result r = co_await secure_http::post(
@@ -276,10 +257,9 @@ QCoro::Task<> PedidosController::enviarPedido() {
         const QJsonObject reply = detail::safeMap(r.body());
         if (r.status() == 200) {
             notify(api::replyText(reply, QStringLiteral("Pedido enviado")), MessageKind::Success);
-            m_carrito.clear();
+            m_pedido.vaciar();
             m_comentario.clear();
-            m_requestId.reset();
-            SettingsStore::instance().remove(QLatin1String(kPedidoPendiente));
+            m_resguardo.quitar();
             emit carritoChanged();
             emit formularioChanged();
         } else {
@@ -294,64 +274,25 @@ QCoro::Task<> PedidosController::enviarPedido() {
 }
 
 void PedidosController::descartarPedidoSinConfirmar() {
-    SettingsStore::instance().remove(QLatin1String(kPedidoPendiente));
-    m_carrito.clear();
+    if (!m_resguardo.existe())
+        return;
+    m_resguardo.quitar();
+    m_pedido.vaciar();
     m_comentario.clear();
-    m_requestId.reset();
     emit carritoChanged();
     emit formularioChanged();
-}
-
-void PedidosController::guardarPedidoSinConfirmar() const {
-    QJsonArray items;
-    for (const LineaCarrito &linea : m_carrito)
-        items.append(QJsonObject{{QStringLiteral("nombre"), linea.nombre},
-                                 {QStringLiteral("precio"), linea.precio},
-                                 {QStringLiteral("cantidad"), linea.cantidad}});
-    const QJsonObject record{{QStringLiteral("usuario_id"), context().usuarioId},
-                             {QStringLiteral("request_id"), m_requestId.value_or(QString())},
-                             {QStringLiteral("titular"), m_titular},
-                             {QStringLiteral("mesa_id"), m_mesaId},
-                             {QStringLiteral("mesa"), m_mesaNombre},
-                             {QStringLiteral("comentario"), m_comentario},
-                             {QStringLiteral("items"), items}};
-    SettingsStore::instance().setString(QLatin1String(kPedidoPendiente),
-                                        QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
 }
 
 void PedidosController::restaurarPedidoSinConfirmar() {
-    const QJsonObject record = json::safeJsonMap(SettingsStore::instance().getString(QLatin1String(kPedidoPendiente)));
-    const QString requestId = json::readString(record.value(QStringLiteral("request_id")));
-    // Another waiter's order stays for them; an unreadable record is useless to anyone.
-    if (record.isEmpty() || requestId.isEmpty()) {
-        SettingsStore::instance().remove(QLatin1String(kPedidoPendiente));
+    const std::optional<api::PedidoSinConfirmar> pedido = m_resguardo.leer();
+    if (!pedido)
         return;
-    }
-    if (json::readInt(record.value(QStringLiteral("usuario_id"))) != context().usuarioId)
-        return;
-    QList<LineaCarrito> carrito;
-    int platos = 0;
-    for (const QJsonObject &o : json::mapList(record.value(QStringLiteral("items")))) {
-        LineaCarrito linea{json::readString(o.value(QStringLiteral("nombre"))),
-                           json::toDouble(o.value(QStringLiteral("precio"))),
-                           int(json::readInt(o.value(QStringLiteral("cantidad"))))};
-        if (linea.nombre.isEmpty() || linea.cantidad < 1)
-            continue;
-        platos += linea.cantidad;
-        carrito.append(linea);
-    }
-    if (carrito.isEmpty()) {
-        SettingsStore::instance().remove(QLatin1String(kPedidoPendiente));
-        return;
-    }
-    m_carrito = carrito;
-    m_requestId = requestId;
-    m_titular = json::readString(record.value(QStringLiteral("titular")));
-    m_mesaNombre = json::readString(record.value(QStringLiteral("mesa")));
-    m_mesaId = json::readString(record.value(QStringLiteral("mesa_id")));
-    m_comentario = json::readString(record.value(QStringLiteral("comentario")));
+    m_pedido.restaurar(*pedido);
+    m_titular = pedido->titular;
+    m_mesaNombre = pedido->mesa;
+    m_mesaId = pedido->mesaId;
+    m_comentario = pedido->comentario;
     emit carritoChanged();
     emit formularioChanged();
-    notify(QStringLiteral("Pedido sin confirmar restaurado: %1, %2").arg(m_mesaNombre, unidades(platos)),
-           MessageKind::Info, 6000);
+    notify(api::ResguardoPedido::avisoRestaurado(*pedido), MessageKind::Info, api::ResguardoPedido::kAvisoMs);
 }

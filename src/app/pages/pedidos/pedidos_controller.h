@@ -2,6 +2,7 @@
 
 #include "app/shell/page_controller.h"
 #include "net/api.h"
+#include "net/pedido_en_curso.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -36,9 +37,9 @@ public:
     const QList<api::Mesa> &mesas() const { return m_mesas; }
     const QList<api::Plato> &platos() const { return m_platos; }
     const QList<api::Plato> &platosMostrados() const { return m_mostrados; }
-    const QList<LineaCarrito> &carrito() const { return m_carrito; }
+    const QList<LineaCarrito> &carrito() const { return m_pedido.carrito(); }
     // Units of `nombre` in the cart (0 when absent).
-    int cantidadEnCarrito(const QString &nombre) const;
+    int cantidadEnCarrito(const QString &nombre) const { return m_pedido.cantidad(nombre); }
 
     QString mesaSeleccionadaId() const { return m_mesaId; }
     QString mesaSeleccionadaNombre() const { return m_mesaNombre; }
@@ -51,9 +52,9 @@ public:
     QString busqueda() const { return m_busqueda; }
 
     bool enviando() const { return m_enviando; }
-    std::optional<QString> requestIdPendiente() const { return m_requestId; }
-    // Whether an order was sent and not confirmed (kept in the settings store).
-    bool hayPedidoSinConfirmar() const;
+    std::optional<QString> requestIdPendiente() const { return m_pedido.requestId(); }
+    // Whether this user sent an order that is not confirmed (kept in the settings store).
+    bool hayPedidoSinConfirmar() const { return m_resguardo.existe(); }
 
     QCoro::Task<> cargarMesas();
     QCoro::Task<> cargarPlatos();
@@ -62,7 +63,8 @@ public:
     void quitarDelCarrito(const QString &nombre);
     double calcularTotal() const;
     QCoro::Task<> enviarPedido();
-    // Drops the unconfirmed order: cart, comment and request id go, the stored copy too.
+    // Drops this user's unconfirmed order: cart, comment and request id go, the stored copy too.
+    // Another user's kept order is not theirs to drop: nothing happens.
     void descartarPedidoSinConfirmar();
 
 signals:
@@ -76,20 +78,19 @@ signals:
 private:
     void recargar();
     void restaurarPedidoSinConfirmar();
-    void guardarPedidoSinConfirmar() const;
     void setEnviando(bool on);
 
     QList<api::Mesa> m_mesas;
     QList<api::Plato> m_platos;
     QList<api::Plato> m_mostrados;
-    QList<LineaCarrito> m_carrito;
+    api::PedidoEnCurso m_pedido;
+    api::ResguardoPedido m_resguardo;
     QString m_mesaId;
     QString m_mesaNombre;
     QString m_titular;
     QString m_comentario;
     QString m_busqueda;
     bool m_enviando = false;
-    std::optional<QString> m_requestId;
     Debouncer *m_realtime;
 };
 

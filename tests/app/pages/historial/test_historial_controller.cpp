@@ -1,9 +1,11 @@
 // The orders-by-holder controller against the development server on loopback: the selection
 // chain, the lenient order lines, the decrease in flight, the additional order and its request id,
-// the load messages, and the debounced reload that keeps holder and table.
+// the load messages, the debounced reload that keeps holder and table, and the unconfirmed order
+// kept across a restart for the waiter who sent it.
 
 #include "app/pages/historial/historial_controller.h"
 #include "app/shell/event_hub.h"
+#include "common/settings_store.h"
 #include "support/testenv.h"
 
 #include <QCoroTask>
@@ -67,11 +69,14 @@ private slots:
     void erroresDeCarga();
     void eventoMantieneTitularYMesa();
     void eventoTrasCerrarCuenta();
+    void pedidoPendienteTrasReinicio_data();
+    void pedidoPendienteTrasReinicio();
+    void pendienteDeOtroUsuario();
 
 private:
-    std::unique_ptr<PedidosTitularController> controller(TestEnv &env, EventHub *hub = nullptr) {
+    std::unique_ptr<PedidosTitularController> controller(TestEnv &env, EventHub *hub = nullptr, int userId = 3) {
         PageContext c;
-        c.usuarioId = 3;
+        c.usuarioId = userId;
         c.rolId = 3;
         c.businessBase = env.server() ? env.server()->baseUrl(DevServer::Business) : QUrl();
         c.events = hub;
@@ -414,6 +419,103 @@ void TestHistorialController::eventoTrasCerrarCuenta() {
     QVERIFY(!c->mesaSeleccionada());
     QVERIFY(c->mesasTitular().isEmpty());
     QVERIFY(c->pedidosActuales().isEmpty());
+}
+
+void TestHistorialController::pedidoPendienteTrasReinicio_data() {
+    TestEnv::lostAnswerRows();
+}
+
+void TestHistorialController::pedidoPendienteTrasReinicio() {
+    QFETCH(bool, storedBeforeKill);
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    const qsizetype jobs = server.data().printJobs.size();
+    const int arepas = server.data().unidades(QStringLiteral("Terraza 1"), QStringLiteral("Arepa de choclo"));
+    {
+        auto first = enMesa(env, QStringLiteral("Familia Rojas"), QStringLiteral("Terraza 1"));
+        first->setComentario(QStringLiteral("para llevar"));
+        first->agregarAlCarrito(QStringLiteral("Arepa de choclo"), 8000);
+        first->agregarAlCarrito(QStringLiteral("Arepa de choclo"), 8000);
+        first->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+        faultEverywhere(server, QStringLiteral("/realizar_pedido"), TestEnv::lostAnswer(storedBeforeKill));
+        (void)first->enviarPedido();
+        QTRY_VERIFY_WITH_TIMEOUT(!bodiesTo(server, QStringLiteral("/realizar_pedido")).isEmpty(), 10000);
+        // The station stops here, the answer never seen.
+    }
+    server.clearFaults();
+    const QString firstId = requestIdOf(bodiesTo(server, QStringLiteral("/realizar_pedido")).first());
+
+    auto second = controller(env);
+    QSignalSpy messages(second.get(), &PageController::message);
+    second->activated();
+    QTRY_VERIFY_WITH_TIMEOUT(!second->carrito().isEmpty(), 10000);
+    QCOMPARE(texts(messages), QStringList{QStringLiteral("Pedido sin confirmar restaurado: Terraza 1, 3 platos")});
+    QCOMPARE(second->titularSeleccionado(), std::optional<QString>(QStringLiteral("Familia Rojas")));
+    QCOMPARE(second->mesaSeleccionada(), std::optional<QString>(QStringLiteral("Terraza 1")));
+    QCOMPARE(second->comentario(), QStringLiteral("para llevar"));
+    QCOMPARE(second->cantidadEnCarrito(QStringLiteral("Arepa de choclo")), 2);
+    QCOMPARE(second->requestIdPendiente().value_or(QString()), firstId);
+    QVERIFY(second->hayPedidoSinConfirmar());
+
+    QCoro::waitFor(second->enviarPedido());
+    QCOMPARE(requestIdOf(bodiesTo(server, QStringLiteral("/realizar_pedido")).last()), firstId);
+    // One order on the server whether or not the first attempt had reached it.
+    QCOMPARE(server.data().unidades(QStringLiteral("Terraza 1"), QStringLiteral("Arepa de choclo")), arepas + 2);
+    QCOMPARE(server.data().printJobs.size(), jobs + 1);
+    QVERIFY(!second->hayPedidoSinConfirmar());
+    QVERIFY(!SettingsStore::instance().contains(QStringLiteral("pedido_titular_pendiente")));
+
+    // Nothing is restored at the next opening.
+    auto third = controller(env);
+    QSignalSpy none(third.get(), &PageController::message);
+    third->activated();
+    QTRY_VERIFY_WITH_TIMEOUT(!third->titulares().isEmpty(), 10000);
+    QVERIFY(!third->titularSeleccionado());
+    QVERIFY(third->carrito().isEmpty());
+    QCOMPARE(texts(none), QStringList());
+}
+
+void TestHistorialController::pendienteDeOtroUsuario() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    {
+        auto first = enMesa(env, QStringLiteral("Laura Gómez"), QStringLiteral("Mesa 4"));
+        first->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+        server.setDown(DevServer::Business, true);
+        server.setDown(DevServer::Local, true);
+        QCoro::waitFor(first->enviarPedido());
+        QVERIFY(first->hayPedidoSinConfirmar());
+    }
+    server.setDown(DevServer::Business, false);
+    server.setDown(DevServer::Local, false);
+
+    // Another waiter on the station neither gets it back nor can drop it.
+    auto other = controller(env, nullptr, 5);
+    QSignalSpy otherMessages(other.get(), &PageController::message);
+    other->activated();
+    QTRY_VERIFY_WITH_TIMEOUT(!other->titulares().isEmpty(), 10000);
+    QVERIFY(!other->hayPedidoSinConfirmar());
+    other->descartarPedidoSinConfirmar();
+    QVERIFY(!other->titularSeleccionado());
+    QVERIFY(other->carrito().isEmpty());
+    QCOMPARE(texts(otherMessages), QStringList());
+    QVERIFY(SettingsStore::instance().contains(QStringLiteral("pedido_titular_pendiente")));
+
+    // Its owner gets it back and drops it; holder and table stay.
+    auto owner = controller(env);
+    QSignalSpy messages(owner.get(), &PageController::message);
+    owner->activated();
+    QTRY_VERIFY_WITH_TIMEOUT(!owner->carrito().isEmpty(), 10000);
+    QCOMPARE(texts(messages), QStringList{QStringLiteral("Pedido sin confirmar restaurado: Mesa 4, 1 plato")});
+    owner->descartarPedidoSinConfirmar();
+    QVERIFY(owner->carrito().isEmpty());
+    QVERIFY(!owner->requestIdPendiente());
+    QVERIFY(!owner->hayPedidoSinConfirmar());
+    QVERIFY(!SettingsStore::instance().contains(QStringLiteral("pedido_titular_pendiente")));
+    QCOMPARE(owner->titularSeleccionado(), std::optional<QString>(QStringLiteral("Laura Gómez")));
+    QCOMPARE(owner->mesaSeleccionada(), std::optional<QString>(QStringLiteral("Mesa 4")));
 }
 
 QTEST_MAIN(TestHistorialController)

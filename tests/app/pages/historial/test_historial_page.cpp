@@ -1,16 +1,19 @@
 // The "Historial" page offscreen over its controller and the development server: the layout by
 // width, the panels' header bars, the swipe between the phone tabs, the empty holder box, the dish
 // cards' geometry and the empty search, a waiter adding to an open account by tapping, the accent
-// total, the send button's progress, and renders in both palettes.
+// total, the send button's progress, the discard of a restored unconfirmed order, and renders in
+// both palettes.
 
 #include "app/pages/historial/historial_controller.h"
 #include "app/pages/historial/historial_page.h"
 #include "app/pages/historial/historial_widgets.h"
 #include "app/pages/pedidos/pedidos_widgets.h"
+#include "common/settings_store.h"
 #include "support/testenv.h"
 #include "support/widgets.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
+#include "theme/dialogs.h"
 #include "theme/elided_label.h"
 #include "theme/glass.h"
 #include "theme/spinner.h"
@@ -66,6 +69,8 @@ private slots:
     void swipeCambiaPestana();
     void totalEnAcento();
     void enviandoMuestraProgreso();
+    void descartarSoloElPropio_data();
+    void descartarSoloElPropio();
     void renders();
 
 private:
@@ -74,12 +79,15 @@ private:
         std::unique_ptr<PedidosTitularController> controller;
         std::unique_ptr<PedidosTitularPage> page;
     };
-    std::unique_ptr<Fixture> open(int width, bool sinPedidos = false) {
+    // `pendiente`: settings text of an unconfirmed order kept before the page opens.
+    std::unique_ptr<Fixture> open(int width, bool sinPedidos = false, const QString &pendiente = {}) {
         auto f = std::make_unique<Fixture>();
         f->env.startServer();
         f->env.signIn(QStringLiteral("mesero"));
         if (sinPedidos)
             f->env.server()->data().pedidos.clear();
+        if (!pendiente.isEmpty())
+            SettingsStore::instance().setString(QStringLiteral("pedido_titular_pendiente"), pendiente);
         PageContext c;
         c.usuarioId = 3;
         c.rolId = 3;
@@ -335,6 +343,56 @@ void TestHistorialPage::enviandoMuestraProgreso() {
     QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled(), 10000);
     QCOMPARE(send->text(), QStringLiteral("Enviar pedido adicional"));
     QVERIFY(!spinner->isVisible());
+    OrvaneVisuals::followThemeState(ThemeVariant::Standard);
+}
+
+void TestHistorialPage::descartarSoloElPropio_data() {
+    QTest::addColumn<int>("owner");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("own, wide, light") << 3 << 1280 << false;
+    QTest::newRow("own, narrow, dark") << 3 << 400 << true;
+    QTest::newRow("another waiter's, wide, dark") << 5 << 1280 << true;
+}
+
+void TestHistorialPage::descartarSoloElPropio() {
+    QFETCH(int, owner);
+    QFETCH(int, width);
+    QFETCH(bool, dark);
+    OrvaneVisuals::followThemeState(ThemeVariant::HomeShell);
+    ThemeState::current().setDark(dark);
+    dialogs::setTestMode(true);
+    dialogs::clearTestState();
+    const QString kept = QStringLiteral(R"({"usuario_id":%1,"request_id":"%1-1700000000000000-9","titular":"Carlos Ruiz",)"
+                                        R"("mesa_id":"Terraza 1","mesa":"Terraza 1","comentario":"sin hielo",)"
+                                        R"("items":[{"nombre":"Tinto","precio":3000,"cantidad":2}]})")
+                             .arg(owner);
+    auto f = open(width, false, kept);
+    const bool own = owner == 3;
+    if (own)
+        QTRY_COMPARE_WITH_TIMEOUT(f->controller->cantidadEnCarrito(QStringLiteral("Tinto")), 2, 10000);
+    else
+        QVERIFY(!f->controller->titularSeleccionado());
+    if (auto *tabs = f->page->findChild<QTabBar *>(QStringLiteral("historialTabs")))
+        tabs->setCurrentIndex(2);
+    QTest::qWait(50); // one layout pass, as on screen
+    support::render(f->page.get(), QStringLiteral("historial-pendiente-%1-%2-%3")
+                                       .arg(own ? "propio" : "ajeno").arg(width).arg(dark ? "dark" : "light"));
+    auto *descartar = f->page->findChild<QPushButton *>(QStringLiteral("botonDescartar"));
+    QVERIFY(descartar);
+    QCOMPARE(descartar->isVisible(), own);
+    if (own) {
+        QCOMPARE(descartar->text(), QStringLiteral("Descartar pedido sin confirmar"));
+        dialogs::pushConfirmAnswer(true);
+        QTest::mouseClick(descartar, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(f->controller->carrito().isEmpty(), 5000);
+        QCOMPARE(dialogs::requests().size(), 1);
+        QCOMPARE(dialogs::requests().first().title, QStringLiteral("Descartar pedido"));
+        QVERIFY(!descartar->isVisible());
+    }
+    QCOMPARE(SettingsStore::instance().contains(QStringLiteral("pedido_titular_pendiente")), !own);
+    dialogs::setTestMode(false);
+    ThemeState::current().setDark(false);
     OrvaneVisuals::followThemeState(ThemeVariant::Standard);
 }
 

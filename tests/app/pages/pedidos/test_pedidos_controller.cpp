@@ -465,9 +465,7 @@ void TestPedidosController::envioSinConexion() {
 }
 
 void TestPedidosController::pedidoPendienteTrasReinicio_data() {
-    QTest::addColumn<bool>("storedBeforeKill");
-    QTest::newRow("kill before the server stored it") << false;
-    QTest::newRow("answer lost after the server stored it") << true;
+    TestEnv::lostAnswerRows();
 }
 
 void TestPedidosController::pedidoPendienteTrasReinicio() {
@@ -484,10 +482,7 @@ void TestPedidosController::pedidoPendienteTrasReinicio() {
         first->agregarAlCarrito(QStringLiteral("Bandeja paisa"), 32000);
         first->agregarAlCarrito(QStringLiteral("Bandeja paisa"), 32000);
         first->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
-        DevServer::Fault fault;
-        fault.blackHole = !storedBeforeKill;
-        fault.applyThenDrop = storedBeforeKill;
-        faultEverywhere(server, QStringLiteral("/realizar_pedido"), fault);
+        faultEverywhere(server, QStringLiteral("/realizar_pedido"), TestEnv::lostAnswer(storedBeforeKill));
         (void)first->enviarPedido();
         QTRY_VERIFY_WITH_TIMEOUT(requestsTo(server, QStringLiteral("/realizar_pedido")) >= 1, 10000);
         // The station stops here, the answer never seen.
@@ -536,11 +531,13 @@ void TestPedidosController::descartarPendiente() {
         QCoro::waitFor(first->enviarPedido());
         QVERIFY(first->hayPedidoSinConfirmar());
     }
-    // Another waiter on the station does not get it.
+    // Another waiter on the station neither gets it back nor is offered to drop it, and cannot.
     auto other = controller(env, nullptr, 5);
     other->activated();
     QVERIFY(other->carrito().isEmpty());
-    QVERIFY(other->hayPedidoSinConfirmar());
+    QVERIFY(!other->hayPedidoSinConfirmar());
+    other->descartarPedidoSinConfirmar();
+    QVERIFY(SettingsStore::instance().contains(QStringLiteral("pedido_pendiente")));
 
     auto second = controller(env);
     QSignalSpy messages(second.get(), &PageController::message);
