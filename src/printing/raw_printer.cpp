@@ -1,6 +1,7 @@
 #include "printing/raw_printer_windows.h"
 
 #include "printing/blocking_call.h"
+#include "printing/socket_reset.h"
 #include "printing/spooler_messages.h"
 #include "printing/tcp_connect.h"
 
@@ -11,12 +12,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
-
-#ifdef Q_OS_WIN
-#include <winsock2.h>
-#else
-#include <sys/socket.h>
-#endif
 
 #include <map>
 #include <memory>
@@ -83,11 +78,8 @@ QCoro::Task<> progressOrStateChange(QAbstractSocket &socket, Signal progress, st
 // Closes at once with a reset: what the kernel still holds for the printer is thrown away instead
 // of being delivered after the close, so a given-up document never arrives whole.
 void resetConnection(QAbstractSocket &socket) {
-    if (socket.socketDescriptor() != -1) {
-        const linger abortive{1, 0};
-        ::setsockopt(static_cast<decltype(::socket(0, 0, 0))>(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER,
-                     reinterpret_cast<const char *>(&abortive), sizeof(abortive));
-    }
+    if (socket.socketDescriptor() != -1)
+        setAbortiveClose(static_cast<std::intptr_t>(socket.socketDescriptor()));
     socket.abort();
 }
 
