@@ -78,6 +78,13 @@ QColor OrvaneVisuals::mintSoft() {
 QColor OrvaneVisuals::errorRed() {
     return argb(0xFFFF3B30);
 }
+// Deep enough that white bold text on it keeps a contrast of at least 4.5 to 1.
+QColor OrvaneVisuals::errorSurface(bool dark) {
+    return argb(dark ? 0xFFC0291F : 0xFFD92D20);
+}
+QColor OrvaneVisuals::onError(bool) {
+    return argb(0xFFFFFFFF);
+}
 QColor OrvaneVisuals::textPrimary(bool dark) {
     return argb(dark ? 0xFFFAFAFA : 0xFF1D1D1F);
 }

@@ -90,6 +90,8 @@ struct OrvaneVisuals {
     static QColor green();                   // secondary, success, forecast series
     static QColor mintSoft();                // soft accent for badges
     static QColor errorRed();                // errors
+    static QColor errorSurface(bool dark);   // red surface of error messages (deeper than errorRed)
+    static QColor onError(bool dark);        // text and icons on errorSurface
     static QColor textPrimary(bool dark);    // main text
     static QColor textSecondary(bool dark);  // secondary text, icons, hints
     static QColor card(bool dark);           // panel and card background

@@ -5,9 +5,11 @@
 #include "theme/cursor_overlay.h"
 #include "theme/icons.h"
 #include "theme/shadows.h"
+#include "theme/tap_button.h"
 #include "theme/theme_state.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -23,6 +25,13 @@ constexpr int kBottomGap = 20;
 constexpr int kPadH = 18;
 constexpr int kPadV = 14;
 constexpr int kIcon = 20;
+constexpr int kActionHeight = 32;
+constexpr int kActionPadH = 16;
+constexpr int kActionGap = 12;  // between the text and the action
+constexpr int kActionRight = 8; // the pill sits closer to the strip's edge than the text
+constexpr int kActionLift = 1;
+// What TapButton keeps around its face for a lift of kActionLift at scale 1 (and the focus ring).
+constexpr int kActionReserve = kActionLift + 1;
 
 QList<OrvaneToast::Record> &records() {
     static QList<OrvaneToast::Record> r;
@@ -59,6 +68,57 @@ QFont textFont(const QFont &base) {
     return f;
 }
 
+// The action of a message: a pill in the accent colour (white on the red surface) that fades with
+// the strip.
+class ToastAction : public TapButton {
+public:
+    ToastAction(const QString &text, OrvaneToast *toast) : TapButton(text, toast), m_toast(toast) {
+        setObjectName(QStringLiteral("toastAction"));
+        setAccessibleName(text);
+        setHoverScale(1.0);
+        setHoverLift(kActionLift);
+        setFaceRadius(kActionHeight / 2.0);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override {
+        const QFontMetrics fm(textFont(font()));
+        return {fm.horizontalAdvance(text()) + 2 * kActionPadH + 2 * kActionReserve,
+                kActionHeight + 2 * kActionReserve};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintFace(QPainter &p, const QRectF &rect) override {
+        const bool dark = ThemeState::current().dark();
+        const bool alert = m_toast->style() == MessageStyle::Alert;
+        const QColor fill = alert ? OrvaneVisuals::onError(dark) : OrvaneVisuals::mint();
+        const QColor ink = alert ? OrvaneVisuals::errorSurface(dark) : OrvaneVisuals::onMint(dark);
+        // Focused from the keyboard, the pill shrinks inside the (accent) focus ring so the ring shows.
+        const QRectF pill = showsFocusRing() ? rect.adjusted(3, 3, -3, -3) : rect;
+        const qreal radius = pill.height() / 2;
+        p.setOpacity(m_toast->shownAmount());
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(pill, radius, radius);
+        if (isDown() || isHovered()) {
+            p.setBrush(OrvaneVisuals::withOpacity(ink, isDown() ? 0.16 : 0.08));
+            p.drawRoundedRect(pill, radius, radius);
+        }
+        p.setPen(ink);
+        p.setFont(textFont(font()));
+        p.drawText(rect, Qt::AlignCenter, text());
+    }
+
+private:
+    OrvaneToast *m_toast;
+};
+
+// Width the action takes from the text (none without an action).
+int actionSpace(const QSize &action) {
+    return action.isValid() ? action.width() + kActionGap - (kPadH - kActionRight) : 0;
+}
+
 // Where messages of `widget`'s window are shown: the cursor overlay wrapping the window when there is
 // one (so the drawn cursor's layer can stay above them), else the window.
 QWidget *hostOf(const QWidget *widget) {
@@ -69,8 +129,9 @@ QWidget *hostOf(const QWidget *widget) {
 
 } // namespace
 
-OrvaneToast *showMessage(QWidget *anyWidgetInWindow, const QString &text, MessageKind kind, int durationMs) {
-    records().append({text, kind, durationMs});
+OrvaneToast *showMessage(QWidget *anyWidgetInWindow, const QString &text, MessageKind kind, int durationMs,
+                         const MessageOptions &options) {
+    records().append({text, kind, durationMs, options.style, options.actionText});
     if (!anyWidgetInWindow)
         return nullptr;
     if (OrvaneToast *old = OrvaneToast::current(anyWidgetInWindow)) {
@@ -78,15 +139,20 @@ OrvaneToast *showMessage(QWidget *anyWidgetInWindow, const QString &text, Messag
         old->hide();
         old->deleteLater();
     }
-    return new OrvaneToast(hostOf(anyWidgetInWindow), text, kind, durationMs);
+    return new OrvaneToast(hostOf(anyWidgetInWindow), text, kind, durationMs, options);
 }
 
-OrvaneToast::OrvaneToast(QWidget *host, const QString &text, MessageKind kind, int durationMs)
-    : QWidget(host), m_text(text), m_kind(kind), m_duration(durationMs), m_timer(new QTimer(this)),
-      m_show(new AnimatedValue(0, 220, this)) {
+OrvaneToast::OrvaneToast(QWidget *host, const QString &text, MessageKind kind, int durationMs,
+                         const MessageOptions &options)
+    : QWidget(host), m_text(text), m_kind(kind), m_style(options.style), m_duration(durationMs),
+      m_action(options.action), m_timer(new QTimer(this)), m_show(new AnimatedValue(0, 220, this)) {
     setObjectName(QStringLiteral("orvaneToast"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAccessibleName(text);
+    if (!options.actionText.isEmpty()) {
+        m_actionButton = new ToastAction(options.actionText, this);
+        connect(m_actionButton, &QAbstractButton::clicked, this, &OrvaneToast::runAction);
+    }
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &OrvaneToast::dismiss);
     connect(m_show, &AnimatedValue::valueChanged, this, [this] {
@@ -115,6 +181,20 @@ OrvaneToast *OrvaneToast::current(const QWidget *widget) {
     return hostOf(widget)->findChild<OrvaneToast *>(QStringLiteral("orvaneToast"), Qt::FindDirectChildrenOnly);
 }
 
+qreal OrvaneToast::shownAmount() const {
+    return m_show->value();
+}
+
+void OrvaneToast::runAction() {
+    // Pressed again while it fades out: the action has run already.
+    if (m_show->target() <= 0)
+        return;
+    const std::function<void()> action = m_action;
+    dismiss();
+    if (action)
+        action();
+}
+
 void OrvaneToast::dismiss() {
     m_timer->stop();
     if (m_show->target() <= 0)
@@ -134,14 +214,20 @@ void OrvaneToast::place() {
     if (!w)
         return;
     const int width = qMin(kMaxWidth, w->width() - 2 * kSideGap) + 2 * kShadowMargin;
-    const int textWidth = width - 2 * kShadowMargin - 2 * kPadH - kIcon - 12;
+    const QSize action = m_actionButton ? m_actionButton->sizeHint() : QSize();
+    const int textWidth = width - 2 * kShadowMargin - 2 * kPadH - kIcon - 12 - actionSpace(action);
     const QFontMetrics fm(textFont(font()));
     const QRect bounds = fm.boundingRect(QRect(0, 0, qMax(40, textWidth), 10000), Qt::TextWordWrap, m_text);
-    const int height = qMax(kIcon, bounds.height()) + 2 * kPadV + 2 * kShadowMargin;
+    const int strip = qMax(qMax(kIcon, bounds.height()) + 2 * kPadV,
+                           action.isValid() ? kActionHeight + 2 * kActionRight : 0);
+    const int height = strip + 2 * kShadowMargin;
     // Slides up a little as it appears.
     const int rise = qRound((1.0 - m_show->value()) * 12);
     setGeometry((w->width() - width) / 2, w->height() - kBottomGap - height + kShadowMargin + rise, width,
                 height);
+    if (m_actionButton)
+        m_actionButton->setGeometry(width - kShadowMargin - kActionRight - action.width(),
+                                    (height - action.height()) / 2, action.width(), action.height());
 }
 
 bool OrvaneToast::eventFilter(QObject *watched, QEvent *event) {
@@ -150,8 +236,11 @@ bool OrvaneToast::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void OrvaneToast::mousePressEvent(QMouseEvent *) {
-    dismiss();
+void OrvaneToast::mousePressEvent(QMouseEvent *event) {
+    // With an action, only the action ends the message early.
+    event->accept();
+    if (!m_actionButton)
+        dismiss();
 }
 
 void OrvaneToast::paintEvent(QPaintEvent *) {
@@ -160,21 +249,28 @@ void OrvaneToast::paintEvent(QPaintEvent *) {
     p.setOpacity(m_show->value());
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
-    shadows::paint(
-        p, box, 18,
-        {{QColor(0, 0, 0, dark ? 150 : 34), QPointF(0, 6), 18, -4},
-         {OrvaneVisuals::withOpacity(OrvaneVisuals::mint(), dark ? 0.10 : 0.06), QPointF(0, 0), 14, -6}});
+    const bool alert = m_style == MessageStyle::Alert;
+    const QColor glow = alert ? OrvaneVisuals::errorSurface(dark) : OrvaneVisuals::mint();
+    shadows::paint(p, box, 18,
+                   {{QColor(0, 0, 0, dark ? 150 : 34), QPointF(0, 6), 18, -4},
+                    {OrvaneVisuals::withOpacity(glow, dark ? 0.10 : 0.06), QPointF(0, 0), 14, -6}});
     QPainterPath path;
     path.addRoundedRect(box, 18, 18);
-    p.fillPath(
-        path, OrvaneVisuals::blend(OrvaneVisuals::cardStrong(dark), OrvaneVisuals::pageBackground(dark)));
-    p.setPen(QPen(OrvaneVisuals::line(dark), 0.9));
+    // The panel colour is laid on the page colour so the strip stays opaque over busy content.
+    p.fillPath(path, alert ? OrvaneVisuals::errorSurface(dark)
+                           : OrvaneVisuals::blend(OrvaneVisuals::cardStrong(dark),
+                                                  OrvaneVisuals::pageBackground(dark)));
+    p.setPen(QPen(alert ? OrvaneVisuals::withOpacity(OrvaneVisuals::onError(dark), 0.22)
+                        : OrvaneVisuals::line(dark),
+                  0.9));
     p.drawRoundedRect(box.adjusted(0.45, 0.45, -0.45, -0.45), 17.5, 17.5);
     const QRectF iconRect(box.left() + kPadH, box.center().y() - kIcon / 2.0, kIcon, kIcon);
-    icons::paint(p, iconRect, iconFor(m_kind), accentFor(m_kind));
-    p.setPen(OrvaneVisuals::textPrimary(dark));
+    icons::paint(p, iconRect, iconFor(m_kind), alert ? OrvaneVisuals::onError(dark) : accentFor(m_kind));
+    p.setPen(alert ? OrvaneVisuals::onError(dark) : OrvaneVisuals::textPrimary(dark));
     p.setFont(textFont(font()));
-    const QRectF textRect(iconRect.right() + 12, box.top() + kPadV,
-                          box.right() - kPadH - iconRect.right() - 12, box.height() - 2 * kPadV);
+    const qreal right =
+        box.right() - kPadH - actionSpace(m_actionButton ? m_actionButton->sizeHint() : QSize());
+    const QRectF textRect(iconRect.right() + 12, box.top() + kPadV, right - iconRect.right() - 12,
+                          box.height() - 2 * kPadV);
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, m_text);
 }

@@ -1,6 +1,10 @@
+#include "support/widgets.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
+#include "theme/background.h"
 #include "theme/dialogs.h"
+#include "theme/tap_button.h"
+#include "theme/theme_state.h"
 #include "theme/toast.h"
 #include "theme/window_effects.h"
 
@@ -11,6 +15,14 @@
 #include <QTest>
 #include <QTimer>
 
+namespace {
+
+int distance(const QColor &a, const QColor &b) {
+    return qMax(qAbs(a.red() - b.red()), qMax(qAbs(a.green() - b.green()), qAbs(a.blue() - b.blue())));
+}
+
+} // namespace
+
 class TestMessagesDialogs : public QObject {
     Q_OBJECT
 private slots:
@@ -18,6 +30,8 @@ private slots:
         dialogs::clearTestState();
         dialogs::setTestMode(false);
         OrvaneToast::clearHistory();
+        motion::setEnabled(true);
+        ThemeState::current().setDark(false);
     }
 
     void messageShowsAndEnds() {
@@ -40,6 +54,107 @@ private slots:
         QCOMPARE(OrvaneToast::history().size(), 2);
         QCOMPARE(OrvaneToast::history().at(1).text, QStringLiteral("Sin conexión"));
         QCOMPARE(OrvaneToast::history().at(1).kind, MessageKind::Error);
+    }
+
+    // A message with an action shows it as a button at the right end of the strip, reached with Tab
+    // without taking the focus when it appears; pressing it (mouse, Space, Return) dismisses the
+    // message and runs the action once. A click elsewhere on the strip leaves it up.
+    void actionDismissesAndRuns_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("mouse") << 0;
+        QTest::newRow("space") << int(Qt::Key_Space);
+        QTest::newRow("return") << int(Qt::Key_Return);
+    }
+    void actionDismissesAndRuns() {
+        QFETCH(int, key);
+        QWidget window;
+        window.resize(800, 600);
+        auto *field = new QLineEdit(&window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        int runs = 0;
+        QPointer<OrvaneToast> toast =
+            showMessage(&window, QStringLiteral("Reserva nueva: Mesa 3"), MessageKind::Info, 8000,
+                        {.actionText = QStringLiteral("OK"), .action = [&runs] { ++runs; }});
+        QCOMPARE(toast->duration(), 8000);
+        QCOMPARE(OrvaneToast::history().last().actionText, QStringLiteral("OK"));
+        TapButton *ok = toast->actionButton();
+        QVERIFY(ok && ok->isVisible());
+        QCOMPARE(ok->objectName(), QStringLiteral("toastAction"));
+        QCOMPARE(ok->text(), QStringLiteral("OK"));
+        QCOMPARE(ok->accessibleName(), QStringLiteral("OK"));
+        QVERIFY(toast->rect().contains(ok->geometry()));
+        QVERIFY(ok->geometry().left() > toast->width() * 3 / 4);
+        QVERIFY(field->hasFocus());
+
+        QTest::mouseClick(toast, Qt::LeftButton, {}, QPoint(40, toast->height() / 2));
+        QCoreApplication::processEvents();
+        QVERIFY(toast);
+        if (key == 0) {
+            QTest::mouseClick(ok, Qt::LeftButton);
+        } else {
+            QTest::keyClick(field, Qt::Key_Tab);
+            QVERIFY(ok->hasFocus());
+            QVERIFY(ok->showsFocusRing());
+            QTRY_COMPARE(toast->shownAmount(), 1.0);
+            support::render(&window, QStringLiteral("toast_action_focused"));
+            QTest::keyClick(ok, Qt::Key(key));
+        }
+        QTRY_VERIFY(toast.isNull());
+        QCOMPARE(runs, 1);
+        QVERIFY(!OrvaneToast::current(&window));
+    }
+
+    // Panel messages stand on the panel colour, alert messages on red with white text, in both
+    // palettes (sampled from the rendered window).
+    void stylesPaint_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<MessageStyle>("style");
+        QTest::addColumn<QColor>("fill");
+        QTest::addColumn<QColor>("ink");
+        QTest::addColumn<int>("width");
+        const QColor white(0xFFFFFF);
+        QTest::newRow("panel light") << false << MessageStyle::Panel << white << QColor(0x1D1D1F) << 640;
+        QTest::newRow("panel dark") << true << MessageStyle::Panel << QColor(0x0B1117) << QColor(0xFAFAFA) << 640;
+        QTest::newRow("panel narrow light") << false << MessageStyle::Panel << white << QColor(0x1D1D1F) << 360;
+        QTest::newRow("alert light") << false << MessageStyle::Alert << QColor(0xD92D20) << white << 640;
+        QTest::newRow("alert dark") << true << MessageStyle::Alert << QColor(0xC0291F) << white << 640;
+        QTest::newRow("alert narrow dark") << true << MessageStyle::Alert << QColor(0xC0291F) << white << 360;
+    }
+    void stylesPaint() {
+        QFETCH(bool, dark);
+        QFETCH(MessageStyle, style);
+        QFETCH(QColor, fill);
+        QFETCH(QColor, ink);
+        QFETCH(int, width);
+        motion::setEnabled(false);
+        ThemeState::current().setDark(dark);
+        OrvaneBackground window(new QWidget);
+        window.resize(width, 240);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const bool alert = style == MessageStyle::Alert;
+        const QString text = alert ? QStringLiteral("Error de conexión al cargar titulares")
+                                   : QStringLiteral("Reserva nueva: Mesa 6 para 4 personas hoy a las 8:00 p. m.");
+        OrvaneToast *toast =
+            showMessage(&window, text, alert ? MessageKind::Error : MessageKind::Info, 4000,
+                        {.style = style, .actionText = alert ? QString() : QStringLiteral("OK")});
+        QCOMPARE(toast->style(), style);
+        QCOMPARE(OrvaneToast::history().last().style, style);
+        const QString file = QStringLiteral("toast_") + QString::fromLatin1(QTest::currentDataTag());
+        const QImage image = support::render(&window, QString(file).replace(QLatin1Char(' '), QLatin1Char('_')));
+        const QRect strip = toast->geometry().adjusted(14, 14, -14, -14);
+        // Left of the icon, clear of the rounded corners.
+        QVERIFY2(distance(image.pixelColor(strip.left() + 6, strip.center().y()), fill) <= 2,
+                 qPrintable(image.pixelColor(strip.left() + 6, strip.center().y()).name()));
+        // Text pixels in the text colour.
+        bool inked = false;
+        for (int x = strip.left() + 50; x < strip.left() + 200 && !inked; ++x)
+            for (int y = strip.top() + 8; y < strip.bottom() - 8 && !inked; ++y)
+                inked = distance(image.pixelColor(x, y), ink) <= 24;
+        QVERIFY(inked);
     }
 
     // Preset answers are taken in order and nothing is shown.

@@ -1,6 +1,7 @@
 #include "theme/app_theme.h"
 
 #include <QTest>
+#include <cmath>
 
 namespace {
 
@@ -20,6 +21,18 @@ QString shadow(const BoxShadow &s) {
         .arg(s.offset.y())
         .arg(s.blur)
         .arg(s.spread);
+}
+
+// WCAG contrast ratio of two opaque colours.
+double contrast(const QColor &a, const QColor &b) {
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
 }
 
 } // namespace
@@ -52,6 +65,8 @@ private slots:
             {"mintTint", &V::mintTint, "#1A63E6BE", "#1263E6BE"},
             {"onMint", &V::onMint, "#FF041013", "#FFFFFFFF"},
             {"pageBackground", &V::pageBackground, "#FF020407", "#FFF7FBF8"},
+            {"errorSurface", &V::errorSurface, "#FFC0291F", "#FFD92D20"},
+            {"onError", &V::onError, "#FFFFFFFF", "#FFFFFFFF"},
         };
         for (const Pair &p : pairs) {
             QTest::addRow("%s dark", p.name) << argb(p.token(true)) << QString::fromLatin1(p.dark);
@@ -85,6 +100,18 @@ private slots:
                                                        << lightShadows.at(i);
         }
     }
+    // Text on the red surface of error messages stays readable in both palettes (4.5 to 1 at least).
+    void errorSurfaceReadable_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void errorSurfaceReadable() {
+        QFETCH(bool, dark);
+        const double ratio = contrast(OrvaneVisuals::onError(dark), OrvaneVisuals::errorSurface(dark));
+        QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
+    }
+
     void tokens() {
         QFETCH(QString, actual);
         QFETCH(QString, expected);

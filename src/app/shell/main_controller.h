@@ -134,7 +134,8 @@ public:
     void forzarMonitorImpresion();
 
 signals:
-    void message(const QString &text, MessageKind kind, int durationMs);
+    void message(const QString &text, MessageKind kind, int durationMs,
+                 MessageStyle style = MessageStyle::Panel);
     void currentPageChanged(int index);
     void realtimeEventHandled(const QString &type);
     void dashboardRefreshStarted();

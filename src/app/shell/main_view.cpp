@@ -71,7 +71,9 @@ Main::Main(int userId, int roleId, QWidget *parent)
     setMinimumSize(320, 480);
 
     connect(m_controller, &MainController::message, this,
-            [this](const QString &text, MessageKind kind, int ms) { showMessage(this, text, kind, ms); });
+            [this](const QString &text, MessageKind kind, int ms, MessageStyle style) {
+                showMessage(this, text, kind, ms, {.style = style});
+            });
     connect(m_controller, &MainController::currentPageChanged, this, [this](int index) {
         if (index != m_shownPage)
             showCurrentPage(true);

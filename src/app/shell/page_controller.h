@@ -25,12 +25,15 @@ public:
 
 signals:
     // A transient message; the shell shows it whether or not the page is on screen.
-    void message(const QString &text, MessageKind kind, int durationMs);
+    void message(const QString &text, MessageKind kind, int durationMs,
+                 MessageStyle style = MessageStyle::Panel);
 
 protected:
     void notify(const QString &text, MessageKind kind = MessageKind::Info, int durationMs = 4000) {
-        emit message(text, kind, durationMs);
+        emit message(text, kind, durationMs, messageStyle(kind));
     }
+    // What the page's messages of `kind` stand on: the panel colour unless the page says otherwise.
+    virtual MessageStyle messageStyle(MessageKind) const { return MessageStyle::Panel; }
 
 private:
     PageContext m_context;

@@ -20,6 +20,7 @@
 #include "theme/dialogs.h"
 #include "theme/display_flags.h"
 #include "theme/theme_state.h"
+#include "theme/toast.h"
 
 #include <QCoroSignal>
 #include <QElapsedTimer>
@@ -120,6 +121,7 @@ private slots:
     void search();
     void goToTabWithoutAccess();
     void controllersBuiltOnFirstVisitAndKept();
+    void pageMessagesKeepTheirStyle();
     void controllersDisposedAtLogout();
     void preferencesAtStart_data();
     void preferencesAtStart();
@@ -313,6 +315,32 @@ void TestHome::controllersBuiltOnFirstVisitAndKept() {
     // Navigation through the context.
     ctx.goToTab(QStringLiteral("Siigo"));
     QCOMPARE(shell->controller()->currentTab(), QStringLiteral("Siigo"));
+}
+
+// The shell shows a page's message in the style the page asks for: the holder page's load failure
+// on red, the shell's own messages on the panel colour.
+void TestHome::pageMessagesKeepTheirStyle() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    DevServer::Fault fault;
+    fault.status = 500;
+    for (DevServer::Service s : {DevServer::Business, DevServer::Local})
+        server.setFault(s, QStringLiteral("/titulares"), fault);
+    OrvaneToast::clearHistory();
+    auto shell = openShell(3);
+    const auto shownIn = [](const QString &text) -> std::optional<MessageStyle> {
+        for (const OrvaneToast::Record &r : OrvaneToast::history())
+            if (r.text == text)
+                return r.style;
+        return std::nullopt;
+    };
+    shell->controller()->goToTab(QStringLiteral("Historial"));
+    QTRY_VERIFY_WITH_TIMEOUT(shownIn(QStringLiteral("No se pudieron cargar los titulares")), 10000);
+    QCOMPARE(*shownIn(QStringLiteral("No se pudieron cargar los titulares")), MessageStyle::Alert);
+    shell->controller()->goToTab(QStringLiteral("Caja"));
+    QVERIFY(shownIn(QStringLiteral("No tienes acceso a Caja")));
+    QCOMPARE(*shownIn(QStringLiteral("No tienes acceso a Caja")), MessageStyle::Panel);
 }
 
 void TestHome::controllersDisposedAtLogout() {

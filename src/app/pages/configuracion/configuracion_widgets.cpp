@@ -175,8 +175,9 @@ void mostrarAvisos(AvisosOnline *avisos, QWidget *window) {
     QObject::connect(avisos, &AvisosOnline::aviso, window, [avisos, host](const QString &text, int ms) {
         if (!host)
             return;
-        OrvaneToast *toast = showMessage(host, text, MessageKind::Info, ms);
-        // Pressed, timed out or replaced by another message: the next notice comes up.
+        OrvaneToast *toast =
+            showMessage(host, text, MessageKind::Info, ms, {.actionText = QStringLiteral("OK")});
+        // "OK" pressed, timed out or replaced by another message: the next notice comes up.
         QPointer<AvisosOnline> queue(avisos);
         QObject::connect(toast, &QObject::destroyed, avisos, [queue] {
             if (queue)

@@ -40,7 +40,7 @@ class ShellPreferences;
 namespace configuracion {
 
 // Shows the notices of `avisos` in the window of `window`, one after another: each for its time or
-// until it is pressed, then the next. The update notice shows as an ordinary message.
+// until its "OK" is pressed, then the next. The update notice shows as an ordinary message.
 void mostrarAvisos(AvisosOnline *avisos, QWidget *window);
 
 // Gives the home shell its notices: one AvisosOnline owned by `shellWindow`, shown there, behind

@@ -9,6 +9,7 @@
 #include "devserver/avisos.h"
 #include "support/testenv.h"
 #include "theme/animation.h"
+#include "theme/tap_button.h"
 #include "theme/toast.h"
 
 #include <QJsonArray>
@@ -136,11 +137,25 @@ private slots:
         QVERIFY(toast);
         QCOMPARE(toast->text(), QStringLiteral("Primera: a"));
         QCOMPARE(toast->duration(), 8000);
-        // The second waits until the first is dismissed.
+        // The second waits until the first is dismissed with its "OK"; a click elsewhere on it does not.
         QCOMPARE(avisos.avisosPendientes(), QStringList{"Segunda: b"});
-        QTest::mouseClick(toast, Qt::LeftButton);
+        QTest::mouseClick(toast, Qt::LeftButton, {}, QPoint(40, toast->height() / 2));
+        QCoreApplication::processEvents();
+        QCOMPARE(OrvaneToast::current(&window), toast);
+        TapButton *ok = toast->actionButton();
+        QVERIFY(ok && ok->isVisible());
+        QCOMPARE(ok->text(), QStringLiteral("OK"));
+        QTest::mouseClick(ok, Qt::LeftButton);
         QTRY_VERIFY(OrvaneToast::current(&window) && OrvaneToast::current(&window)->text() == QStringLiteral("Segunda: b"));
         QVERIFY(avisos.avisosPendientes().isEmpty());
+        // The next one is pressed from the keyboard and offers the same action.
+        ok = OrvaneToast::current(&window)->actionButton();
+        QVERIFY(ok);
+        QCOMPARE(ok->text(), QStringLiteral("OK"));
+        QCOMPARE(OrvaneToast::current(&window)->duration(), 8000);
+        ok->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(ok, Qt::Key_Space);
+        QTRY_VERIFY(!OrvaneToast::current(&window));
     }
 
     void shellHooksRunBoth() {

@@ -246,6 +246,8 @@ void TestHistorialController::envioExitoso() {
                         "\"items\":[{\"nombre\":\"Arepa de choclo\",\"precio\":8000.0,\"cantidad\":2}]}"));
     QCOMPARE(texts(messages), QStringList{QStringLiteral("Pedido registrado")});
     QCOMPARE(messages.first().at(1).value<MessageKind>(), MessageKind::Success);
+    // The confirmation floats on the panel colour, failures stand on red.
+    QCOMPARE(messages.first().at(3).value<MessageStyle>(), MessageStyle::Panel);
     QCOMPARE(c->titularSeleccionado(), std::optional<QString>(QStringLiteral("Laura Gómez")));
     QCOMPARE(c->mesaSeleccionada(), std::optional<QString>(QStringLiteral("Mesa 4")));
     QVERIFY(c->carrito().isEmpty());
@@ -289,6 +291,7 @@ void TestHistorialController::reenvioMismoRequestId() {
     QCoro::waitFor(c->enviarPedido());
     QCOMPARE(texts(messages).last(), message);
     QCOMPARE(messages.last().at(1).value<MessageKind>(), MessageKind::Error);
+    QCOMPARE(messages.last().at(3).value<MessageStyle>(), MessageStyle::Alert);
     QCOMPARE(c->carrito().size(), 1);
     QVERIFY(c->requestIdPendiente());
     const QString first = *c->requestIdPendiente();
@@ -374,6 +377,7 @@ void TestHistorialController::erroresDeCarga() {
         QCoro::waitFor(c->disminuirPedido(QStringLiteral("Cerveza")));
     QCOMPARE(texts(messages), QStringList{message});
     QCOMPARE(messages.first().at(1).value<MessageKind>(), MessageKind::Error);
+    QCOMPARE(messages.first().at(3).value<MessageStyle>(), MessageStyle::Alert);
     QVERIFY(!c->cargandoTitulares());
     QVERIFY(!c->buscandoMesas());
     QVERIFY(!c->cargandoPedidos());
