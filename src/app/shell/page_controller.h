@@ -33,9 +33,14 @@ protected:
         emit message(text, kind, durationMs, messageStyle(kind));
     }
     // What the page's messages of `kind` stand on: the panel colour unless the page says otherwise.
-    virtual MessageStyle messageStyle(MessageKind) const { return MessageStyle::Panel; }
+    virtual MessageStyle messageStyle(MessageKind kind) const {
+        return m_errorsOnRed && kind == MessageKind::Error ? MessageStyle::Alert : MessageStyle::Panel;
+    }
+    // For floor pages whose failures must stand out: errors on red, everything else on the panel.
+    void showErrorsOnRed() { m_errorsOnRed = true; }
 
 private:
     PageContext m_context;
     bool m_disposed = false;
+    bool m_errorsOnRed = false;
 };

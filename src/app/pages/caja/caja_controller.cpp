@@ -85,6 +85,7 @@ std::optional<QList<LineaPedido>> agruparPedidos(const QJsonValue &reply) {
 
 CajaController::CajaController(PageContext context, const Timings &timings, QObject *parent)
     : PageController(std::move(context), parent), m_timings(timings) {
+    showErrorsOnRed();
     const InstallationSettings &settings = InstallationSettings::current();
     m_empresa.nombre = QString::fromLatin1(escpos::kNegocioPredeterminado);
     m_empresa.sitioWeb = settings.defaultWeb;

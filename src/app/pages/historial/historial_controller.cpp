@@ -85,6 +85,7 @@ PedidosTitularController::PedidosTitularController(PageContext context, QObject 
     : PageController(std::move(context), parent),
       m_resguardo(QLatin1String(kPedidoPendiente), this->context().usuarioId),
       m_realtime(new Debouncer(kRealtimeDebounceMs, [this] { (void)recargarTrasEvento(); }, this)) {
+    showErrorsOnRed();
     if (this->context().events) {
         this->context().events->subscribe({QStringLiteral("orders.updated"), QStringLiteral("tables.updated"),
                                            QStringLiteral("menu.updated"), QStringLiteral("sales.updated")},

@@ -94,12 +94,6 @@ signals:
     void estadoChanged();     // loading, searching or sending flags
     void comentarioChanged(); // cleared after a successful send
 
-protected:
-    // Failures stand out on red; the send confirmation floats on the panel colour.
-    MessageStyle messageStyle(MessageKind kind) const override {
-        return kind == MessageKind::Error ? MessageStyle::Alert : MessageStyle::Panel;
-    }
-
 private:
     void limpiarDesdeTitular();
     void limpiarCarrito();

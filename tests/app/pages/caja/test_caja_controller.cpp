@@ -54,6 +54,8 @@ struct Caja {
     void wait(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
     QString last() const { return messages->isEmpty() ? QString() : messages->last().at(0).toString(); }
     int lastKind() const { return messages->isEmpty() ? -1 : int(messages->last().at(1).value<MessageKind>()); }
+    // Failures stand on red, successes on the panel colour.
+    int lastStyle() const { return messages->isEmpty() ? -1 : int(messages->last().at(3).value<MessageStyle>()); }
     int count(const QString &path) const { return int(server.requests(DevServer::Business, path).size()); }
     void select(const QString &mesa) {
         c->seleccionarMesa(mesa);
@@ -126,6 +128,7 @@ void TestCajaController::tablesThatAreNotTextsFail() {
     k.wait(k.c->cargarMesas());
     QCOMPARE(k.last(), QStringLiteral("Error de conexión al cargar mesas"));
     QCOMPARE(k.lastKind(), int(MessageKind::Error));
+    QCOMPARE(k.lastStyle(), int(MessageStyle::Alert));
     QVERIFY(k.c->mesas().isEmpty());
 }
 
@@ -223,6 +226,7 @@ void TestCajaController::disminuirPedidoMarksTheDishBusy() {
     QVERIFY(!k.c->platoOcupado(QStringLiteral("Bandeja paisa")));
     QCOMPARE(k.last(), QStringLiteral("Pedido actualizado"));
     QCOMPARE(k.lastKind(), int(MessageKind::Success));
+    QCOMPARE(k.lastStyle(), int(MessageStyle::Panel));
     QCOMPARE(k.server.data().unidades(QStringLiteral("Mesa 1"), QStringLiteral("Bandeja paisa")), 1);
     QTRY_COMPARE(k.c->lineas().at(0).cantidad, 1);
 }
@@ -233,6 +237,7 @@ void TestCajaController::disminuirPedidoFailureSaysWhy() {
     k.wait(k.c->disminuirPedido(QStringLiteral("Churrasco")));
     QCOMPARE(k.last(), QStringLiteral("El plato no está en la mesa"));
     QCOMPARE(k.lastKind(), int(MessageKind::Error));
+    QCOMPARE(k.lastStyle(), int(MessageStyle::Alert));
     k.answer(QStringLiteral("/disminuir_pedido"), 500, "{}");
     k.wait(k.c->disminuirPedido(QStringLiteral("Bandeja paisa")));
     QCOMPARE(k.last(), QStringLiteral("No se pudo modificar"));
