@@ -99,3 +99,19 @@ private:
     qsizetype m_resetAfter = -1;
     bool m_closeOnStatus = false;
 };
+
+// What a printer received, without the status requests sent after the document.
+inline QByteArray documentOf(QByteArray received) {
+    static const QList<QByteArray> requests{QByteArray("\x10\x04\x01", 3), QByteArray("\x10\x04\x02", 3),
+                                            QByteArray("\x10\x04\x04", 3)};
+    for (bool stripped = true; stripped;) {
+        stripped = false;
+        for (const QByteArray &request : requests) {
+            if (received.endsWith(request)) {
+                received.chop(request.size());
+                stripped = true;
+            }
+        }
+    }
+    return received;
+}

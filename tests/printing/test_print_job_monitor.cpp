@@ -102,22 +102,6 @@ private:
 // Status answers of a printer online, with paper and no error.
 const QMap<int, quint8> kOnline{{1, 0x12}, {2, 0x12}, {4, 0x12}};
 
-// What a printer received, without the status requests sent after the document.
-QByteArray documentOf(QByteArray received) {
-    static const QList<QByteArray> requests{QByteArray("\x10\x04\x01", 3), QByteArray("\x10\x04\x02", 3),
-                                            QByteArray("\x10\x04\x04", 3)};
-    for (bool stripped = true; stripped;) {
-        stripped = false;
-        for (const QByteArray &request : requests) {
-            if (received.endsWith(request)) {
-                received.chop(request.size());
-                stripped = true;
-            }
-        }
-    }
-    return received;
-}
-
 // A signed-in station against the development server, with an empty print queue, a kitchen and a
 // cash-desk printer on loopback, and a monitor whose status lines are kept.
 struct Station {
