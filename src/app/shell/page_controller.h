@@ -32,14 +32,15 @@ protected:
     void notify(const QString &text, MessageKind kind = MessageKind::Info, int durationMs = 4000) {
         emit message(text, kind, durationMs, messageStyle(kind));
     }
-    // What the page's messages of `kind` stand on: the panel colour unless the page says otherwise.
-    virtual MessageStyle messageStyle(MessageKind kind) const {
-        return m_errorsOnRed && kind == MessageKind::Error ? MessageStyle::Alert : MessageStyle::Panel;
-    }
     // For floor pages whose failures must stand out: errors on red, everything else on the panel.
     void showErrorsOnRed() { m_errorsOnRed = true; }
 
 private:
+    // What the page's messages of `kind` stand on: the panel colour unless the page asked for red.
+    MessageStyle messageStyle(MessageKind kind) const {
+        return m_errorsOnRed && kind == MessageKind::Error ? MessageStyle::Alert : MessageStyle::Panel;
+    }
+
     PageContext m_context;
     bool m_disposed = false;
     bool m_errorsOnRed = false;
