@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -436,8 +437,13 @@ void InicioPage::rebuildInventario() {
             const QString cantidad = json::readString(p.value(QStringLiteral("cantidad")));
             if (c == 0) {
                 const QString nombre = json::readString(p.value(QStringLiteral("nombre")));
-                const QString shown = cell->fontMetrics().elidedText(nombre, Qt::ElideRight, kInventarioNombreMax);
+                const QFontMetrics fm = cell->fontMetrics();
+                const QString shown = fm.elidedText(nombre, Qt::ElideRight, kInventarioNombreMax);
                 cell->setText(shown);
+                // The column is as wide as its name up to the maximum: a narrow window scrolls to it
+                // instead of cutting the elided name at the column's minimum.
+                cell->setMinimumWidth(
+                    std::clamp(fm.horizontalAdvance(shown) + 1, kInventarioNombreMin, kInventarioNombreMax));
                 cell->setToolTip(shown == nombre ? QString() : nombre.left(kInventarioTooltipMax));
             } else {
                 cell->setText(c == 1 ? cantidad : detail::estadoInventario(cantidad));
