@@ -1,6 +1,7 @@
 // The yardstick for the client's start-up: a bare Qt Widgets program drawing a comparable login
 // card (a gradient window, a card with a label, two line edits and a button). It quits right after
-// its first frame, as the client does with --exit-after-first-frame.
+// its first frame, as the client does with --exit-after-first-frame (at once, without tearing
+// down: the measure is the time to the frame).
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -22,7 +25,10 @@ protected:
         p.fillRect(rect(), g);
         if (!m_quitting) {
             m_quitting = true;
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            QTimer::singleShot(0, qApp, [] {
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
         }
     }
 

@@ -111,10 +111,12 @@ void composite(QImage &image, const std::vector<float> &plane, const QColor &col
                 continue;
             const QRgb d = row[x];
             const float sa = a * m, inv = 1.0f - sa;
-            row[x] = qRgba(qMin(255, int(std::lround(r * m * 255 + qRed(d) * inv))),
-                           qMin(255, int(std::lround(g * m * 255 + qGreen(d) * inv))),
-                           qMin(255, int(std::lround(b * m * 255 + qBlue(d) * inv))),
-                           qMin(255, int(std::lround(sa * 255 + qAlpha(d) * inv))));
+            // Every term is positive, so adding a half and truncating rounds (without a libm call
+            // per channel, which was most of a large shadow's cost).
+            row[x] = qRgba(qMin(255, int(r * m * 255 + qRed(d) * inv + 0.5f)),
+                           qMin(255, int(g * m * 255 + qGreen(d) * inv + 0.5f)),
+                           qMin(255, int(b * m * 255 + qBlue(d) * inv + 0.5f)),
+                           qMin(255, int(sa * 255 + qAlpha(d) * inv + 0.5f)));
         }
     }
 }
@@ -294,8 +296,9 @@ void paintGlow(QPainter &painter, const QPointF &centre, qreal diameter, const Q
         return;
     const qreal sigma = sigmaForBlur(blur);
     const qreal reach = radius + reachInSigmas(color.alpha()) * sigma;
-    // Glows are nothing but smooth slopes: a quarter of the resolution, scaled up, looks the same.
-    const qreal scale = sigma > 16 ? 0.25 : 1.0;
+    // Glows are nothing but smooth slopes: computed at a fraction of the resolution (keeping at
+    // least six pixels per sigma) and scaled up, they look the same.
+    const qreal scale = sigma > 48 ? 0.125 : sigma > 16 ? 0.25 : 1.0;
     const QByteArray key = keyOf('g', QSizeF(radius, sigma), scale, {{color, {}, 0, 0}}, 1.0);
     QPixmap pm;
     if (QPixmap *hit = cache().object(key)) {

@@ -1,6 +1,7 @@
 #include "app/start/first_frame.h"
 
 #include "app/start/frame.h"
+#include "theme/glass.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -8,12 +9,21 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
 
 namespace first_frame {
 namespace {
 
-// The login card's entrance runs 440 ms at most; the first paint after it shows the card at rest.
+// Without a login card to follow, the entrance is taken to have run this long.
 constexpr int kEntranceMs = 440;
+
+// Ends the process at once: what is measured is the time to the frame, not the teardown after it
+// (the bare yardstick program ends the same way).
+void endNow() {
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
 
 class Watcher : public QObject {
 public:
@@ -35,16 +45,25 @@ public:
         if (event->type() != QEvent::Paint || m_quitting || !watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);
-        if ((widget == m_screen || m_screen->isAncestorOf(widget)) &&
-            (m_until == Until::FirstFrame || m_clock.elapsed() >= kEntranceMs)) {
+        if ((widget == m_screen || m_screen->isAncestorOf(widget)) && (m_until == Until::FirstFrame || cardAtRest())) {
             m_quitting = true;
             // Queued: the paint ends and the backing store is flushed first.
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            QTimer::singleShot(0, qApp, endNow);
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // The login card has been shown and its entrance has ended; a screen without one, once the
+    // entrance's time has passed.
+    bool cardAtRest() const {
+        const auto *card = m_screen->findChild<QWidget *>(QStringLiteral("loginCard"));
+        if (!card)
+            return m_clock.elapsed() >= kEntranceMs;
+        const AppearAnimator *entrance = AppearAnimator::of(card);
+        return card->isVisible() && (!entrance || entrance->isDone());
+    }
+
     QWidget *m_screen;
     Until m_until;
     QElapsedTimer m_clock;

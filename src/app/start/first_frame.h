@@ -8,8 +8,8 @@ namespace first_frame {
 
 enum class Until { FirstFrame, CardDrawn };
 
-// Arms the exit on `frame`. The process quits from the event loop right after the paint that
-// meets the condition, so the frame has reached the window system by then.
+// Arms the exit on `frame`. The process ends (without tearing down) from the event loop right
+// after the paint that meets the condition, so the frame has reached the window system by then.
 void exitWhenDrawn(AppFrame *frame, Until until);
 
 } // namespace first_frame

@@ -21,7 +21,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
+#include <utility>
 
 namespace {
 
@@ -29,6 +31,8 @@ constexpr int kBodyMargin = 32;
 constexpr int kRowGap = 34;
 constexpr int kColumnGap = 20;
 constexpr int kTopBarHeight = 56;
+// The body row: stretch, logo, gap, card, stretch.
+constexpr int kCardIndex = 3;
 
 InitSesion::ScreenAction &servidorLocalAction() {
     static InitSesion::ScreenAction action;
@@ -38,6 +42,11 @@ InitSesion::ScreenAction &servidorLocalAction() {
 InitSesion::ScreenAction &registroAction() {
     static InitSesion::ScreenAction action;
     return action;
+}
+
+bool &cardAfterFirstFrame() {
+    static bool once = false;
+    return once;
 }
 
 IconButton *topBarButton(const QString &objectName, const QString &icon, int iconSize, const QString &action) {
@@ -55,6 +64,10 @@ QLineEdit *formField(const QString &objectName, const QString &hint, const QStri
     edit->setClearButtonEnabled(false);
     // Drawn inside its glass panel: the field itself has no box.
     edit->setProperty("bare", true);
+    // The style sheet keeps the rules it first found for a widget; the field has asked for them
+    // already (its mask character among them), so it takes them again with the property.
+    edit->style()->unpolish(edit);
+    edit->style()->polish(edit);
     return edit;
 }
 
@@ -63,6 +76,8 @@ QLineEdit *formField(const QString &objectName, const QString &hint, const QStri
 void InitSesion::install() {
     Navigator::setLoginFactory([] { return new InitSesion; });
 }
+
+void InitSesion::showCardAfterFirstFrame() { cardAfterFirstFrame() = true; }
 
 void InitSesion::setServidorLocalAction(ScreenAction action) { servidorLocalAction() = std::move(action); }
 void InitSesion::setRegistroAction(ScreenAction action) { registroAction() = std::move(action); }
@@ -103,13 +118,18 @@ InitSesion::InitSesion(QWidget *parent) : QWidget(parent), m_controller(new Init
 
     m_logo = new LoginLogo;
     m_logo->setObjectName(QStringLiteral("loginLogo"));
-    m_card = static_cast<OrvaneGlass *>(buildCard());
     m_bodyLayout->addStretch(1);
     m_bodyLayout->addWidget(m_logo, 0, Qt::AlignCenter);
     m_bodyLayout->addSpacing(kRowGap);
-    m_bodyLayout->addWidget(m_card, 0, Qt::AlignCenter);
     m_bodyLayout->addStretch(1);
     m_scroll->setWidget(m_body);
+    // Not even built until then: putting its controls together polishes them against the style
+    // sheet and measures their fonts.
+    m_cardPending = std::exchange(cardAfterFirstFrame(), false);
+    if (m_cardPending)
+        m_surface->installEventFilter(this);
+    else
+        addCard();
 
     // The login's own look becomes the window's look (also without a frame around the screen).
     connect(m_controller, &InitSesionController::darkChanged, &ThemeState::current(), &ThemeState::setDark);
@@ -216,7 +236,8 @@ void InitSesion::applyLook() {
     const bool dark = ThemeState::current().dark();
     m_temaButton->setIcon(dark ? QStringLiteral("light_mode") : QStringLiteral("dark_mode"));
     m_temaButton->setAction(dark ? QStringLiteral("Modo claro") : QStringLiteral("Modo oscuro"));
-    m_androidButton->setIcon(icons::icon(QStringLiteral("android"), OrvaneVisuals::mint(), 20));
+    if (m_androidButton)
+        m_androidButton->setIcon(icons::icon(QStringLiteral("android"), OrvaneVisuals::mint(), 20));
     m_logoPath = dark ? QStringLiteral(":/images/logoclaro.png") : QStringLiteral(":/images/logoapp.png");
     relayout();
 }
@@ -252,7 +273,8 @@ void InitSesion::relayout() {
     if (auto *gap = m_bodyLayout->itemAt(2)->spacerItem())
         gap->changeSize(m_row ? kRowGap : 0, m_row ? 0 : 4, QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    m_card->setFixedWidth(qMax(0, cardWidth));
+    if (m_card)
+        m_card->setFixedWidth(qMax(0, cardWidth));
     m_logo->setLogo(m_logoPath, logoWidth);
     m_bodyLayout->invalidate();
 }
@@ -260,7 +282,34 @@ void InitSesion::relayout() {
 void InitSesion::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     // Typing goes straight to the user name, without a click first.
-    if (!m_focused) {
+    if (!m_focused && m_usuario) {
+        m_focused = true;
+        m_usuario->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool InitSesion::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_surface && event->type() == QEvent::Paint && m_cardPending) {
+        m_surface->removeEventFilter(this);
+        // Queued: this paint ends and the frame reaches the screen first.
+        QMetaObject::invokeMethod(this, &InitSesion::revealCard, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void InitSesion::addCard() {
+    m_card = static_cast<OrvaneGlass *>(buildCard());
+    m_bodyLayout->insertWidget(kCardIndex, m_card, 0, Qt::AlignCenter);
+}
+
+void InitSesion::revealCard() {
+    if (!m_cardPending)
+        return;
+    m_cardPending = false;
+    addCard();
+    applyLook();
+    m_card->show();
+    if (!m_focused && isVisible()) {
         m_focused = true;
         m_usuario->setFocus(Qt::OtherFocusReason);
     }

@@ -33,6 +33,11 @@ public:
 
     // Makes this the screen the navigator builds for the login (start-up calls it once).
     static void install();
+    // The next login screen built shows its card only after its first frame has been drawn. The
+    // card enters from fully transparent, so that frame looks the same; what it saves is measuring
+    // and polishing the card's fonts and controls before the window first shows anything. Start-up
+    // asks for it once; only the next login built does it.
+    static void showCardAfterFirstFrame();
 
     InitSesionController *controller() const { return m_controller; }
     bool isRowLayout() const { return m_row; }
@@ -50,12 +55,15 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildTopBar(QWidget *page);
     QWidget *buildCard();
     void applyLook();
     void relayout();
+    void addCard();
+    void revealCard();
     void mostrarMensaje(const QString &text);
     void abrirServidorLocal();
     void abrirRegistro();
@@ -70,6 +78,7 @@ private:
     OrvaneGlass *m_card = nullptr;
     QList<OrvaneGlass *> m_fieldPanels;
     bool m_focused = false;
+    bool m_cardPending = false;
     ElidedLabel *m_title = nullptr;
     ElidedLabel *m_subtitle = nullptr;
     QLineEdit *m_usuario = nullptr;

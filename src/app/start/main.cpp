@@ -49,6 +49,7 @@ int main(int argc, char **argv) {
     InstallationSettings::setCurrent(installation);
 
     registerScreens();
+    InitSesion::showCardAfterFirstFrame();
     AppFrame frame;
     // Start-up measurements: the process ends once the first screen is drawn.
     const QString exitAfter = qEnvironmentVariable("ORVANE_EXIT_AFTER");

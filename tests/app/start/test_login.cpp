@@ -343,20 +343,28 @@ void TestLogin::screenShowsRefusalInTheNotice() {
 
 void TestLogin::keyboardOnlySignIn_data() {
     QTest::addColumn<bool>("enterInUserField");
-    QTest::newRow("Enter in the password") << false;
-    QTest::newRow("Enter in the user name") << true;
+    QTest::addColumn<bool>("cardAfterFirstFrame");
+    QTest::newRow("Enter in the password") << false << false;
+    QTest::newRow("Enter in the user name") << true << false;
+    QTest::newRow("card built after the first frame, as at start-up") << false << true;
 }
 
-// Typing goes to the user name as soon as the screen shows; Tab reaches the password; Enter in
-// either field signs in. No mouse at all.
+// Typing goes to the user name as soon as the screen shows (or, at start-up, as soon as its card
+// follows the first frame); Tab reaches the password; Enter in either field signs in. No mouse.
 void TestLogin::keyboardOnlySignIn() {
     QFETCH(bool, enterInUserField);
+    QFETCH(bool, cardAfterFirstFrame);
     TestEnv env;
     env.startServer();
+    if (cardAfterFirstFrame)
+        InitSesion::showCardAfterFirstFrame();
     InitSesion screen;
+    QCOMPARE(screen.findChild<QWidget *>(QStringLiteral("loginCard")) == nullptr, cardAfterFirstFrame);
     screen.resize(1280, 800);
     screen.show();
     QVERIFY(QTest::qWaitForWindowActive(&screen));
+    QTRY_VERIFY(find<QLineEdit>(&screen, "usuarioInput"));
+    QVERIFY(find<QWidget>(&screen, "loginCard")->isVisible());
     QSignalSpy entered(&screen, &InitSesion::sesionIniciada);
     auto *usuario = find<QLineEdit>(&screen, "usuarioInput");
     auto *password = find<QLineEdit>(&screen, "passwordInput");
@@ -365,6 +373,7 @@ void TestLogin::keyboardOnlySignIn() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), password);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("mesero123"));
+    QCOMPARE(password->displayText(), QString(9, QChar(0x2022)));
     if (enterInUserField) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), usuario);
