@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <malloc.h>
 #include <memory>
@@ -64,6 +65,7 @@ public:
             if (now - m_last > m_longest) {
                 m_longest = now - m_last;
                 m_longestCpu = cpu - m_lastCpu;
+                m_longestEnd = std::chrono::steady_clock::now().time_since_epoch().count();
             }
             m_last = now;
             m_lastCpu = cpu;
@@ -79,11 +81,18 @@ public:
     }
     double longestMs() const { return m_longest / 1e6; }
     double longestCpuMs() const { return m_longestCpu / 1e6; }
+    // Where the longest gap lies on the monotonic clock (seconds), to match it with a profile
+    // recorded with `perf record -k CLOCK_MONOTONIC`.
+    QString longestWindow() const {
+        return QStringLiteral("[%1 .. %2]")
+            .arg((m_longestEnd - m_longest) / 1e9, 0, 'f', 6)
+            .arg(m_longestEnd / 1e9, 0, 'f', 6);
+    }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
-    qint64 m_last = 0, m_lastCpu = 0, m_longest = 0, m_longestCpu = 0;
+    qint64 m_last = 0, m_lastCpu = 0, m_longest = 0, m_longestCpu = 0, m_longestEnd = 0;
 };
 
 void spin(qint64 ms) {
@@ -126,6 +135,7 @@ struct Row {
     double cpuMs;
     QString note;
     double rssMiB = residentMiB(); // resident memory at the end of the phase
+    QString window = {};           // of the longest gap, printed with STALL_WINDOWS set
 };
 
 int serve() {
@@ -190,6 +200,7 @@ int main(int argc, char **argv) {
     spin(500);
     rows << Row{QStringLiteral("shell opened, first dashboard load"), watch.longestMs(), watch.longestCpuMs(),
                 loaded ? QString() : QStringLiteral("the load did not end within 60 s")};
+    rows.last().window = watch.longestWindow();
 
     for (int round = 0; round < rounds; ++round) {
         for (const QString &tab : controller->tabNames()) {
@@ -197,13 +208,16 @@ int main(int argc, char **argv) {
             controller->goToTab(tab);
             spin(2500);
             rows << Row{tab + QStringLiteral(": open and load"), watch.longestMs(), watch.longestCpuMs(), {}};
+            rows.last().window = watch.longestWindow();
             watch.reset();
             QAbstractScrollArea *list = longestList(shell->currentPageWidget());
             const int max = list ? list->verticalScrollBar()->maximum() : 0;
             const int frames = scrollThrough(list);
-            if (frames > 0)
+            if (frames > 0) {
                 rows << Row{tab + QStringLiteral(": scroll"), watch.longestMs(), watch.longestCpuMs(),
                             QStringLiteral("%1 px in %2 frames").arg(max).arg(frames)};
+                rows.last().window = watch.longestWindow();
+            }
         }
         controller->goToTab(QStringLiteral("Inicio"));
         spin(1000);
@@ -214,6 +228,7 @@ int main(int argc, char **argv) {
             spin(300);
             rows << Row{QStringLiteral("Inicio: full dashboard refresh"), watch.longestMs(), watch.longestCpuMs(),
                         done ? QString() : QStringLiteral("did not end within 60 s")};
+            rows.last().window = watch.longestWindow();
         }
     }
     const qint64 peakKb = statusKb("VmHWM:");
@@ -226,8 +241,8 @@ int main(int argc, char **argv) {
     double worst = 0;
     for (const Row &r : rows) {
         worst = std::max(worst, r.longestMs);
-        std::printf("%-44s %9.1f ms %7.1f ms %6.1f MiB  %s\n", qPrintable(r.phase), r.longestMs, r.cpuMs, r.rssMiB,
-                    qPrintable(r.note));
+        std::printf("%-44s %9.1f ms %7.1f ms %6.1f MiB  %s%s\n", qPrintable(r.phase), r.longestMs, r.cpuMs, r.rssMiB,
+                    qPrintable(r.note), qEnvironmentVariableIsSet("STALL_WINDOWS") ? qPrintable(QLatin1Char(' ') + r.window) : "");
     }
     std::printf("\nlongest stall overall: %.1f ms\n", worst);
     std::printf("resident memory before the shell: %.1f MiB; peak: %.1f MiB; after the visits: %.1f MiB\n",

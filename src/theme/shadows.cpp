@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace shadows {
@@ -141,13 +142,48 @@ QByteArray keyOf(char kind, QSizeF box, qreal radius, const QList<BoxShadow> &li
     return key;
 }
 
-// The shadows of a box of `box` size drawn into an image whose origin is `ext` above-left of the box.
-QPixmap renderShadows(QSizeF box, qreal radius, const QList<BoxShadow> &list, const QMarginsF &ext,
-                      qreal dpr) {
-    ++g_rendered;
+// `image` doubled by bilinear interpolation between pixel centres, cut to w x h. Each output pixel
+// weighs its nearest source pixel 9, the next ones across and down 3 each and the diagonal one 1
+// (sixteenths), two channels at a time in one integer. (QImage's smooth scaling does not keep the
+// centres in place when enlarging.)
+QImage doubled(const QImage &image, int w, int h) {
+    const int sw = image.width(), sh = image.height();
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    const auto mix = [](QRgb near, QRgb across, QRgb down, QRgb diagonal) {
+        constexpr quint32 kMask = 0x00FF00FF;
+        const quint32 rb = 9 * (near & kMask) + 3 * (across & kMask) + 3 * (down & kMask) + (diagonal & kMask);
+        const quint32 ag = 9 * ((near >> 8) & kMask) + 3 * ((across >> 8) & kMask) + 3 * ((down >> 8) & kMask) +
+                           ((diagonal >> 8) & kMask);
+        return (((rb + 0x00080008) >> 4) & kMask) | ((((ag + 0x00080008) >> 4) & kMask) << 8);
+    };
+    for (int y = 0; y < h; ++y) {
+        // Output row y lies a quarter of a source row from row y / 2, towards its odd or even side.
+        const int near = y / 2;
+        const int other = qBound(0, (y % 2) ? near + 1 : near - 1, sh - 1);
+        const auto *rn = reinterpret_cast<const QRgb *>(image.constScanLine(near));
+        const auto *ro = reinterpret_cast<const QRgb *>(image.constScanLine(other));
+        auto *dst = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int nx = x / 2;
+            const int ox = qBound(0, (x % 2) ? nx + 1 : nx - 1, sw - 1);
+            dst[x] = mix(rn[nx], rn[ox], ro[nx], ro[ox]);
+        }
+    }
+    return out;
+}
+
+// The shadows of a box of `box` size drawn into an image whose origin is `ext` above-left of the box,
+// computed at `scale` (1 or 0.5) of the device resolution and scaled up.
+QImage renderShadowsImage(QSizeF box, qreal radius, const QList<BoxShadow> &list, const QMarginsF &ext, qreal dpr,
+                          qreal scale) {
     const int w = qMax(1, int(std::ceil((box.width() + ext.left() + ext.right()) * dpr)));
     const int h = qMax(1, int(std::ceil((box.height() + ext.top() + ext.bottom()) * dpr)));
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    // At a fraction of the resolution the image covers whole source pixels, so that scaling it up
+    // by the exact inverse keeps every pixel where it belongs; the edge beyond w x h is cut off.
+    const int step = scale < 1 ? 2 : 1; // full or half resolution
+    const int sw = (w + step - 1) / step, sh = (h + step - 1) / step;
+    const qreal k = dpr / step;
+    QImage image(sw, sh, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     for (const BoxShadow &s : list) {
         if (s.color.alpha() == 0)
@@ -158,12 +194,30 @@ QPixmap renderShadows(QSizeF box, qreal radius, const QList<BoxShadow> &list, co
             continue;
         const qreal r = qBound(0.0, radius + s.spread, qMin(shape.width(), shape.height()) / 2);
         QPainterPath path;
-        path.addRoundedRect(QRectF(shape.topLeft() * dpr, shape.size() * dpr), r * dpr, r * dpr);
-        std::vector<float> plane = coverage(path, w, h);
-        gaussianBlur(plane, w, h, sigmaForBlur(s.blur) * dpr);
+        path.addRoundedRect(QRectF(shape.topLeft() * k, shape.size() * k), r * k, r * k);
+        std::vector<float> plane = coverage(path, sw, sh);
+        gaussianBlur(plane, sw, sh, sigmaForBlur(s.blur) * k);
         composite(image, plane, s.color);
     }
-    QPixmap pm = QPixmap::fromImage(image);
+    if (step == 1)
+        return image;
+    return doubled(image, w, h);
+}
+
+// Every layer of a panel's shadow is a slope several pixels wide: computed at half the resolution
+// (a quarter of the pixels to blur) it is within a step or two of 255 of the exact one, which a
+// soft shadow on a light or dark page does not show. Sharp layers keep the full resolution.
+constexpr qreal kHalfResolutionSigma = 6;
+
+QPixmap renderShadows(QSizeF box, qreal radius, const QList<BoxShadow> &list, const QMarginsF &ext,
+                      qreal dpr) {
+    ++g_rendered;
+    qreal sharpest = std::numeric_limits<qreal>::max();
+    for (const BoxShadow &s : list)
+        if (s.color.alpha() > 0)
+            sharpest = qMin(sharpest, sigmaForBlur(s.blur) * dpr);
+    const qreal scale = sharpest >= kHalfResolutionSigma ? 0.5 : 1.0;
+    QPixmap pm = QPixmap::fromImage(renderShadowsImage(box, radius, list, ext, dpr, scale));
     pm.setDevicePixelRatio(dpr);
     return pm;
 }
@@ -322,6 +376,10 @@ void paintGlow(QPainter &painter, const QPointF &centre, qreal diameter, const Q
     const QRectF target(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach);
     painter.drawPixmap(target, pm, QRectF(pm.rect()));
     painter.restore();
+}
+
+QImage detail::render(QSizeF box, qreal radius, const QList<BoxShadow> &list, qreal dpr, qreal scale) {
+    return renderShadowsImage(box, radius, list, extent(list), dpr, scale);
 }
 
 int renderedCount() {

@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 
+#include <QImage>
 #include <QMarginsF>
 
 class QPainter;
@@ -22,5 +23,11 @@ void paintGlow(QPainter &painter, const QPointF &centre, qreal diameter, const Q
                qreal spread);
 // Number of blurred images made so far (the cache works when it stops growing).
 int renderedCount();
+
+namespace detail {
+// The shadows of a box of `box` size as painted around it, computed at `scale` of the device
+// resolution (1, exact, or 0.5). For checking the faster path against the exact one.
+QImage render(QSizeF box, qreal radius, const QList<BoxShadow> &shadows, qreal dpr, qreal scale);
+} // namespace detail
 
 } // namespace shadows

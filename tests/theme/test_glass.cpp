@@ -209,6 +209,45 @@ private slots:
         QCOMPARE(image.pixelColor(10, 10), QColor(Qt::white));
     }
 
+    // Panel shadows are blurred at half the resolution. The picture stays within four steps of 255
+    // of the exact one anywhere (the three box blurs standing for the Gaussian depart from it by
+    // more) and is not shifted (under a step on average), in either palette, on panels small
+    // and large, on ordinary and dense screens.
+    void halfResolutionShadowsMatchExact_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSizeF>("box");
+        QTest::addColumn<qreal>("dpr");
+        for (bool dark : {false, true})
+            for (const QSizeF box : {QSizeF(61, 33), QSizeF(340, 260), QSizeF(117.5, 48)})
+                for (qreal dpr : {1.0, 1.5, 2.0})
+                    QTest::addRow("%s %gx%g @%g", dark ? "dark" : "light", box.width(), box.height(), dpr)
+                        << dark << box << dpr;
+    }
+    void halfResolutionShadowsMatchExact() {
+        QFETCH(bool, dark);
+        QFETCH(QSizeF, box);
+        QFETCH(qreal, dpr);
+        const auto list = OrvaneVisuals::softShadow(dark);
+        const QImage exact = shadows::detail::render(box, 24, list, dpr, 1.0);
+        const QImage fast = shadows::detail::render(box, 24, list, dpr, 0.5);
+        QCOMPARE(fast.size(), exact.size());
+        int worst = 0;
+        qint64 sum = 0;
+        for (int y = 0; y < exact.height(); ++y) {
+            const auto *a = reinterpret_cast<const QRgb *>(exact.constScanLine(y));
+            const auto *b = reinterpret_cast<const QRgb *>(fast.constScanLine(y));
+            for (int x = 0; x < exact.width(); ++x) {
+                const int d = std::max({std::abs(qAlpha(a[x]) - qAlpha(b[x])), std::abs(qRed(a[x]) - qRed(b[x])),
+                                        std::abs(qGreen(a[x]) - qGreen(b[x])), std::abs(qBlue(a[x]) - qBlue(b[x]))});
+                worst = std::max(worst, d);
+                sum += d;
+            }
+        }
+        const double mean = double(sum) / (qint64(exact.width()) * exact.height());
+        QVERIFY2(worst <= 4, qPrintable(QString::number(worst)));
+        QVERIFY2(mean < 1.0, qPrintable(QString::number(mean)));
+    }
+
     // `glassBox` is strong exactly on the strong card colour; `glassPanel` is a plain radius-24 panel.
     void glassBoxStrongFlag_data() {
         QTest::addColumn<bool>("dark");
