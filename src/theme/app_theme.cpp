@@ -479,8 +479,12 @@ void OrvaneVisuals::applyTheme(const AppTheme &theme) {
     Q_UNUSED(polisher);
     g_appliedVariant = theme.variant;
     g_appliedDark = theme.dark;
-    QApplication::setPalette(theme.palette);
-    app->setStyleSheet(theme.styleSheet);
+    // Setting a style sheet polishes every widget of the application again, even when it is the
+    // one already set: only a change is worth that.
+    if (QApplication::palette() != theme.palette)
+        QApplication::setPalette(theme.palette);
+    if (app->styleSheet() != theme.styleSheet)
+        app->setStyleSheet(theme.styleSheet);
 }
 
 bool OrvaneVisuals::appliedDark() {

@@ -25,7 +25,13 @@ void SingleChildLayout::setWidget(QWidget *widget, bool keepOld) {
     }
     if (widget) {
         addWidget(widget);
-        widget->show();
+        // Under a hidden host the widget is shown with it. show() now would polish the widget's
+        // whole subtree against the style sheet here, and again wherever the host is moved while
+        // the page is put together; only a widget hidden on purpose (a kept one coming back) or a
+        // host already on screen needs it.
+        const bool hiddenOnPurpose = widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        if (hiddenOnPurpose || (parentWidget() && parentWidget()->isVisible()))
+            widget->show();
     }
     invalidate();
 }

@@ -97,7 +97,11 @@ Main::~Main() {
     // Pages hold their controllers through guarded pointers, so the order in which the rest goes
     // does not matter.
     m_controller->dispose();
-    // The screens after the shell (the login) wear the login's look again.
+    // The screens after the shell (the login) wear the login's look again. The shell's widgets go
+    // first: a change of look polishes every widget there is, and these are about to go anyway.
+    disconnect(&ThemeState::current(), nullptr, this, nullptr);
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        delete child;
     if (m_started && OrvaneVisuals::appliedVariant() == ThemeVariant::HomeShell) {
         ThemeState::current().setDark(loginDarkMode().value());
         OrvaneVisuals::followThemeState(ThemeVariant::Standard);

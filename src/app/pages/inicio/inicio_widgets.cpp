@@ -37,7 +37,10 @@ InicioAspectGrid::InicioAspectGrid(QWidget *parent) : QWidget(parent) {
 void InicioAspectGrid::addCell(QWidget *cell) {
     cell->setParent(this);
     m_cells.append(cell);
-    cell->show();
+    // A grid not on screen yet shows its cells with itself: show() now would polish each cell
+    // against the style sheet here and again when the page moves into the shell.
+    if (isVisible())
+        cell->show();
     place();
     updateGeometry();
 }
