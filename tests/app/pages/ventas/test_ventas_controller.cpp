@@ -134,7 +134,7 @@ void TestVentasController::aLoadThatFailsKeepsTheList() {
     QFETCH(QByteArray, body);
     Ventas v;
     v.start();
-    const QList<QJsonObject> before = v.c->ventas();
+    const CuentasCerradas before = v.c->ventas();
     QVERIFY(!before.isEmpty());
     v.answer("GET", QStringLiteral("/ventas_cuentas"), status, body);
     QSignalSpy loading(v.c.get(), &VentasController::cargandoChanged);
@@ -337,7 +337,7 @@ void TestVentasController::datePickerIsClamped() {
 void TestVentasController::answersAfterDisposeChangeNothing() {
     Ventas v;
     v.start();
-    const QList<QJsonObject> before = v.c->ventas();
+    const CuentasCerradas before = v.c->ventas();
     DevServer::Fault slow;
     slow.delayMs = 300;
     v.server.setFault(DevServer::Business, QStringLiteral("*"), slow);
