@@ -1,6 +1,7 @@
 #include "theme/shadows.h"
 
-#include <QCache>
+#include "theme/paint_cache.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,13 +21,13 @@ constexpr qreal kReach = 3.0;
 // edge the remaining slope is far below one step of the faint shadow colours.
 constexpr qreal kFlat = 2.5;
 
-QCache<QByteArray, QPixmap> &cache() {
-    static QCache<QByteArray, QPixmap> c(48 * 1024); // cost in KiB
+PaintCache &cache() {
+    static PaintCache c(48 * 1024);
     return c;
 }
 
 void insert(const QByteArray &key, const QPixmap &pm) {
-    cache().insert(key, new QPixmap(pm), qMax<qsizetype>(1, pm.width() * pm.height() * 4 / 1024));
+    cache().insert(key, pm);
 }
 
 // Three box blurs approximate a Gaussian of `sigma` (one pass along one axis of a float plane).
@@ -249,7 +250,7 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
     const auto slice = [&] {
         const QSizeF box(2 * mx + 2, 2 * my + 2);
         const QByteArray sliceKey = keyOf('s', box, radius, list, dpr);
-        if (QPixmap *hit = cache().object(sliceKey))
+        if (const QPixmap *hit = cache().find(sliceKey))
             return *hit;
         const QPixmap source = renderShadows(box, radius, list, ext, dpr);
         insert(sliceKey, source);
@@ -269,7 +270,7 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
         return;
     const QSizeF exact(std::round(rect.width()), std::round(rect.height()));
     const QByteArray sizedKey = keyOf('z', exact, radius, list, dpr);
-    if (QPixmap *hit = cache().object(sizedKey)) {
+    if (const QPixmap *hit = cache().find(sizedKey)) {
         painter.drawPixmap(target.topLeft(), *hit);
         return;
     }
@@ -298,7 +299,7 @@ void paintGlow(QPainter &painter, const QPointF &centre, qreal diameter, const Q
     const qreal scale = sigma > 16 ? 0.25 : 1.0;
     const QByteArray key = keyOf('g', QSizeF(radius, sigma), scale, {{color, {}, 0, 0}}, 1.0);
     QPixmap pm;
-    if (QPixmap *hit = cache().object(key)) {
+    if (const QPixmap *hit = cache().find(key)) {
         pm = *hit;
     } else {
         ++g_rendered;
