@@ -6,6 +6,12 @@ namespace {
 
 quint64 g_period = 0;
 
+// Small images (buttons, chips, the bars around the pages) are shared by many pages and cost
+// little to keep; the big ones are a page's own panels at their sizes.
+bool big(const QPixmap &pm) {
+    return qsizetype(pm.width()) * pm.height() * 4 >= 64 * 1024;
+}
+
 // Interface thread only, like the painting that uses the caches.
 QList<PaintCache *> &registry() {
     static QList<PaintCache *> caches;
@@ -47,7 +53,7 @@ void PaintCache::dropUnpainted() {
 void PaintCache::dropBefore(quint64 period) {
     for (const QByteArray &key : m_cache.keys()) {
         // QCache cannot peek: object() also moves the kept ones to the front, all painted just now.
-        if (const Entry *e = m_cache.object(key); e && e->period < period)
+        if (const Entry *e = m_cache.object(key); e && e->period < period && big(e->pixmap))
             m_cache.remove(key);
     }
 }

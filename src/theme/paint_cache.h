@@ -6,7 +6,7 @@
 
 // The images of painted panel bodies and shadows, kept by the exact inputs that made them. Each
 // remembers when it was last painted: the shell starts a new period when it changes pages and,
-// once the new page has been painted, drops what was not painted since. A page is rebuilt on each
+// once the new page has been painted, drops the big images not painted since. A page is rebuilt on each
 // visit, so the images of one that was left would otherwise stay (tens of megabytes after visiting
 // every page), useful at most for its next visit.
 class PaintCache {
@@ -23,7 +23,7 @@ public:
 
     // Starts a new period for every cache.
     static void startPeriod();
-    // Drops, in every cache, the images not painted in the current period.
+    // Drops, in every cache, the images of 64 KiB or more not painted in the current period.
     static void dropUnpainted();
 
 private:

@@ -8,11 +8,14 @@ class TestPaintCache : public QObject {
     Q_OBJECT
 private slots:
     void dropsWhatWasNotPaintedSinceThePeriodStarted() {
-        PaintCache cache(1024);
-        QPixmap pm(8, 8);
+        PaintCache cache(4096);
+        QPixmap pm(200, 100); // 78 KiB: a panel
         pm.fill(Qt::red);
+        QPixmap small(16, 16);
+        small.fill(Qt::blue);
         cache.insert("pintada", pm);
         cache.insert("olvidada", pm);
+        cache.insert("pequena", small);
         PaintCache::startPeriod();
         QVERIFY(cache.find("pintada"));
         cache.insert("nueva", pm);
@@ -20,6 +23,8 @@ private slots:
         QVERIFY(cache.find("pintada"));
         QVERIFY(cache.find("nueva"));
         QVERIFY(!cache.find("olvidada"));
+        // A small image stays: it is likely shared by the next page.
+        QVERIFY(cache.find("pequena"));
         QCOMPARE(cache.find("pintada")->toImage().pixelColor(3, 3), QColor(Qt::red));
     }
 };
