@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QVariant>
+#include <algorithm>
 #include <cmath>
 
 namespace json {
@@ -85,6 +86,68 @@ QJsonObject safeJsonMap(const QByteArray &text) {
     const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         return {};
+    return doc.object();
+}
+
+std::optional<QList<QByteArrayView>> arrayElements(QByteArrayView body) {
+    // The separators the JSON reader skips; anything else out of place sends the caller to it.
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    // Deeper than this the reader's nesting limit could tell an element alone from one in the array.
+    constexpr int kMaxDepth = 64;
+    const char *p = body.data();
+    const char *const end = p + body.size();
+    while (p < end && blank(*p))
+        ++p;
+    if (p == end || *p != '[')
+        return std::nullopt;
+    ++p;
+    QList<QByteArrayView> out;
+    const char *start = p;
+    while (p < end && blank(*p))
+        ++p;
+    bool closed = p < end && *p == ']';
+    if (closed)
+        ++p;
+    int depth = 0;
+    bool inString = false;
+    while (!closed && p < end) {
+        const char c = *p++;
+        if (inString) {
+            if (c == '\\')
+                ++p;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > kMaxDepth)
+                return std::nullopt;
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        } else if (depth == 0 && (c == ',' || c == ']')) {
+            const QByteArrayView element(start, p - 1);
+            if (std::all_of(element.begin(), element.end(), blank))
+                return std::nullopt;
+            out.append(element);
+            start = p;
+            closed = c == ']';
+        }
+    }
+    if (!closed || inString)
+        return std::nullopt;
+    while (p < end && blank(*p))
+        ++p;
+    if (p != end)
+        return std::nullopt;
+    return out;
+}
+
+std::optional<QJsonObject> objectOf(QByteArrayView element) {
+    QJsonParseError error{};
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(QByteArray::fromRawData(element.data(), element.size()), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
     return doc.object();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <optional>
 
 // Lenient readers for decoded server replies: ids, counts and amounts may arrive as numbers or as
 // decimal texts, and whatever cannot be read falls back to a default instead of failing.
@@ -30,6 +32,16 @@ inline QJsonObject safeJsonMap(const QString &text) { return safeJsonMap(text.to
 
 // The elements of a JSON list that are objects (others dropped); anything else gives an empty list.
 QList<QJsonObject> mapList(const QJsonValue &value);
+
+// The texts of the elements of the JSON array `body`, found without decoding them, so that a long
+// array can be decoded one element at a time (its whole tree is several times its text). Nothing
+// when `body` is not one plain array of plain elements as far as a quick look can tell: decode it
+// whole then, which also tells why it is no array. Each element's text, decoded on its own, gives
+// the same value as inside the array; the views point into `body`.
+std::optional<QList<QByteArrayView>> arrayElements(QByteArrayView body);
+
+// Decodes one element text of arrayElements(); nothing unless it is a JSON object.
+std::optional<QJsonObject> objectOf(QByteArrayView element);
 
 // True when the JSON number was written without fraction or exponent (an integer on the wire).
 bool isIntegral(const QJsonValue &value);

@@ -109,6 +109,18 @@ bool failedBeforeSending(QNetworkReply::NetworkError e) {
            e == QNetworkReply::ProxyNotFoundError;
 }
 
+// Appends what the reply holds straight into `body`: readAll() would first copy it into a new array
+// (megabytes at once when a large answer arrives faster than it is read).
+void readInto(QNetworkReply *reply, QByteArray &body) {
+    const qint64 available = reply->bytesAvailable();
+    if (available <= 0)
+        return;
+    const qsizetype at = body.size();
+    body.resize(at + qsizetype(available));
+    const qint64 got = reply->read(body.data() + at, available);
+    body.resize(at + qsizetype(qMax<qint64>(0, got)));
+}
+
 QCoro::Task<Attempt> attemptOnce(SendOperation send, QUrl url, std::chrono::milliseconds cap, qint64 maxBytes) {
     Attempt a;
     QNetworkReply *reply = send(url);
@@ -140,7 +152,7 @@ QCoro::Task<Attempt> attemptOnce(SendOperation send, QUrl url, std::chrono::mill
             if (declared > 0 && declared <= maxBytes)
                 flags->body.reserve(declared);
         }
-        flags->body += reply->readAll();
+        readInto(reply, flags->body);
         if (flags->body.size() > maxBytes) {
             // A runaway or hostile server must not fill the till's memory.
             flags->tooLarge = true;
@@ -162,7 +174,7 @@ QCoro::Task<Attempt> attemptOnce(SendOperation send, QUrl url, std::chrono::mill
     cap_timer.stop();
 
     if (!flags->tooLarge && !flags->timedOut) {
-        flags->body += reply->readAll();
+        readInto(reply, flags->body);
         flags->tooLarge = flags->body.size() > maxBytes;
     }
     const QNetworkReply::NetworkError err = reply->error();

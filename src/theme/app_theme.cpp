@@ -1,12 +1,12 @@
 #include "theme/app_theme.h"
 
+#include "theme/paint_cache.h"
 #include "theme/shadows.h"
 #include "theme/theme_state.h"
 #include "theme/window_effects.h"
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QCache>
 #include <QComboBox>
 #include <QEvent>
 #include <QMenu>
@@ -522,7 +522,7 @@ void paintDecoration(QPainter &painter, const QRectF &rect, const Decoration &d)
 }
 
 void paintDecorationBodyCached(QPainter &painter, const QRect &rect, const Decoration &d) {
-    static QCache<QByteArray, QPixmap> cache(12 * 1024); // cost in KiB: a full-window page panel and more
+    static PaintCache cache(12 * 1024); // a full-window page panel and more
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     // Raw bytes of the inputs: exact, and cheap to build on every repaint.
     QByteArray key;
@@ -541,7 +541,7 @@ void paintDecorationBodyCached(QPainter &painter, const QRect &rect, const Decor
         put(stop.first);
         put(stop.second.rgba());
     }
-    if (QPixmap *hit = cache.object(key)) {
+    if (const QPixmap *hit = cache.find(key)) {
         painter.drawPixmap(rect.topLeft(), *hit);
         return;
     }
@@ -553,5 +553,5 @@ void paintDecorationBodyCached(QPainter &painter, const QRect &rect, const Decor
         paintDecorationBody(p, QRectF(QPointF(0, 0), QSizeF(rect.size())), d);
     }
     painter.drawPixmap(rect.topLeft(), pm);
-    cache.insert(key, new QPixmap(pm), qMax<qsizetype>(1, pm.width() * pm.height() * 4 / 1024));
+    cache.insert(key, pm);
 }

@@ -1,6 +1,7 @@
 #include "theme/shadows.h"
 
-#include <QCache>
+#include "theme/paint_cache.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,13 +24,13 @@ constexpr qreal kReach = 3.0;
 // edge the remaining slope is far below one step of the faint shadow colours.
 constexpr qreal kFlat = 2.5;
 
-QCache<QByteArray, QPixmap> &cache() {
-    static QCache<QByteArray, QPixmap> c(48 * 1024); // cost in KiB
+PaintCache &cache() {
+    static PaintCache c(48 * 1024);
     return c;
 }
 
 void insert(const QByteArray &key, const QPixmap &pm) {
-    cache().insert(key, new QPixmap(pm), qMax<qsizetype>(1, pm.width() * pm.height() * 4 / 1024));
+    cache().insert(key, pm);
 }
 
 // Three box blurs approximate a Gaussian of `sigma` (one pass along one axis of a float plane).
@@ -307,7 +308,7 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
     const auto slice = [&] {
         const QSizeF box(2 * mx + 2, 2 * my + 2);
         const QByteArray sliceKey = keyOf('s', box, radius, list, dpr);
-        if (QPixmap *hit = cache().object(sliceKey))
+        if (const QPixmap *hit = cache().find(sliceKey))
             return *hit;
         const QPixmap source = renderShadows(box, radius, list, ext, dpr);
         insert(sliceKey, source);
@@ -327,7 +328,7 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
         return;
     const QSizeF exact(std::round(rect.width()), std::round(rect.height()));
     const QByteArray sizedKey = keyOf('z', exact, radius, list, dpr);
-    if (QPixmap *hit = cache().object(sizedKey)) {
+    if (const QPixmap *hit = cache().find(sizedKey)) {
         painter.drawPixmap(target.topLeft(), *hit);
         return;
     }
@@ -399,7 +400,7 @@ void takePreparedGlows() {
     // Waits only if the first paint came before the computation ended, and for less than doing it.
     const PreparedGlows &ready = preparedGlows().get();
     for (const auto &[key, image] : ready)
-        if (!cache().contains(key))
+        if (!cache().find(key))
             insert(key, QPixmap::fromImage(image));
     preparedGlows() = {};
 }
@@ -424,10 +425,10 @@ void paintGlow(QPainter &painter, const QPointF &centre, qreal diameter, const Q
     if (diameter / 2 + spread <= 0 || color.alpha() == 0)
         return;
     const GlowShape g = glowShape(diameter, color, blur, spread);
-    QPixmap *hit = cache().object(g.key);
+    const QPixmap *hit = cache().find(g.key);
     if (!hit) {
         takePreparedGlows();
-        hit = cache().object(g.key);
+        hit = cache().find(g.key);
     }
     QPixmap pm;
     if (hit) {

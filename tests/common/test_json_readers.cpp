@@ -96,6 +96,47 @@ private slots:
         QVERIFY(json::mapList(wire("")).isEmpty());
     }
 
+    void arrayElements_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("elements"); // -1: not split, decoded whole instead
+        QTest::newRow("empty") << QByteArray(" [ ]\n") << 0;
+        QTest::newRow("objects") << QByteArray(R"([{"a":1},{"b":[1,{"c":2}]}])") << 2;
+        QTest::newRow("separators in texts")
+            << QByteArray(" [ {\"a\":\"],[{,}\"} ,\t{\"b\":\"\\\"],\"}, {\"c\":\"\\\\\"}] ") << 3;
+        QTest::newRow("numbers kept as written") << QByteArray(R"([{"t":3.0},{"t":3},{"t":1e3}])") << 3;
+        QTest::newRow("no object") << QByteArray("[1,2]") << 2;
+        QTest::newRow("trailing comma") << QByteArray("[{},]") << -1;
+        QTest::newRow("missing element") << QByteArray("[,{}]") << -1;
+        QTest::newRow("unclosed") << QByteArray(R"([{"a":1})") << -1;
+        QTest::newRow("unclosed text") << QByteArray("[{\"a\":\"]}") << -1;
+        QTest::newRow("text after") << QByteArray("[{}] x") << -1;
+        QTest::newRow("object") << QByteArray(R"({"a":[1]})") << -1;
+        QTest::newRow("nothing") << QByteArray() << -1;
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[{}]") << -1;
+    }
+    void arrayElements() {
+        // Split or not, each element alone decodes as it does inside the whole array.
+        QFETCH(QByteArray, body);
+        QFETCH(int, elements);
+        const std::optional<QList<QByteArrayView>> split = json::arrayElements(body);
+        QCOMPARE(split ? int(split->size()) : -1, elements);
+        if (!split)
+            return;
+        QJsonParseError error{};
+        const QJsonArray whole = QJsonDocument::fromJson(body, &error).array();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(whole.size(), split->size());
+        for (qsizetype i = 0; i < split->size(); ++i) {
+            const std::optional<QJsonObject> alone = json::objectOf(split->at(i));
+            QCOMPARE(alone.has_value(), whole.at(i).isObject());
+            if (alone) {
+                QCOMPARE(*alone, whole.at(i).toObject());
+                for (const QString &key : alone->keys())
+                    QCOMPARE(json::readString(alone->value(key)), json::readString(whole.at(i).toObject().value(key)));
+            }
+        }
+    }
+
     void amounts_data() {
         QTest::addColumn<double>("amount");
         QTest::addColumn<QString>("pesos");

@@ -44,13 +44,13 @@ QJsonArray toArray(const QList<QJsonObject> &list) {
 
 } // namespace
 
-QList<QJsonObject> ventasHistoryFromAdmin(const QList<QJsonObject> &ventas) {
+QList<QJsonObject> ventasHistoryFromAdmin(const QList<VentaRegistrada> &ventas) {
     // Keys first, objects only for the 30 kept: the sales list may hold thousands of rows.
     std::vector<std::pair<QString, double>> kept;
     kept.reserve(size_t(ventas.size()));
-    for (const QJsonObject &row : ventas) {
-        const std::optional<QString> fecha = texto(row, kFecha);
-        const double total = json::toDouble(row.value(kTotal));
+    for (const VentaRegistrada &row : ventas) {
+        const std::optional<QString> fecha = row.fechaTexto();
+        const double total = json::toDouble(row.total);
         if (!fecha || fecha->trimmed().isEmpty() || !(total > 0))
             continue;
         // The date without the time. A leading blank counts as one too, as the rows are read.
@@ -118,7 +118,7 @@ QString confidenceLabel(const DashboardState &state) {
     return state.salesHistory.size() < 4 ? QStringLiteral("insuficiente") : QStringLiteral("baja");
 }
 
-QJsonObject aplicarResumen(DashboardState &state, const QJsonObject &resumen, const QList<QJsonObject> &ventas) {
+QJsonObject aplicarResumen(DashboardState &state, const QJsonObject &resumen, const QList<VentaRegistrada> &ventas) {
     QList<QJsonObject> history = json::mapList(resumen.value(QStringLiteral("ventas_historial")));
     if (history.isEmpty())
         history = ventasHistoryFromAdmin(ventas);
@@ -159,7 +159,7 @@ QJsonObject aplicarResumen(DashboardState &state, const QJsonObject &resumen, co
     return forecast;
 }
 
-QJsonObject aplicarResumenFallido(DashboardState &state, int status, const QList<QJsonObject> &ventas) {
+QJsonObject aplicarResumenFallido(DashboardState &state, int status, const QList<VentaRegistrada> &ventas) {
     const QList<QJsonObject> history = ventasHistoryFromAdmin(ventas);
     const Stats stats = ventasStatsFromHistory(history);
     state.insightText = status > 0 ? QStringLiteral("No pude leer analytics del Zelto (%1). Revisa que el server local "
@@ -228,31 +228,95 @@ std::optional<QList<QJsonObject>> leerArray(const QByteArray &body, bool plain, 
     return out;
 }
 
+template <typename Row>
 struct Decoded {
     bool isArray = false;
-    std::optional<QList<QJsonObject>> rows;
+    std::optional<QList<Row>> rows;
 };
 
-// leerArray, with `normalize` applied to each row, off the interface thread when the body is large.
-QCoro::Task<Decoded> decodeList(QByteArray body, bool plain, QJsonObject (*normalize)(const QJsonObject &)) {
+// leerArray with `reduce` applied to each row. A list that splits cleanly into objects is decoded
+// an element at a time, so that only the reduced rows are held, never the whole decoded array;
+// anything else is decoded whole, as leerArray does, for the same outcome.
+template <typename Row, typename Reduce>
+Decoded<Row> leerFilas(const QByteArray &body, bool plain, Reduce reduce) {
+    Decoded<Row> d;
+    if (const std::optional<QList<QByteArrayView>> elements = json::arrayElements(body)) {
+        QList<Row> out;
+        out.reserve(elements->size());
+        for (const QByteArrayView element : *elements) {
+            std::optional<QJsonObject> row = json::objectOf(element);
+            if (!row)
+                break;
+            out.append(reduce(*row));
+        }
+        if (out.size() == elements->size()) {
+            d.isArray = true;
+            d.rows = std::move(out);
+            return d;
+        }
+    }
+    std::optional<QList<QJsonObject>> rows = leerArray(body, plain, &d.isArray);
+    if (rows) {
+        QList<Row> out;
+        out.reserve(rows->size());
+        for (const QJsonObject &row : std::as_const(*rows))
+            out.append(reduce(row));
+        d.rows = std::move(out);
+    }
+    return d;
+}
+
+QJsonObject igual(const QJsonObject &row) {
+    return row;
+}
+
+// leerFilas off the interface thread when the body is large.
+template <typename Row, typename Reduce>
+QCoro::Task<Decoded<Row>> decodeList(QByteArray body, bool plain, Reduce reduce) {
     const bool elsewhere = body.size() >= background::kDecodeBytes;
-    auto work = [body = std::move(body), plain, normalize] {
-        Decoded d;
-        d.rows = leerArray(body, plain, &d.isArray);
-        if (d.rows && normalize)
-            for (QJsonObject &row : *d.rows)
-                row = normalize(row);
-        return d;
-    };
+    auto work = [body = std::move(body), plain, reduce] { return leerFilas<Row>(body, plain, reduce); };
     co_return co_await background::run(std::move(work), elsewhere);
 }
 
 // Replaces `list` by `rows`; a large old list is released on a pool thread.
-void replaceList(QList<QJsonObject> &list, QList<QJsonObject> &&rows) {
+template <typename Row>
+void replaceList(QList<Row> &list, QList<Row> &&rows) {
     background::release(std::exchange(list, std::move(rows)));
 }
 
 } // namespace
+
+VentaRegistrada VentaRegistrada::from(const QJsonObject &row) {
+    VentaRegistrada v;
+    const QJsonValue fecha = row.value(QStringLiteral("fecha"));
+    if (fecha.isNull()) {
+        v.tipoFecha = Fecha::Nula;
+    } else if (!fecha.isUndefined()) {
+        v.tipoFecha = Fecha::Texto;
+        v.fecha = json::readString(fecha);
+    }
+    v.total = row.value(QStringLiteral("total"));
+    return v;
+}
+
+QJsonObject VentaRegistrada::fila() const {
+    QJsonObject row;
+    if (tipoFecha == Fecha::Nula)
+        row.insert(QStringLiteral("fecha"), QJsonValue::Null);
+    else if (tipoFecha == Fecha::Texto)
+        row.insert(QStringLiteral("fecha"), fecha);
+    if (!total.isUndefined())
+        row.insert(QStringLiteral("total"), total);
+    return row;
+}
+
+QList<QJsonObject> filas(const QList<VentaRegistrada> &ventas) {
+    QList<QJsonObject> out;
+    out.reserve(ventas.size());
+    for (const VentaRegistrada &v : ventas)
+        out.append(v.fila());
+    return out;
+}
 
 RestaurantData::RestaurantData(QObject *parent) : QObject(parent) {}
 
@@ -308,37 +372,65 @@ QCoro::Task<> RestaurantData::cargarTodo() {
     co_await cargarResumenAnalytics();
 }
 
-QCoro::Task<RestaurantData::Lista> RestaurantData::getList(QString path, bool plain) {
+QCoro::Task<std::optional<QByteArray>> RestaurantData::getBody(QString path) {
     QPointer self(this);
     const secure_http::Result r = co_await secure_http::get(api::business(path));
     if (!self)
-        co_return Lista{};
+        co_return std::nullopt;
     if (!r.ok) {
         setAdminError(QString(QStringLiteral("Error en ") + path + QStringLiteral(": ") + r.error));
-        co_return Lista{};
+        co_return std::nullopt;
     }
     if (r.status() != 200) {
         setAdminError(QStringLiteral("Servidor %1 en %2: %3").arg(r.status()).arg(path, shortBody(r.body())));
-        co_return Lista{};
+        co_return std::nullopt;
     }
-    const Decoded decoded = co_await decodeList(r.body(), plain, nullptr);
-    if (!self)
-        co_return Lista{};
-    const bool isArray = decoded.isArray;
-    const std::optional<QList<QJsonObject>> &rows = decoded.rows;
-    if (!rows) {
+    co_return r.body();
+}
+
+bool RestaurantData::aceptarLista(const QString &path, bool plain, bool isArray, bool rowsOk, bool empty) {
+    if (!rowsOk) {
         // An element that is no object fails the load as a whole.
         setAdminError(QString(QStringLiteral("Error en ") + path + QStringLiteral(": elemento invalido")));
-        co_return Lista{};
+        return false;
     }
     if (!isArray) {
         if (plain)
             setAdminError(QString(QStringLiteral("Respuesta invalida en ") + path));
-        co_return Lista{};
+        return false;
     }
-    if (!plain || !rows->isEmpty())
+    if (!plain || !empty)
         setAdminError(QString());
-    co_return Lista{*rows, true};
+    return true;
+}
+
+QCoro::Task<RestaurantData::Lista> RestaurantData::getList(QString path, bool plain) {
+    QPointer self(this);
+    std::optional<QByteArray> body = co_await getBody(path);
+    if (!self || !body)
+        co_return Lista{};
+    Decoded<QJsonObject> decoded = co_await decodeList<QJsonObject>(std::move(*body), plain, &igual);
+    if (!self)
+        co_return Lista{};
+    const bool rowsOk = decoded.rows.has_value();
+    if (!aceptarLista(path, plain, decoded.isArray, rowsOk, !rowsOk || decoded.rows->isEmpty()))
+        co_return Lista{};
+    co_return Lista{std::move(*decoded.rows), true};
+}
+
+QCoro::Task<QList<VentaRegistrada>> RestaurantData::getVentas() {
+    QPointer self(this);
+    const QString path = QLatin1String(api::kDbAdminVentas);
+    std::optional<QByteArray> body = co_await getBody(path);
+    if (!self || !body)
+        co_return QList<VentaRegistrada>();
+    Decoded<VentaRegistrada> decoded = co_await decodeList<VentaRegistrada>(std::move(*body), false, &VentaRegistrada::from);
+    if (!self)
+        co_return QList<VentaRegistrada>();
+    const bool rowsOk = decoded.rows.has_value();
+    if (!aceptarLista(path, false, decoded.isArray, rowsOk, !rowsOk || decoded.rows->isEmpty()))
+        co_return QList<VentaRegistrada>();
+    co_return std::move(*decoded.rows);
 }
 
 QCoro::Task<> RestaurantData::cargarProductos() {
@@ -353,7 +445,7 @@ QCoro::Task<> RestaurantData::cargarProductos() {
         co_return;
     }
     if (r.status() == 200) {
-        Decoded decoded = co_await decodeList(r.body(), false, &productoNormalizado);
+        Decoded<QJsonObject> decoded = co_await decodeList<QJsonObject>(r.body(), false, &productoNormalizado);
         if (!self)
             co_return;
         if (!decoded.rows) {
@@ -427,10 +519,10 @@ QCoro::Task<> RestaurantData::cargarMesasAdmin() {
 
 QCoro::Task<> RestaurantData::cargarVentasAdmin() {
     QPointer self(this);
-    Lista lista = co_await getList(QLatin1String(api::kDbAdminVentas), false);
+    QList<VentaRegistrada> rows = co_await getVentas();
     if (!self)
         co_return;
-    if (lista.rows.isEmpty()) {
+    if (rows.isEmpty()) {
         // No sale rows: the last cut stands in for them, so the dashboard still has one figure.
         const secure_http::Result r = co_await secure_http::get(api::business(QLatin1String(api::kVentasUltimaFecha)));
         if (!self)
@@ -438,10 +530,10 @@ QCoro::Task<> RestaurantData::cargarVentasAdmin() {
         if (r.ok && r.status() == 200) {
             const QJsonObject corte = json::safeJsonMap(r.body());
             if (!corte.isEmpty())
-                lista.rows = {corte};
+                rows = {VentaRegistrada::from(corte)};
         }
     }
-    replaceList(m_ventasAdmin, std::move(lista.rows));
+    replaceList(m_ventasAdmin, std::move(rows));
     emit ventasAdminChanged();
 }
 

@@ -42,6 +42,25 @@ struct UltimoCorte {
     bool cargando = true;
 };
 
+// A row of the sales list (/db_admin/ventas) reduced to what is read of it. The list holds every
+// closed account with its dishes, thousands of them, and only the date and the total are ever
+// shown, counted or summed; kept whole they took tens of megabytes.
+struct VentaRegistrada {
+    enum class Fecha : quint8 { Ausente, Nula, Texto };
+    Fecha tipoFecha = Fecha::Ausente;
+    QString fecha;    // the text of `fecha` (json::readString) when it is Texto
+    QJsonValue total; // as received; Undefined when absent
+
+    static VentaRegistrada from(const QJsonObject &row);
+    // `fecha` as read when present and not null.
+    std::optional<QString> fechaTexto() const {
+        return tipoFecha == Fecha::Texto ? std::optional<QString>(fecha) : std::nullopt;
+    }
+    // The row with the two fields as they read: {fecha, total}, each only when it was there.
+    QJsonObject fila() const;
+};
+QList<QJsonObject> filas(const QList<VentaRegistrada> &ventas);
+
 // The data the administration pages share, filled by the shell's full refresh (at start, every
 // 180 s and after realtime bursts). Pages read it through their context and ask it to reload; none
 // keeps its own copy. Each dataset has its change signal; every load handles its own failures and
@@ -72,7 +91,7 @@ public:
     const QList<QJsonObject> &inventario() const { return m_inventario; }
     const QList<QJsonObject> &recetas() const { return m_recetas; }
     // Every sale row of /db_admin/ventas (or the last cut alone when that list is empty).
-    const QList<QJsonObject> &ventasAdmin() const { return m_ventasAdmin; }
+    const QList<VentaRegistrada> &ventasAdmin() const { return m_ventasAdmin; }
     // Waiter accounts of the account service (administrators only).
     const QJsonArray &meseros() const { return m_meseros; }
     const UltimoCorte &ultimoCorte() const { return m_ultimoCorte; }
@@ -132,6 +151,12 @@ private:
         bool ok = false; // answered 200 with an array
     };
     QCoro::Task<Lista> getList(QString path, bool plain);
+    // The sales list, each row reduced as it is decoded; empty when the load failed.
+    QCoro::Task<QList<VentaRegistrada>> getVentas();
+    // The body of a list answered 200; nothing after naming the problem in the banner.
+    QCoro::Task<std::optional<QByteArray>> getBody(QString path);
+    // The checks of a decoded list: whether its rows are taken (the banner names what is wrong).
+    bool aceptarLista(const QString &path, bool plain, bool isArray, bool rowsOk, bool empty);
     QCoro::Task<> pedirPronostico(QJsonObject resumen);
     void setAdminError(const QString &text);
     int rolId() const;
@@ -142,7 +167,7 @@ private:
     QList<QJsonObject> m_mesas;
     QList<QJsonObject> m_inventario;
     QList<QJsonObject> m_recetas;
-    QList<QJsonObject> m_ventasAdmin;
+    QList<VentaRegistrada> m_ventasAdmin;
     QJsonArray m_meseros;
     UltimoCorte m_ultimoCorte;
     QString m_adminError;
@@ -161,7 +186,7 @@ namespace analytics {
 // The local reconstruction of the sales history from the sales list: rows with a non-blank
 // `fecha` and a total above 0, as {fecha: the date before the first blank, total}, sorted by that
 // text, the last 30. Two sales of one day stay two entries.
-QList<QJsonObject> ventasHistoryFromAdmin(const QList<QJsonObject> &ventas);
+QList<QJsonObject> ventasHistoryFromAdmin(const QList<VentaRegistrada> &ventas);
 
 // Average, smallest, largest of the totals above 0, and the variation in percent of the last
 // against the second-last (0 with fewer than two, or when the second-last is 0).
@@ -183,9 +208,9 @@ QString confidenceLabel(const DashboardState &state);
 
 // Applies a summary answered 200 (decoded leniently) to `state`, with the sales list for the local
 // reconstruction. Returns the summary to hand to the forecast.
-QJsonObject aplicarResumen(DashboardState &state, const QJsonObject &resumen, const QList<QJsonObject> &ventas);
+QJsonObject aplicarResumen(DashboardState &state, const QJsonObject &resumen, const QList<VentaRegistrada> &ventas);
 // Applies a summary that could not be had: `status` > 0 for a refused one, 0 for a failed request.
 // Returns the map to hand to the forecast.
-QJsonObject aplicarResumenFallido(DashboardState &state, int status, const QList<QJsonObject> &ventas);
+QJsonObject aplicarResumenFallido(DashboardState &state, int status, const QList<VentaRegistrada> &ventas);
 
 } // namespace analytics

@@ -5,6 +5,7 @@
 #include "theme/background.h"
 #include "theme/icon_button.h"
 #include "theme/icons.h"
+#include "theme/paint_cache.h"
 #include "theme/shadow_layer.h"
 #include "theme/theme_state.h"
 
@@ -16,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <cmath>
 
 namespace shell_ui {
@@ -322,8 +324,12 @@ constexpr int kDragThreshold = 12;
 
 ShellPageSwitcher::ShellPageSwitcher(QWidget *parent)
     : QWidget(parent), m_enter(new AnimatedValue(1, kTransitionMs, this)),
-      m_snap(new AnimatedValue(0, 180, this)), m_veil(new PageVeil(this)) {
+      m_snap(new AnimatedValue(0, 180, this)), m_veil(new PageVeil(this)), m_dropCaches(new QTimer(this)) {
     setObjectName(QStringLiteral("pageSwitcher"));
+    // Past the entrance and the panels' own appearance: what the new page paints is in by then.
+    m_dropCaches->setSingleShot(true);
+    m_dropCaches->setInterval(kTransitionMs + 500);
+    connect(m_dropCaches, &QTimer::timeout, this, &PaintCache::dropUnpainted);
     setAttribute(Qt::WA_AcceptTouchEvents);
     m_veil->hide();
     connect(m_enter, &AnimatedValue::valueChanged, this, [this](qreal t) {
@@ -359,6 +365,8 @@ void ShellPageSwitcher::setPage(QWidget *page, bool animate) {
         return;
     page->setParent(this);
     ShadowUnderlay::markHost(page);
+    PaintCache::startPeriod();
+    m_dropCaches->start();
     if (animate && motion::enabled()) {
         m_enter->jumpTo(0);
         place();

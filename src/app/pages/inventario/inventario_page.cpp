@@ -347,7 +347,7 @@ QWidget *InventarioPage::buildVentas() {
         bloque->view->marcar(QStringLiteral("fecha"), c->seleccion);
     };
     const auto lista = [data, bloque, refrescar] {
-        bloque->mostrar(data ? data->ventasAdmin() : QList<QJsonObject>());
+        bloque->mostrar(data ? filas(data->ventasAdmin()) : QList<QJsonObject>());
         refrescar();
     };
     lista();

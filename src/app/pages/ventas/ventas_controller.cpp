@@ -87,6 +87,59 @@ QString cantidad(const QJsonObject &item) {
 
 } // namespace ventas::detail
 
+CuentasCerradas::CuentasCerradas(QList<QJsonObject> cuentas) {
+    m_datos->cuentas.resize(cuentas.size());
+    for (qsizetype i = 0; i < cuentas.size(); ++i)
+        contar(cuentas.at(i), m_datos->cuentas[i]);
+    m_datos->decodificadas = std::move(cuentas);
+}
+
+void CuentasCerradas::contar(const QJsonObject &cuenta, Cuenta &c) {
+    c.items = int(ventas::detail::items(cuenta).size());
+    m_datos->subtotal += ventas::detail::leerNumero(cuenta.value(QStringLiteral("subtotal")));
+}
+
+std::optional<CuentasCerradas> CuentasCerradas::deTexto(const QByteArray &body) {
+    const std::optional<QList<QByteArrayView>> elements = json::arrayElements(body);
+    if (!elements)
+        return std::nullopt;
+    CuentasCerradas out;
+    Datos &d = *out.m_datos;
+    d.texto = body;
+    d.cuentas.resize(elements->size());
+    for (qsizetype i = 0; i < elements->size(); ++i) {
+        const QByteArrayView element = elements->at(i);
+        const std::optional<QJsonObject> cuenta = json::objectOf(element);
+        if (!cuenta)
+            return std::nullopt;
+        Cuenta &c = d.cuentas[i];
+        c.inicio = element.data() - body.constData();
+        c.largo = element.size();
+        out.contar(*cuenta, c);
+    }
+    return out;
+}
+
+QJsonObject CuentasCerradas::at(qsizetype index) const {
+    const Datos &d = *m_datos;
+    if (!d.decodificadas.isEmpty())
+        return d.decodificadas.at(index);
+    const Cuenta &c = d.cuentas.at(index);
+    // Read whole once already: it decodes.
+    return json::objectOf(QByteArrayView(d.texto).sliced(c.inicio, c.largo)).value_or(QJsonObject());
+}
+
+bool CuentasCerradas::operator==(const CuentasCerradas &other) const {
+    if (m_datos == other.m_datos)
+        return true;
+    if (size() != other.size())
+        return false;
+    for (qsizetype i = 0; i < size(); ++i)
+        if (at(i) != other.at(i))
+            return false;
+    return true;
+}
+
 using namespace ventas;
 
 namespace {
@@ -98,7 +151,7 @@ const secure_http::Headers &jsonHeaders() {
 
 // A day's accounts as read from the reply: the list, or why there is none.
 struct Leidas {
-    std::optional<QList<QJsonObject>> ventas; // set when the body is an array of objects
+    std::optional<CuentasCerradas> ventas; // set when the body is an array of objects
     QString error;                            // the body is not JSON
     bool noEsCuenta = false;                  // an element of the array is not an object
 };
@@ -106,6 +159,8 @@ struct Leidas {
 // Touches nothing but its own copy of the body: it may run on a pool thread.
 Leidas leerVentas(const QByteArray &body) {
     Leidas out;
+    if ((out.ventas = CuentasCerradas::deTexto(body)))
+        return out;
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError) {
@@ -124,7 +179,7 @@ Leidas leerVentas(const QByteArray &body) {
         }
         list.append(v.toObject());
     }
-    out.ventas = std::move(list);
+    out.ventas = CuentasCerradas(std::move(list));
     return out;
 }
 
@@ -146,10 +201,7 @@ void VentasController::setFecha(const QString &fecha) {
 }
 
 double VentasController::subtotalDia() const {
-    double sum = 0;
-    for (const QJsonObject &venta : m_ventas)
-        sum += detail::leerNumero(venta.value(QStringLiteral("subtotal")));
-    return sum;
+    return m_ventas.subtotal();
 }
 
 QDate VentasController::fechaInicialSelector() const {

@@ -35,7 +35,7 @@ VentasCardList::VentasCardList(QWidget *parent) : QAbstractScrollArea(parent) {
     connect(&ThemeState::current(), &ThemeState::changed, viewport(), qOverload<>(&QWidget::update));
 }
 
-void VentasCardList::setVentas(const QList<QJsonObject> &ventas) {
+void VentasCardList::setVentas(const CuentasCerradas &ventas) {
     m_ventas = ventas;
     m_tops.clear();
     m_tops.reserve(m_ventas.size() + 1);
@@ -52,7 +52,7 @@ void VentasCardList::setVentas(const QList<QJsonObject> &ventas) {
 }
 
 int VentasCardList::cardHeight(int index) const {
-    const int items = int(detail::items(m_ventas.at(index)).size());
+    const int items = m_ventas.items(index);
     return 2 * kPadding + kHeaderHeight + kSubHeight + (items > 0 ? 6 + items * kItemHeight : 0);
 }
 
@@ -128,7 +128,7 @@ void VentasCardList::paintEvent(QPaintEvent *) {
 }
 
 void VentasCardList::paintCard(QPainter &p, int index, bool dark) const {
-    const QJsonObject &venta = m_ventas.at(index);
+    const QJsonObject venta = m_ventas.at(index);
     const QRect card = cardRect(index);
     paintDecorationBodyCached(p, card, OrvaneVisuals::glass(dark, false, false, 18));
     if (index == m_current && hasFocus()) {

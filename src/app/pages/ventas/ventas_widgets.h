@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/pages/ventas/ventas_controller.h"
+
 #include <QAbstractScrollArea>
 #include <QJsonObject>
 #include <QList>
@@ -21,7 +23,7 @@ public:
 
     explicit VentasCardList(QWidget *parent = nullptr);
 
-    void setVentas(const QList<QJsonObject> &ventas);
+    void setVentas(const CuentasCerradas &ventas);
     int count() const { return int(m_ventas.size()); }
     // Height of card `index` and its rectangle in viewport coordinates.
     int cardHeight(int index) const;
@@ -54,7 +56,7 @@ private:
     void ensureVisible(int index);
     void paintCard(QPainter &p, int index, bool dark) const;
 
-    QList<QJsonObject> m_ventas;
+    CuentasCerradas m_ventas;
     QList<int> m_tops; // top of each card in content coordinates, plus the end
     int m_current = 0;
     int m_hover = -1;

@@ -18,6 +18,14 @@ QJsonObject venta(const QString &fecha, const QJsonValue &total) {
     return {{"fecha", fecha}, {"total", total}};
 }
 
+// The rows as the shell keeps them.
+QList<VentaRegistrada> registradas(const QList<QJsonObject> &rows) {
+    QList<VentaRegistrada> out;
+    for (const QJsonObject &row : rows)
+        out << VentaRegistrada::from(row);
+    return out;
+}
+
 QList<QJsonObject> history(std::initializer_list<double> totals) {
     QList<QJsonObject> out;
     int day = 1;
@@ -319,14 +327,14 @@ void TestInicioData::historyFromSales() {
         rows << venta(QDate(2026, 1, 1).addDays(i * 2).toString(Qt::ISODate) + QStringLiteral(" 12:30:00"), 1000 + i);
     rows << venta(QStringLiteral("   "), 500) << venta(QStringLiteral("2027-01-01"), 0)
          << QJsonObject{{"total", 700}} << venta(QStringLiteral("2027-01-02"), "abc");
-    const QList<QJsonObject> h = analytics::ventasHistoryFromAdmin(rows);
+    const QList<QJsonObject> h = analytics::ventasHistoryFromAdmin(registradas(rows));
     QCOMPARE(h.size(), 30);
     QCOMPARE(h.first(), venta(QDate(2026, 1, 1).addDays(15 * 2).toString(Qt::ISODate), 1015.0));
     QCOMPARE(h.last(), venta(QDate(2026, 1, 1).addDays(44 * 2).toString(Qt::ISODate), 1044.0));
     for (qsizetype i = 1; i < h.size(); ++i)
         QVERIFY(h.at(i - 1).value("fecha").toString() < h.at(i).value("fecha").toString());
     // Two sales of one day stay two entries.
-    QCOMPARE(analytics::ventasHistoryFromAdmin({venta("2026-01-01 12:00", 5), venta("2026-01-01 13:00", 6)}).size(), 2);
+    QCOMPARE(analytics::ventasHistoryFromAdmin(registradas({venta("2026-01-01 12:00", 5), venta("2026-01-01 13:00", 6)})).size(), 2);
 }
 
 void TestInicioData::statistics_data() {

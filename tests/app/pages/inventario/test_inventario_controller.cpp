@@ -116,7 +116,7 @@ private slots:
         a.answer(QStringLiteral("/ventas_ultima_fecha"), 200, R"({"fecha":"2026-12-14","total":845000})");
         a.wait(a.data.cargarVentasAdmin());
         QCOMPARE(a.data.ventasAdmin().size(), 1);
-        QCOMPARE(a.data.ventasAdmin().first().value(QStringLiteral("fecha")).toString(), QStringLiteral("2026-12-14"));
+        QCOMPARE(filas(a.data.ventasAdmin()).first().value(QStringLiteral("fecha")).toString(), QStringLiteral("2026-12-14"));
     }
 
     void longBodyCutTo90() {
@@ -200,16 +200,16 @@ private slots:
         v->fecha = QStringLiteral("2026-12-01");
         v->total = QStringLiteral("150000");
         a.wait(v->guardar());
-        QVERIFY(rowWith(a.data.ventasAdmin(), QStringLiteral("fecha"), QStringLiteral("2026-12-01")).size() > 0);
+        QVERIFY(rowWith(filas(a.data.ventasAdmin()), QStringLiteral("fecha"), QStringLiteral("2026-12-01")).size() > 0);
         v->seleccionar(QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2026-12-01")}, {QStringLiteral("total"), 150000}});
         v->total = QStringLiteral("175000");
         a.wait(v->guardar());
         QCOMPARE(a.lastBody(QStringLiteral("/db_admin/ventas"), "PUT"),
                  (QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2026-12-01")}, {QStringLiteral("total"), QStringLiteral("175000")}}));
-        QCOMPARE(rowWith(a.data.ventasAdmin(), QStringLiteral("fecha"), QStringLiteral("2026-12-01")).value(QStringLiteral("total")).toDouble(), 175000.0);
+        QCOMPARE(rowWith(filas(a.data.ventasAdmin()), QStringLiteral("fecha"), QStringLiteral("2026-12-01")).value(QStringLiteral("total")).toDouble(), 175000.0);
         v->seleccionar(QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2026-12-01")}});
         a.wait(v->eliminar());
-        QVERIFY(rowWith(a.data.ventasAdmin(), QStringLiteral("fecha"), QStringLiteral("2026-12-01")).isEmpty());
+        QVERIFY(rowWith(filas(a.data.ventasAdmin()), QStringLiteral("fecha"), QStringLiteral("2026-12-01")).isEmpty());
     }
 
     void refusedWriteKeepsForm() {

@@ -84,6 +84,7 @@ private slots:
     void aWriteWithoutAnswerSaysSo();
     void lettersInTheSubtotalAreRefused();
     void subtotalOfTheDayIsTheSumRounded();
+    void aListDecodedWholeReadsTheSame();
     void moneyText_data();
     void moneyText();
     void cardTexts();
@@ -134,7 +135,7 @@ void TestVentasController::aLoadThatFailsKeepsTheList() {
     QFETCH(QByteArray, body);
     Ventas v;
     v.start();
-    const QList<QJsonObject> before = v.c->ventas();
+    const CuentasCerradas before = v.c->ventas();
     QVERIFY(!before.isEmpty());
     v.answer("GET", QStringLiteral("/ventas_cuentas"), status, body);
     QSignalSpy loading(v.c.get(), &VentasController::cargandoChanged);
@@ -285,6 +286,30 @@ void TestVentasController::subtotalOfTheDayIsTheSumRounded() {
     QCOMPARE(money::pesos(v.c->subtotalDia()), QStringLiteral("$3001"));
 }
 
+void TestVentasController::aListDecodedWholeReadsTheSame() {
+    // Nested this deep, the accounts are decoded whole instead of kept as their text.
+    const QByteArray deep = QByteArray(70, '[') + QByteArray(70, ']');
+    const QByteArray list = R"([{"id":1,"titular":"Ana","subtotal":1000.5,"items":[{"nombre":"Sopa"},3,{"nombre":"Jugo"}]},)"
+                            R"({"id":2,"subtotal":"2000","items":"ninguno","x":)" + deep + "}]";
+    Ventas texto;
+    texto.answer("GET", QStringLiteral("/ventas_cuentas"), 200, QByteArray(list).replace(deep, "[]"));
+    texto.start();
+    Ventas entera;
+    entera.answer("GET", QStringLiteral("/ventas_cuentas"), 200, list);
+    entera.start();
+    QCOMPARE(texto.c->ventas().size(), 2);
+    QCOMPARE(entera.c->ventas().size(), 2);
+    for (qsizetype i = 0; i < 2; ++i) {
+        QCOMPARE(texto.c->ventas().items(i), int(ventas::detail::items(texto.c->ventas().at(i)).size()));
+        QCOMPARE(entera.c->ventas().items(i), texto.c->ventas().items(i));
+    }
+    QCOMPARE(texto.c->ventas().items(0), 2);
+    QCOMPARE(entera.c->ventas().first(), texto.c->ventas().first());
+    QCOMPARE(entera.c->ventas().at(1).value(QStringLiteral("x")).toArray().size(), 1);
+    QCOMPARE(texto.c->subtotalDia(), 3000.5);
+    QCOMPARE(entera.c->subtotalDia(), 3000.5);
+}
+
 void TestVentasController::moneyText_data() {
     QTest::addColumn<QJsonValue>("value");
     QTest::addColumn<QString>("expected");
@@ -337,7 +362,7 @@ void TestVentasController::datePickerIsClamped() {
 void TestVentasController::answersAfterDisposeChangeNothing() {
     Ventas v;
     v.start();
-    const QList<QJsonObject> before = v.c->ventas();
+    const CuentasCerradas before = v.c->ventas();
     DevServer::Fault slow;
     slow.delayMs = 300;
     v.server.setFault(DevServer::Business, QStringLiteral("*"), slow);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCache>
+#include <QPixmap>
+
+// The images of painted panel bodies and shadows, kept by the exact inputs that made them. Each
+// remembers when it was last painted: the shell starts a new period when it changes pages and,
+// once the new page has been painted, drops the big images not painted since. A page is rebuilt on each
+// visit, so the images of one that was left would otherwise stay (tens of megabytes after visiting
+// every page), useful at most for its next visit.
+class PaintCache {
+public:
+    // `maxKiB`: the most the images may hold at once, least recently painted dropped first.
+    explicit PaintCache(qsizetype maxKiB);
+    ~PaintCache();
+    PaintCache(const PaintCache &) = delete;
+    PaintCache &operator=(const PaintCache &) = delete;
+
+    // The image made for `key`, or null; a hit counts as painted now.
+    const QPixmap *find(const QByteArray &key);
+    void insert(const QByteArray &key, const QPixmap &pixmap);
+
+    // Starts a new period for every cache.
+    static void startPeriod();
+    // Drops, in every cache, the images of 64 KiB or more not painted in the current period.
+    static void dropUnpainted();
+
+private:
+    struct Entry {
+        QPixmap pixmap;
+        quint64 period;
+    };
+    void dropBefore(quint64 period);
+    QCache<QByteArray, Entry> m_cache;
+};
