@@ -39,7 +39,7 @@ QPointF AmbientGlow::centreIn(const QRectF &area) const {
 }
 
 void AmbientGlow::paint(QPainter &painter, const QRectF &area) const {
-    shadows::paintGlow(painter, centreIn(area), size, color, kBlur * size, kSpread * size);
+    shadows::paintGlow(painter, centreIn(area), size, color, 0.48 * size, 0.05 * size);
 }
 
 QList<AmbientGlow> AmbientGlow::forPalette(bool dark) {
@@ -166,13 +166,6 @@ void OrvaneBackground::paintUnder(QPainter &painter, const QRect &area) {
     const QRect r = area.intersected(rect());
     painter.drawPixmap(QRect(r.topLeft() - area.topLeft(), r.size()), *pm,
                        QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toRect());
-}
-
-void OrvaneBackground::prepareGlows(bool dark) {
-    QList<shadows::Glow> glows;
-    for (const AmbientGlow &g : AmbientGlow::forPalette(dark))
-        glows.append({g.size, g.color, AmbientGlow::kBlur * g.size, AmbientGlow::kSpread * g.size});
-    shadows::prepareGlows(glows);
 }
 
 OrvaneBackground *OrvaneBackground::behind(const QWidget *widget) {

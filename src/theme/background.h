@@ -29,9 +29,6 @@ public:
     void paintUnder(QPainter &painter, const QRect &area);
     // The nearest background among `widget`'s ancestors, or null.
     static OrvaneBackground *behind(const QWidget *widget);
-    // Starts computing the palette's glows off the interface thread (start-up), so that the first
-    // paint only draws them.
-    static void prepareGlows(bool dark);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -55,9 +52,6 @@ public:
 // A glow: an unfilled circle of diameter `size` casting one shadow of `color` (blur 0.48 * size,
 // spread 0.05 * size), placed at `alignment` in its area and shifted by (dx, dy).
 struct AmbientGlow {
-    static constexpr qreal kBlur = 0.48;
-    static constexpr qreal kSpread = 0.05;
-
     Qt::Alignment alignment;
     qreal size;
     QColor color;

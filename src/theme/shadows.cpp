@@ -7,8 +7,6 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <cmath>
-#include <future>
-#include <utility>
 #include <limits>
 #include <vector>
 
@@ -346,101 +344,37 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
     painter.drawPixmap(target.topLeft(), sized);
 }
 
-namespace {
-
-// What a glow is drawn from: its key in the cache, its image, and where it reaches.
-struct GlowShape {
-    qreal radius = 0;
-    qreal sigma = 0;
-    qreal reach = 0;
-    qreal scale = 1;
-    QColor color;
-    QByteArray key;
-};
-
-GlowShape glowShape(qreal diameter, const QColor &color, qreal blur, qreal spread) {
-    GlowShape g;
-    g.radius = diameter / 2 + spread;
-    g.color = color;
-    g.sigma = sigmaForBlur(blur);
-    g.reach = g.radius + reachInSigmas(color.alpha()) * g.sigma;
-    // Glows are nothing but smooth slopes: computed at a fraction of the resolution (keeping at
-    // least six pixels per sigma) and scaled up, they look the same.
-    g.scale = g.sigma > 48 ? 0.125 : g.sigma > 16 ? 0.25 : 1.0;
-    g.key = keyOf('g', QSizeF(g.radius, g.sigma), g.scale, {{color, {}, 0, 0}}, 1.0);
-    return g;
-}
-
-// Pure computation on images: safe on any thread.
-QImage glowImage(const GlowShape &g) {
-    const int side = qMax(1, int(std::ceil(2 * g.reach * g.scale)));
-    QPainterPath path;
-    const qreal c = side / 2.0;
-    path.addEllipse(QPointF(c, c), g.radius * g.scale, g.radius * g.scale);
-    std::vector<float> plane = coverage(path, side, side);
-    gaussianBlur(plane, side, side, g.sigma * g.scale);
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    composite(image, plane, g.color);
-    return image;
-}
-
-using PreparedGlows = std::vector<std::pair<QByteArray, QImage>>;
-
-// Glows being computed off the interface thread (start-up); taken into the cache at the first
-// glow painted.
-std::shared_future<PreparedGlows> &preparedGlows() {
-    static std::shared_future<PreparedGlows> prepared;
-    return prepared;
-}
-
-void takePreparedGlows() {
-    if (!preparedGlows().valid())
-        return;
-    // Waits only if the first paint came before the computation ended, and for less than doing it.
-    const PreparedGlows &ready = preparedGlows().get();
-    for (const auto &[key, image] : ready)
-        if (!cache().find(key))
-            insert(key, QPixmap::fromImage(image));
-    preparedGlows() = {};
-}
-
-} // namespace
-
-void prepareGlows(const QList<Glow> &glows) {
-    std::vector<GlowShape> shapes;
-    for (const Glow &g : glows)
-        if (g.diameter / 2 + g.spread > 0 && g.color.alpha() > 0)
-            shapes.push_back(glowShape(g.diameter, g.color, g.blur, g.spread));
-    preparedGlows() = std::async(std::launch::async, [shapes = std::move(shapes)] {
-                          PreparedGlows out;
-                          for (const GlowShape &g : shapes)
-                              out.emplace_back(g.key, glowImage(g));
-                          return out;
-                      }).share();
-}
-
 void paintGlow(QPainter &painter, const QPointF &centre, qreal diameter, const QColor &color, qreal blur,
                qreal spread) {
-    if (diameter / 2 + spread <= 0 || color.alpha() == 0)
+    const qreal radius = diameter / 2 + spread;
+    if (radius <= 0 || color.alpha() == 0)
         return;
-    const GlowShape g = glowShape(diameter, color, blur, spread);
-    const QPixmap *hit = cache().find(g.key);
-    if (!hit) {
-        takePreparedGlows();
-        hit = cache().find(g.key);
-    }
+    const qreal sigma = sigmaForBlur(blur);
+    const qreal reach = radius + reachInSigmas(color.alpha()) * sigma;
+    // Glows are nothing but smooth slopes: computed at a fraction of the resolution (keeping at
+    // least six pixels per sigma) and scaled up, they look the same.
+    const qreal scale = sigma > 48 ? 0.125 : sigma > 16 ? 0.25 : 1.0;
+    const QByteArray key = keyOf('g', QSizeF(radius, sigma), scale, {{color, {}, 0, 0}}, 1.0);
     QPixmap pm;
-    if (hit) {
+    if (const QPixmap *hit = cache().find(key)) {
         pm = *hit;
     } else {
         ++g_rendered;
-        pm = QPixmap::fromImage(glowImage(g));
-        insert(g.key, pm);
+        const int side = qMax(1, int(std::ceil(2 * reach * scale)));
+        QPainterPath path;
+        const qreal c = side / 2.0;
+        path.addEllipse(QPointF(c, c), radius * scale, radius * scale);
+        std::vector<float> plane = coverage(path, side, side);
+        gaussianBlur(plane, side, side, sigma * scale);
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        composite(image, plane, color);
+        pm = QPixmap::fromImage(image);
+        insert(key, pm);
     }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF target(centre.x() - g.reach, centre.y() - g.reach, 2 * g.reach, 2 * g.reach);
+    const QRectF target(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach);
     painter.drawPixmap(target, pm, QRectF(pm.rect()));
     painter.restore();
 }

@@ -21,16 +21,6 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
 // Paints the shadow of an unfilled circle of `diameter` centred on `centre`: a soft glow.
 void paintGlow(QPainter &painter, const QPointF &centre, qreal diameter, const QColor &color, qreal blur,
                qreal spread);
-// A glow as paintGlow takes it.
-struct Glow {
-    qreal diameter;
-    QColor color;
-    qreal blur;
-    qreal spread;
-};
-// Computes these glows on a thread of their own, so that their first paint only draws them
-// (start-up prepares the login's while the window is still being built).
-void prepareGlows(const QList<Glow> &glows);
 // Number of blurred images made so far (the cache works when it stops growing).
 int renderedCount();
 

@@ -248,25 +248,6 @@ private slots:
         QVERIFY2(mean < 1.0, qPrintable(QString::number(mean)));
     }
 
-    // Glows prepared off the interface thread are drawn at their first paint, not blurred again;
-    // a glow that was not prepared still is.
-    void preparedGlowsAreOnlyDrawn() {
-        const QColor prepared = QColor::fromRgba(0x2F123456), other = QColor::fromRgba(0x2F654321);
-        shadows::prepareGlows({{300, prepared, 0.48 * 300, 0.05 * 300}});
-        QImage image(900, 600, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        QPainter p(&image);
-        const int before = shadows::renderedCount();
-        shadows::paintGlow(p, QPointF(300, 300), 300, prepared, 0.48 * 300, 0.05 * 300);
-        QCOMPARE(shadows::renderedCount(), before);
-        shadows::paintGlow(p, QPointF(700, 300), 120, other, 0.48 * 120, 0.05 * 120);
-        QCOMPARE(shadows::renderedCount(), before + 1);
-        p.end();
-        // The ring of the prepared glow is tinted; far from both glows the page is untouched.
-        QVERIFY(image.pixelColor(300, 300 - 160) != QColor(Qt::white));
-        QCOMPARE(image.pixelColor(5, 595), QColor(Qt::white));
-    }
-
     // `glassBox` is strong exactly on the strong card colour; `glassPanel` is a plain radius-24 panel.
     void glassBoxStrongFlag_data() {
         QTest::addColumn<bool>("dark");

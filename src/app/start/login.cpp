@@ -28,12 +28,8 @@ void InitSesionController::setDark(bool dark) {
 
 void InitSesionController::avisar(const QString &text) { emit message(text, MessageKind::Info, 0); }
 
-bool InitSesionController::storedDark() {
-    return SettingsStore::instance().getBool(QLatin1String(api::kModoOscuro), false);
-}
-
 void InitSesionController::loadTheme() {
-    const bool dark = storedDark();
+    const bool dark = SettingsStore::instance().getBool(QLatin1String(api::kModoOscuro), false);
     loginDarkMode().set(dark);
     setDark(dark);
 }

@@ -27,8 +27,6 @@ public:
 
     // "modo_oscuro" (absent = light) into the process-wide flag and this screen.
     void loadTheme();
-    // The look the login opens with: the stored dark-mode flag.
-    static bool storedDark();
     // Flips the look, stores it as "modo_oscuro" and sets the process-wide flag.
     void toggleTheme();
     // The sign-in sequence with the two fields as typed.

@@ -5,7 +5,6 @@
 #include "app/shell/main_controller.h"
 #include "app/shell/print_monitor_service.h"
 #include "app/start/login_view.h"
-#include "app/start/login.h"
 #include "app/start/navigator.h"
 #include "common/allocator.h"
 #include "common/credential_store.h"
@@ -13,7 +12,6 @@
 #include "common/session.h"
 #include "common/installation_settings.h"
 #include "common/settings_store.h"
-#include "theme/background.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -51,8 +49,6 @@ int main(int argc, char **argv) {
     InstallationSettings::setCurrent(installation);
 
     registerScreens();
-    // The login's background glows are blurred on another core while the window is put together.
-    OrvaneBackground::prepareGlows(InitSesionController::storedDark());
     InitSesion::showCardAfterFirstFrame();
     AppFrame frame;
     // Start-up measurements: the process ends once the first screen is drawn.
