@@ -1,7 +1,7 @@
 // The administrator's shell against a large restaurant: 2,000 dishes, 10,000 accounts closed today
 // and 2,000 inventory products. The development server runs in a child process (this same program
 // with --serve), so neither its work nor its memory counts against the client. Run on demand:
-//   admin_shell_figures [rounds=1]
+//   admin_shell_figures [rounds=1]   (ONLY_TABS=Historial,Ventas to visit only those)
 // Offscreen at 1280x800, it opens the shell, waits for the first dashboard load, then visits every
 // tab of the administrator: opens it, lets it load, scrolls its longest list from top to bottom a
 // step per 16 ms frame; then runs full dashboard refreshes. A 4 ms timer ticks on the interface
@@ -135,6 +135,7 @@ struct Row {
     double cpuMs;
     QString note;
     double rssMiB = residentMiB(); // resident memory at the end of the phase
+    double peakMiB = statusKb("VmHWM:") / 1024.0; // the process's peak so far
     QString window = {};           // of the longest gap, printed with STALL_WINDOWS set
 };
 
@@ -203,7 +204,11 @@ int main(int argc, char **argv) {
     rows.last().window = watch.longestWindow();
 
     for (int round = 0; round < rounds; ++round) {
+        // ONLY_TABS=Historial,Ventas visits only those (to profile one page).
+        const QStringList only = qEnvironmentVariable("ONLY_TABS").split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const QString &tab : controller->tabNames()) {
+            if (!only.isEmpty() && !only.contains(tab))
+                continue;
             watch.reset();
             controller->goToTab(tab);
             spin(2500);
@@ -237,11 +242,12 @@ int main(int argc, char **argv) {
     child.closeWriteChannel();
     child.waitForFinished(10000);
 
-    std::printf("%-44s %12s %10s %10s  %s\n", "phase", "longest gap", "CPU in it", "resident", "");
+    std::printf("%-44s %12s %10s %10s %10s  %s\n", "phase", "longest gap", "CPU in it", "resident", "peak", "");
     double worst = 0;
     for (const Row &r : rows) {
         worst = std::max(worst, r.longestMs);
-        std::printf("%-44s %9.1f ms %7.1f ms %6.1f MiB  %s%s\n", qPrintable(r.phase), r.longestMs, r.cpuMs, r.rssMiB,
+        std::printf("%-44s %9.1f ms %7.1f ms %6.1f MiB %6.1f MiB  %s%s\n", qPrintable(r.phase), r.longestMs, r.cpuMs,
+                    r.rssMiB, r.peakMiB,
                     qPrintable(r.note), qEnvironmentVariableIsSet("STALL_WINDOWS") ? qPrintable(QLatin1Char(' ') + r.window) : "");
     }
     std::printf("\nlongest stall overall: %.1f ms\n", worst);

@@ -354,7 +354,7 @@ void Main::showCurrentPage(bool animate) {
     QWidget *page = nullptr;
     const TabEntry *row = tabs::entry(tab);
     if (row && row->factory.page)
-        page = row->factory.page(m_controller->controllerFor(tab), m_controller->pageContext());
+        page = row->factory.page(m_controller->controllerFor(tab), m_controller->pageContext(), m_switcher);
     if (!page)
         page = placeholderPage(tab);
     page->setProperty("shellTab", tab);

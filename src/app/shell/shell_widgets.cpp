@@ -363,7 +363,8 @@ void ShellPageSwitcher::setPage(QWidget *page, bool animate) {
     m_snap->jumpTo(0);
     if (!page)
         return;
-    page->setParent(this);
+    if (page->parentWidget() != this)
+        page->setParent(this);
     ShadowUnderlay::markHost(page);
     PaintCache::startPeriod();
     m_dropCaches->start();

@@ -16,7 +16,9 @@ struct PageContext;
 // while the page is not written, and the shell shows the tab's name on an empty panel).
 struct PageFactory {
     std::function<PageController *(const PageContext &context)> controller;
-    std::function<QWidget *(PageController *controller, const PageContext &context)> page;
+    // Makes the page inside `parent` (the page area, already at the size the page is shown at), so
+    // it is styled and laid out once, where it will live; null outside the shell.
+    std::function<QWidget *(PageController *controller, const PageContext &context, QWidget *parent)> page;
 };
 
 // One row of the tab table. A role's tabs are the rows that list it, in table order; `everyRole`

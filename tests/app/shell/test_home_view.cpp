@@ -306,6 +306,8 @@ void TestHomeView::pagesGetTheirParameters() {
     struct Built {
         PageController *controller;
         PageContext context;
+        QPointer<QWidget> parent;
+        QSize parentSize;
     };
     QList<Built> calls;
     int controllers = 0;
@@ -313,9 +315,9 @@ void TestHomeView::pagesGetTheirParameters() {
                                  ++controllers;
                                  return new PageController(c);
                              },
-                             [&calls](PageController *controller, const PageContext &c) -> QWidget * {
-                                 calls << Built{controller, c};
-                                 auto *page = new QLabel(QStringLiteral("registrada"));
+                             [&calls](PageController *controller, const PageContext &c, QWidget *parent) -> QWidget * {
+                                 calls << Built{controller, c, parent, parent ? parent->size() : QSize()};
+                                 auto *page = new QLabel(QStringLiteral("registrada"), parent);
                                  page->setObjectName(QStringLiteral("registered"));
                                  return page;
                              }};
@@ -332,6 +334,11 @@ void TestHomeView::pagesGetTheirParameters() {
     QCOMPARE(calls.last().context.layout->value(), LayoutClass::Medium);
     QCOMPARE(shell->currentPageWidget()->objectName(), QStringLiteral("registered"));
     QCOMPARE(shell->currentPageWidget()->property("shellTab").toString(), QStringLiteral("Caja"));
+    // Made where it lives: inside the page area, which already has the page's size.
+    QVERIFY(calls.last().parent);
+    QCOMPARE(shell->currentPageWidget()->parentWidget(), calls.last().parent.data());
+    QCOMPARE(calls.last().parentSize, shell->currentPageWidget()->size());
+    QVERIFY(calls.last().parentSize.width() > 400);
     QPointer<QWidget> caja = shell->currentPageWidget();
     shell->controller()->goToTab(QStringLiteral("Pedidos"));
     QCOMPARE(calls.size(), 2);

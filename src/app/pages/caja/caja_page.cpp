@@ -322,9 +322,9 @@ namespace caja {
 
 PageFactory factory() {
     return {[](const PageContext &context) { return new CajaController(context); },
-            [](PageController *controller, const PageContext &) -> QWidget * {
+            [](PageController *controller, const PageContext &, QWidget *parent) -> QWidget * {
                 auto *c = qobject_cast<CajaController *>(controller);
-                return c ? new CajaPage(c) : nullptr;
+                return c ? new CajaPage(c, parent) : nullptr;
             }};
 }
 

@@ -511,9 +511,9 @@ namespace comandas {
 
 PageFactory factory() {
     return {[](const PageContext &context) { return new ComandasController(context); },
-            [](PageController *controller, const PageContext &) -> QWidget * {
+            [](PageController *controller, const PageContext &, QWidget *parent) -> QWidget * {
                 auto *c = qobject_cast<ComandasController *>(controller);
-                return c ? new ComandasPage(c) : nullptr;
+                return c ? new ComandasPage(c, parent) : nullptr;
             }};
 }
 

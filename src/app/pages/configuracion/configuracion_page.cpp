@@ -273,9 +273,9 @@ namespace configuracion {
 
 PageFactory factory() {
     return {[](const PageContext &context) { return new ConfiguracionController(context); },
-            [](PageController *controller, const PageContext &) -> QWidget * {
+            [](PageController *controller, const PageContext &, QWidget *parent) -> QWidget * {
                 auto *c = qobject_cast<ConfiguracionController *>(controller);
-                return c ? new ConfiguracionPage(c) : nullptr;
+                return c ? new ConfiguracionPage(c, parent) : nullptr;
             }};
 }
 

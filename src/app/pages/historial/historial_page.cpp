@@ -97,6 +97,9 @@ QPushButton *actionButton(const QString &text, const char *name, int height, Spi
 PedidosTitularPage::PedidosTitularPage(PedidosTitularController *controller, QWidget *parent)
     : QWidget(parent), m_controller(controller) {
     setObjectName(QStringLiteral("historialPage"));
+    // Made inside the page area: take its size now, so the layout is built once, for that width.
+    if (parent)
+        resize(parent->size());
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(16, 16, 16, 16);
     m_desktop = width() >= kDesktopMin;
@@ -585,9 +588,9 @@ namespace historial {
 
 PageFactory factory() {
     return {[](const PageContext &context) { return new PedidosTitularController(context); },
-            [](PageController *controller, const PageContext &) -> QWidget * {
+            [](PageController *controller, const PageContext &, QWidget *parent) -> QWidget * {
                 auto *c = qobject_cast<PedidosTitularController *>(controller);
-                return c ? new PedidosTitularPage(c) : nullptr;
+                return c ? new PedidosTitularPage(c, parent) : nullptr;
             }};
 }
 

@@ -515,8 +515,8 @@ namespace inicio {
 
 PageFactory factory() {
     return {[](const PageContext &context) { return new InicioController(context); },
-            [](PageController *controller, const PageContext &) -> QWidget * {
-                return new InicioPage(qobject_cast<InicioController *>(controller));
+            [](PageController *controller, const PageContext &, QWidget *parent) -> QWidget * {
+                return new InicioPage(qobject_cast<InicioController *>(controller), parent);
             }};
 }
 

@@ -490,8 +490,8 @@ namespace inventario {
 
 PageFactory factory() {
     return {[](const PageContext &context) { return new InventarioController(context); },
-            [](PageController *controller, const PageContext &context) -> QWidget * {
-                return new InventarioPage(static_cast<InventarioController *>(controller), context);
+            [](PageController *controller, const PageContext &context, QWidget *parent) -> QWidget * {
+                return new InventarioPage(static_cast<InventarioController *>(controller), context, parent);
             }};
 }
 

@@ -291,9 +291,9 @@ namespace meseros {
 
 PageFactory factory() {
     return {[](const PageContext &context) -> PageController * { return controllerFor(context); },
-            [](PageController *controller, const PageContext &) -> QWidget * {
+            [](PageController *controller, const PageContext &, QWidget *parent) -> QWidget * {
                 auto *c = qobject_cast<MeserosController *>(controller);
-                return c ? new MeserosPage(c) : nullptr;
+                return c ? new MeserosPage(c, parent) : nullptr;
             }};
 }
 

@@ -49,6 +49,9 @@ QLineEdit *titularInput(const QString &hint) {
 
 PedidosPage::PedidosPage(PedidosController *controller, QWidget *parent) : QWidget(parent), m_controller(controller) {
     setObjectName(QStringLiteral("pedidosPage"));
+    // Made inside the page area: take its size now, so the layout is built once, for that width.
+    if (parent)
+        resize(parent->size());
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(16, 16, 16, 16);
     m_desktop = width() >= kDesktopMin;
@@ -467,9 +470,9 @@ namespace pedidos {
 
 PageFactory factory() {
     return {[](const PageContext &context) { return new PedidosController(context); },
-            [](PageController *controller, const PageContext &) -> QWidget * {
+            [](PageController *controller, const PageContext &, QWidget *parent) -> QWidget * {
                 auto *c = qobject_cast<PedidosController *>(controller);
-                return c ? new PedidosPage(c) : nullptr;
+                return c ? new PedidosPage(c, parent) : nullptr;
             }};
 }
 

@@ -295,9 +295,9 @@ namespace siigo {
 
 PageFactory factory() {
     return {[](const PageContext &context) { return new SiigoController(context); },
-            [](PageController *controller, const PageContext &) -> QWidget * {
+            [](PageController *controller, const PageContext &, QWidget *parent) -> QWidget * {
                 auto *c = qobject_cast<SiigoController *>(controller);
-                return c ? new SiigoPage(c) : nullptr;
+                return c ? new SiigoPage(c, parent) : nullptr;
             }};
 }
 

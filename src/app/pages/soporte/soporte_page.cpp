@@ -164,9 +164,9 @@ PageFactory factory() {
                 c->setProveedorContexto([data] { return data ? contextoDesde(*data) : ContextoSoporte{}; });
                 return c;
             },
-            [](PageController *controller, const PageContext &) -> QWidget * {
+            [](PageController *controller, const PageContext &, QWidget *parent) -> QWidget * {
                 auto *c = qobject_cast<SoporteController *>(controller);
-                return c ? new SoportePage(c) : nullptr;
+                return c ? new SoportePage(c, parent) : nullptr;
             }};
 }
 

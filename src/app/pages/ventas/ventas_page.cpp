@@ -262,9 +262,9 @@ namespace ventas {
 
 PageFactory factory() {
     return {[](const PageContext &context) { return new VentasController(context); },
-            [](PageController *controller, const PageContext &) -> QWidget * {
+            [](PageController *controller, const PageContext &, QWidget *parent) -> QWidget * {
                 auto *c = qobject_cast<VentasController *>(controller);
-                return c ? new VentasPage(c) : nullptr;
+                return c ? new VentasPage(c, parent) : nullptr;
             }};
 }
 

@@ -111,7 +111,7 @@ private slots:
         TestEnv env;
         PageContext context;
         std::unique_ptr<PageController> c(row->factory.controller(context));
-        std::unique_ptr<QWidget> page(row->factory.page(c.get(), context));
+        std::unique_ptr<QWidget> page(row->factory.page(c.get(), context, nullptr));
         QVERIFY(qobject_cast<ComandasPage *>(page.get()));
     }
 
