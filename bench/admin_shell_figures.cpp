@@ -1,7 +1,7 @@
 // The administrator's shell against a large restaurant: 2,000 dishes, 10,000 accounts closed today
 // and 2,000 inventory products. The development server runs in a child process (this same program
 // with --serve), so neither its work nor its memory counts against the client. Run on demand:
-//   admin_shell_figures [rounds=1]   (ONLY_TABS=Historial,Ventas to visit only those)
+//   admin_shell_figures [rounds=1]   (ONLY_TABS=Historial,Ventas: visit only those; REFRESHES=3)
 // Offscreen at 1280x800, it opens the shell, waits for the first dashboard load, then visits every
 // tab of the administrator: opens it, lets it load, scrolls its longest list from top to bottom a
 // step per 16 ms frame; then runs full dashboard refreshes. A 4 ms timer ticks on the interface
@@ -18,6 +18,7 @@
 #include "common/installation_settings.h"
 #include "common/session.h"
 #include "common/settings_store.h"
+#include "theme/paint_cache.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -136,6 +137,8 @@ struct Row {
     QString note;
     double rssMiB = residentMiB(); // resident memory at the end of the phase
     double peakMiB = statusKb("VmHWM:") / 1024.0; // the process's peak so far
+    double anonMiB = statusKb("RssAnon:") / 1024.0; // of the resident memory: the heap and stacks
+    double cachesMiB = PaintCache::heldKiB() / 1024.0; // painted images kept for the next paint
     QString window = {};           // of the longest gap, printed with STALL_WINDOWS set
 };
 
@@ -226,7 +229,8 @@ int main(int argc, char **argv) {
         }
         controller->goToTab(QStringLiteral("Inicio"));
         spin(1000);
-        for (int i = 0; i < 3; ++i) {
+        const int refreshes = qEnvironmentVariableIsSet("REFRESHES") ? qEnvironmentVariableIntValue("REFRESHES") : 3;
+        for (int i = 0; i < refreshes; ++i) {
             watch.reset();
             QCoro::Task<> refresh = controller->data()->cargarTodo();
             const bool done = bench::spinUntil([&] { return refresh.isReady(); }, 60000);
@@ -238,16 +242,25 @@ int main(int argc, char **argv) {
     }
     const qint64 peakKb = statusKb("VmHWM:");
     const qint64 nowKb = statusKb("VmRSS:");
+    // LIVE_AT_EXIT=1: ends here with the shell alive, so that under heaptrack what is "leaked" is
+    // what the shell holds after the visits.
+    if (qEnvironmentVariableIsSet("LIVE_AT_EXIT")) {
+        child.closeWriteChannel();
+        child.waitForFinished(10000);
+        std::exit(0);
+    }
     shell.reset();
     child.closeWriteChannel();
     child.waitForFinished(10000);
 
-    std::printf("%-44s %12s %10s %10s %10s  %s\n", "phase", "longest gap", "CPU in it", "resident", "peak", "");
+    // "anon": the part of the resident memory that is not mapped files (libraries, fonts).
+    std::printf("%-44s %12s %10s %10s %10s %10s %10s  %s\n", "phase", "longest gap", "CPU in it", "resident", "anon",
+                "caches", "peak", "");
     double worst = 0;
     for (const Row &r : rows) {
         worst = std::max(worst, r.longestMs);
-        std::printf("%-44s %9.1f ms %7.1f ms %6.1f MiB %6.1f MiB  %s%s\n", qPrintable(r.phase), r.longestMs, r.cpuMs,
-                    r.rssMiB, r.peakMiB,
+        std::printf("%-44s %9.1f ms %7.1f ms %6.1f MiB %6.1f MiB %6.1f MiB %6.1f MiB  %s%s\n", qPrintable(r.phase),
+                    r.longestMs, r.cpuMs, r.rssMiB, r.anonMiB, r.cachesMiB, r.peakMiB,
                     qPrintable(r.note), qEnvironmentVariableIsSet("STALL_WINDOWS") ? qPrintable(QLatin1Char(' ') + r.window) : "");
     }
     std::printf("\nlongest stall overall: %.1f ms\n", worst);

@@ -50,6 +50,13 @@ void PaintCache::dropUnpainted() {
         c->dropBefore(g_period);
 }
 
+qsizetype PaintCache::heldKiB() {
+    qsizetype kib = 0;
+    for (const PaintCache *c : std::as_const(registry()))
+        kib += c->m_cache.totalCost();
+    return kib;
+}
+
 void PaintCache::dropBefore(quint64 period) {
     for (const QByteArray &key : m_cache.keys()) {
         // QCache cannot peek: object() also moves the kept ones to the front, all painted just now.

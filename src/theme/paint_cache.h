@@ -25,6 +25,8 @@ public:
     static void startPeriod();
     // Drops, in every cache, the images of 64 KiB or more not painted in the current period.
     static void dropUnpainted();
+    // What every cache holds now, for figures.
+    static qsizetype heldKiB();
 
 private:
     struct Entry {

@@ -17,7 +17,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <cmath>
 
 namespace shell_ui {
@@ -324,12 +323,8 @@ constexpr int kDragThreshold = 12;
 
 ShellPageSwitcher::ShellPageSwitcher(QWidget *parent)
     : QWidget(parent), m_enter(new AnimatedValue(1, kTransitionMs, this)),
-      m_snap(new AnimatedValue(0, 180, this)), m_veil(new PageVeil(this)), m_dropCaches(new QTimer(this)) {
+      m_snap(new AnimatedValue(0, 180, this)), m_veil(new PageVeil(this)) {
     setObjectName(QStringLiteral("pageSwitcher"));
-    // Past the entrance and the panels' own appearance: what the new page paints is in by then.
-    m_dropCaches->setSingleShot(true);
-    m_dropCaches->setInterval(kTransitionMs + 500);
-    connect(m_dropCaches, &QTimer::timeout, this, &PaintCache::dropUnpainted);
     setAttribute(Qt::WA_AcceptTouchEvents);
     m_veil->hide();
     connect(m_enter, &AnimatedValue::valueChanged, this, [this](qreal t) {
@@ -366,8 +361,10 @@ void ShellPageSwitcher::setPage(QWidget *page, bool animate) {
     if (page->parentWidget() != this)
         page->setParent(this);
     ShadowUnderlay::markHost(page);
+    // The big images painted so far belong to the page just left (pages are rebuilt on each
+    // visit): they go before the new page paints its own, not on top of them.
     PaintCache::startPeriod();
-    m_dropCaches->start();
+    PaintCache::dropUnpainted();
     if (animate && motion::enabled()) {
         m_enter->jumpTo(0);
         place();

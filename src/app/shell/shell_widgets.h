@@ -9,7 +9,6 @@
 class AnimatedValue;
 class IconButton;
 class QLineEdit;
-class QTimer;
 
 // The pieces of the home shell's chrome. Each paints itself from the theme tokens.
 namespace shell_ui {
@@ -173,7 +172,6 @@ private:
     AnimatedValue *m_enter;
     AnimatedValue *m_snap;
     PageVeil *m_veil;
-    QTimer *m_dropCaches; // the painted images of the page that was left, once the new one is shown
     bool m_tracking = false;
     bool m_dragging = false;
     QPointF m_dragOrigin;
