@@ -100,7 +100,7 @@ void spin(qint64 ms) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        bench::turn(QEventLoop::AllEvents, 5);
 }
 
 // The visible scroll area with the most to scroll, or null.

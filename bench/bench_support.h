@@ -20,6 +20,14 @@ inline qint64 threadCpuNs() {
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+// One turn of the event loop, waiting up to `waitMs` for something to do. Objects released with
+// deleteLater() go as they would in the application's running loop (processEvents() alone, outside
+// exec(), never deletes them: every page left in the shell would stay alive).
+inline void turn(QEventLoop::ProcessEventsFlags flags, int waitMs) {
+    QCoreApplication::processEvents(flags, waitMs);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Runs the event loop until `done` or `limitMs`; false on the limit.
 inline bool spinUntil(const std::function<bool()> &done, qint64 limitMs) {
     QElapsedTimer t;
@@ -27,7 +35,7 @@ inline bool spinUntil(const std::function<bool()> &done, qint64 limitMs) {
     while (!done()) {
         if (t.elapsed() > limitMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        turn(QEventLoop::WaitForMoreEvents, 5);
     }
     return true;
 }
