@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 
 namespace {
 
@@ -101,6 +102,10 @@ QLineEdit *campo(const Campo &c) {
     edit->setFrame(false);
     // Drawn inside its glass panel: the field itself has no box.
     edit->setProperty("bare", true);
+    // The style sheet keeps the rules it first found for a widget (the mask character among
+    // them): the field takes them again with the property, as the login's fields do.
+    edit->style()->unpolish(edit);
+    edit->style()->polish(edit);
     return edit;
 }
 

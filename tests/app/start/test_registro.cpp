@@ -469,6 +469,13 @@ void TestRegistro::render() {
     QVERIFY2(c.left() >= margin && c.right() < width - margin + 1,
              qPrintable(QStringLiteral("%1..%2").arg(c.left()).arg(c.right())));
 
+    // The password is masked with the theme's dot, as on the login.
+    auto *clave = support::named<QLineEdit>(&page, QStringLiteral("passwordInput"));
+    QVERIFY(clave);
+    clave->setText(QStringLiteral("abc"));
+    QCOMPARE(clave->displayText(), QString(3, QChar(0x2022)));
+    clave->clear();
+
     const QImage image = support::render(&page, QStringLiteral("registro_%1_%2").arg(width).arg(dark ? "oscuro" : "claro"));
     QCOMPARE(image.size(), QSize(width, height) * image.devicePixelRatio());
     const QColor corner = image.pixelColor(2, image.height() - 3);
