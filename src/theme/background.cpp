@@ -9,6 +9,7 @@
 #include <QCache>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 
 namespace {
 
@@ -78,8 +79,12 @@ void LightTechnicalGrid::paintEvent(QPaintEvent *) {
     LightTechnicalGridPainter::paint(p, size());
 }
 
-OrvaneBackground::OrvaneBackground(QWidget *child, QWidget *parent) : QWidget(parent) {
+OrvaneBackground::OrvaneBackground(QWidget *child, QWidget *parent)
+    : QWidget(parent), m_releaseCopy(new QTimer(this)) {
     setObjectName(QStringLiteral("orvaneBackground"));
+    m_releaseCopy->setSingleShot(true);
+    m_releaseCopy->setInterval(kCopyIdleMs);
+    connect(m_releaseCopy, &QTimer::timeout, this, [this] { backgrounds().remove(cacheKey()); });
     setAttribute(Qt::WA_OpaquePaintEvent);
     ShadowUnderlay::markHost(this);
     new SingleChildLayout(this);
@@ -113,6 +118,10 @@ void OrvaneBackground::paintLayers(QPainter &painter, const QSize &size, bool da
     painter.restore();
 }
 
+bool OrvaneBackground::holdsCopy() const {
+    return backgrounds().contains(cacheKey());
+}
+
 QString OrvaneBackground::cacheKey() const {
     return QStringLiteral("%1x%2:%3:%4").arg(width()).arg(height()).arg(ThemeState::current().dark()).arg(devicePixelRatioF());
 }
@@ -122,6 +131,8 @@ QPixmap *OrvaneBackground::copy(bool create) {
     const qreal dpr = devicePixelRatioF();
     const QString key = cacheKey();
     QPixmap *pm = backgrounds().object(key);
+    if (pm)
+        m_releaseCopy->start();
     if (pm || !create)
         return pm;
     pm = new QPixmap(size() * dpr);
@@ -133,6 +144,7 @@ QPixmap *OrvaneBackground::copy(bool create) {
     paintLayers(bp, size(), dark);
     bp.end();
     backgrounds().insert(key, pm);
+    m_releaseCopy->start();
     return pm;
 }
 

@@ -14,6 +14,8 @@ class QPainter;
 // image per size and palette.
 //
 //   auto *bg = new OrvaneBackground(page);   // or bg->setChild(page) later
+class QTimer;
+
 class OrvaneBackground : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +32,11 @@ public:
     // The nearest background among `widget`'s ancestors, or null.
     static OrvaneBackground *behind(const QWidget *widget);
 
+    // The window-sized copy that big repaints and entrances are served from is let go this long
+    // after its last use: at rest the window does not hold a second picture of itself.
+    static constexpr int kCopyIdleMs = 1500;
+    bool holdsCopy() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -40,6 +47,7 @@ private:
 
     QPointer<QWidget> m_child;
     QString m_directKey; // the size last painted without the cache
+    QTimer *m_releaseCopy;
 };
 
 // The login screen's surface: the same as OrvaneBackground.

@@ -106,6 +106,28 @@ private slots:
         surface.setChild(new QLabel(QStringLiteral("Otra")));
         QTRY_VERIFY(surface.child() != page);
     }
+
+    // Big repaints are served from a window-sized copy, which goes once the window has rested;
+    // what is painted afterwards is the same picture.
+    void windowCopyGoesAtRest() {
+        OrvaneBackground surface;
+        surface.resize(640, 400);
+        surface.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&surface));
+        surface.repaint(); // the first paint at a size goes straight to the window
+        surface.repaint(); // the next whole-window paint is served from the copy
+        QVERIFY(surface.holdsCopy());
+        const QImage fromCopy = surface.grab().toImage();
+        QTRY_VERIFY_WITH_TIMEOUT(!surface.holdsCopy(), OrvaneBackground::kCopyIdleMs * 3);
+        QImage under(200, 120, QImage::Format_ARGB32_Premultiplied);
+        under.fill(Qt::transparent);
+        QPainter p(&under);
+        surface.paintUnder(p, QRect(300, 200, 200, 120)); // an entrance needs it again
+        p.end();
+        QVERIFY(surface.holdsCopy());
+        QCOMPARE(under.convertToFormat(QImage::Format_RGB32), fromCopy.copy(QRect(300, 200, 200, 120)));
+        QCOMPARE(surface.grab().toImage(), fromCopy);
+    }
 };
 
 QTEST_MAIN(TestBackground)
