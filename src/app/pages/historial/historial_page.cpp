@@ -335,43 +335,47 @@ void PedidosTitularPage::rebuild() {
     if (m_body)
         delete m_body;
     if (m_desktop) {
+        // Containers go in place while still empty, then get their contents: a subtree put in a
+        // new parent is restyled whole, so a page built from the inside out pays for that once
+        // per level.
         auto *body = new QWidget;
         body->setObjectName(QStringLiteral("historialDesktop"));
         auto *row = new QHBoxLayout(body);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(16);
+        m_root->addWidget(body);
+        m_body = body;
         auto *left = new QWidget;
         auto *lv = new QVBoxLayout(left);
         lv->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(panel(QStringLiteral("Historial de pedidos"),
+                             QStringLiteral("Busca titulares, selecciona mesa y agrega platos."), scroll(left, "scrollIzquierda")),
+                       3);
         lv->addWidget(buildCuenta(false));
         lv->addWidget(buildComentario());
         lv->addWidget(label(QStringLiteral("Agregar platos"), "seccionAgregar", TextRole::Label));
         lv->addWidget(buildPlatos(), 1);
-        row->addWidget(panel(QStringLiteral("Historial de pedidos"),
-                             QStringLiteral("Busca titulares, selecciona mesa y agrega platos."), scroll(left, "scrollIzquierda")),
-                       3);
+        auto *col = new QWidget;
+        auto *cv = new QVBoxLayout(col);
+        cv->setContentsMargins(0, 0, 0, 0);
+        QLabel *sub = nullptr;
+        row->addWidget(panel(QStringLiteral("Cuenta actual"), QStringLiteral("Selecciona una mesa"), col, &sub), 2);
+        m_subtituloCuenta = sub;
         auto *right = new QWidget;
         auto *rv = new QVBoxLayout(right);
         rv->setContentsMargins(0, 0, 0, 0);
+        cv->addWidget(scroll(right, "scrollDerecha"), 1);
         rv->addWidget(buildResumen());
         rv->addWidget(label(QStringLiteral("Pedidos actuales"), "seccionPedidos", TextRole::Label));
         rv->addWidget(buildPedidos());
         rv->addWidget(label(QStringLiteral("Nuevo pedido"), "seccionNuevo", TextRole::Label));
         rv->addWidget(buildCarrito(false));
         rv->addStretch(1);
-        auto *col = new QWidget;
-        auto *cv = new QVBoxLayout(col);
-        cv->setContentsMargins(0, 0, 0, 0);
-        cv->addWidget(scroll(right, "scrollDerecha"), 1);
         m_total = label(QString(), "labelNuevoTotal", TextRole::Amount);
         cv->addWidget(m_total);
         cv->addWidget(buildEnviar());
-        QLabel *sub = nullptr;
-        row->addWidget(panel(QStringLiteral("Cuenta actual"), QStringLiteral("Selecciona una mesa"), col, &sub), 2);
-        m_subtituloCuenta = sub;
         m_tabs = nullptr;
         m_pages = nullptr;
-        m_body = body;
     } else {
         auto *body = new QWidget;
         body->setObjectName(QStringLiteral("historialPhone"));
@@ -410,8 +414,8 @@ void PedidosTitularPage::rebuild() {
         v->addWidget(m_tabs);
         v->addWidget(m_pages, 1);
         m_body = body;
+        m_root->addWidget(m_body);
     }
-    m_root->addWidget(m_body);
     refreshTitulares();
     refreshPedidos();
     refreshCarrito();

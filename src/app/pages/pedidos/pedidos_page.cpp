@@ -88,13 +88,18 @@ void PedidosPage::rebuild() {
         auto *row = new QHBoxLayout(body);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(16);
-        auto *orden = new OrvaneGlass(buildMenu(true));
+        // The panels go in place while still empty, then get their contents: a subtree put in a
+        // new parent is restyled whole, once per level it is moved up.
+        m_root->addWidget(body);
+        m_body = body;
+        auto *orden = new OrvaneGlass;
         orden->setObjectName(QStringLiteral("panelPedido"));
-        auto *resumen = new OrvaneGlass(buildResumen());
+        auto *resumen = new OrvaneGlass;
         resumen->setObjectName(QStringLiteral("panelResumen"));
         row->addWidget(orden, 5);
         row->addWidget(resumen, 2);
-        m_body = body;
+        orden->setChild(buildMenu(true));
+        resumen->setChild(buildResumen());
     } else {
         auto *body = new QWidget;
         body->setObjectName(QStringLiteral("pedidosPhone"));
@@ -141,8 +146,8 @@ void PedidosPage::rebuild() {
         v->addWidget(m_tabs);
         v->addWidget(m_pages, 1);
         m_body = body;
+        m_root->addWidget(m_body);
     }
-    m_root->addWidget(m_body);
     refreshMesas();
     refreshFormulario();
     refreshCarrito();
