@@ -84,7 +84,8 @@ OrvaneBackground::OrvaneBackground(QWidget *child, QWidget *parent)
     setObjectName(QStringLiteral("orvaneBackground"));
     m_releaseCopy->setSingleShot(true);
     m_releaseCopy->setInterval(kCopyIdleMs);
-    connect(m_releaseCopy, &QTimer::timeout, this, [this] { backgrounds().remove(cacheKey()); });
+    // Every copy: those of sizes and palettes the window had before are stale by now as well.
+    connect(m_releaseCopy, &QTimer::timeout, this, [] { backgrounds().clear(); });
     setAttribute(Qt::WA_OpaquePaintEvent);
     ShadowUnderlay::markHost(this);
     new SingleChildLayout(this);

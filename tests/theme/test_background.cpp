@@ -118,7 +118,14 @@ private slots:
         surface.repaint(); // the next whole-window paint is served from the copy
         QVERIFY(surface.holdsCopy());
         const QImage fromCopy = surface.grab().toImage();
+        // A copy at another size is made, and both go: the earlier one is stale.
+        surface.resize(700, 450);
+        surface.repaint();
+        surface.repaint();
+        QVERIFY(surface.holdsCopy());
         QTRY_VERIFY_WITH_TIMEOUT(!surface.holdsCopy(), OrvaneBackground::kCopyIdleMs * 3);
+        surface.resize(640, 400);
+        QVERIFY(!surface.holdsCopy());
         QImage under(200, 120, QImage::Format_ARGB32_Premultiplied);
         under.fill(Qt::transparent);
         QPainter p(&under);
