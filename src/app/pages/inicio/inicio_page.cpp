@@ -105,6 +105,11 @@ InicioPage::InicioPage(InicioController *controller, QWidget *parent) : QWidget(
     auto *v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(16);
+    // In place while still empty, then filled: a subtree put in a new parent is restyled whole,
+    // so moving the finished page into its scroll area would restyle all of it again, twice.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scrollingPage(content));
 
     auto *heading = new QVBoxLayout;
     heading->setSpacing(4);
@@ -279,10 +284,6 @@ InicioPage::InicioPage(InicioController *controller, QWidget *parent) : QWidget(
     m_analysis->addLayout(m_left, 7);
     m_analysis->addLayout(m_right, 4);
     v->addLayout(m_analysis);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scrollingPage(content));
 
     if (m_controller) {
         connect(m_controller, &InicioController::changed, this, &InicioPage::refresh);
