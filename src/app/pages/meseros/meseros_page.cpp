@@ -57,6 +57,15 @@ QPushButton *boton(const QString &text, const QString &name, ButtonRole role) {
 MeserosPage::MeserosPage(MeserosController *controller, QWidget *parent)
     : QWidget(parent), m_controller(controller) {
     setObjectName(QStringLiteral("meserosPage"));
+    // In place while still empty, then filled: a subtree put in a new parent is restyled whole,
+    // so moving the finished panels into the page's scroll area would restyle them again.
+    auto *content = new QWidget;
+    m_paneles = new QBoxLayout(QBoxLayout::TopToBottom, content);
+    m_paneles->setContentsMargins(0, 0, 0, 0);
+    m_paneles->setSpacing(16);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scrollingPage(content));
 
     // The form.
     auto *form = new QWidget;
@@ -123,15 +132,8 @@ MeserosPage::MeserosPage(MeserosController *controller, QWidget *parent)
     auto *listPanel = glassPanel(list);
     listPanel->setObjectName(QStringLiteral("meserosListPanel"));
 
-    auto *content = new QWidget;
-    m_paneles = new QBoxLayout(QBoxLayout::TopToBottom, content);
-    m_paneles->setContentsMargins(0, 0, 0, 0);
-    m_paneles->setSpacing(16);
     m_paneles->addWidget(m_formPanel, 0, Qt::AlignTop);
     m_paneles->addWidget(listPanel, 1, Qt::AlignTop);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scrollingPage(content));
 
     // Input goes to the controller as it is typed; the controller's own changes come back below.
     connect(m_nombre, &QLineEdit::textEdited, controller, &MeserosController::setNombre);

@@ -52,6 +52,15 @@ SiigoPage::SiigoPage(SiigoController *controller, QWidget *parent) : QWidget(par
     setObjectName(QStringLiteral("siigoPage"));
     // A key typed before this view was built is not on screen, so it is not kept either.
     controller->setClave(QString());
+    // In place while still empty, then filled: a subtree put in a new parent is restyled whole,
+    // so moving the finished panels into the page's scroll area would restyle them again.
+    auto *content = new QWidget;
+    auto *v = new QVBoxLayout(content);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(16);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scrollingPage(content));
 
     // The configuration panel.
     auto *config = new QWidget;
@@ -164,15 +173,8 @@ SiigoPage::SiigoPage(SiigoController *controller, QWidget *parent) : QWidget(par
     auto *logPanel = glassPanel(log);
     logPanel->setObjectName(QStringLiteral("siigoLogPanel"));
 
-    auto *content = new QWidget;
-    auto *v = new QVBoxLayout(content);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(16);
     v->addWidget(configPanel);
     v->addWidget(logPanel);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scrollingPage(content));
 
     connect(m_usuario, &QLineEdit::textEdited, controller, &SiigoController::setUsuario);
     connect(m_partner, &QLineEdit::textEdited, controller, &SiigoController::setPartner);
