@@ -18,3 +18,11 @@ QWidget *scrollingPage(QWidget *content) {
     scroll->setWidget(inner);
     return scroll;
 }
+
+QWidget *scrollingPageIn(QWidget *page) {
+    auto *content = new QWidget;
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scrollingPage(content));
+    return content;
+}

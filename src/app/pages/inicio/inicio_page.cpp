@@ -101,15 +101,9 @@ private:
 
 InicioPage::InicioPage(InicioController *controller, QWidget *parent) : QWidget(parent), m_controller(controller) {
     setObjectName(QStringLiteral("inicioPage"));
-    auto *content = new QWidget;
-    auto *v = new QVBoxLayout(content);
+    auto *v = new QVBoxLayout(scrollingPageIn(this));
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(16);
-    // In place while still empty, then filled: a subtree put in a new parent is restyled whole,
-    // so moving the finished page into its scroll area would restyle all of it again, twice.
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scrollingPage(content));
 
     auto *heading = new QVBoxLayout;
     heading->setSpacing(4);

@@ -57,15 +57,9 @@ QPushButton *boton(const QString &text, const QString &name, ButtonRole role) {
 MeserosPage::MeserosPage(MeserosController *controller, QWidget *parent)
     : QWidget(parent), m_controller(controller) {
     setObjectName(QStringLiteral("meserosPage"));
-    // In place while still empty, then filled: a subtree put in a new parent is restyled whole,
-    // so moving the finished panels into the page's scroll area would restyle them again.
-    auto *content = new QWidget;
-    m_paneles = new QBoxLayout(QBoxLayout::TopToBottom, content);
+    m_paneles = new QBoxLayout(QBoxLayout::TopToBottom, scrollingPageIn(this));
     m_paneles->setContentsMargins(0, 0, 0, 0);
     m_paneles->setSpacing(16);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scrollingPage(content));
 
     // The form.
     auto *form = new QWidget;

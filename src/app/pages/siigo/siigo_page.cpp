@@ -52,15 +52,9 @@ SiigoPage::SiigoPage(SiigoController *controller, QWidget *parent) : QWidget(par
     setObjectName(QStringLiteral("siigoPage"));
     // A key typed before this view was built is not on screen, so it is not kept either.
     controller->setClave(QString());
-    // In place while still empty, then filled: a subtree put in a new parent is restyled whole,
-    // so moving the finished panels into the page's scroll area would restyle them again.
-    auto *content = new QWidget;
-    auto *v = new QVBoxLayout(content);
+    auto *v = new QVBoxLayout(scrollingPageIn(this));
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(16);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scrollingPage(content));
 
     // The configuration panel.
     auto *config = new QWidget;
