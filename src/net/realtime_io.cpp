@@ -7,9 +7,10 @@
 #include "net/api.h"
 #include "net/secure_http.h"
 
+#include "net/websocket_io.h"
+
 #include <QJsonDocument>
-#include <QWebSocket>
-#include <QCoroWebSocket>
+#include <QCoroSignal>
 #include <algorithm>
 #include <memory>
 
@@ -18,14 +19,14 @@ namespace {
 constexpr int kCloseGraceMs = 5000;
 
 // Lets a socket finish its close handshake on its own, then deletes it.
-void closeAndForget(QWebSocket *socket) {
+void closeAndForget(EventSocket *socket) {
     socket->disconnect();
     socket->setParent(nullptr);
-    if (socket->state() == QAbstractSocket::UnconnectedState) {
+    if (socket->isClosed()) {
         socket->deleteLater();
         return;
     }
-    QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &EventSocket::disconnected, socket, &QObject::deleteLater);
     QTimer::singleShot(kCloseGraceMs, socket, &QObject::deleteLater);
     socket->close();
 }
@@ -75,7 +76,7 @@ OrvaneRealtimeClient::OrvaneRealtimeClient(const QUrl &baseAddress, Handler hand
 OrvaneRealtimeClient::~OrvaneRealtimeClient() { dispose(); }
 
 bool OrvaneRealtimeClient::isOpen() const {
-    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+    return m_socket && m_socket->isOpen();
 }
 
 QUrl OrvaneRealtimeClient::eventsUri(const QString &token) const {
@@ -121,11 +122,11 @@ QCoro::Task<> OrvaneRealtimeClient::openSocket() {
     }
     // Not parented while it opens: the client may be deleted meanwhile, and the socket must then
     // still be closed here rather than vanish under the awaiting coroutine.
-    auto *socket = new QWebSocket();
+    auto *socket = new EventSocket();
     // Listened to from the start: a server that replays right after the handshake sends its
     // frames in the same packet, before the open completes here; and a server that closes in that
     // same instant must not leave a dead socket behind.
-    QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &message) {
+    QObject::connect(socket, &EventSocket::textMessageReceived, this, [this, socket](const QString &message) {
         if (m_disposed)
             return;
         if (m_socket == socket)
@@ -139,9 +140,11 @@ QCoro::Task<> OrvaneRealtimeClient::openSocket() {
         else
             *lostWhileOpening = true;
     };
-    QObject::connect(socket, &QWebSocket::disconnected, this, lost);
-    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, lost);
-    const bool handshakeDone = co_await qCoro(socket).open(url, m_connectTimeout);
+    QObject::connect(socket, &EventSocket::disconnected, this, lost);
+    auto opening = qCoro(socket, &EventSocket::openFinished, m_connectTimeout);
+    socket->open(url);
+    const std::optional<bool> answer = co_await opening;
+    const bool handshakeDone = answer.value_or(false);
     if (!self || m_disposed) {
         closeAndForget(socket);
         if (self)
@@ -151,7 +154,7 @@ QCoro::Task<> OrvaneRealtimeClient::openSocket() {
     m_connecting = false;
     // Refused, unreachable, the handshake never finished within the time-out, or the server
     // dropped the socket as soon as it was open: a failed attempt, so the pauses keep growing.
-    if (!handshakeDone || *lostWhileOpening || socket->state() != QAbstractSocket::ConnectedState) {
+    if (!handshakeDone || *lostWhileOpening || !socket->isOpen()) {
         socket->disconnect();
         socket->abort();
         socket->deleteLater();
@@ -165,8 +168,8 @@ QCoro::Task<> OrvaneRealtimeClient::openSocket() {
         if (m_socket == socket)
             heardFromServer();
     };
-    QObject::connect(socket, &QWebSocket::pong, this, heard);
-    QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, heard);
+    QObject::connect(socket, &EventSocket::pong, this, heard);
+    QObject::connect(socket, &EventSocket::binaryMessageReceived, this, heard);
     m_pingTimer.start(m_pingInterval);
     m_deadTimer.start(m_deadAfter);
     emit opened();
@@ -202,7 +205,7 @@ void OrvaneRealtimeClient::dropSocket() {
     m_deadTimer.stop();
     if (!m_socket)
         return;
-    QWebSocket *socket = m_socket;
+    EventSocket *socket = m_socket;
     m_socket = nullptr;
     socket->disconnect(this);
     socket->abort();
@@ -215,7 +218,7 @@ void OrvaneRealtimeClient::dispose() {
     m_pingTimer.stop();
     m_deadTimer.stop();
     if (m_socket) {
-        QWebSocket *socket = m_socket;
+        EventSocket *socket = m_socket;
         m_socket = nullptr;
         closeAndForget(socket);
     }

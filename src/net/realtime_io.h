@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-class QWebSocket;
+class EventSocket;
 
 namespace realtime::detail {
 // One text frame from the server as the client reads it.
@@ -95,7 +95,7 @@ private:
 
     QUrl m_baseAddress;
     Handler m_handler;
-    QPointer<QWebSocket> m_socket;
+    QPointer<EventSocket> m_socket;
     QTimer m_reconnectTimer;
     QTimer m_pingTimer;
     QTimer m_deadTimer;
