@@ -19,6 +19,7 @@
 #include "common/session.h"
 #include "common/settings_store.h"
 #include "theme/paint_cache.h"
+#include "theme/shadows.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -34,6 +35,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -139,6 +141,7 @@ struct Row {
     double peakMiB = statusKb("VmHWM:") / 1024.0; // the process's peak so far
     double anonMiB = statusKb("RssAnon:") / 1024.0; // of the resident memory: the heap and stacks
     double cachesMiB = PaintCache::heldKiB() / 1024.0; // painted images kept for the next paint
+    int blurs = shadows::renderedCount(); // shadow images made so far
     QString window = {};           // of the longest gap, printed with STALL_WINDOWS set
 };
 
@@ -254,13 +257,15 @@ int main(int argc, char **argv) {
     child.waitForFinished(10000);
 
     // "anon": the part of the resident memory that is not mapped files (libraries, fonts).
-    std::printf("%-44s %12s %10s %10s %10s %10s %10s  %s\n", "phase", "longest gap", "CPU in it", "resident", "anon",
-                "caches", "peak", "");
+    // "blurs": shadow images made in the phase.
+    std::printf("%-44s %12s %10s %10s %10s %10s %10s %6s  %s\n", "phase", "longest gap", "CPU in it", "resident", "anon",
+                "caches", "peak", "blurs", "");
     double worst = 0;
+    int blursBefore = 0;
     for (const Row &r : rows) {
         worst = std::max(worst, r.longestMs);
-        std::printf("%-44s %9.1f ms %7.1f ms %6.1f MiB %6.1f MiB %6.1f MiB %6.1f MiB  %s%s\n", qPrintable(r.phase),
-                    r.longestMs, r.cpuMs, r.rssMiB, r.anonMiB, r.cachesMiB, r.peakMiB,
+        std::printf("%-44s %9.1f ms %7.1f ms %6.1f MiB %6.1f MiB %6.1f MiB %6.1f MiB %6d  %s%s\n", qPrintable(r.phase),
+                    r.longestMs, r.cpuMs, r.rssMiB, r.anonMiB, r.cachesMiB, r.peakMiB, r.blurs - std::exchange(blursBefore, r.blurs),
                     qPrintable(r.note), qEnvironmentVariableIsSet("STALL_WINDOWS") ? qPrintable(QLatin1Char(' ') + r.window) : "");
     }
     std::printf("\nlongest stall overall: %.1f ms\n", worst);

@@ -361,10 +361,12 @@ void ShellPageSwitcher::setPage(QWidget *page, bool animate) {
     if (page->parentWidget() != this)
         page->setParent(this);
     ShadowUnderlay::markHost(page);
-    // The big images painted so far belong to the page just left (pages are rebuilt on each
-    // visit): they go before the new page paints its own, not on top of them.
+    // The big images painted so far belong mostly to the page just left (pages are rebuilt on
+    // each visit). They go as soon as the new page has been painted once: what the two pages
+    // share (a header of the same size, a panel style's shadow) has then been painted again and
+    // stays, instead of being dropped and made again for the new page.
     PaintCache::startPeriod();
-    PaintCache::dropUnpainted();
+    page->installEventFilter(this);
     if (animate && motion::enabled()) {
         m_enter->jumpTo(0);
         place();
@@ -484,6 +486,15 @@ void ShellPageSwitcher::mouseMoveEvent(QMouseEvent *event) {
 void ShellPageSwitcher::mouseReleaseEvent(QMouseEvent *event) {
     dragEnd(event->position());
     event->accept();
+}
+
+bool ShellPageSwitcher::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Paint && watched == m_page) {
+        m_page->removeEventFilter(this);
+        // After the whole frame: the page's panels paint after the page itself.
+        QMetaObject::invokeMethod(this, [] { PaintCache::dropUnpainted(); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool ShellPageSwitcher::event(QEvent *event) {

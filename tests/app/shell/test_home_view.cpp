@@ -18,12 +18,15 @@
 #include "theme/dialogs.h"
 #include "theme/display_flags.h"
 #include "theme/glass.h"
+#include "theme/paint_cache.h"
+#include "theme/shadows.h"
 #include "theme/theme_state.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -61,6 +64,27 @@ bool hasAccent(const QImage &image, const QRect &area) {
     return false;
 }
 
+// A page that paints the shadows of thin panels of the given widths (each its own image).
+class ShadowedPage : public QWidget {
+public:
+    explicit ShadowedPage(QList<int> widths) : m_widths(std::move(widths)) {}
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        int y = 30;
+        for (int w : m_widths) {
+            shadows::paint(p, QRectF(30, y, w, 56), 18, {{QColor(0, 0, 0, 70), QPointF(0, 10), 28, 0}});
+            y += 120;
+        }
+        ++paints;
+    }
+
+private:
+    QList<int> m_widths;
+};
+
 } // namespace
 
 class TestHomeView : public QObject {
@@ -78,6 +102,7 @@ private slots:
     void everyChangeFadesAndSlidesIn();
     void swipingChangesPage();
     void pagesGetTheirParameters();
+    void pageChangeKeepsWhatPagesShare();
     void profileChipCutsTheName_data();
     void profileChipCutsTheName();
     void profileMenuAndDialog();
@@ -271,6 +296,33 @@ void TestHomeView::everyChangeFadesAndSlidesIn() {
         QCOMPARE(page->geometry(), switcher->rect());
         QVERIFY(!veil->isVisible());
     }
+}
+
+void TestHomeView::pageChangeKeepsWhatPagesShare() {
+    // Two pages with a header of the same size and a panel of their own each.
+    ShellPageSwitcher switcher;
+    switcher.resize(1000, 600);
+    switcher.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&switcher));
+    auto *first = new ShadowedPage({900, 610});
+    switcher.setPage(first, false);
+    QTRY_VERIFY(first->paints > 0);
+    QCoreApplication::processEvents();
+    const int made = shadows::renderedCount();
+    const qsizetype held = PaintCache::heldKiB();
+
+    auto *second = new ShadowedPage({900, 600});
+    switcher.setPage(second, false);
+    QTRY_VERIFY(second->paints > 0);
+    QCoreApplication::processEvents();
+    // Only the second page's own panel was made; the first one's went once the second had painted.
+    QCOMPARE(shadows::renderedCount(), made + 1);
+    QVERIFY2(PaintCache::heldKiB() <= held, qPrintable(QString::number(PaintCache::heldKiB() - held)));
+
+    auto *again = new ShadowedPage({610});
+    switcher.setPage(again, false);
+    QTRY_VERIFY(again->paints > 0);
+    QCOMPARE(shadows::renderedCount(), made + 2);
 }
 
 void TestHomeView::swipingChangesPage() {
