@@ -13,6 +13,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -92,6 +94,22 @@ void BM_CursorMove(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_CursorMove)->Unit(benchmark::kMicrosecond);
+
+// The window-sized copy of the page background that page entrances are painted from: made anew
+// for the first entrance after the window has rested.
+void BM_BackgroundCopy(benchmark::State &state) {
+    app();
+    const bool dark = state.range(0);
+    for (auto _ : state) {
+        QPixmap copy(1280, 800);
+        copy.fill(Qt::white);
+        QPainter p(&copy);
+        OrvaneBackground::paintLayers(p, copy.size(), dark);
+        p.end();
+        benchmark::DoNotOptimize(copy.cacheKey());
+    }
+}
+BENCHMARK(BM_BackgroundCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

@@ -7,9 +7,11 @@
 #include "theme/theme_state.h"
 
 #include <QCache>
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
+#include <cmath>
 
 namespace {
 
@@ -55,6 +57,32 @@ QList<AmbientGlow> AmbientGlow::forPalette(bool dark) {
 }
 
 void LightTechnicalGridPainter::paint(QPainter &painter, const QSizeF &size) {
+    // The grid repeats every two steps. Stroked line by line over a window it takes the raster
+    // engine milliseconds (it walks every antialiased span); one repeat drawn the same way and
+    // tiled is a copy.
+    const QTransform &t = painter.deviceTransform();
+    const qreal scale = t.m11();
+    const qreal side = 2 * kStep * scale;
+    if (t.type() > QTransform::TxScale || !qFuzzyCompare(t.m22(), scale) || scale <= 0 ||
+        !qFuzzyCompare(side, std::round(side)) || !qFuzzyIsNull(t.dx() - std::round(t.dx())) ||
+        !qFuzzyIsNull(t.dy() - std::round(t.dy()))) {
+        paintDirect(painter, size);
+        return;
+    }
+    QImage tile(int(std::round(side)), int(std::round(side)), QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    tile.setDevicePixelRatio(scale);
+    {
+        QPainter tp(&tile);
+        // Lines on both edges: each edge line's antialiased half falls on the other side.
+        paintDirect(tp, QSizeF(2 * kStep, 2 * kStep));
+    }
+    painter.save();
+    painter.drawTiledPixmap(QRectF(QPointF(0, 0), size), QPixmap::fromImage(std::move(tile)));
+    painter.restore();
+}
+
+void LightTechnicalGridPainter::paintDirect(QPainter &painter, const QSizeF &size) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(argb(0x111B4F42), 0.7));

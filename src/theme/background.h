@@ -78,6 +78,9 @@ struct AmbientGlow {
 struct LightTechnicalGridPainter {
     static constexpr qreal kStep = 96;
     static void paint(QPainter &painter, const QSizeF &size);
+    // The same grid drawn line by line and dot by dot: for painters whose scale leaves no whole
+    // number of device pixels per repeat, and for checking the tiled one.
+    static void paintDirect(QPainter &painter, const QSizeF &size);
 };
 
 // The grid as a full-size layer that ignores the pointer (OrvaneBackground paints it itself).

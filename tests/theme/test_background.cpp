@@ -135,6 +135,52 @@ private slots:
         QCOMPARE(under.convertToFormat(QImage::Format_RGB32), fromCopy.copy(QRect(300, 200, 200, 120)));
         QCOMPARE(surface.grab().toImage(), fromCopy);
     }
+
+    // The grid is tiled from one drawn repeat; it must land where the line-by-line drawing puts
+    // it, at every scale of a high-density screen and from an offset painter.
+    void tiledGridMatchesDirect_data() {
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<QPoint>("offset");
+        QTest::newRow("1") << 1.0 << QPoint();
+        QTest::newRow("1.25") << 1.25 << QPoint();
+        QTest::newRow("1.5") << 1.5 << QPoint();
+        QTest::newRow("2") << 2.0 << QPoint();
+        QTest::newRow("1, offset") << 1.0 << QPoint(37, 11);
+        QTest::newRow("1.5, offset") << 1.5 << QPoint(30, 14);
+        // 2 × 96 × 1.1 px is no whole number: drawn line by line.
+        QTest::newRow("1.1") << 1.1 << QPoint();
+    }
+    void tiledGridMatchesDirect() {
+        QFETCH(qreal, dpr);
+        QFETCH(QPoint, offset);
+        const QSize size(1001, 707);
+        const auto draw = [&](bool tiled) {
+            QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(QColor(0xF4, 0xF8, 0xF6));
+            QPainter p(&image);
+            p.translate(offset);
+            if (tiled)
+                LightTechnicalGridPainter::paint(p, QSizeF(size) - QSizeF(offset.x(), offset.y()));
+            else
+                LightTechnicalGridPainter::paintDirect(p, QSizeF(size) - QSizeF(offset.x(), offset.y()));
+            return image;
+        };
+        const QImage tiled = draw(true), direct = draw(false);
+        int worst = 0;
+        int inked = 0;
+        // Inside the painted area: drawn line by line, the edge lines also spill outside it.
+        const QRect inside = QRectF(QPointF(offset) * dpr, QPointF(size.width(), size.height()) * dpr).toAlignedRect();
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const QRgb a = tiled.pixel(x, y), b = direct.pixel(x, y);
+                worst = qMax(worst, qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
+                inked += b != qRgb(0xF4, 0xF8, 0xF6);
+            }
+        }
+        QVERIFY(inked > 1000); // the grid was drawn at all
+        QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+    }
 };
 
 QTEST_MAIN(TestBackground)
