@@ -379,8 +379,13 @@ void guardarCacheMesas(const QJsonArray &reply) {
 QStringList leerCacheMesas() { return SettingsStore::instance().getStringList(QLatin1String(kCacheMesas)); }
 
 void guardarCachePlatos(const QJsonArray &reply) {
-    SettingsStore::instance().setString(QLatin1String(kCachePlatosJson),
-                                        QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+    const QString text = QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+    SettingsStore &store = SettingsStore::instance();
+    // Every visit of the order page loads the menu, which seldom changes; rewriting the whole
+    // settings file with the same hundreds of kilobytes held the interface for milliseconds.
+    if (store.getString(QLatin1String(kCachePlatosJson)) == text)
+        return;
+    store.setString(QLatin1String(kCachePlatosJson), text);
 }
 
 std::optional<QJsonArray> leerCachePlatos() {

@@ -307,6 +307,14 @@ void TestApi::platosReaderAndCache() {
     QVERIFY(!api::leerCachePlatos());
     api::guardarCachePlatos(reply);
     QCOMPARE(api::leerCachePlatos(), std::optional<QJsonArray>(reply));
+    // The same menu again leaves the settings file alone; a changed one is written.
+    QSignalSpy written(&SettingsStore::instance(), &SettingsStore::changed);
+    api::guardarCachePlatos(reply);
+    QCOMPARE(written.size(), 0);
+    const QJsonArray changed = arrayOf(R"([{"id": 1, "nombre": "Ajiaco", "precio": 29000}])");
+    api::guardarCachePlatos(changed);
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(api::leerCachePlatos(), std::optional<QJsonArray>(changed));
     SettingsStore::instance().setString(QStringLiteral("cache_platos_json"), QStringLiteral(R"({"no":"lista"})"));
     QVERIFY(!api::leerCachePlatos());
     SettingsStore::instance().setString(QStringLiteral("cache_platos_json"), QStringLiteral("[1, 2"));
