@@ -23,7 +23,7 @@
 // 440 ms; afterwards the widget paints directly again.
 class AppearEffect : public QGraphicsEffect {
 public:
-    using QGraphicsEffect::QGraphicsEffect;
+    explicit AppearEffect(QWidget *target) : QGraphicsEffect(target), m_target(target) {}
     std::function<void()> onFirstDraw;
 
     void set(qreal opacity, qreal dy) {
@@ -49,15 +49,26 @@ protected:
         }
         if (m_opacity <= 0.001)
             return;
-        QPoint offset;
-        const QPixmap pm = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        // What sourcePixmap() does, into one image kept for the whole entrance: it makes a new
+        // one for every frame, and a panel-sized image is fresh memory to fault in each time.
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        const QSize pixels = m_target->size() * dpr;
+        if (m_frame.size() != pixels || m_frame.devicePixelRatio() != dpr) {
+            m_frame = QPixmap(pixels);
+            m_frame.setDevicePixelRatio(dpr);
+        }
+        m_frame.fill(Qt::transparent);
+        // Inside the effect's drawing the widget renders itself plainly, not through the effect.
+        m_target->render(&m_frame, QPoint(), QRegion(), QWidget::DrawChildren);
         painter->save();
         painter->setOpacity(painter->opacity() * m_opacity);
-        painter->drawPixmap(QPointF(offset) + QPointF(0, m_dy), pm);
+        painter->drawPixmap(QPointF(0, m_dy), m_frame);
         painter->restore();
     }
 
 private:
+    QWidget *m_target;
+    QPixmap m_frame;
     qreal m_opacity = 0;
     qreal m_dy = 0;
 };

@@ -162,6 +162,44 @@ private slots:
         motion::setEnabled(false);
     }
 
+    // A panel that changes while it comes in (its data arrives) shows the change in the next
+    // frame, and each frame is the panel itself, faded and lowered as far as the entrance is.
+    void appearFramesFollowTheContent() {
+        motion::setEnabled(true);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        QPalette palette;
+        palette.setColor(QPalette::Window, Qt::white);
+        window.setPalette(palette);
+        auto *content = new QWidget(&window);
+        content->setAutoFillBackground(true);
+        content->setGeometry(20, 20, 200, 100);
+        const auto paint = [content](QColor c) {
+            QPalette pal;
+            pal.setColor(QPalette::Window, c);
+            content->setPalette(pal);
+        };
+        paint(Qt::black);
+        AppearAnimator *appear = OrvaneAppear::attach(content);
+        window.resize(260, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(appear->opacity() > 0.3 && appear->opacity() < 0.9);
+        paint(Qt::blue);
+        const QImage frame = window.grab().toImage();
+        const qreal opacity = appear->opacity();
+        const int dy = qRound(appear->offsetY());
+        const QColor seen = frame.pixelColor(120, 70 + dy);
+        // Blue over white at the entrance's opacity: no red, blue full, red/green faded by it.
+        QCOMPARE(seen.blue(), 255);
+        QVERIFY2(qAbs(seen.red() - qRound(255 * (1 - opacity))) <= 3,
+                 qPrintable(QStringLiteral("%1 at %2").arg(seen.red()).arg(opacity)));
+        QCOMPARE(frame.pixelColor(120, 20 + dy + 1).green(), seen.green());
+        QTRY_VERIFY(appear->isDone());
+        QCOMPARE(window.grab().toImage().pixelColor(120, 70), QColor(Qt::blue));
+        motion::setEnabled(false);
+    }
+
     // Shadows are painted by a layer in the page-level ancestor, not cut by plain containers.
     void shadowLivesInHost() {
         ThemeState::current().setDark(true);
