@@ -379,7 +379,14 @@ void guardarCacheMesas(const QJsonArray &reply) {
 QStringList leerCacheMesas() { return SettingsStore::instance().getStringList(QLatin1String(kCacheMesas)); }
 
 void guardarCachePlatos(const QJsonArray &reply) {
-    const QString text = QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+    guardarTextoCachePlatos(textoCachePlatos(reply));
+}
+
+QString textoCachePlatos(const QJsonArray &reply) {
+    return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+}
+
+void guardarTextoCachePlatos(const QString &text) {
     SettingsStore &store = SettingsStore::instance();
     // Every visit of the order page loads the menu, which seldom changes; rewriting the whole
     // settings file with the same hundreds of kilobytes held the interface for milliseconds.
@@ -389,7 +396,14 @@ void guardarCachePlatos(const QJsonArray &reply) {
 }
 
 std::optional<QJsonArray> leerCachePlatos() {
-    const QString text = SettingsStore::instance().getString(QLatin1String(kCachePlatosJson));
+    return decodificarCachePlatos(textoGuardadoPlatos());
+}
+
+QString textoGuardadoPlatos() {
+    return SettingsStore::instance().getString(QLatin1String(kCachePlatosJson));
+}
+
+std::optional<QJsonArray> decodificarCachePlatos(const QString &text) {
     if (text.isEmpty())
         return std::nullopt;
     QJsonParseError error{};

@@ -246,7 +246,14 @@ void guardarCacheMesas(const QJsonArray &reply);
 QStringList leerCacheMesas();
 // After a successful /platos load whose reply is an array: that array as JSON text.
 void guardarCachePlatos(const QJsonArray &reply);
+// The same in two steps: the text (any thread), then storing it (the interface thread; nothing is
+// written when the stored text is the same).
+QString textoCachePlatos(const QJsonArray &reply);
+void guardarTextoCachePlatos(const QString &text);
 // The cached array, only when the stored text decodes to one.
 std::optional<QJsonArray> leerCachePlatos();
+// The stored text as it is, and its decoding (any thread), for decoding it elsewhere.
+QString textoGuardadoPlatos();
+std::optional<QJsonArray> decodificarCachePlatos(const QString &text);
 
 } // namespace api

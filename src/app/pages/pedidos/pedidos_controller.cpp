@@ -1,6 +1,7 @@
 #include "app/pages/pedidos/pedidos_controller.h"
 
 #include "app/shell/event_hub.h"
+#include "common/background.h"
 #include "common/debouncer.h"
 #include <QDebug>
 #include "common/json_readers.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <random>
 
 namespace pedidos::detail {
@@ -141,16 +143,55 @@ QCoro::Task<> PedidosController::cargarMesas() {
     emit mesasChanged();
 }
 
+namespace {
+// The server's menu, read off the interface thread when it is long.
+struct MenuLeido {
+    QString error; // why the reply is unreadable; empty when it was read
+    QList<api::Plato> platos;
+    QString textoCache; // the list as the cache keeps it
+};
+
+MenuLeido leerMenu(const QByteArray &body) {
+    MenuLeido out;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError) {
+        out.error = QStringLiteral("respuesta no es JSON");
+    } else if (!doc.isArray()) {
+        out.error = QStringLiteral("respuesta no es una lista");
+    } else {
+        out.platos = api::leerPlatos(doc.array());
+        out.textoCache = api::textoCachePlatos(doc.array());
+    }
+    return out;
+}
+
+std::optional<QList<api::Plato>> leerMenuGuardado(const QString &texto) {
+    if (const std::optional<QJsonArray> array = api::decodificarCachePlatos(texto))
+        return api::leerPlatos(*array);
+    return std::nullopt;
+}
+} // namespace
+
 QCoro::Task<> PedidosController::cargarPlatos() {
     if (isDisposed())
         co_return;
-    // A damaged cache is ignored: the server's answer fills the grid.
-    if (const std::optional<QJsonArray> cache = api::leerCachePlatos()) {
-        m_platos = api::leerPlatos(*cache);
-        m_mostrados = m_platos;
-        emit platosChanged();
-    }
     QPointer self(this);
+    // A damaged cache is ignored: the server's answer fills the grid. A long menu is hundreds of
+    // kilobytes of JSON, decoded on a pool thread like the server's answer below.
+    const QString guardado = api::textoGuardadoPlatos();
+    if (!guardado.isEmpty()) {
+        auto leerGuardado = [guardado] { return leerMenuGuardado(guardado); };
+        const std::optional<QList<api::Plato>> desdeCache =
+            co_await background::run(std::move(leerGuardado), guardado.size() >= background::kDecodeBytes);
+        if (!self || isDisposed())
+            co_return;
+        if (desdeCache) {
+            m_platos = *desdeCache;
+            m_mostrados = m_platos;
+            emit platosChanged();
+        }
+    }
     const secure_http::Result r =
         co_await secure_http::get(api::join(context().businessBase, QLatin1String(api::kPlatos)));
     if (!self || isDisposed())
@@ -164,19 +205,19 @@ QCoro::Task<> PedidosController::cargarPlatos() {
                MessageKind::Error);
         co_return;
     }
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(r.body(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray()) {
-        notify(QStringLiteral("Error cargando platos: ") +
-                   (error.error != QJsonParseError::NoError ? QStringLiteral("respuesta no es JSON")
-                                                            : QStringLiteral("respuesta no es una lista")),
-               MessageKind::Error);
+    const QByteArray body = r.body();
+    auto leer = [body] { return leerMenu(body); };
+    const MenuLeido leido = co_await background::run(std::move(leer), body.size() >= background::kDecodeBytes);
+    if (!self || isDisposed())
+        co_return;
+    if (!leido.error.isEmpty()) {
+        notify(QStringLiteral("Error cargando platos: ") + leido.error, MessageKind::Error);
         co_return;
     }
     // A reload replaces the shown list too: the search applies again at its next change.
-    m_platos = api::leerPlatos(doc.array());
+    m_platos = leido.platos;
     m_mostrados = m_platos;
-    api::guardarCachePlatos(doc.array());
+    api::guardarTextoCachePlatos(leido.textoCache);
     emit platosChanged();
 }
 
