@@ -164,10 +164,18 @@ void EventSocket::sendHandshake() {
 }
 
 void EventSocket::readFromServer() {
-    m_in.append(m_tcp->readAll());
-    if (m_state == State::Handshaking && !takeHandshakeAnswer())
+    // A handler that turns the event loop (a dialog) while frames are handed out must not read
+    // them again from here; and the socket does not announce what arrived meanwhile a second
+    // time, so the loop below reads until nothing is left.
+    if (m_reading)
         return;
-    readFrames();
+    QPointer self(this);
+    do {
+        m_in.append(m_tcp->readAll());
+        if (m_state == State::Handshaking && !takeHandshakeAnswer())
+            return;
+        readFrames();
+    } while (self && (m_state == State::Open || m_state == State::Closing) && m_tcp->bytesAvailable() > 0);
 }
 
 bool EventSocket::takeHandshakeAnswer() {
@@ -215,6 +223,7 @@ bool EventSocket::takeHandshakeAnswer() {
 void EventSocket::readFrames() {
     QPointer self(this);
     qsizetype used = 0;
+    m_reading = true;
     while (m_state == State::Open || m_state == State::Closing) {
         Frame frame;
         const qsizetype taken =
@@ -222,6 +231,7 @@ void EventSocket::readFrames() {
         if (taken == 0)
             break;
         if (taken < 0) {
+            m_reading = false;
             fail();
             return;
         }
@@ -230,6 +240,7 @@ void EventSocket::readFrames() {
         if (!self)
             return;
     }
+    m_reading = false;
     if (m_state == State::Closed)
         m_in.clear();
     else

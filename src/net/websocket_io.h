@@ -87,6 +87,7 @@ private:
     QByteArray m_message;
     quint8 m_messageOpcode = 0;
     bool m_inMessage = false;
+    bool m_reading = false; // frames are being read and handed out
     bool m_closeSent = false;
     bool m_finished = false;
 };

@@ -118,6 +118,7 @@ private slots:
     void framesInTheHandshakePacket();
     void connectionEnds_data();
     void connectionEnds();
+    void handlerTurningTheEventLoop();
     void talksWithQtServer();
     void unreachableServerFails();
 };
@@ -302,6 +303,29 @@ void TestWebSocket::connectionEnds() {
         QCOMPARE(answer.opcode, 0x8);
         QCOMPARE(answer.payload, closeAnswer);
     }
+}
+
+void TestWebSocket::handlerTurningTheEventLoop() {
+    // A handler that opens a dialog turns the event loop while its message is handed out; what
+    // arrives meanwhile is delivered once each, in order.
+    ScriptedServer server;
+    server.answer = [](const QByteArray &key) -> QByteArray { return goodAnswer(key) + serverFrame(0x81, "1"); };
+    EventSocket socket;
+    QStringList seen;
+    bool nested = false;
+    QObject::connect(&socket, &EventSocket::textMessageReceived, &socket, [&](const QString &message) {
+        seen << message;
+        if (message != QLatin1String("1") || nested)
+            return;
+        nested = true;
+        server.peer->write(serverFrame(0x81, "2") + serverFrame(0x81, "3"));
+        QTest::qWait(150);
+    });
+    socket.open(server.url());
+    QTRY_COMPARE(seen.size(), 3);
+    QTest::qWait(50);
+    QCOMPARE(seen, (QStringList{"1", "2", "3"}));
+    QVERIFY(socket.isOpen());
 }
 
 void TestWebSocket::talksWithQtServer() {
