@@ -340,7 +340,9 @@ void TestCajaPage::dishIsBusyWhileItsRequestRuns() {
     QVERIFY(other->restar()->isEnabled());
     QVERIFY(other->eliminar()->isEnabled());
     QTRY_COMPARE(s.said(QStringLiteral("Pedido actualizado")), 1);
-    QTRY_VERIFY(s.cards().at(0)->restar()->isEnabled());
+    // The success reloads the table's dishes: its cards are replaced, and for a moment there are none.
+    QTRY_VERIFY(!s.c->cargandoPedidos() && !s.cards().isEmpty());
+    QVERIFY(s.cards().at(0)->restar()->isEnabled());
     QCOMPARE(s.cards().at(0)->restar()->accessibleName(), QStringLiteral("Restar uno"));
     QCOMPARE(s.cards().at(0)->eliminar()->accessibleName(), QStringLiteral("Eliminar plato"));
 }
