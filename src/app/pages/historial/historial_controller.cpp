@@ -1,7 +1,6 @@
 #include "app/pages/historial/historial_controller.h"
 
 #include "app/shell/event_hub.h"
-#include "common/background.h"
 #include "common/debouncer.h"
 #include "common/json_readers.h"
 #include "net/secure_http.h"
@@ -236,23 +235,12 @@ QCoro::Task<> PedidosTitularController::cargarPlatos() {
         notify(QStringLiteral("Error cargando platos"), MessageKind::Error);
         co_return;
     }
-    // A long menu is hundreds of kilobytes of JSON: decoded on a pool thread, not in the page's turn.
-    const QByteArray body = r.ok ? r.body() : QByteArray();
-    auto leer = [body]() -> std::optional<QList<api::Plato>> {
-        const std::optional<QJsonValue> value = decodificar(body);
-        if (!value || !value->isArray())
-            return std::nullopt;
-        return api::leerPlatos(*value);
-    };
-    const std::optional<QList<api::Plato>> platos =
-        co_await background::run(std::move(leer), body.size() >= background::kDecodeBytes);
-    if (!self || isDisposed())
-        co_return;
-    if (!platos) {
+    const std::optional<QJsonValue> body = r.ok ? decodificar(r.body()) : std::nullopt;
+    if (!body || !body->isArray()) {
         notify(QStringLiteral("Error de conexión al cargar platos"), MessageKind::Error);
         co_return;
     }
-    m_platos = *platos;
+    m_platos = api::leerPlatos(*body);
     emit platosChanged();
 }
 
