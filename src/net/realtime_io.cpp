@@ -6,7 +6,6 @@
 #include "common/settings_store.h"
 #include "net/api.h"
 #include "net/secure_http.h"
-
 #include "net/websocket_io.h"
 
 #include <QJsonDocument>
