@@ -1,7 +1,7 @@
 // The administrator's shell against a large restaurant: 2,000 dishes, 10,000 accounts closed today
 // and 2,000 inventory products. The development server runs in a child process (this same program
 // with --serve), so neither its work nor its memory counts against the client. Run on demand:
-//   admin_shell_figures [rounds=1]   (ONLY_TABS=Historial,Ventas: visit only those; REFRESHES=3)
+//   admin_shell_figures [rounds=1]   (ONLY_TABS=Historial,Ventas: visit only those; REFRESHES=3; SCROLLS=0)
 // Offscreen at 1280x800, it opens the shell, waits for the first dashboard load, then visits every
 // tab of the administrator: opens it, lets it load, scrolls its longest list from top to bottom a
 // step per 16 ms frame; then runs full dashboard refreshes. A 4 ms timer ticks on the interface
@@ -221,6 +221,8 @@ int main(int argc, char **argv) {
             rows << Row{tab + QStringLiteral(": open and load"), watch.longestMs(), watch.longestCpuMs(), {}};
             rows.last().window = watch.longestWindow();
             watch.reset();
+            if (qEnvironmentVariableIsSet("SCROLLS") && qEnvironmentVariableIntValue("SCROLLS") == 0)
+                continue;
             QAbstractScrollArea *list = longestList(shell->currentPageWidget());
             const int max = list ? list->verticalScrollBar()->maximum() : 0;
             const int frames = scrollThrough(list);

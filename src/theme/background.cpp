@@ -147,6 +147,14 @@ void OrvaneBackground::paintLayers(QPainter &painter, const QSize &size, bool da
     painter.restore();
 }
 
+void OrvaneBackground::setCopyIdleMs(int ms) {
+    m_releaseCopy->setInterval(ms);
+}
+
+int OrvaneBackground::copiesHeld() {
+    return int(backgrounds().size());
+}
+
 bool OrvaneBackground::holdsCopy() const {
     return backgrounds().contains(cacheKey());
 }
@@ -160,8 +168,10 @@ QPixmap *OrvaneBackground::copy(bool create) {
     const qreal dpr = devicePixelRatioF();
     const QString key = cacheKey();
     QPixmap *pm = backgrounds().object(key);
-    if (pm)
+    if (pm) {
+        m_copyKey = key;
         m_releaseCopy->start();
+    }
     if (pm || !create)
         return pm;
     pm = new QPixmap(size() * dpr);
@@ -172,6 +182,10 @@ QPixmap *OrvaneBackground::copy(bool create) {
     bp.setFont(font());
     paintLayers(bp, size(), dark);
     bp.end();
+    // The copy this window used at its size or palette before is stale: it goes now, not at rest.
+    if (!m_copyKey.isEmpty() && m_copyKey != key)
+        backgrounds().remove(m_copyKey);
+    m_copyKey = key;
     backgrounds().insert(key, pm);
     m_releaseCopy->start();
     return pm;

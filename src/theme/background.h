@@ -33,9 +33,13 @@ public:
     static OrvaneBackground *behind(const QWidget *widget);
 
     // The window-sized copy that big repaints and entrances are served from is let go this long
-    // after its last use: at rest the window does not hold a second picture of itself.
-    static constexpr int kCopyIdleMs = 1500;
+    // after its last use: at rest the window does not hold a second picture of itself, while staff
+    // moving between pages get it from one page change to the next (making it again on each
+    // change was half of a page's opening stall, most of that the fresh memory's page faults).
+    static constexpr int kCopyIdleMs = 30000;
+    void setCopyIdleMs(int ms);
     bool holdsCopy() const;
+    static int copiesHeld(); // by every window
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -47,6 +51,7 @@ private:
 
     QPointer<QWidget> m_child;
     QString m_directKey; // the size last painted without the cache
+    QString m_copyKey;   // of the copy this window used last
     QTimer *m_releaseCopy;
 };
 

@@ -66,6 +66,23 @@ private slots:
         QCOMPARE(s.getBool(QStringLiteral("modo_oscuro"), false), false);
     }
 
+    // Pages store their lists on every load; an unchanged value must not rewrite the whole file,
+    // and a changed one still reaches the disk at once.
+    void unchangedValueLeavesTheFileAlone() {
+        TestEnv env;
+        auto &s = SettingsStore::instance();
+        const QStringList mesas{QStringLiteral("Mesa 1"), QStringLiteral("Terraza 2")};
+        s.setStringList(QStringLiteral("cache_mesas"), mesas);
+        s.setString(QStringLiteral("orvane_printer_caja"), QStringLiteral("Caja 1"));
+        QVERIFY(QFile::exists(env.settingsPath()));
+        QVERIFY(QFile::remove(env.settingsPath()));
+        s.setStringList(QStringLiteral("cache_mesas"), mesas);
+        s.setString(QStringLiteral("orvane_printer_caja"), QStringLiteral("Caja 1"));
+        QVERIFY(!QFile::exists(env.settingsPath()));
+        s.setStringList(QStringLiteral("cache_mesas"), mesas + QStringList{QStringLiteral("Barra")});
+        QVERIFY(fileText(env.settingsPath()).contains("Barra"));
+    }
+
     void wrongTypeGivesDefault() {
         TestEnv env;
         auto &s = SettingsStore::instance();

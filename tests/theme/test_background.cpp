@@ -111,19 +111,22 @@ private slots:
     // what is painted afterwards is the same picture.
     void windowCopyGoesAtRest() {
         OrvaneBackground surface;
+        surface.setCopyIdleMs(300);
         surface.resize(640, 400);
         surface.show();
         QVERIFY(QTest::qWaitForWindowExposed(&surface));
         surface.repaint(); // the first paint at a size goes straight to the window
         surface.repaint(); // the next whole-window paint is served from the copy
         QVERIFY(surface.holdsCopy());
+        const int held = OrvaneBackground::copiesHeld(); // with those of earlier windows
         const QImage fromCopy = surface.grab().toImage();
-        // A copy at another size is made, and both go: the earlier one is stale.
+        // A copy at another size is made, and the earlier one goes at once: it is stale.
         surface.resize(700, 450);
         surface.repaint();
         surface.repaint();
         QVERIFY(surface.holdsCopy());
-        QTRY_VERIFY_WITH_TIMEOUT(!surface.holdsCopy(), OrvaneBackground::kCopyIdleMs * 3);
+        QCOMPARE(OrvaneBackground::copiesHeld(), held);
+        QTRY_VERIFY_WITH_TIMEOUT(!surface.holdsCopy(), 3000);
         surface.resize(640, 400);
         QVERIFY(!surface.holdsCopy());
         QImage under(200, 120, QImage::Format_ARGB32_Premultiplied);
