@@ -73,6 +73,8 @@ public:
     bool cargandoPedidos() const { return m_cargandoPedidos; }
     bool cerrando() const { return m_cerrando; }
     bool impresorIniciado() const { return m_impresorIniciado; }
+    // Print jobs claimed and not yet seen through to done or release.
+    int imprimiendo() const { return int(m_enCurso.size()); }
     bool platoOcupado(const QString &plato) const { return m_ocupados.contains(plato); }
     const api::EmpresaInfo &empresa() const { return m_empresa; }
     const QString &etiquetaImpresora() const { return m_etiquetaImpresora; }

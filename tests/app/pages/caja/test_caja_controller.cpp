@@ -46,6 +46,12 @@ struct Caja {
         c = std::make_unique<CajaController>(ctx, timings);
         messages = std::make_unique<QSignalSpy>(c.get(), &PageController::message);
     }
+    // A claimed job is seen through after its page goes; one still confirming when this server
+    // stops would record its lost confirmation in the next test's settings.
+    ~Caja() {
+        if (!QTest::qWaitFor([this] { return c->imprimiendo() == 0; }, 10000))
+            qWarning("a print job was still in progress when the test ended");
+    }
     static CajaController::Timings slowTimings() {
         CajaController::Timings t;
         t.impresion = std::chrono::minutes(10);
