@@ -120,10 +120,8 @@ void SettingsStore::write(const QString &key, const QString &encoded) {
     // The file holds the menu's cache (hundreds of kilobytes with a big menu) and every write
     // rewrites all of it; pages store their lists on each load, mostly unchanged.
     const QVariant stored = m_settings->value(key);
-    if (stored.typeId() == QMetaType::QString && stored.toString() == encoded) {
-        emit changed(key);
+    if (stored.typeId() == QMetaType::QString && stored.toString() == encoded)
         return;
-    }
     QDir().mkpath(QFileInfo(m_settings->fileName()).absolutePath());
     m_settings->setValue(key, encoded);
     m_settings->sync(); // a till may lose power at any moment

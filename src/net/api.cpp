@@ -386,13 +386,10 @@ QString textoCachePlatos(const QJsonArray &reply) {
     return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
 }
 
+// Every visit of the order page stores the menu, which seldom changes; the store leaves an
+// unchanged value alone.
 void guardarTextoCachePlatos(const QString &text) {
-    SettingsStore &store = SettingsStore::instance();
-    // Every visit of the order page loads the menu, which seldom changes; rewriting the whole
-    // settings file with the same hundreds of kilobytes held the interface for milliseconds.
-    if (store.getString(QLatin1String(kCachePlatosJson)) == text)
-        return;
-    store.setString(QLatin1String(kCachePlatosJson), text);
+    SettingsStore::instance().setString(QLatin1String(kCachePlatosJson), text);
 }
 
 std::optional<QJsonArray> leerCachePlatos() {

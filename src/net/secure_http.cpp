@@ -41,12 +41,9 @@ quint64 &generation() {
     return value;
 }
 
-// Every write syncs the settings file to disk (tens of milliseconds); the remembered base rarely
-// changes, so an unchanged one is not written again.
+// Called on every request; the store leaves an unchanged base alone.
 void remember(const QString &base) {
-    const QString key = QString::fromLatin1(kActiveApiBaseUrl);
-    if (!store().contains(key) || store().getString(key) != base)
-        store().setString(key, base);
+    store().setString(QString::fromLatin1(kActiveApiBaseUrl), base);
 }
 
 const QString kRequestFailed = QStringLiteral("Request failed");
