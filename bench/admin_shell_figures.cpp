@@ -65,6 +65,13 @@ public:
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
             const qint64 cpu = bench::threadCpuNs();
+            if (m_gapFloorNs > 0 && now - m_last > m_gapFloorNs) {
+                const qint64 end = std::chrono::steady_clock::now().time_since_epoch().count();
+                m_gaps << QStringLiteral("%1+%2ms/%3cpu")
+                              .arg((end - (now - m_last)) / 1e9, 0, 'f', 6)
+                              .arg((now - m_last) / 1e6, 0, 'f', 1)
+                              .arg((cpu - m_lastCpu) / 1e6, 0, 'f', 1);
+            }
             if (now - m_last > m_longest) {
                 m_longest = now - m_last;
                 m_longestCpu = cpu - m_lastCpu;
@@ -81,6 +88,7 @@ public:
         m_lastCpu = bench::threadCpuNs();
         m_longest = 0;
         m_longestCpu = 0;
+        m_gaps.clear();
     }
     double longestMs() const { return m_longest / 1e6; }
     double longestCpuMs() const { return m_longestCpu / 1e6; }
@@ -89,12 +97,16 @@ public:
     QString longestWindow() const {
         return QStringLiteral("[%1 .. %2]")
             .arg((m_longestEnd - m_longest) / 1e9, 0, 'f', 6)
-            .arg(m_longestEnd / 1e9, 0, 'f', 6);
+            .arg(m_longestEnd / 1e9, 0, 'f', 6) +
+               (m_gaps.isEmpty() ? QString() : QStringLiteral(" gaps: ") + m_gaps.join(QLatin1Char(' ')));
     }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
+    // STALL_GAPS=<ms>: every gap above that is listed too (start on the monotonic clock).
+    const qint64 m_gapFloorNs = qEnvironmentVariableIntValue("STALL_GAPS") * 1000000LL;
+    QStringList m_gaps;
     qint64 m_last = 0, m_lastCpu = 0, m_longest = 0, m_longestCpu = 0, m_longestEnd = 0;
 };
 

@@ -545,6 +545,10 @@ void paintDecorationBodyCached(QPainter &painter, const QRect &rect, const Decor
         painter.drawPixmap(rect.topLeft(), *hit);
         return;
     }
+    if (PaintCache::heldBack()) {
+        paintDecorationBody(painter, QRectF(rect), d);
+        return;
+    }
     QPixmap pm(rect.size() * dpr);
     pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);

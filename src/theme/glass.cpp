@@ -1,6 +1,7 @@
 #include "theme/glass.h"
 
 #include "theme/animation.h"
+#include "theme/paint_cache.h"
 #include "theme/pointer_input.h"
 #include "theme/shadow_layer.h"
 #include "theme/single_child_layout.h"
@@ -15,15 +16,65 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 // ---------------------------------------------------------------------------------------------
 // Entrance
+
+// The images entrances render their widgets into. Entrances on a page run together and draw one
+// after another, so one image per nesting level (a panel entering inside another that is entering)
+// serves them all; fresh panel-sized memory is slow to fault in, and a page opens with several
+// panels at once. The images go when the last entrance that has drawn ends (a panel on a hidden
+// tab keeps its entrance, undrawn, until it is shown).
+class EntranceScratch {
+public:
+    static void enter() { ++instance().m_drawing; }
+    static void leave() {
+        if (--instance().m_drawing == 0)
+            instance().m_levels.clear();
+    }
+    // The image for the next level down, at least `pixels` big; released by the guard.
+    class Level {
+    public:
+        explicit Level(const QSize &pixels, qreal dpr) {
+            EntranceScratch &s = instance();
+            if (s.m_levels.size() <= s.m_depth)
+                s.m_levels.resize(s.m_depth + 1);
+            QPixmap &pm = s.m_levels[s.m_depth++];
+            if (pm.width() < pixels.width() || pm.height() < pixels.height())
+                pm = QPixmap(pixels.expandedTo(pm.size()));
+            pm.setDevicePixelRatio(dpr);
+            m_image = &pm;
+        }
+        ~Level() { --instance().m_depth; }
+        Level(const Level &) = delete;
+        Level &operator=(const Level &) = delete;
+        QPixmap &image() const { return *m_image; }
+
+    private:
+        QPixmap *m_image;
+    };
+    static qsizetype levels() { return instance().m_levels.size(); }
+
+private:
+    static EntranceScratch &instance() {
+        static EntranceScratch s;
+        return s;
+    }
+    QList<QPixmap> m_levels;
+    qsizetype m_depth = 0;
+    int m_drawing = 0;
+};
 
 // Draws its widget faded and moved down while the entrance runs. It exists only for those
 // 440 ms; afterwards the widget paints directly again.
 class AppearEffect : public QGraphicsEffect {
 public:
     explicit AppearEffect(QWidget *target) : QGraphicsEffect(target), m_target(target) {}
+    ~AppearEffect() override {
+        if (m_drawn)
+            EntranceScratch::leave();
+    }
     std::function<void()> onFirstDraw;
 
     void set(qreal opacity, qreal dy) {
@@ -49,28 +100,36 @@ protected:
         }
         if (m_opacity <= 0.001)
             return;
-        // What sourcePixmap() does, into one image kept for the whole entrance: it makes a new
-        // one for every frame, and a panel-sized image is fresh memory to fault in each time.
+        if (!std::exchange(m_drawn, true))
+            EntranceScratch::enter();
+        // What sourcePixmap() does, into a shared image: it makes a new one for every frame.
         const qreal dpr = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
         const QSize pixels = m_target->size() * dpr;
-        if (m_frame.size() != pixels || m_frame.devicePixelRatio() != dpr) {
-            m_frame = QPixmap(pixels);
-            m_frame.setDevicePixelRatio(dpr);
+        EntranceScratch::Level level(pixels, dpr);
+        QPixmap &frame = level.image();
+        const QRect used(QPoint(0, 0), pixels);
+        {
+            QPainter clear(&frame);
+            clear.setCompositionMode(QPainter::CompositionMode_Source);
+            clear.fillRect(QRectF(QPointF(0, 0), QSizeF(pixels) / dpr), Qt::transparent);
         }
-        m_frame.fill(Qt::transparent);
+        // Panels painted for the entrance's frames paint their bodies directly; their images are
+        // made at the first plain paint after it. Made in the entrance's first frame, they would
+        // come on top of the first shaping of every text and blur of every shadow.
+        PaintCache::HoldBack holdBack;
         // Inside the effect's drawing the widget renders itself plainly, not through the effect.
-        m_target->render(&m_frame, QPoint(), QRegion(), QWidget::DrawChildren);
+        m_target->render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
         painter->save();
         painter->setOpacity(painter->opacity() * m_opacity);
-        painter->drawPixmap(QPointF(0, m_dy), m_frame);
+        painter->drawPixmap(QRectF(QPointF(0, m_dy), QSizeF(pixels) / dpr), frame, QRectF(used));
         painter->restore();
     }
 
 private:
     QWidget *m_target;
-    QPixmap m_frame;
     qreal m_opacity = 0;
     qreal m_dy = 0;
+    bool m_drawn = false;
 };
 
 AppearAnimator::AppearAnimator(QWidget *target)
@@ -108,6 +167,10 @@ AppearAnimator::AppearAnimator(QWidget *target)
 }
 
 AppearAnimator::~AppearAnimator() = default;
+
+qsizetype AppearAnimator::imagesHeld() {
+    return EntranceScratch::levels();
+}
 
 qreal AppearAnimator::opacity() const {
     return m_opacity->value();

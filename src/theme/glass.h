@@ -45,6 +45,9 @@ public:
     bool isDone() const { return m_done; }
     // The animator attached to `widget`, or null.
     static AppearAnimator *of(const QWidget *widget);
+    // The images running entrances render into: one per level of entrances inside entrances,
+    // shared by all the entrances drawing at once, none when no entrance is drawing.
+    static qsizetype imagesHeld();
 
 signals:
     void changed();

@@ -5,6 +5,7 @@
 namespace {
 
 quint64 g_period = 0;
+int g_holdBack = 0;
 
 // Small images (buttons, chips, the bars around the pages) are shared by many pages and cost
 // little to keep; the big ones are a page's own panels at their sizes.
@@ -39,6 +40,18 @@ const QPixmap *PaintCache::find(const QByteArray &key) {
 void PaintCache::insert(const QByteArray &key, const QPixmap &pixmap) {
     m_cache.insert(key, new Entry{pixmap, g_period},
                    qMax<qsizetype>(1, qsizetype(pixmap.width()) * pixmap.height() * 4 / 1024));
+}
+
+PaintCache::HoldBack::HoldBack() {
+    ++g_holdBack;
+}
+
+PaintCache::HoldBack::~HoldBack() {
+    --g_holdBack;
+}
+
+bool PaintCache::heldBack() {
+    return g_holdBack > 0;
 }
 
 void PaintCache::startPeriod() {

@@ -28,6 +28,17 @@ public:
     // What every cache holds now, for figures.
     static qsizetype heldKiB();
 
+    // While one lives, painters that miss a cache paint directly instead of filling it: what is
+    // painted then is seen briefly (an entrance's frames) and its images would all be made in one frame.
+    class HoldBack {
+    public:
+        HoldBack();
+        ~HoldBack();
+        HoldBack(const HoldBack &) = delete;
+        HoldBack &operator=(const HoldBack &) = delete;
+    };
+    static bool heldBack();
+
 private:
     struct Entry {
         QPixmap pixmap;

@@ -269,6 +269,15 @@ void drawNineSlice(QPainter &painter, const QRect &target, const QPixmap &source
         for (int i = 0; i < 3; ++i) {
             if (tws[i] <= 0 || ths[j] <= 0)
                 continue;
+            if (i == 1 && j == 1 && cx > 0 && cy > 0) {
+                // The middle is flat: filled with its colour rather than stretched, which for a
+                // page panel is most of the shadow's pixels, every frame of an entrance.
+                const QRgb middle = raw.toImage().pixel(int((xs[1] + cx / 2.0) * dpr), int((ys[1] + cy / 2.0) * dpr));
+                if (qAlpha(middle) > 0)
+                    painter.fillRect(QRect(target.left() + txs[1], target.top() + tys[1], tws[1], ths[1]),
+                                     QColor::fromRgba(qUnpremultiply(middle)));
+                continue;
+            }
             painter.drawPixmap(QRectF(target.left() + txs[i], target.top() + tys[j], tws[i], ths[j]), raw,
                                QRectF(xs[i] * dpr, ys[j] * dpr, ws[i] * dpr, hs[j] * dpr));
         }

@@ -2,6 +2,7 @@
 #include "theme/app_theme.h"
 #include "theme/background.h"
 #include "theme/glass.h"
+#include "theme/paint_cache.h"
 #include "theme/shadow_layer.h"
 #include "theme/shadows.h"
 #include "theme/theme_state.h"
@@ -162,6 +163,67 @@ private slots:
         motion::setEnabled(false);
     }
 
+    // Entrances drawing at once share one image per level of nesting, and let it go when the
+    // last of them ends; a panel on a hidden tab, whose entrance waits for it to be shown, holds none.
+    void entrancesShareTheirImages() {
+        motion::setEnabled(true);
+        OrvaneBackground background;
+        auto *page = new QWidget;
+        auto *layout = new QVBoxLayout(page);
+        auto *outer = new OrvaneGlass(new OrvaneGlass(new QLabel(QStringLiteral("Mesa 4"))));
+        layout->addWidget(outer);
+        layout->addWidget(new OrvaneGlass(new QLabel(QStringLiteral("Resumen"))));
+        auto *hiddenTab = new QWidget;
+        auto *hiddenLayout = new QVBoxLayout(hiddenTab);
+        auto *hidden = new OrvaneGlass(new QLabel(QStringLiteral("Platos")));
+        hiddenLayout->addWidget(hidden);
+        layout->addWidget(hiddenTab);
+        hiddenTab->hide();
+        background.setChild(page);
+        background.resize(500, 400);
+        background.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&background));
+        qsizetype most = 0;
+        QTRY_VERIFY([&] {
+            most = std::max(most, AppearAnimator::imagesHeld());
+            return AppearAnimator::of(outer)->isDone();
+        }());
+        QCOMPARE(most, qsizetype(2));
+        QTRY_COMPARE(AppearAnimator::imagesHeld(), qsizetype(0));
+        QVERIFY(!AppearAnimator::of(hidden)->isDone());
+        motion::setEnabled(false);
+    }
+
+    // A panel's body painted for an entrance's frames is painted directly, the same picture, and
+    // not kept: the first frame of a page would otherwise make all its body images at once.
+    void entranceFramesKeepNoBodies() {
+        const Decoration d = OrvaneVisuals::glass(false, false, false, 18);
+        const QRect rect(10, 10, 417, 233);
+        QImage direct(440, 260, QImage::Format_ARGB32_Premultiplied), cached = direct;
+        direct.fill(QColor(200, 120, 40));
+        cached.fill(QColor(200, 120, 40));
+        const qsizetype before = PaintCache::heldKiB();
+        {
+            PaintCache::HoldBack holdBack;
+            QPainter p(&direct);
+            paintDecorationBodyCached(p, rect, d);
+        }
+        QCOMPARE(PaintCache::heldKiB(), before);
+        {
+            QPainter p(&cached);
+            paintDecorationBodyCached(p, rect, d);
+        }
+        QVERIFY(PaintCache::heldKiB() > before);
+        int worst = 0;
+        for (int y = 0; y < direct.height(); ++y)
+            for (int x = 0; x < direct.width(); ++x) {
+                const QRgb a = direct.pixel(x, y), b = cached.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
+    }
+
     // A panel that changes while it comes in (its data arrives) shows the change in the next
     // frame, and each frame is the panel itself, faded and lowered as far as the entrance is.
     void appearFramesFollowTheContent() {
@@ -245,6 +307,52 @@ private slots:
         // The drop shadow darkens the area below the box.
         QVERIFY(image.pixelColor(300, 420).lightness() < 250);
         QCOMPARE(image.pixelColor(10, 10), QColor(Qt::white));
+    }
+
+    // A large panel's shadow is stretched from one small blurred box; its middle is filled with
+    // one colour. Painted at full and half opacity, it matches the whole box blurred at once.
+    void stretchedShadowMatchesWholeBlur_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<qreal>("opacity");
+        for (bool dark : {false, true})
+            for (qreal opacity : {1.0, 0.5})
+                QTest::addRow("%s @%g", dark ? "dark" : "light", opacity) << dark << opacity;
+    }
+    void stretchedShadowMatchesWholeBlur() {
+        QFETCH(bool, dark);
+        QFETCH(qreal, opacity);
+        const auto list = OrvaneVisuals::softShadow(dark);
+        const QSizeF box(520, 380);
+        const QMarginsF ext = shadows::extent(list);
+        QImage whole = shadows::detail::render(box, 24, list, 1.0, 1.0);
+        QImage painted(whole.size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        {
+            QPainter p(&painted);
+            p.setOpacity(opacity);
+            shadows::paint(p, QRectF(QPointF(ext.left(), ext.top()), box), 24, list);
+        }
+        if (opacity < 1) {
+            QImage faded(whole.size(), QImage::Format_ARGB32_Premultiplied);
+            faded.fill(Qt::transparent);
+            QPainter p(&faded);
+            p.setOpacity(opacity);
+            p.drawImage(0, 0, whole);
+            p.end();
+            whole = faded;
+        }
+        int worst = 0;
+        for (int y = 0; y < whole.height(); y += 3) {
+            for (int x = 0; x < whole.width(); x += 3) {
+                const QRgb a = whole.pixel(x, y), b = painted.pixel(x, y);
+                worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        // The middle is where the shadow is strongest under the panel.
+        const QPoint middle(int(ext.left() + box.width() / 2), int(ext.top() + box.height() / 2));
+        QVERIFY(qAlpha(painted.pixel(middle)) > 0);
+        QVERIFY2(worst <= 4, qPrintable(QString::number(worst)));
     }
 
     // Panel shadows are blurred at half the resolution. The picture stays within four steps of 255

@@ -349,9 +349,10 @@ void ShellPageSwitcher::setPage(QWidget *page, bool animate) {
     if (m_page == page)
         return;
     if (QWidget *old = m_page) {
-        // The old page may be the sender of what led here; it goes once the event is done.
+        // The old page may be the sender of what led here; it goes once the event is done, and
+        // in a turn of its own: tearing a page down costs about as much as building the new one.
         old->hide();
-        old->deleteLater();
+        QTimer::singleShot(0, old, &QObject::deleteLater);
     }
     m_page = page;
     m_dragDx = 0;
@@ -491,8 +492,9 @@ void ShellPageSwitcher::mouseReleaseEvent(QMouseEvent *event) {
 bool ShellPageSwitcher::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::Paint && watched == m_page) {
         m_page->removeEventFilter(this);
-        // After the whole frame: the page's panels paint after the page itself.
-        QMetaObject::invokeMethod(this, [] { PaintCache::dropUnpainted(); }, Qt::QueuedConnection);
+        // After the whole frame (the page's panels paint after the page itself), in a turn of
+        // its own.
+        QTimer::singleShot(0, this, [] { PaintCache::dropUnpainted(); });
     }
     return QWidget::eventFilter(watched, event);
 }
