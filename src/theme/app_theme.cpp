@@ -545,7 +545,7 @@ void paintDecorationBodyCached(QPainter &painter, const QRect &rect, const Decor
         painter.drawPixmap(rect.topLeft(), *hit);
         return;
     }
-    if (PaintCache::heldBack()) {
+    if (!PaintCache::mayFill()) {
         paintDecorationBody(painter, QRectF(rect), d);
         return;
     }

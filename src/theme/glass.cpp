@@ -100,7 +100,8 @@ protected:
         }
         if (m_opacity <= 0.001)
             return;
-        if (!std::exchange(m_drawn, true))
+        const bool first = !std::exchange(m_drawn, true);
+        if (first)
             EntranceScratch::enter();
         // What sourcePixmap() does, into a shared image: it makes a new one for every frame.
         const qreal dpr = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
@@ -113,10 +114,10 @@ protected:
             clear.setCompositionMode(QPainter::CompositionMode_Source);
             clear.fillRect(QRectF(QPointF(0, 0), QSizeF(pixels) / dpr), Qt::transparent);
         }
-        // Panels painted for the entrance's frames paint their bodies directly; their images are
-        // made at the first plain paint after it. Made in the entrance's first frame, they would
-        // come on top of the first shaping of every text and blur of every shadow.
-        PaintCache::HoldBack holdBack;
+        // The entrance's first frame paints the panels' bodies directly: it already shapes every
+        // text and blurs every shadow for the first time. Their images are made in the frames
+        // after, about one per frame, and the rest at the first plain paint.
+        PaintCache::HoldBack holdBack(first);
         // Inside the effect's drawing the widget renders itself plainly, not through the effect.
         m_target->render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
         painter->save();

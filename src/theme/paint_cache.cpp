@@ -1,11 +1,16 @@
 #include "theme/paint_cache.h"
 
+#include <QElapsedTimer>
 #include <QList>
 
 namespace {
 
 quint64 g_period = 0;
 int g_holdBack = 0;
+int g_strict = 0;
+// Frames come at least 16 ms apart, and everything of one frame is painted within a few.
+int g_fillSpacingMs = 8;
+QElapsedTimer g_lastFill;
 
 // Small images (buttons, chips, the bars around the pages) are shared by many pages and cost
 // little to keep; the big ones are a page's own panels at their sizes.
@@ -42,16 +47,32 @@ void PaintCache::insert(const QByteArray &key, const QPixmap &pixmap) {
                    qMax<qsizetype>(1, qsizetype(pixmap.width()) * pixmap.height() * 4 / 1024));
 }
 
-PaintCache::HoldBack::HoldBack() {
+PaintCache::HoldBack::HoldBack(bool strict) : m_strict(strict) {
     ++g_holdBack;
+    if (strict)
+        ++g_strict;
 }
 
 PaintCache::HoldBack::~HoldBack() {
     --g_holdBack;
+    if (m_strict)
+        --g_strict;
 }
 
-bool PaintCache::heldBack() {
-    return g_holdBack > 0;
+bool PaintCache::mayFill() {
+    if (g_holdBack == 0)
+        return true;
+    if (g_strict > 0)
+        return false;
+    if (g_lastFill.isValid() && g_lastFill.elapsed() < g_fillSpacingMs)
+        return false;
+    g_lastFill.start();
+    return true;
+}
+
+void PaintCache::setFillSpacingMs(int ms) {
+    g_fillSpacingMs = ms;
+    g_lastFill.invalidate();
 }
 
 void PaintCache::startPeriod() {

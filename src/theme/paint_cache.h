@@ -28,16 +28,23 @@ public:
     // What every cache holds now, for figures.
     static qsizetype heldKiB();
 
-    // While one lives, painters that miss a cache paint directly instead of filling it: what is
-    // painted then is seen briefly (an entrance's frames) and its images would all be made in one frame.
+    // While one lives, painters that miss a cache paint directly instead of filling it, but for
+    // one image every few milliseconds (about one per frame) unless `strict`: what is painted then
+    // is seen briefly (an entrance's frames), and its images would otherwise all be made in one frame.
     class HoldBack {
     public:
-        HoldBack();
+        explicit HoldBack(bool strict);
         ~HoldBack();
         HoldBack(const HoldBack &) = delete;
         HoldBack &operator=(const HoldBack &) = delete;
+
+    private:
+        bool m_strict;
     };
-    static bool heldBack();
+    // Whether a painter that missed may fill its cache now; a yes counts as the fill.
+    static bool mayFill();
+    // The least time between two fills while held back (8 ms; tests set more); the next may fill.
+    static void setFillSpacingMs(int ms);
 
 private:
     struct Entry {

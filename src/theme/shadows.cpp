@@ -309,7 +309,8 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
     mx = std::ceil(mx) + 1;
     my = std::ceil(my) + 1;
 
-    const bool large = rect.width() >= 2 * mx + 2 && rect.height() >= 2 * my + 2;
+    const bool wide = rect.width() >= 2 * mx + 2, tall = rect.height() >= 2 * my + 2;
+    const bool large = wide && tall;
     const QMargins slices(int(ext.left() + mx), int(ext.top() + my), int(ext.right() + mx), int(ext.bottom() + my));
     // Large boxes stretch one blurred box of the smallest flat size: no blur per size.
     const auto slice = [&] {
@@ -334,6 +335,32 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
     if (!large && qMax(rect.width(), rect.height()) > kLongestBlurredSide)
         return;
     const QSizeF exact(std::round(rect.width()), std::round(rect.height()));
+    // Wide but short (a card, a row) or tall but narrow: the blurred box has the exact size across
+    // and the smallest flat size along, stretched like the large ones; one blur per height (or
+    // width) instead of one per size, and a fraction of the pixels to blur. The exact side is split
+    // through one middle row (column), stretched over what rounding the target may add.
+    if (wide != tall && painter.transform().type() <= QTransform::TxTranslate) {
+        const QSizeF box(wide ? 2 * mx + 2 : exact.width(), tall ? 2 * my + 2 : exact.height());
+        const QByteArray key = keyOf('s', box, radius, list, dpr);
+        QPixmap source;
+        if (const QPixmap *hit = cache().find(key)) {
+            source = *hit;
+        } else {
+            source = renderShadows(box, radius, list, ext, dpr);
+            insert(key, source);
+        }
+        const QSize src = source.size() / dpr;
+        QMargins m = slices;
+        if (!tall) {
+            m.setTop(src.height() / 2);
+            m.setBottom(src.height() - m.top() - 1);
+        } else {
+            m.setLeft(src.width() / 2);
+            m.setRight(src.width() - m.left() - 1);
+        }
+        drawNineSlice(painter, target, source, m, dpr);
+        return;
+    }
     const QByteArray sizedKey = keyOf('z', exact, radius, list, dpr);
     if (const QPixmap *hit = cache().find(sizedKey)) {
         painter.drawPixmap(target.topLeft(), *hit);

@@ -194,8 +194,9 @@ private slots:
         motion::setEnabled(false);
     }
 
-    // A panel's body painted for an entrance's frames is painted directly, the same picture, and
-    // not kept: the first frame of a page would otherwise make all its body images at once.
+    // A panel's body painted for an entrance's first frame is painted directly, the same picture,
+    // and not kept; in its later frames, one image at a time is made: the first frame of a page
+    // would otherwise make all its body images at once.
     void entranceFramesKeepNoBodies() {
         const Decoration d = OrvaneVisuals::glass(false, false, false, 18);
         const QRect rect(10, 10, 417, 233);
@@ -204,11 +205,23 @@ private slots:
         cached.fill(QColor(200, 120, 40));
         const qsizetype before = PaintCache::heldKiB();
         {
-            PaintCache::HoldBack holdBack;
+            PaintCache::HoldBack holdBack(true);
             QPainter p(&direct);
             paintDecorationBodyCached(p, rect, d);
         }
         QCOMPARE(PaintCache::heldKiB(), before);
+        {
+            PaintCache::setFillSpacingMs(60000);
+            PaintCache::HoldBack holdBack(false);
+            QImage scratch(direct.size(), QImage::Format_ARGB32_Premultiplied);
+            QPainter p(&scratch);
+            paintDecorationBodyCached(p, QRect(0, 0, 300, 100), d);
+            const qsizetype one = PaintCache::heldKiB();
+            QVERIFY(one > before);
+            paintDecorationBodyCached(p, QRect(0, 0, 301, 100), d);
+            QCOMPARE(PaintCache::heldKiB(), one);
+            PaintCache::setFillSpacingMs(8);
+        }
         {
             QPainter p(&cached);
             paintDecorationBodyCached(p, rect, d);
@@ -309,23 +322,32 @@ private slots:
         QCOMPARE(image.pixelColor(10, 10), QColor(Qt::white));
     }
 
-    // A large panel's shadow is stretched from one small blurred box; its middle is filled with
-    // one colour. Painted at full and half opacity, it matches the whole box blurred at once.
+    // A panel's shadow is stretched from one small blurred box (one of its exact height for a
+    // wide, short card; of its exact width for a tall, narrow one); the middle is filled with one
+    // colour. Painted at full and half opacity, it matches the whole box blurred at once.
     void stretchedShadowMatchesWholeBlur_data() {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<qreal>("opacity");
+        QTest::addColumn<QSizeF>("box");
+        QTest::addColumn<qreal>("dpr");
+        const std::pair<qreal, qreal> ways[] = {{1.0, 1.0}, {0.5, 1.0}, {1.0, 1.5}, {1.0, 2.0}};
         for (bool dark : {false, true})
-            for (qreal opacity : {1.0, 0.5})
-                QTest::addRow("%s @%g", dark ? "dark" : "light", opacity) << dark << opacity;
+            for (const auto &[opacity, dpr] : ways)
+                for (const QSizeF box : {QSizeF(520, 380), QSizeF(520, 61), QSizeF(47, 400)})
+                    QTest::addRow("%s opacity %g dpr %g %gx%g", dark ? "dark" : "light", opacity, dpr, box.width(),
+                                  box.height())
+                        << dark << opacity << box << dpr;
     }
     void stretchedShadowMatchesWholeBlur() {
         QFETCH(bool, dark);
         QFETCH(qreal, opacity);
+        QFETCH(QSizeF, box);
+        QFETCH(qreal, dpr);
         const auto list = OrvaneVisuals::softShadow(dark);
-        const QSizeF box(520, 380);
         const QMarginsF ext = shadows::extent(list);
-        QImage whole = shadows::detail::render(box, 24, list, 1.0, 1.0);
+        QImage whole = shadows::detail::render(box, 24, list, dpr, 1.0);
         QImage painted(whole.size(), QImage::Format_ARGB32_Premultiplied);
+        painted.setDevicePixelRatio(dpr);
         painted.fill(Qt::transparent);
         {
             QPainter p(&painted);
@@ -350,9 +372,17 @@ private slots:
             }
         }
         // The middle is where the shadow is strongest under the panel.
-        const QPoint middle(int(ext.left() + box.width() / 2), int(ext.top() + box.height() / 2));
+        const QPoint middle(int((ext.left() + box.width() / 2) * dpr), int((ext.top() + box.height() / 2) * dpr));
         QVERIFY(qAlpha(painted.pixel(middle)) > 0);
         QVERIFY2(worst <= 4, qPrintable(QString::number(worst)));
+        // Longer along its long side, the same box needs no new blur.
+        const int blurs = shadows::renderedCount();
+        QImage longer(whole.width() + 300, whole.height() + 300, QImage::Format_ARGB32_Premultiplied);
+        longer.setDevicePixelRatio(dpr);
+        QPainter p(&longer);
+        const QSizeF grown = box.width() > box.height() ? box + QSizeF(120, 0) : box + QSizeF(0, 120);
+        shadows::paint(p, QRectF(QPointF(ext.left(), ext.top()), grown), 24, list);
+        QCOMPARE(shadows::renderedCount(), blurs);
     }
 
     // Panel shadows are blurred at half the resolution. The picture stays within four steps of 255

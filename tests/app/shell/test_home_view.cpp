@@ -64,7 +64,8 @@ bool hasAccent(const QImage &image, const QRect &area) {
     return false;
 }
 
-// A page that paints the shadows of thin panels of the given widths (each its own image).
+// A page that paints the shadows of small panels of the given widths (each its own image: too
+// small in both directions to be stretched from a shared one).
 class ShadowedPage : public QWidget {
 public:
     explicit ShadowedPage(QList<int> widths) : m_widths(std::move(widths)) {}
@@ -75,8 +76,8 @@ protected:
         QPainter p(this);
         int y = 30;
         for (int w : m_widths) {
-            shadows::paint(p, QRectF(30, y, w, 56), 18, {{QColor(0, 0, 0, 70), QPointF(0, 10), 28, 0}});
-            y += 120;
+            shadows::paint(p, QRectF(30, y, w, 100), 18, {{QColor(0, 0, 0, 70), QPointF(0, 10), 28, 0}});
+            y += 180;
         }
         ++paints;
     }
@@ -304,14 +305,14 @@ void TestHomeView::pageChangeKeepsWhatPagesShare() {
     switcher.resize(1000, 600);
     switcher.show();
     QVERIFY(QTest::qWaitForWindowExposed(&switcher));
-    auto *first = new ShadowedPage({900, 610});
+    auto *first = new ShadowedPage({110, 100});
     switcher.setPage(first, false);
     QTRY_VERIFY(first->paints > 0);
     QCoreApplication::processEvents();
     const int made = shadows::renderedCount();
     const qsizetype held = PaintCache::heldKiB();
 
-    auto *second = new ShadowedPage({900, 600});
+    auto *second = new ShadowedPage({110, 90});
     switcher.setPage(second, false);
     QTRY_VERIFY(second->paints > 0);
     QCoreApplication::processEvents();
@@ -319,7 +320,7 @@ void TestHomeView::pageChangeKeepsWhatPagesShare() {
     QCOMPARE(shadows::renderedCount(), made + 1);
     QVERIFY2(PaintCache::heldKiB() <= held, qPrintable(QString::number(PaintCache::heldKiB() - held)));
 
-    auto *again = new ShadowedPage({610});
+    auto *again = new ShadowedPage({100});
     switcher.setPage(again, false);
     QTRY_VERIFY(again->paints > 0);
     QCOMPARE(shadows::renderedCount(), made + 2);
