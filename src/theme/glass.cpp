@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <deque>
 #include <utility>
 
 // ---------------------------------------------------------------------------------------------
@@ -38,9 +39,9 @@ public:
     public:
         explicit Level(const QSize &pixels, qreal dpr) {
             EntranceScratch &s = instance();
-            if (s.m_levels.size() <= s.m_depth)
-                s.m_levels.resize(s.m_depth + 1);
-            QPixmap &pm = s.m_levels[s.m_depth++];
+            if (qsizetype(s.m_levels.size()) <= s.m_depth)
+                s.m_levels.resize(size_t(s.m_depth + 1));
+            QPixmap &pm = s.m_levels[size_t(s.m_depth++)];
             if (pm.width() < pixels.width() || pm.height() < pixels.height())
                 pm = QPixmap(pixels.expandedTo(pm.size()));
             pm.setDevicePixelRatio(dpr);
@@ -54,14 +55,15 @@ public:
     private:
         QPixmap *m_image;
     };
-    static qsizetype levels() { return instance().m_levels.size(); }
+    static qsizetype levels() { return qsizetype(instance().m_levels.size()); }
 
 private:
     static EntranceScratch &instance() {
         static EntranceScratch s;
         return s;
     }
-    QList<QPixmap> m_levels;
+    // A deque: a level added while the ones above draw leaves their images where they are.
+    std::deque<QPixmap> m_levels;
     qsizetype m_depth = 0;
     int m_drawing = 0;
 };
