@@ -313,8 +313,7 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
     const bool large = wide && tall;
     const QMargins slices(int(ext.left() + mx), int(ext.top() + my), int(ext.right() + mx), int(ext.bottom() + my));
     // Large boxes stretch one blurred box of the smallest flat size: no blur per size.
-    const auto slice = [&] {
-        const QSizeF box(2 * mx + 2, 2 * my + 2);
+    const auto slice = [&](const QSizeF &box) {
         const QByteArray sliceKey = keyOf('s', box, radius, list, dpr);
         if (const QPixmap *hit = cache().find(sliceKey))
             return *hit;
@@ -326,7 +325,7 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
     // (megabytes each for page panels, most of it one flat colour). A scaled painter (a card
     // lifting) gets one whole image instead, so that no seam shows between slices.
     if (large && painter.transform().type() <= QTransform::TxTranslate) {
-        drawNineSlice(painter, target, slice(), slices, dpr);
+        drawNineSlice(painter, target, slice(QSizeF(2 * mx + 2, 2 * my + 2)), slices, dpr);
         return;
     }
 
@@ -340,15 +339,7 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
     // width) instead of one per size, and a fraction of the pixels to blur. The exact side is split
     // through one middle row (column), stretched over what rounding the target may add.
     if (wide != tall && painter.transform().type() <= QTransform::TxTranslate) {
-        const QSizeF box(wide ? 2 * mx + 2 : exact.width(), tall ? 2 * my + 2 : exact.height());
-        const QByteArray key = keyOf('s', box, radius, list, dpr);
-        QPixmap source;
-        if (const QPixmap *hit = cache().find(key)) {
-            source = *hit;
-        } else {
-            source = renderShadows(box, radius, list, ext, dpr);
-            insert(key, source);
-        }
+        const QPixmap source = slice(QSizeF(wide ? 2 * mx + 2 : exact.width(), tall ? 2 * my + 2 : exact.height()));
         const QSize src = source.size() / dpr;
         QMargins m = slices;
         if (!tall) {
@@ -372,7 +363,7 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
         sized.setDevicePixelRatio(dpr);
         sized.fill(Qt::transparent);
         QPainter p(&sized);
-        drawNineSlice(p, QRect(QPoint(0, 0), target.size()), slice(), slices, dpr);
+        drawNineSlice(p, QRect(QPoint(0, 0), target.size()), slice(QSizeF(2 * mx + 2, 2 * my + 2)), slices, dpr);
     } else {
         sized = renderShadows(exact, radius, list, ext, dpr);
     }
