@@ -163,13 +163,34 @@ AppearAnimator::AppearAnimator(QWidget *target)
     }
     m_effect = new AppearEffect(target);
     m_effect->onFirstDraw = [this] {
-        QMetaObject::invokeMethod(this, &AppearAnimator::start, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &AppearAnimator::startWithPageMates, Qt::QueuedConnection);
     };
     target->setGraphicsEffect(m_effect);
+    waiting().append(this);
     apply();
 }
 
-AppearAnimator::~AppearAnimator() = default;
+AppearAnimator::~AppearAnimator() {
+    waiting().removeOne(this);
+}
+
+QList<AppearAnimator *> &AppearAnimator::waiting() {
+    static QList<AppearAnimator *> list;
+    return list;
+}
+
+// A panel shown with the page but out of sight (below the fold of a scroll area) is not drawn, so
+// its entrance would wait and play when scrolled to, a frame of its own in the middle of the
+// scroll. It comes in with the page instead, as the panels in sight do. Panels not shown (a
+// hidden tab) keep waiting for their own first frame.
+void AppearAnimator::startWithPageMates() {
+    const QWidget *window = m_target->window();
+    const QList<AppearAnimator *> mates = waiting();
+    for (AppearAnimator *a : mates)
+        if (a != this && a->m_target->window() == window && a->m_target->isVisible())
+            a->start();
+    start();
+}
 
 qsizetype AppearAnimator::imagesHeld() {
     return EntranceScratch::levels();
@@ -191,6 +212,7 @@ void AppearAnimator::start() {
     if (m_started || m_done)
         return;
     m_started = true;
+    waiting().removeOne(this);
     m_opacity->animateTo(1);
     m_slide->animateTo(0);
 }

@@ -54,7 +54,10 @@ signals:
 
 private:
     void start();
+    void startWithPageMates();
     void apply();
+    // Entrances not started yet.
+    static QList<AppearAnimator *> &waiting();
 
     QWidget *m_target;
     AnimatedValue *m_opacity;

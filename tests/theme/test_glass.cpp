@@ -9,6 +9,8 @@
 
 #include <QGraphicsEffect>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -191,6 +193,32 @@ private slots:
         QCOMPARE(most, qsizetype(2));
         QTRY_COMPARE(AppearAnimator::imagesHeld(), qsizetype(0));
         QVERIFY(!AppearAnimator::of(hidden)->isDone());
+        motion::setEnabled(false);
+    }
+
+    // A panel below the fold of a scroll area comes in with the page, not when scrolled to: its
+    // entrance would otherwise be a frame of its own in the middle of the scroll.
+    void panelsOutOfSightComeInWithThePage() {
+        motion::setEnabled(true);
+        OrvaneBackground background;
+        auto *scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        auto *inSight = new OrvaneGlass(new QLabel(QStringLiteral("Ventas de hoy")));
+        auto *below = new OrvaneGlass(new QLabel(QStringLiteral("Platos más vendidos")));
+        layout->addWidget(inSight);
+        layout->addSpacing(2000);
+        layout->addWidget(below);
+        scroll->setWidget(content);
+        background.setChild(scroll);
+        background.resize(400, 300);
+        background.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&background));
+        QTRY_VERIFY(AppearAnimator::of(inSight)->isDone());
+        QTRY_VERIFY(AppearAnimator::of(below)->isDone());
+        QVERIFY(!below->graphicsEffect());
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
         motion::setEnabled(false);
     }
 
