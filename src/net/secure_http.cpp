@@ -90,6 +90,7 @@ struct AttemptFlags {
     bool received = false; // some answer arrived
     bool timedOut = false;
     bool tooLarge = false;
+    bool readQueued = false; // the rest of what has arrived is read in a later turn
     QByteArray body; // read as it arrives, so that an oversized one is stopped early
 };
 
@@ -106,16 +107,43 @@ bool failedBeforeSending(QNetworkReply::NetworkError e) {
            e == QNetworkReply::ProxyNotFoundError;
 }
 
-// Appends what the reply holds straight into `body`: readAll() would first copy it into a new array
-// (megabytes at once when a large answer arrives faster than it is read).
-void readInto(QNetworkReply *reply, QByteArray &body) {
-    const qint64 available = reply->bytesAvailable();
+// A large answer from a nearby server is all there in one go (a day of sales: megabytes). Copying
+// it into fresh memory at once stalls the interface for many milliseconds, mostly the system
+// handing over the pages, so it is read a slice per turn of the event loop.
+constexpr qint64 kReadSlice = 256 * 1024;
+
+// Appends up to a slice of what the reply holds straight into `body`: readAll() would first copy
+// it into a new array.
+void readSlice(QNetworkReply *reply, QByteArray &body) {
+    const qint64 available = qMin(reply->bytesAvailable(), kReadSlice);
     if (available <= 0)
         return;
     const qsizetype at = body.size();
     body.resize(at + qsizetype(available));
     const qint64 got = reply->read(body.data() + at, available);
     body.resize(at + qsizetype(qMax<qint64>(0, got)));
+}
+
+// Reads a slice of what has arrived and leaves the rest to the next turn.
+void readArrived(QNetworkReply *reply, const std::shared_ptr<AttemptFlags> &flags, qint64 maxBytes) {
+    flags->readQueued = false;
+    if (flags->tooLarge)
+        return;
+    readSlice(reply, flags->body);
+    if (flags->body.size() > maxBytes) {
+        // A runaway or hostile server must not fill the till's memory.
+        flags->tooLarge = true;
+        flags->body.clear();
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        return;
+    }
+    if (reply->bytesAvailable() > 0) {
+        flags->readQueued = true;
+        QTimer::singleShot(0, reply, [reply, flags, maxBytes] {
+            if (flags->readQueued)
+                readArrived(reply, flags, maxBytes);
+        });
+    }
 }
 
 QCoro::Task<Attempt> attemptOnce(SendOperation send, QUrl url, std::chrono::milliseconds cap, qint64 maxBytes) {
@@ -149,13 +177,8 @@ QCoro::Task<Attempt> attemptOnce(SendOperation send, QUrl url, std::chrono::mill
             if (declared > 0 && declared <= maxBytes)
                 flags->body.reserve(declared);
         }
-        readInto(reply, flags->body);
-        if (flags->body.size() > maxBytes) {
-            // A runaway or hostile server must not fill the till's memory.
-            flags->tooLarge = true;
-            flags->body.clear();
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-        }
+        if (!flags->readQueued)
+            readArrived(reply, flags, maxBytes);
     });
 
     // The transfer time-out only measures silence: a server trickling bytes would never hit it.
@@ -170,9 +193,19 @@ QCoro::Task<Attempt> attemptOnce(SendOperation send, QUrl url, std::chrono::mill
         co_await qCoro(reply, &QNetworkReply::finished);
     cap_timer.stop();
 
-    if (!flags->tooLarge && !flags->timedOut) {
-        readInto(reply, flags->body);
+    flags->readQueued = false;
+    const QPointer<QNetworkReply> alive(reply);
+    while (!flags->tooLarge && !flags->timedOut && reply->bytesAvailable() > 0) {
+        readSlice(reply, flags->body);
         flags->tooLarge = flags->body.size() > maxBytes;
+        if (!flags->tooLarge && reply->bytesAvailable() > 0) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            if (!alive) {
+                // Its connection was torn down (the program closing) between two slices.
+                a.error = kRequestFailed;
+                co_return a;
+            }
+        }
     }
     const QNetworkReply::NetworkError err = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

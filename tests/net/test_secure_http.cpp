@@ -359,6 +359,31 @@ private slots:
             QVERIFY(store().getInt(QString::fromLatin1(sh::kLanDiscoveryLastRun)) <= QDateTime::currentMSecsSinceEpoch());
     }
 
+    // Large answers are read a slice per turn; each arrives whole and in order, whether it ends
+    // on a slice's edge or not.
+    void largeRepliesArriveWhole_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("one slice") << qint64(256 * 1024);
+        QTest::newRow("a byte past a slice") << qint64(256 * 1024 + 1);
+        QTest::newRow("a day of sales") << qint64(3 * 1024 * 1024 + 4321);
+    }
+    void largeRepliesArriveWhole() {
+        QFETCH(qint64, size);
+        TestEnv env;
+        DevServer &server = env.startServer();
+        env.signIn(QStringLiteral("admin"));
+        QByteArray body(size, Qt::Uninitialized);
+        for (qint64 i = 0; i < size; ++i)
+            body[i] = char((i * 7 + i / 251) & 0xff);
+        const QString path = QStringLiteral("/ventas_cuentas");
+        server.route("GET", path, DevServer::Business | DevServer::Local,
+                     [body](const DevServer::Request &) { return DevServer::Reply::text(body); });
+        const sh::Result r = QCoro::waitFor(sh::get(server.url(DevServer::Business, path)));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.body().size(), body.size());
+        QVERIFY(r.body() == body);
+    }
+
     // A reply past 16 MiB is not read to its end: the request fails with a clear error and no
     // other server is asked for the same thing.
     void replySizeLimit_data() {
