@@ -34,16 +34,18 @@ public:
         if (--instance().m_drawing == 0)
             instance().m_levels.clear();
     }
-    // The image for the next level down, at least `pixels` big; released by the guard.
+    // The image for the next level down, at least `pixels` big; released by the guard. When it
+    // must grow it grows to `whole` (the widget's full size): the part of a widget in sight
+    // changes from frame to frame while its page settles, and fresh memory is slow.
     class Level {
     public:
-        explicit Level(const QSize &pixels, qreal dpr) {
+        Level(const QSize &pixels, const QSize &whole, qreal dpr) {
             EntranceScratch &s = instance();
             if (qsizetype(s.m_levels.size()) <= s.m_depth)
                 s.m_levels.resize(size_t(s.m_depth + 1));
             QPixmap &pm = s.m_levels[size_t(s.m_depth++)];
             if (pm.width() < pixels.width() || pm.height() < pixels.height())
-                pm = QPixmap(pixels.expandedTo(pm.size()));
+                pm = QPixmap(whole.expandedTo(pixels).expandedTo(pm.size()));
             pm.setDevicePixelRatio(dpr);
             m_image = &pm;
         }
@@ -105,10 +107,15 @@ protected:
         const bool first = !std::exchange(m_drawn, true);
         if (first)
             EntranceScratch::enter();
+        // Only what can be seen is rendered: a tall panel in a scroll area shows a slice of itself.
+        // Drawn lower by dy, what lands in sight comes from up to dy above.
+        const QRect source = m_target->rect() & inSight().adjusted(0, -int(std::ceil(m_dy)) - 1, 0, 0);
+        if (source.isEmpty())
+            return;
         // What sourcePixmap() does, into a shared image: it makes a new one for every frame.
         const qreal dpr = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
-        const QSize pixels = m_target->size() * dpr;
-        EntranceScratch::Level level(pixels, dpr);
+        const QSize pixels(int(std::ceil(source.width() * dpr)), int(std::ceil(source.height() * dpr)));
+        EntranceScratch::Level level(pixels, m_target->size() * dpr, dpr);
         QPixmap &frame = level.image();
         const QRect used(QPoint(0, 0), pixels);
         {
@@ -121,14 +128,27 @@ protected:
         // after, about one per frame, and the rest at the first plain paint.
         PaintCache::HoldBack holdBack(first);
         // Inside the effect's drawing the widget renders itself plainly, not through the effect.
-        m_target->render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The source's corner lands on the image's.
+        m_target->render(&frame, QPoint(), QRegion(source), QWidget::DrawChildren);
         painter->save();
         painter->setOpacity(painter->opacity() * m_opacity);
-        painter->drawPixmap(QRectF(QPointF(0, m_dy), QSizeF(pixels) / dpr), frame, QRectF(used));
+        painter->drawPixmap(QRectF(QPointF(source.x(), source.y() + m_dy), QSizeF(pixels) / dpr), frame,
+                            QRectF(used));
         painter->restore();
     }
 
 private:
+    // The part of the widget its ancestors leave in sight, in its own coordinates.
+    QRect inSight() const {
+        QRect r = m_target->rect();
+        QPoint at; // the widget's corner in the coordinates of `w`'s parent
+        for (const QWidget *w = m_target; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+            at += w->pos();
+            r &= w->parentWidget()->rect().translated(-at);
+        }
+        return r;
+    }
+
     QWidget *m_target;
     qreal m_opacity = 0;
     qreal m_dy = 0;

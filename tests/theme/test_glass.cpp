@@ -303,6 +303,56 @@ private slots:
         motion::setEnabled(false);
     }
 
+    // A panel partly scrolled out of sight is rendered only where it can be seen, each part of
+    // it in its place.
+    void partlySeenPanelsComeInInPlace() {
+        motion::setEnabled(true);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        QPalette white;
+        white.setColor(QPalette::Window, Qt::white);
+        white.setColor(QPalette::Base, Qt::white);
+        window.setPalette(white);
+        auto *scroll = new QScrollArea(&window);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setGeometry(0, 0, 260, 150);
+        auto *content = new QWidget;
+        content->setFixedSize(240, 600);
+        content->setAutoFillBackground(true);
+        content->setPalette(white);
+        auto *panel = new QWidget(content);
+        panel->setGeometry(20, 0, 200, 300);
+        const auto band = [panel](int y, QColor c) {
+            auto *w = new QWidget(panel);
+            w->setGeometry(0, y, 200, 150);
+            w->setAutoFillBackground(true);
+            QPalette pal;
+            c.setAlpha(254); // not opaque: Qt would leave out the white beneath
+            pal.setColor(QPalette::Window, c);
+            w->setPalette(pal);
+        };
+        band(0, Qt::red);
+        band(150, Qt::blue);
+        scroll->setWidget(content);
+        scroll->verticalScrollBar()->setValue(100); // panel rows 100..250 in sight
+        AppearAnimator *appear = OrvaneAppear::attach(panel);
+        window.resize(260, 150);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(appear->opacity() > 0.3 && appear->opacity() < 0.9);
+        const QImage frame = window.grab().toImage();
+        const int faded = qRound(255 * (1 - appear->opacity()));
+        const int dy = qRound(appear->offsetY());
+        const QColor red = frame.pixelColor(120, 40 + dy), blue = frame.pixelColor(120, 100 + dy);
+        QCOMPARE(red.red(), 255);
+        QVERIFY2(qAbs(red.blue() - faded) <= 3, qPrintable(QStringLiteral("%1 vs %2").arg(red.blue()).arg(faded)));
+        QCOMPARE(blue.blue(), 255);
+        QVERIFY2(qAbs(blue.red() - faded) <= 3, qPrintable(QStringLiteral("%1 vs %2").arg(blue.red()).arg(faded)));
+        QTRY_VERIFY(appear->isDone());
+        motion::setEnabled(false);
+    }
+
     // Shadows are painted by a layer in the page-level ancestor, not cut by plain containers.
     void shadowLivesInHost() {
         ThemeState::current().setDark(true);
