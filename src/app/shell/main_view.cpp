@@ -7,6 +7,7 @@
 #include "app/shell/placeholder_page.h"
 #include "app/shell/shell_preferences.h"
 #include "app/shell/tabs.h"
+#include "common/background.h"
 #include "app/shell/shell_widgets.h"
 #include "theme/app_theme.h"
 #include "theme/background.h"
@@ -15,6 +16,7 @@
 #include "theme/display_flags.h"
 #include "theme/glass.h"
 #include "theme/icons.h"
+#include "theme/png_image.h"
 #include "theme/theme_state.h"
 #include "theme/toast.h"
 
@@ -80,7 +82,7 @@ Main::Main(int userId, int roleId, QWidget *parent)
         syncSelection();
     });
     // Everything in the chrome paints from ThemeState; only the logo is a picture per look.
-    connect(&ThemeState::current(), &ThemeState::changed, this, &Main::updateLogo);
+    connect(&ThemeState::current(), &ThemeState::changed, this, [this] { (void)updateLogo(); });
     connect(m_controller->preferences(), &ShellPreferences::visibleNameChanged, this, [this](const QString &name) {
         if (m_chip)
             m_chip->setName(name);
@@ -193,7 +195,7 @@ QWidget *Main::buildSideBar() {
     m_logo = new QLabel;
     m_logo->setObjectName(QStringLiteral("sideLogo"));
     m_logo->setAlignment(Qt::AlignCenter);
-    updateLogo();
+    (void)updateLogo();
     auto *logoBox = new OrvaneGlass(m_logo, {.padding = {0, 0, 0, 0}, .radius = 14});
     logoBox->setFixedSize(42, 42);
     auto *brand = new QLabel(QStringLiteral("ORVANE"));
@@ -305,17 +307,25 @@ QWidget *Main::buildBottomBar() {
     return bar;
 }
 
-void Main::updateLogo() {
+QCoro::Task<> Main::updateLogo() {
     if (!m_logo)
-        return;
+        co_return;
     const bool dark = ThemeState::current().dark();
-    const QPixmap source(dark ? QStringLiteral(":/images/logoclaro.png") : QStringLiteral(":/images/logoapp.png"));
+    const QString path = dark ? QStringLiteral(":/images/logoclaro.png") : QStringLiteral(":/images/logoapp.png");
     const qreal dpr = devicePixelRatioF();
+    const int pixels = qRound(26 * dpr);
+    const quint64 asked = ++m_logoAsked;
+    const QPointer<Main> self(this);
+    // Decoding the artwork takes longer than a frame, and the shell's first frame does not wait
+    // for it.
     // The artwork's symbol sits in its upper half; the box shows the symbol, framed.
-    QPixmap mark = source.copy(QRect(130, 36, 252, 252))
-                       .scaled(QSize(26, 26) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    mark.setDevicePixelRatio(dpr);
-    m_logo->setPixmap(mark);
+    QImage mark = co_await background::run(
+        [path, pixels] { return png_image::read(path, QRect(130, 36, 252, 252), QSize(pixels, pixels)); });
+    if (!self || asked != m_logoAsked || !m_logo)
+        co_return; // the shell is gone, or the look changed again meanwhile
+    QPixmap pixmap = QPixmap::fromImage(std::move(mark));
+    pixmap.setDevicePixelRatio(dpr);
+    m_logo->setPixmap(pixmap);
 }
 
 bool Main::eventFilter(QObject *watched, QEvent *event) {

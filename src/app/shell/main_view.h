@@ -63,7 +63,7 @@ private:
     QWidget *buildSideBar();
     QWidget *buildTopBar();
     QWidget *buildBottomBar();
-    void updateLogo();
+    QCoro::Task<> updateLogo();
     void applyLayout(bool force);
     void syncSelection();
     void showCurrentPage(bool animate);
@@ -75,6 +75,7 @@ private:
     QVBoxLayout *m_outer;
     QPointer<OrvaneBackground> m_background;
     QLabel *m_logo = nullptr;
+    quint64 m_logoAsked = 0; // the last decode asked for is the one shown
     QWidget *m_sideWrap = nullptr;
     QWidget *m_bottomWrap = nullptr;
     QWidget *m_gridSquare = nullptr;

@@ -6,6 +6,7 @@
 #include "theme/icon_button.h"
 #include "theme/icons.h"
 #include "theme/paint_cache.h"
+#include "theme/png_image.h"
 #include "theme/shadow_layer.h"
 #include "theme/theme_state.h"
 
@@ -35,7 +36,7 @@ QPixmap avatar(const QWidget *w, int size) {
     static QHash<int, QPixmap> cache;
     auto it = cache.find(px);
     if (it == cache.end()) {
-        const QPixmap source(QStringLiteral(":/images/extension_icon.png"));
+        const QImage source = png_image::read(QStringLiteral(":/images/extension_icon.png"));
         QPixmap round(px, px);
         round.fill(Qt::transparent);
         QPainter p(&round);
@@ -44,7 +45,7 @@ QPixmap avatar(const QWidget *w, int size) {
         QPainterPath clip;
         clip.addEllipse(QRectF(0, 0, px, px));
         p.setClipPath(clip);
-        p.drawPixmap(QRect(0, 0, px, px), source);
+        p.drawImage(QRect(0, 0, px, px), source);
         p.end();
         it = cache.insert(px, round);
     }

@@ -472,6 +472,18 @@ void TestHomeView::darkModeChangeRedrawsTheShell() {
         return image.pixelColor(r.center().x(), r.bottom() - 120).lightness();
     };
     const int light = lightness();
+    // The logo's mark arrives decoded at the size it is shown: the symbol, not an empty corner
+    // of the artwork.
+    auto *logo = shell->findChild<QLabel *>(QStringLiteral("sideLogo"));
+    QVERIFY(logo);
+    QTRY_VERIFY(!logo->pixmap().isNull());
+    QCOMPARE(logo->pixmap().deviceIndependentSize(), QSizeF(26, 26));
+    const QImage mark = logo->pixmap().toImage();
+    int drawn = 0;
+    for (int y = 0; y < mark.height(); ++y)
+        for (int x = 0; x < mark.width(); ++x)
+            drawn += qAlpha(mark.pixel(x, y)) > 128;
+    QVERIFY2(drawn > mark.width() * mark.height() / 8, qPrintable(QString::number(drawn)));
     ThemeState::current().setDark(true);
     QCOMPARE(OrvaneVisuals::appliedDark(), true);
     // The same chrome and page repaint in the other palette: nothing is rebuilt, nothing lost.

@@ -7,6 +7,7 @@
 #include "theme/button_role.h"
 #include "theme/glass.h"
 #include "theme/icons.h"
+#include "theme/png_image.h"
 #include "theme/theme_state.h"
 
 #include <QHBoxLayout>
@@ -115,9 +116,10 @@ void SoportePage::scrollToBottom() {
 
 void SoportePage::aplicarTema() {
     const bool dark = ThemeState::current().dark();
-    const QPixmap source(dark ? QStringLiteral(":/images/logoclaro.png") : QStringLiteral(":/images/logoapp.png"));
     const qreal dpr = devicePixelRatioF();
-    QPixmap logo = source.scaled(QSize(kLogoSize, kLogoSize) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap logo = QPixmap::fromImage(png_image::read(dark ? QStringLiteral(":/images/logoclaro.png")
+                                                           : QStringLiteral(":/images/logoapp.png"),
+                                                      QRect(), QSize(kLogoSize, kLogoSize) * dpr));
     logo.setDevicePixelRatio(dpr);
     m_logo->setPixmap(logo);
     m_logo->setProperty("dark", dark);
