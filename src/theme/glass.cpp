@@ -70,6 +70,21 @@ private:
     int m_drawing = 0;
 };
 
+namespace {
+
+// The part of `widget` its ancestors leave in sight, in its own coordinates.
+QRect inSight(const QWidget *widget) {
+    QRect r = widget->rect();
+    QPoint at; // the widget's corner in the coordinates of `w`'s parent
+    for (const QWidget *w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        at += w->pos();
+        r &= w->parentWidget()->rect().translated(-at);
+    }
+    return r;
+}
+
+} // namespace
+
 // Draws its widget faded and moved down while the entrance runs. It exists only for those
 // 440 ms; afterwards the widget paints directly again.
 class AppearEffect : public QGraphicsEffect {
@@ -109,7 +124,7 @@ protected:
             EntranceScratch::enter();
         // Only what can be seen is rendered: a tall panel in a scroll area shows a slice of itself.
         // Drawn lower by dy, what lands in sight comes from up to dy above.
-        const QRect source = m_target->rect() & inSight().adjusted(0, -int(std::ceil(m_dy)) - 1, 0, 0);
+        const QRect source = m_target->rect() & inSight(m_target).adjusted(0, -int(std::ceil(m_dy)) - 1, 0, 0);
         if (source.isEmpty())
             return;
         // What sourcePixmap() does, into a shared image: it makes a new one for every frame.
@@ -138,17 +153,6 @@ protected:
     }
 
 private:
-    // The part of the widget its ancestors leave in sight, in its own coordinates.
-    QRect inSight() const {
-        QRect r = m_target->rect();
-        QPoint at; // the widget's corner in the coordinates of `w`'s parent
-        for (const QWidget *w = m_target; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
-            at += w->pos();
-            r &= w->parentWidget()->rect().translated(-at);
-        }
-        return r;
-    }
-
     QWidget *m_target;
     qreal m_opacity = 0;
     qreal m_dy = 0;
@@ -201,15 +205,36 @@ QList<AppearAnimator *> &AppearAnimator::waiting() {
 
 // A panel shown with the page but out of sight (below the fold of a scroll area) is not drawn, so
 // its entrance would wait and play when scrolled to, a frame of its own in the middle of the
-// scroll. It comes in with the page instead, as the panels in sight do. Panels not shown (a
-// hidden tab) keep waiting for their own first frame.
+// scroll. It arrives with the page instead, at once: an entrance nobody sees would only cost
+// frames (a long chat has dozens of them). One in sight that has not drawn yet (added since)
+// comes in as usual; panels not shown (a hidden tab) keep waiting for their own first frame.
 void AppearAnimator::startWithPageMates() {
     const QWidget *window = m_target->window();
     const QList<AppearAnimator *> mates = waiting();
-    for (AppearAnimator *a : mates)
-        if (a != this && a->m_target->window() == window && a->m_target->isVisible())
+    for (AppearAnimator *a : mates) {
+        if (a == this || a->m_target->window() != window || !a->m_target->isVisible())
+            continue;
+        if (inSight(a->m_target).isEmpty())
+            a->arriveUnseen();
+        else
             a->start();
+    }
     start();
+}
+
+void AppearAnimator::arriveUnseen() {
+    if (m_started || m_done)
+        return;
+    m_started = true;
+    waiting().removeOne(this);
+    m_opacity->jumpTo(1);
+    m_slide->jumpTo(0);
+    m_done = true;
+    if (m_effect) {
+        m_effect = nullptr;
+        m_target->setGraphicsEffect(nullptr);
+    }
+    emit changed();
 }
 
 qsizetype AppearAnimator::imagesHeld() {

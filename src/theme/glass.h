@@ -55,6 +55,7 @@ signals:
 private:
     void start();
     void startWithPageMates();
+    void arriveUnseen();
     void apply();
     // Entrances not started yet.
     static QList<AppearAnimator *> &waiting();

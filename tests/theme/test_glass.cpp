@@ -196,7 +196,7 @@ private slots:
         motion::setEnabled(false);
     }
 
-    // A panel below the fold of a scroll area comes in with the page, not when scrolled to: its
+    // A panel below the fold of a scroll area arrives with the page, not when scrolled to: its
     // entrance would otherwise be a frame of its own in the middle of the scroll.
     void panelsOutOfSightComeInWithThePage() {
         motion::setEnabled(true);
@@ -215,9 +215,12 @@ private slots:
         background.resize(400, 300);
         background.show();
         QVERIFY(QTest::qWaitForWindowExposed(&background));
-        QTRY_VERIFY(AppearAnimator::of(inSight)->isDone());
-        QTRY_VERIFY(AppearAnimator::of(below)->isDone());
+        // Arrived at once when the page's entrance began: nobody sees it enter.
+        QTRY_VERIFY(AppearAnimator::of(inSight)->opacity() > 0);
+        QVERIFY(AppearAnimator::of(below)->isDone());
         QVERIFY(!below->graphicsEffect());
+        QVERIFY(!AppearAnimator::of(inSight)->isDone());
+        QTRY_VERIFY(AppearAnimator::of(inSight)->isDone());
         QCOMPARE(scroll->verticalScrollBar()->value(), 0);
         motion::setEnabled(false);
     }

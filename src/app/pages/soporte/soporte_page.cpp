@@ -3,6 +3,7 @@
 #include "app/pages/soporte/soporte_controller.h"
 #include "app/pages/soporte/soporte_widgets.h"
 #include "app/shell/restaurant_data.h"
+#include "common/background.h"
 #include "theme/app_theme.h"
 #include "theme/button_role.h"
 #include "theme/glass.h"
@@ -96,8 +97,8 @@ SoportePage::SoportePage(SoporteController *controller, QWidget *parent)
             m_campo->setText(text);
     });
     connect(controller, &SoporteController::mensajeAgregado, this, &SoportePage::scrollToBottom);
-    connect(&ThemeState::current(), &ThemeState::changed, this, &SoportePage::aplicarTema);
-    aplicarTema();
+    connect(&ThemeState::current(), &ThemeState::changed, this, [this] { (void)aplicarTema(); });
+    (void)aplicarTema();
     // A page rebuilt over a long conversation opens at its end.
     if (!controller->mensajes().isEmpty())
         scrollToBottom();
@@ -114,15 +115,21 @@ void SoportePage::scrollToBottom() {
     m_lista->animarAlFinal();
 }
 
-void SoportePage::aplicarTema() {
+QCoro::Task<> SoportePage::aplicarTema() {
     const bool dark = ThemeState::current().dark();
+    m_logo->setProperty("dark", dark);
+    const QString path = dark ? QStringLiteral(":/images/logoclaro.png") : QStringLiteral(":/images/logoapp.png");
     const qreal dpr = devicePixelRatioF();
-    QPixmap logo = QPixmap::fromImage(png_image::read(dark ? QStringLiteral(":/images/logoclaro.png")
-                                                           : QStringLiteral(":/images/logoapp.png"),
-                                                      QRect(), QSize(kLogoSize, kLogoSize) * dpr));
+    const QSize pixels = QSize(kLogoSize, kLogoSize) * dpr;
+    const quint64 asked = ++m_logoAsked;
+    const QPointer<SoportePage> self(this);
+    // The artwork is decoded on a pool thread, so that the page's first frame does not wait for it.
+    QImage image = co_await background::run([path, pixels] { return png_image::read(path, QRect(), pixels); });
+    if (!self || asked != m_logoAsked)
+        co_return; // the page is gone, or the look changed again meanwhile
+    QPixmap logo = QPixmap::fromImage(std::move(image));
     logo.setDevicePixelRatio(dpr);
     m_logo->setPixmap(logo);
-    m_logo->setProperty("dark", dark);
 }
 
 namespace soporte {

@@ -2,6 +2,7 @@
 
 #include "app/shell/tabs.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -28,10 +29,11 @@ public:
     void scrollToBottom();
 
 private:
-    void aplicarTema();
+    QCoro::Task<> aplicarTema();
 
     QPointer<SoporteController> m_controller;
     QLabel *m_logo = nullptr;
+    quint64 m_logoAsked = 0; // the last decode asked for is the one shown
     ChatBubbleList *m_lista = nullptr;
     QLineEdit *m_campo = nullptr;
     QPushButton *m_enviar = nullptr;

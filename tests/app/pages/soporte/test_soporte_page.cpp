@@ -82,11 +82,13 @@ void TestSoportePage::header() {
     QCOMPARE(support::named<SoporteBadge>(f.page.get(), QStringLiteral("soporteEnLinea"))->text(), QStringLiteral("En línea"));
     auto *logo = support::named<QLabel>(f.page.get(), QStringLiteral("soporteLogo"));
     QCOMPARE(logo->size(), QSize(28, 28));
+    // Decoded off the interface thread, at the size shown.
+    QTRY_VERIFY(!logo->pixmap().isNull());
+    QCOMPARE(logo->pixmap().deviceIndependentSize(), QSizeF(28, 28));
     const qint64 light = logo->pixmap().cacheKey();
-    QVERIFY(!logo->pixmap().isNull());
     ThemeState::current().setDark(true);
-    QVERIFY(logo->pixmap().cacheKey() != light);
     QCOMPARE(logo->property("dark").toBool(), true);
+    QTRY_VERIFY(logo->pixmap().cacheKey() != light);
     ThemeState::current().setDark(false);
     QCOMPARE(f.page->campo()->placeholderText(), QStringLiteral("Escribe tu mensaje..."));
     QCOMPARE(f.page->botonEnviar()->height(), 54);
