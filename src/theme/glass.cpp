@@ -214,27 +214,9 @@ void AppearAnimator::startWithPageMates() {
     for (AppearAnimator *a : mates) {
         if (a == this || a->m_target->window() != window || !a->m_target->isVisible())
             continue;
-        if (inSight(a->m_target).isEmpty())
-            a->arriveUnseen();
-        else
-            a->start();
+        a->start(!inSight(a->m_target).isEmpty());
     }
     start();
-}
-
-void AppearAnimator::arriveUnseen() {
-    if (m_started || m_done)
-        return;
-    m_started = true;
-    waiting().removeOne(this);
-    m_opacity->jumpTo(1);
-    m_slide->jumpTo(0);
-    m_done = true;
-    if (m_effect) {
-        m_effect = nullptr;
-        m_target->setGraphicsEffect(nullptr);
-    }
-    emit changed();
 }
 
 qsizetype AppearAnimator::imagesHeld() {
@@ -253,13 +235,25 @@ AppearAnimator *AppearAnimator::of(const QWidget *widget) {
     return widget ? widget->findChild<AppearAnimator *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-void AppearAnimator::start() {
+void AppearAnimator::start(bool seen) {
     if (m_started || m_done)
         return;
     m_started = true;
     waiting().removeOne(this);
-    m_opacity->animateTo(1);
-    m_slide->animateTo(0);
+    if (seen) {
+        m_opacity->animateTo(1);
+        m_slide->animateTo(0);
+        return;
+    }
+    // In its place at once, painting directly.
+    m_opacity->jumpTo(1);
+    m_slide->jumpTo(0);
+    m_done = true;
+    if (m_effect) {
+        m_effect = nullptr;
+        m_target->setGraphicsEffect(nullptr);
+    }
+    emit changed();
 }
 
 void AppearAnimator::apply() {

@@ -53,9 +53,9 @@ signals:
     void changed();
 
 private:
-    void start();
+    // Plays the entrance, or (not `seen`) puts the widget in its place at once.
+    void start(bool seen = true);
     void startWithPageMates();
-    void arriveUnseen();
     void apply();
     // Entrances not started yet.
     static QList<AppearAnimator *> &waiting();
