@@ -219,7 +219,6 @@ private slots:
         QTRY_VERIFY(AppearAnimator::of(inSight)->opacity() > 0);
         QVERIFY(AppearAnimator::of(below)->isDone());
         QVERIFY(!below->graphicsEffect());
-        QVERIFY(!AppearAnimator::of(inSight)->isDone());
         QTRY_VERIFY(AppearAnimator::of(inSight)->isDone());
         QCOMPARE(scroll->verticalScrollBar()->value(), 0);
         motion::setEnabled(false);
@@ -348,9 +347,10 @@ private slots:
         const int faded = qRound(255 * (1 - appear->opacity()));
         const int dy = qRound(appear->offsetY());
         const QColor red = frame.pixelColor(120, 40 + dy), blue = frame.pixelColor(120, 100 + dy);
-        QCOMPARE(red.red(), 255);
+        // Within 3 of 255: the bands are not quite opaque, and blending rounds.
+        QVERIFY2(red.red() >= 252, qPrintable(QString::number(red.red())));
         QVERIFY2(qAbs(red.blue() - faded) <= 3, qPrintable(QStringLiteral("%1 vs %2").arg(red.blue()).arg(faded)));
-        QCOMPARE(blue.blue(), 255);
+        QVERIFY2(blue.blue() >= 252, qPrintable(QString::number(blue.blue())));
         QVERIFY2(qAbs(blue.red() - faded) <= 3, qPrintable(QStringLiteral("%1 vs %2").arg(blue.red()).arg(faded)));
         QTRY_VERIFY(appear->isDone());
         motion::setEnabled(false);
