@@ -7,8 +7,8 @@
 #include "app/shell/placeholder_page.h"
 #include "app/shell/shell_preferences.h"
 #include "app/shell/tabs.h"
-#include "common/background.h"
 #include "app/shell/shell_widgets.h"
+#include "common/background.h"
 #include "theme/app_theme.h"
 #include "theme/background.h"
 #include "theme/dialogs.h"
@@ -317,8 +317,7 @@ QCoro::Task<> Main::updateLogo() {
     const quint64 asked = ++m_logoAsked;
     const QPointer<Main> self(this);
     // Decoding the artwork takes longer than a frame, and the shell's first frame does not wait
-    // for it.
-    // The artwork's symbol sits in its upper half; the box shows the symbol, framed.
+    // for it. Its symbol sits in its upper half; the box shows the symbol, framed.
     QImage mark = co_await background::run(
         [path, pixels] { return png_image::read(path, QRect(130, 36, 252, 252), QSize(pixels, pixels)); });
     if (!self || asked != m_logoAsked || !m_logo)
