@@ -29,6 +29,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -181,6 +182,8 @@ int main(int argc, char **argv) {
         return serve();
     }
     tuneAllocator();
+    if (qEnvironmentVariableIsSet("POOL_MAX"))
+        QThreadPool::globalInstance()->setMaxThreadCount(qEnvironmentVariableIntValue("POOL_MAX"));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 1;
@@ -206,6 +209,8 @@ int main(int argc, char **argv) {
     InstallationSettings::setCurrent(s);
     session::save({QString::fromLatin1(ready.at(4)), 1, 1, 1});
     MainController::setPrintMonitorFactory(print_monitor::factory());
+    // As the application does (BLUR_HERE=1: every blur in the frame that paints it).
+    shadows::setBlurElsewhere(!qEnvironmentVariableIsSet("BLUR_HERE"));
     const qint64 beforeShellKb = statusKb("VmRSS:");
 
     QList<Row> rows;

@@ -9,8 +9,12 @@
 #include <utility>
 
 // Work too long for one frame of the interface thread (decoding a large reply, freeing thousands
-// of objects), done on the global thread pool.
+// of objects, blurring a shadow), done on a pool of the client's own.
 namespace background {
+
+// The pool that work runs on (not Qt's global one: the interface's painting waits on that). Made
+// with the application, whose end waits for its last jobs.
+QThreadPool *pool();
 
 // Bodies from this size on are decoded on a pool thread: a list of 10,000 sales takes tens of
 // milliseconds to parse, longer than a frame.
@@ -26,7 +30,7 @@ QCoro::Task<std::invoke_result_t<Work>> run(Work work, bool elsewhere = true) {
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+    pool()->start([promise, work = std::move(work)]() mutable {
         promise->addResult(work());
         promise->finish();
     });
@@ -38,7 +42,7 @@ template <typename Container>
 void release(Container &&value, qsizetype bigFrom = 1000) {
     if (value.size() < bigFrom)
         return;
-    QThreadPool::globalInstance()->start([old = std::forward<Container>(value)]() mutable { old = {}; });
+    pool()->start([old = std::forward<Container>(value)]() mutable { old = {}; });
 }
 
 } // namespace background

@@ -162,6 +162,14 @@ void ShadowUnderlay::paintEvent(QPaintEvent *) {
         return;
     QPainter p(this);
     p.setOpacity(m_opacity);
-    shadows::paint(p, QRectF(m_extent.left(), m_extent.top(), m_caster->width(), m_caster->height()),
-                   m_radius, m_shadows);
+    const QRectF box(m_extent.left(), m_extent.top(), m_caster->width(), m_caster->height());
+    // A shadow coming in (its panel's first frame, or an entrance drawing) may arrive a frame or
+    // two late, at a fraction of its opacity: its blur is made on a pool thread instead of holding
+    // the frame that shows a page.
+    const bool comingIn = !m_painted || m_opacity < 0.999 || AppearAnimator::imagesHeld() > 0;
+    m_painted = true;
+    if (comingIn)
+        shadows::paintOrBlurElsewhere(p, box, m_radius, m_shadows, this, [this] { update(); });
+    else
+        shadows::paint(p, box, m_radius, m_shadows);
 }

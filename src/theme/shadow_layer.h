@@ -37,4 +37,5 @@ private:
     QMarginsF m_extent;
     qreal m_opacity = 1;
     qreal m_dy = 0;
+    bool m_painted = false;
 };

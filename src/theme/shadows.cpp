@@ -2,12 +2,18 @@
 
 #include "theme/paint_cache.h"
 
+#include "common/background.h"
+
+#include <QCoreApplication>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace shadows {
@@ -210,17 +216,76 @@ QImage renderShadowsImage(QSizeF box, qreal radius, const QList<BoxShadow> &list
 // soft shadow on a light or dark page does not show. Sharp layers keep the full resolution.
 constexpr qreal kHalfResolutionSigma = 6;
 
-QPixmap renderShadows(QSizeF box, qreal radius, const QList<BoxShadow> &list, const QMarginsF &ext,
-                      qreal dpr) {
-    ++g_rendered;
+QImage blurShadows(QSizeF box, qreal radius, const QList<BoxShadow> &list, const QMarginsF &ext, qreal dpr) {
     qreal sharpest = std::numeric_limits<qreal>::max();
     for (const BoxShadow &s : list)
         if (s.color.alpha() > 0)
             sharpest = qMin(sharpest, sigmaForBlur(s.blur) * dpr);
     const qreal scale = sharpest >= kHalfResolutionSigma ? 0.5 : 1.0;
-    QPixmap pm = QPixmap::fromImage(renderShadowsImage(box, radius, list, ext, dpr, scale));
+    return renderShadowsImage(box, radius, list, ext, dpr, scale);
+}
+
+QPixmap toPixmap(QImage image, qreal dpr) {
+    QPixmap pm = QPixmap::fromImage(std::move(image));
     pm.setDevicePixelRatio(dpr);
     return pm;
+}
+
+QPixmap renderShadows(QSizeF box, qreal radius, const QList<BoxShadow> &list, const QMarginsF &ext,
+                      qreal dpr) {
+    ++g_rendered;
+    return toPixmap(blurShadows(box, radius, list, ext, dpr), dpr);
+}
+
+bool g_blurElsewhere = false;
+
+struct Waiter {
+    QPointer<QObject> context;
+    std::function<void()> ready;
+};
+
+// Blurs running on a pool thread, by cache key, with whoever waits for them.
+QHash<QByteArray, QList<Waiter>> &pending() {
+    static QHash<QByteArray, QList<Waiter>> p;
+    return p;
+}
+
+// Receives the finished blurs on the interface thread. A child of the application, it outlives
+// the pool's last jobs: the application waits for them before its children go.
+QObject *receiver() {
+    static QPointer<QObject> r;
+    if (!r) {
+        r = new QObject(QCoreApplication::instance());
+        r->setObjectName(QStringLiteral("shadowBlurs"));
+    }
+    return r;
+}
+
+// Starts the blur of `key` on a pool thread, unless it is running already; `waiter` is told when
+// it is in the cache.
+void startBlur(const QByteArray &key, QSizeF box, qreal radius, const QList<BoxShadow> &list,
+                   const QMarginsF &ext, qreal dpr, Waiter waiter) {
+    auto it = pending().find(key);
+    if (it != pending().end()) {
+        it->append(std::move(waiter));
+        return;
+    }
+    pending().insert(key, {std::move(waiter)});
+    ++g_rendered;
+    QPointer<QObject> to = receiver();
+    background::pool()->start([to, key, box, radius, list, ext, dpr] {
+        QImage image = blurShadows(box, radius, list, ext, dpr);
+        QMetaObject::invokeMethod(
+            to.data(),
+            [key, dpr, image = std::move(image)]() mutable {
+                insert(key, toPixmap(std::move(image), dpr));
+                const QList<Waiter> waiters = pending().take(key);
+                for (const Waiter &w : waiters)
+                    if (w.context && w.ready)
+                        w.ready();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace
@@ -284,13 +349,14 @@ void drawNineSlice(QPainter &painter, const QRect &target, const QPixmap &source
     }
 }
 
-} // namespace
-
 constexpr qreal kLongestBlurredSide = 8192;
 
-void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxShadow> &list) {
+// Paints the shadows; with a `waiter`, a blur not in the cache is started elsewhere instead and
+// nothing is painted (returns false).
+bool paintShadows(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxShadow> &list,
+                  const Waiter *waiter) {
     if (list.isEmpty() || rect.isEmpty())
-        return;
+        return true;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QMarginsF ext = extent(list);
     const QRect target =
@@ -312,27 +378,36 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
     const bool wide = rect.width() >= 2 * mx + 2, tall = rect.height() >= 2 * my + 2;
     const bool large = wide && tall;
     const QMargins slices(int(ext.left() + mx), int(ext.top() + my), int(ext.right() + mx), int(ext.bottom() + my));
-    // Large boxes stretch one blurred box of the smallest flat size: no blur per size.
-    const auto slice = [&](const QSizeF &box) {
-        const QByteArray sliceKey = keyOf('s', box, radius, list, dpr);
-        if (const QPixmap *hit = cache().find(sliceKey))
+    // Large boxes stretch one blurred box of the smallest flat size: no blur per size. A null
+    // pixmap: the blur was left to a pool thread.
+    const auto blurred = [&](char kind, const QSizeF &box) {
+        const QByteArray key = keyOf(kind, box, radius, list, dpr);
+        if (const QPixmap *hit = cache().find(key))
             return *hit;
+        if (waiter) {
+            startBlur(key, box, radius, list, ext, dpr, *waiter);
+            return QPixmap();
+        }
         const QPixmap source = renderShadows(box, radius, list, ext, dpr);
-        insert(sliceKey, source);
+        insert(key, source);
         return source;
     };
+    const auto slice = [&](const QSizeF &box) { return blurred('s', box); };
     // Unscaled, the slices go straight onto the target: no box-sized copy is held per panel size
     // (megabytes each for page panels, most of it one flat colour). A scaled painter (a card
     // lifting) gets one whole image instead, so that no seam shows between slices.
     if (large && painter.transform().type() <= QTransform::TxTranslate) {
-        drawNineSlice(painter, target, slice(QSizeF(2 * mx + 2, 2 * my + 2)), slices, dpr);
-        return;
+        const QPixmap source = slice(QSizeF(2 * mx + 2, 2 * my + 2));
+        if (source.isNull())
+            return false;
+        drawNineSlice(painter, target, source, slices, dpr);
+        return true;
     }
 
     // A box too thin to slice yet thousands of pixels long is a layout gone wrong (an unwrapped
     // label of pasted text); blurring it whole would hold the interface for seconds.
     if (!large && qMax(rect.width(), rect.height()) > kLongestBlurredSide)
-        return;
+        return true;
     const QSizeF exact(std::round(rect.width()), std::round(rect.height()));
     // Wide but short (a card, a row) or tall but narrow: the blurred box has the exact size across
     // and the smallest flat size along, stretched like the large ones; one blur per height (or
@@ -340,6 +415,8 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
     // through one middle row (column), stretched over what rounding the target may add.
     if (wide != tall && painter.transform().type() <= QTransform::TxTranslate) {
         const QPixmap source = slice(QSizeF(wide ? 2 * mx + 2 : exact.width(), tall ? 2 * my + 2 : exact.height()));
+        if (source.isNull())
+            return false;
         const QSize src = source.size() / dpr;
         QMargins m = slices;
         if (!tall) {
@@ -350,25 +427,58 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
             m.setRight(src.width() - m.left() - 1);
         }
         drawNineSlice(painter, target, source, m, dpr);
-        return;
+        return true;
     }
     const QByteArray sizedKey = keyOf('z', exact, radius, list, dpr);
     if (const QPixmap *hit = cache().find(sizedKey)) {
         painter.drawPixmap(target.topLeft(), *hit);
-        return;
+        return true;
     }
     QPixmap sized;
     if (large) {
+        const QPixmap source = slice(QSizeF(2 * mx + 2, 2 * my + 2));
+        if (source.isNull())
+            return false;
         sized = QPixmap(target.size() * dpr);
         sized.setDevicePixelRatio(dpr);
         sized.fill(Qt::transparent);
         QPainter p(&sized);
-        drawNineSlice(p, QRect(QPoint(0, 0), target.size()), slice(QSizeF(2 * mx + 2, 2 * my + 2)), slices, dpr);
+        drawNineSlice(p, QRect(QPoint(0, 0), target.size()), source, slices, dpr);
+        insert(sizedKey, sized);
     } else {
-        sized = renderShadows(exact, radius, list, ext, dpr);
+        // The exact box blurred whole is itself what the cache keeps.
+        sized = blurred('z', exact);
+        if (sized.isNull())
+            return false;
     }
-    insert(sizedKey, sized);
     painter.drawPixmap(target.topLeft(), sized);
+    return true;
+}
+
+} // namespace
+
+void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxShadow> &list) {
+    paintShadows(painter, rect, radius, list, nullptr);
+}
+
+void setBlurElsewhere(bool on) {
+    g_blurElsewhere = on;
+}
+
+bool blurElsewhere() {
+    return g_blurElsewhere;
+}
+
+bool paintOrBlurElsewhere(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxShadow> &list,
+                          QObject *context, std::function<void()> ready) {
+    if (!g_blurElsewhere)
+        return paintShadows(painter, rect, radius, list, nullptr);
+    const Waiter waiter{context, std::move(ready)};
+    return paintShadows(painter, rect, radius, list, &waiter);
+}
+
+int blursElsewhere() {
+    return int(pending().size());
 }
 
 void paintGlow(QPainter &painter, const QPointF &centre, qreal diameter, const QColor &color, qreal blur,

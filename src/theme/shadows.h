@@ -4,7 +4,9 @@
 
 #include <QImage>
 #include <QMarginsF>
+#include <functional>
 
+class QObject;
 class QPainter;
 class QRectF;
 
@@ -18,6 +20,17 @@ qreal sigmaForBlur(qreal blur);
 QMarginsF extent(const QList<BoxShadow> &shadows);
 // Paints the shadows of the rounded rectangle `rect` (corner `radius`), in list order.
 void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxShadow> &shadows);
+// Whether paintOrBlurElsewhere may leave a blur to a pool thread. Off by default: tests and renders
+// must find every shadow in the first picture; the application turns it on.
+void setBlurElsewhere(bool on);
+bool blurElsewhere();
+// Like paint, but where a blur is missing and may be made elsewhere, it is started on a pool thread
+// instead, nothing is painted, and `ready` runs on the interface thread (while `context` lives)
+// once the shadow can be painted. Returns whether it was painted.
+bool paintOrBlurElsewhere(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxShadow> &shadows,
+                          QObject *context, std::function<void()> ready);
+// Blurs started elsewhere and not back yet.
+int blursElsewhere();
 // Paints the shadow of an unfilled circle of `diameter` centred on `centre`: a soft glow.
 void paintGlow(QPainter &painter, const QPointF &centre, qreal diameter, const QColor &color, qreal blur,
                qreal spread);

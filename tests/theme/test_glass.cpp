@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -20,6 +21,29 @@ namespace {
 int diff(QColor a, QColor b) {
     return qMax(qMax(qAbs(a.red() - b.red()), qAbs(a.green() - b.green())),
                 qMax(qAbs(a.blue() - b.blue()), qAbs(a.alpha() - b.alpha())));
+}
+
+// The largest difference of any channel between two images of one size, on every third pixel.
+int worstDifference(const QImage &a, const QImage &b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); y += 3) {
+        for (int x = 0; x < a.width(); x += 3) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
+                              std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return worst;
+}
+
+// The soft shadow in a colour no other test has blurred, so that nothing of it is cached yet.
+QList<BoxShadow> freshShadow() {
+    static int made = 0;
+    QList<BoxShadow> list = OrvaneVisuals::softShadow(false);
+    ++made;
+    for (BoxShadow &s : list)
+        s.color.setRgb(made % 200, 10, 20, s.color.alpha());
+    return list;
 }
 
 // `widget` drawn over an opaque `backdrop`.
@@ -403,6 +427,107 @@ private slots:
         QCOMPARE(image.pixelColor(10, 10), QColor(Qt::white));
     }
 
+    // Left to a pool thread, a missing blur paints nothing, is made once for every painter waiting
+    // for it, tells those still there, and is then painted as if blurred here.
+    void shadowsBlurredElsewhereArriveWhole_data() {
+        QTest::addColumn<QSizeF>("box");
+        QTest::addColumn<bool>("lifting");
+        QTest::newRow("large") << QSizeF(520, 380) << false;
+        QTest::newRow("wide and short") << QSizeF(520, 61) << false;
+        QTest::newRow("small") << QSizeF(40, 40) << false;
+        QTest::newRow("large, lifting") << QSizeF(520, 380) << true;
+    }
+    void shadowsBlurredElsewhereArriveWhole() {
+        QFETCH(QSizeF, box);
+        QFETCH(bool, lifting);
+        shadows::setBlurElsewhere(true);
+        const auto restore = qScopeGuard([] { shadows::setBlurElsewhere(false); });
+        const auto list = freshShadow();
+        const QMarginsF ext = shadows::extent(list);
+        const QRectF at(QPointF(ext.left(), ext.top()), box);
+        const QImage whole = shadows::detail::render(box, 24, list, 1.0, 1.0);
+        const auto paintInto = [&](QImage &image, QObject *context, std::function<void()> ready) {
+            QPainter p(&image);
+            if (lifting) {
+                p.translate(at.center());
+                p.scale(1.0001, 1.0001);
+                p.translate(-at.center());
+            }
+            return shadows::paintOrBlurElsewhere(p, at, 24, list, context, std::move(ready));
+        };
+        QImage blank(whole.size(), QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::transparent);
+        QImage first = blank;
+        QObject context;
+        auto *gone = new QObject;
+        int told = 0, toldGone = 0;
+        const int blurs = shadows::renderedCount();
+        QVERIFY(!paintInto(first, &context, [&told] { ++told; }));
+        QVERIFY(!paintInto(first, gone, [&toldGone] { ++toldGone; }));
+        QCOMPARE(first, blank);
+        QCOMPARE(shadows::renderedCount(), blurs + 1);
+        QCOMPARE(shadows::blursElsewhere(), 1);
+        delete gone;
+        QTRY_COMPARE(told, 1);
+        QCOMPARE(toldGone, 0);
+        QCOMPARE(shadows::blursElsewhere(), 0);
+
+        QImage painted = blank;
+        QVERIFY(paintInto(painted, &context, [&told] { ++told; }));
+        QCOMPARE(shadows::renderedCount(), blurs + 1);
+        const QPoint middle = at.center().toPoint();
+        QVERIFY(qAlpha(painted.pixel(middle)) > 0);
+        if (!lifting)
+            QVERIFY2(worstDifference(whole, painted) <= 4, qPrintable(QString::number(worstDifference(whole, painted))));
+
+        // Not allowed elsewhere, the blur is made here.
+        shadows::setBlurElsewhere(false);
+        QImage here = blank;
+        {
+            QPainter p(&here);
+            QVERIFY(shadows::paintOrBlurElsewhere(p, at, 24, freshShadow(), &context, {}));
+        }
+        QVERIFY(qAlpha(here.pixel(middle)) > 0);
+    }
+
+    // A panel's first shadow, blurred elsewhere, is painted when it arrives: the panel's layer is
+    // painted again, and nothing is blurred twice.
+    void panelShadowArrivesFromElsewhere() {
+        shadows::setBlurElsewhere(true);
+        const auto restore = qScopeGuard([] { shadows::setBlurElsewhere(false); });
+        QWidget host;
+        host.setAutoFillBackground(true);
+        host.setPalette(QPalette(Qt::white));
+        auto *caster = new QWidget(&host);
+        caster->setGeometry(80, 60, 300, 200);
+        auto *underlay = new ShadowUnderlay(caster);
+        underlay->setShadows(freshShadow(), 24);
+        const int blurs = shadows::renderedCount();
+        // Paints of the layer once its blur has come back (and none other made).
+        int paints = 0, paintsAfterArrival = 0;
+        struct PaintCount : QObject {
+            std::function<void()> seen;
+            bool eventFilter(QObject *, QEvent *e) override {
+                if (e->type() == QEvent::Paint)
+                    seen();
+                return false;
+            }
+        } counter;
+        counter.seen = [&] {
+            if (paints++ > 0 && shadows::blursElsewhere() == 0 && shadows::renderedCount() == blurs + 1)
+                ++paintsAfterArrival;
+        };
+        underlay->installEventFilter(&counter);
+        host.resize(460, 340);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTRY_VERIFY(paintsAfterArrival >= 1);
+        const QImage shot = host.grab().toImage();
+        // Below the panel the page is darkened by its shadow.
+        QVERIFY(shot.pixelColor(230, 275).lightness() < 252);
+        QCOMPARE(shadows::renderedCount(), blurs + 1);
+    }
+
     // A panel's shadow is stretched from one small blurred box (one of its exact height for a
     // wide, short card; of its exact width for a tall, narrow one); the middle is filled with one
     // colour. Painted at full and half opacity, it matches the whole box blurred at once.
@@ -444,14 +569,7 @@ private slots:
             p.end();
             whole = faded;
         }
-        int worst = 0;
-        for (int y = 0; y < whole.height(); y += 3) {
-            for (int x = 0; x < whole.width(); x += 3) {
-                const QRgb a = whole.pixel(x, y), b = painted.pixel(x, y);
-                worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
-                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-            }
-        }
+        const int worst = worstDifference(whole, painted);
         // The middle is where the shadow is strongest under the panel.
         const QPoint middle(int((ext.left() + box.width() / 2) * dpr), int((ext.top() + box.height() / 2) * dpr));
         QVERIFY(qAlpha(painted.pixel(middle)) > 0);

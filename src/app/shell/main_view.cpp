@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -180,7 +181,19 @@ void Main::buildChrome() {
     m_outer->addWidget(m_background);
     // The layout would show it on the next pass of the event loop; the shell is whole at once.
     m_background->show();
+    syncSelection();
 
+    // The first page comes in the turn after the chrome's first frame: the chrome and the page
+    // built and painted in one turn held the window for several frames at sign-in.
+    m_background->installEventFilter(this);
+    QTimer::singleShot(kFirstPageAtTheLatestMs, this, &Main::showFirstPage);
+}
+
+void Main::showFirstPage() {
+    if (m_shownPage >= 0 || !m_switcher)
+        return; // shown already, or another page was asked for meanwhile
+    if (m_background)
+        m_background->removeEventFilter(this);
     showCurrentPage(false);
     syncSelection();
 }
@@ -328,6 +341,17 @@ QCoro::Task<> Main::updateLogo() {
 }
 
 bool Main::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_background && event->type() == QEvent::Paint && m_shownPage < 0) {
+        m_background->removeEventFilter(this);
+        // A timer rather than a queued call: the loop takes its input and timers between the
+        // frame and the page.
+        auto *next = new QTimer(this);
+        next->setSingleShot(true);
+        connect(next, &QTimer::timeout, this, &Main::showFirstPage);
+        connect(next, &QTimer::timeout, next, &QObject::deleteLater);
+        next->start(0);
+        return QWidget::eventFilter(watched, event);
+    }
     // Compared by address only: the filter also sees the events of a row being destroyed.
     if (watched == m_pillViewport && event->type() == QEvent::Wheel && m_pillScroll) {
         auto *wheel = static_cast<QWheelEvent *>(event);

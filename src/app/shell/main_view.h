@@ -38,7 +38,7 @@ public:
     LayoutClass layoutMode() const;
     bool isWide() const { return layoutMode() == LayoutClass::Wide; }
     bool isMedium() const { return layoutMode() == LayoutClass::Medium; }
-    // The page shown now.
+    // The page shown now; none until the turn after the chrome's first frame.
     QWidget *currentPageWidget() const;
     QMenu *profileMenu() const { return m_menu; }
 
@@ -67,6 +67,9 @@ private:
     void applyLayout(bool force);
     void syncSelection();
     void showCurrentPage(bool animate);
+    void showFirstPage();
+    // Where the chrome is not painted (a window shown minimised), its first page comes anyway.
+    static constexpr int kFirstPageAtTheLatestMs = 100;
 
     MainController *m_controller;
     bool m_started = false;

@@ -12,6 +12,7 @@
 #include "common/session.h"
 #include "common/installation_settings.h"
 #include "common/settings_store.h"
+#include "theme/shadows.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -23,6 +24,8 @@ void registerScreens() {
     InitSesion::install();
     Navigator::setHomeFactory(homeShellFactory([] { Navigator::goToLogin(); }));
     MainController::setPrintMonitorFactory(print_monitor::factory());
+    // Shadows coming in are blurred on a pool thread rather than in the frame that shows a page.
+    shadows::setBlurElsewhere(true);
 }
 
 } // namespace

@@ -97,6 +97,8 @@ private slots:
     void layoutsByWidth_data();
     void layoutsByWidth();
     void resizingSwitchesLayoutAndTellsThePages();
+    void firstPageComesAfterTheChrome_data();
+    void firstPageComesAfterTheChrome();
     void pillsAndSideItemsGoToTheirPage_data();
     void pillsAndSideItemsGoToTheirPage();
     void bottomBarScrollsWhenNarrow();
@@ -169,6 +171,42 @@ void TestHomeView::layoutsByWidth() {
         QCOMPARE(r.bottom(), shell->height() - 10 - 1);
         QCOMPARE(topRect.left(), 14);
     }
+}
+
+void TestHomeView::firstPageComesAfterTheChrome_data() {
+    QTest::addColumn<QString>("before"); // what happens before the chrome's first frame
+    QTest::newRow("nothing") << "";
+    QTest::newRow("another tab chosen") << "choose";
+    QTest::newRow("window hidden") << "hide";
+}
+
+// The chrome is whole as soon as the shell is shown; its first page is built in a turn of its own
+// after the chrome's first frame (or shortly after, where none is painted), unless another was
+// asked for meanwhile.
+void TestHomeView::firstPageComesAfterTheChrome() {
+    QFETCH(QString, before);
+    TestEnv env;
+    auto shell = std::make_unique<Main>(7, 1);
+    shell->resize(1280, 760);
+    shell->show();
+    QVERIFY(shown(shell.get(), QStringLiteral("topBar")));
+    QVERIFY(shown(shell.get(), QStringLiteral("sideBar")));
+    QVERIFY(!shell->currentPageWidget());
+    const QStringList tabs = shell->controller()->tabNames();
+    if (before == QLatin1String("choose"))
+        shell->controller()->goToPage(2);
+    if (before == QLatin1String("hide"))
+        shell->hide();
+    else
+        QVERIFY(QTest::qWaitForWindowExposed(shell.get()));
+    QTRY_VERIFY(shell->currentPageWidget());
+    QPointer<QWidget> page = shell->currentPageWidget();
+    const QString expected = before == QLatin1String("choose") ? tabs.at(2) : tabs.at(0);
+    QCOMPARE(page->property("shellTab").toString(), expected);
+    // Nothing replaces it later.
+    QTest::qWait(250);
+    QCOMPARE(shell->currentPageWidget(), page.data());
+    QCOMPARE(shell->controller()->currentTab(), expected);
 }
 
 void TestHomeView::resizingSwitchesLayoutAndTellsThePages() {
