@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QNetworkProxy>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -220,6 +221,15 @@ int main(int argc, char **argv) {
     watch.reset();
     shell->show();
     MainController *controller = shell->controller();
+    // SHOTS=<folder>: what the window shows every 50 ms of its first second (the screen's copy,
+    // not a new rendering), to look at how the shell comes in.
+    if (const QString shots = qEnvironmentVariable("SHOTS"); !shots.isEmpty()) {
+        for (int i = 0; i < 20; ++i) {
+            spin(50);
+            QGuiApplication::primaryScreen()->grabWindow(shell->winId()).save(
+                QStringLiteral("%1/shell-%2ms.png").arg(shots).arg((i + 1) * 50, 4, 10, QLatin1Char('0')));
+        }
+    }
     const bool loaded = bench::spinUntil([&] { return controller->refreshesFinished() > 0; }, 60000);
     spin(500);
     rows << Row{QStringLiteral("shell opened, first dashboard load"), watch.longestMs(), watch.longestCpuMs(),

@@ -44,8 +44,12 @@ public:
             if (qsizetype(s.m_levels.size()) <= s.m_depth)
                 s.m_levels.resize(size_t(s.m_depth + 1));
             QPixmap &pm = s.m_levels[size_t(s.m_depth++)];
-            if (pm.width() < pixels.width() || pm.height() < pixels.height())
+            if (pm.width() < pixels.width() || pm.height() < pixels.height()) {
                 pm = QPixmap(whole.expandedTo(pixels).expandedTo(pm.size()));
+                // A new pixmap is opaque (the screen's format): cleared through a painter, its
+                // corners would turn black and darken every rounded panel's corners as it comes in.
+                pm.fill(Qt::transparent);
+            }
             pm.setDevicePixelRatio(dpr);
             m_image = &pm;
         }

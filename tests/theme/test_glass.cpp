@@ -222,6 +222,38 @@ private slots:
 
     // A panel below the fold of a scroll area arrives with the page, not when scrolled to: its
     // entrance would otherwise be a frame of its own in the middle of the scroll.
+    // While a rounded panel comes in, the corners it leaves out show what lies beneath: the image
+    // it is drawn through starts transparent, not black.
+    void enteringPanelsLeaveTheirCornersClear() {
+        ThemeState::current().setDark(false);
+        motion::setEnabled(true);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        window.setPalette(QPalette(Qt::white));
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(40, 40, 40, 40);
+        auto *panel = new OrvaneGlass(new QLabel(QStringLiteral("Mesa 7")), {.radius = 28});
+        layout->addWidget(panel);
+        window.resize(420, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QPoint corner = panel->surface()->mapTo(&window, QPoint(2, 2));
+        QColor during;
+        // Half way in, where black corners would show most.
+        QTRY_VERIFY([&] {
+            const qreal opacity = AppearAnimator::of(panel)->opacity();
+            if (opacity < 0.4 || opacity > 0.8)
+                return false;
+            during = renderOver(&window, Qt::white).pixelColor(corner);
+            return true;
+        }());
+        QTRY_VERIFY(AppearAnimator::of(panel)->isDone());
+        const QColor rest = renderOver(&window, Qt::white).pixelColor(corner);
+        motion::setEnabled(false);
+        QVERIFY2(diff(during, rest) <= 24 && during.lightness() > 200,
+                 qPrintable(during.name(QColor::HexArgb) + QLatin1Char(' ') + rest.name(QColor::HexArgb)));
+    }
+
     void panelsOutOfSightComeInWithThePage() {
         motion::setEnabled(true);
         OrvaneBackground background;
