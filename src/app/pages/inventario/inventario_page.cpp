@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 
 using inventario::detail::texto;
 
@@ -150,7 +151,8 @@ Bloque tablaBloque(const QString &title, const QString &name, QList<InventarioCo
     return b;
 }
 
-QWidget *columnaDeTab(const QList<QWidget *> &parts) {
+// `column`, when given, gets the column's layout: parts added later go before its last item.
+QWidget *columnaDeTab(const QList<QWidget *> &parts, QVBoxLayout **column = nullptr) {
     auto *content = new QWidget;
     auto *v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
@@ -158,6 +160,8 @@ QWidget *columnaDeTab(const QList<QWidget *> &parts) {
     for (QWidget *w : parts)
         v->addWidget(w);
     v->addStretch(1);
+    if (column)
+        *column = v;
     return scrollingPage(content);
 }
 
@@ -184,7 +188,14 @@ InventarioPage::InventarioPage(InventarioController *controller, const PageConte
         m_pages->addWidget(new QWidget);
         m_built.append(false);
     }
-    buildTab(0);
+    // The sub-tab on show is built in a turn of its own, after the page's.
+    auto *first = new QTimer(this);
+    first->setSingleShot(true);
+    connect(first, &QTimer::timeout, this, [this, first] {
+        buildTab(m_tabs->currentIndex());
+        first->deleteLater();
+    });
+    first->start(0);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) {
         buildTab(i);
         m_pages->setCurrentIndex(i);
@@ -460,7 +471,6 @@ QWidget *InventarioPage::buildInventario() {
         recetas->mostrar(data ? data->recetas() : QList<QJsonObject>());
         refrescar();
     };
-    listaStock();
     listaRecetas();
     if (data) {
         connect(data, &RestaurantData::inventarioChanged, stock->panel, listaStock);
@@ -482,8 +492,21 @@ QWidget *InventarioPage::buildInventario() {
     connect(a.limpiar, &QPushButton::clicked, c, &ProductosController::limpiarProducto);
     connect(guardar, &QPushButton::clicked, c, [c] { (void)c->guardarReceta(); });
     connect(eliminar, &QPushButton::clicked, c, [c] { (void)c->eliminarReceta(); });
-    parts << form << recetas->panel << stock->panel;
-    return columnaDeTab(parts);
+    parts << form << recetas->panel;
+    QVBoxLayout *column = nullptr;
+    QWidget *tab = columnaDeTab(parts, &column);
+    // The stock (thousands of products, and the recipe box's list of them) comes in a turn of its
+    // own, below the forms: the whole tab built in one turn held the window longer than a frame.
+    // A timer rather than a queued call, so that the loop takes its input in between.
+    auto *next = new QTimer(tab);
+    next->setSingleShot(true);
+    connect(next, &QTimer::timeout, stock->panel, [column, stock, listaStock, next] {
+        column->insertWidget(column->count() - 1, stock->panel);
+        listaStock();
+        next->deleteLater();
+    });
+    next->start(0);
+    return tab;
 }
 
 namespace inventario {

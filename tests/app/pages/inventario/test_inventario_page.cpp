@@ -87,6 +87,13 @@ private slots:
                                       QStringLiteral("Meseros"), QStringLiteral("Ventas")}));
         // Sub-tabs are built when first chosen, and shown.
         QVERIFY(admin.get<QWidget>(QStringLiteral("productosForm"))->isVisible());
+        // The stock list comes a turn after the forms, in its place below them, filled.
+        auto *recetas = admin.get<QWidget>(QStringLiteral("recetasPanel"));
+        auto *productos = admin.get<QWidget>(QStringLiteral("productosPanel"));
+        QTRY_VERIFY(productos->isVisible());
+        QVERIFY(productos->mapTo(admin.page.get(), QPoint()).y() >
+                recetas->mapTo(admin.page.get(), QPoint()).y() + recetas->height());
+        QTRY_VERIFY(admin.get<InventarioTablaView>(QStringLiteral("productosTable"))->model()->rowCount() > 0);
         QVERIFY(!admin.page->findChild<QWidget *>(QStringLiteral("meserosPage")));
         admin.showTab(QStringLiteral("Meseros"));
         QVERIFY(admin.get<QWidget>(QStringLiteral("meserosPage"))->isVisible());
