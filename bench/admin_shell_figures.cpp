@@ -17,6 +17,7 @@
 #include "common/allocator.h"
 #include "common/installation_settings.h"
 #include "common/session.h"
+#include "common/credential_store.h"
 #include "common/settings_store.h"
 #include "theme/paint_cache.h"
 #include "theme/shadows.h"
@@ -30,7 +31,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -183,8 +183,6 @@ int main(int argc, char **argv) {
         return serve();
     }
     tuneAllocator();
-    if (qEnvironmentVariableIsSet("POOL_MAX"))
-        QThreadPool::globalInstance()->setMaxThreadCount(qEnvironmentVariableIntValue("POOL_MAX"));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 1;
@@ -209,6 +207,9 @@ int main(int argc, char **argv) {
     s.subnetScans = false;
     InstallationSettings::setCurrent(s);
     session::save({QString::fromLatin1(ready.at(4)), 1, 1, 1});
+    // The token's write reaches the credential store before the shell opens, as a sign-in's does in
+    // the application (which loads the store's library then, not in the shell's first turn).
+    QCoro::waitFor(SettingsStore::instance().credentials().flush());
     MainController::setPrintMonitorFactory(print_monitor::factory());
     // As the application does (BLUR_HERE=1: every blur in the frame that paints it).
     shadows::setBlurElsewhere(!qEnvironmentVariableIsSet("BLUR_HERE"));

@@ -47,12 +47,15 @@ QScrollArea *bareScroll(Qt::Orientation orientation) {
     return scroll;
 }
 
-QWidget *padded(QWidget *child, int left, int top, int right, int bottom) {
+// A margin around the widget `make` builds, placed in `into` before that widget is put in it.
+template <typename Make>
+QWidget *padded(QBoxLayout *into, Make make, int left, int top, int right, int bottom) {
     auto *wrap = new QWidget;
+    into->addWidget(wrap);
     auto *l = new QVBoxLayout(wrap);
     l->setContentsMargins(left, top, right, bottom);
     l->setSpacing(0);
-    l->addWidget(child);
+    l->addWidget(make());
     return wrap;
 }
 
@@ -135,28 +138,33 @@ void Main::resizeEvent(QResizeEvent *event) {
 void Main::buildChrome() {
     OrvaneVisuals::followThemeState(ThemeVariant::HomeShell);
 
+    // The background and its root are placed first and the chrome built into them: a widget placed
+    // in a parent is restyled with everything inside it, so a tree built apart and placed at the
+    // end was restyled once per level it went through.
+    m_background = new OrvaneBackground;
+    m_background->setObjectName(QStringLiteral("shellBackground"));
+    m_outer->addWidget(m_background);
     auto *root = new QWidget;
     root->setObjectName(QStringLiteral("shellRoot"));
+    m_background->setChild(root);
     auto *row = new QHBoxLayout(root);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    m_sideWrap = padded(buildSideBar(), 14, 12, 0, 14);
+    m_sideWrap = padded(row, [this] { return buildSideBar(); }, 14, 12, 0, 14);
     m_sideWrap->setObjectName(QStringLiteral("sideBarWrap"));
-    row->addWidget(m_sideWrap);
 
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(padded(buildTopBar(), 14, 12, 14, 8));
+    row->addLayout(column, 1);
+    padded(column, [this] { return buildTopBar(); }, 14, 12, 14, 8);
     m_switcher = new ShellPageSwitcher;
     connect(m_switcher, &ShellPageSwitcher::swipeRequested, this,
             [this](int direction) { m_controller->goToPage(m_controller->currentPage() + direction); });
     column->addWidget(m_switcher, 1);
-    m_bottomWrap = padded(buildBottomBar(), 10, 0, 10, 10);
+    m_bottomWrap = padded(column, [this] { return buildBottomBar(); }, 10, 0, 10, 10);
     m_bottomWrap->setObjectName(QStringLiteral("bottomBarWrap"));
-    column->addWidget(m_bottomWrap);
-    row->addLayout(column, 1);
 
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("profileMenu"));
@@ -174,11 +182,8 @@ void Main::buildChrome() {
     connect(m_menu, &QMenu::triggered, this,
             [this](QAction *a) { openProfileMenuAction(a->data().toString()); });
 
-    m_background = new OrvaneBackground(root);
-    m_background->setObjectName(QStringLiteral("shellBackground"));
     // The bars of the other layouts are hidden before the shell's minimum size is first computed.
     applyLayout(true);
-    m_outer->addWidget(m_background);
     // The layout would show it on the next pass of the event loop; the shell is whole at once.
     m_background->show();
     syncSelection();
@@ -343,13 +348,11 @@ QCoro::Task<> Main::updateLogo() {
 bool Main::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_background && event->type() == QEvent::Paint && m_shownPage < 0) {
         m_background->removeEventFilter(this);
-        // A timer rather than a queued call: the loop takes its input and timers between the
-        // frame and the page.
         auto *next = new QTimer(this);
         next->setSingleShot(true);
         connect(next, &QTimer::timeout, this, &Main::showFirstPage);
         connect(next, &QTimer::timeout, next, &QObject::deleteLater);
-        next->start(0);
+        next->start(kFirstPageAfterFrameMs);
         return QWidget::eventFilter(watched, event);
     }
     // Compared by address only: the filter also sees the events of a row being destroyed.

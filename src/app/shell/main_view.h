@@ -68,7 +68,10 @@ private:
     void syncSelection();
     void showCurrentPage(bool animate);
     void showFirstPage();
-    // Where the chrome is not painted (a window shown minimised), its first page comes anyway.
+    // The first page is built a frame after the chrome's first frame, so that the loop's input and
+    // timers come between the two; where the chrome is not painted (a window shown minimised), it
+    // comes anyway.
+    static constexpr int kFirstPageAfterFrameMs = 16;
     static constexpr int kFirstPageAtTheLatestMs = 100;
 
     MainController *m_controller;
