@@ -1,7 +1,8 @@
 // The administrator's shell against a large restaurant: 2,000 dishes, 10,000 accounts closed today
 // and 2,000 inventory products. The development server runs in a child process (this same program
 // with --serve), so neither its work nor its memory counts against the client. Run on demand:
-//   admin_shell_figures [rounds=1]   (ONLY_TABS=Historial,Ventas: visit only those; REFRESHES=3; SCROLLS=0)
+//   admin_shell_figures [rounds=1]   (ONLY_TABS=Historial,Ventas: visit only those; REFRESHES=3; SCROLLS=0;
+//   SHOTS=<folder>: the shell's first second as shown; BLUR_HERE=1: no blur on a pool thread)
 // Offscreen at 1280x800, it opens the shell, waits for the first dashboard load, then visits every
 // tab of the administrator: opens it, lets it load, scrolls its longest list from top to bottom a
 // step per 16 ms frame; then runs full dashboard refreshes. A 4 ms timer ticks on the interface
