@@ -263,8 +263,8 @@ QObject *receiver() {
 
 // Starts the blur of `key` on a pool thread, unless it is running already; `waiter` is told when
 // it is in the cache.
-void startBlur(const QByteArray &key, QSizeF box, qreal radius, const QList<BoxShadow> &list,
-                   const QMarginsF &ext, qreal dpr, Waiter waiter) {
+void startBlur(const QByteArray &key, QSizeF box, qreal radius, const QList<BoxShadow> &list, const QMarginsF &ext,
+               qreal dpr, Waiter waiter) {
     auto it = pending().find(key);
     if (it != pending().end()) {
         it->append(std::move(waiter));

@@ -188,8 +188,8 @@ void Main::buildChrome() {
     m_background->show();
     syncSelection();
 
-    // The first page comes in the turn after the chrome's first frame: the chrome and the page
-    // built and painted in one turn held the window for several frames at sign-in.
+    // The first page comes a frame after the chrome's first frame: the chrome and the page built
+    // and painted in one turn held the window for several frames at sign-in.
     m_background->installEventFilter(this);
     QTimer::singleShot(kFirstPageAtTheLatestMs, this, &Main::showFirstPage);
 }
@@ -346,7 +346,9 @@ QCoro::Task<> Main::updateLogo() {
 }
 
 bool Main::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_background && event->type() == QEvent::Paint && m_shownPage < 0) {
+    // The type first: a background being destroyed still sends its filter events, and the guarded
+    // pointer may not be read then.
+    if (event->type() == QEvent::Paint && m_shownPage < 0 && watched == m_background) {
         m_background->removeEventFilter(this);
         auto *next = new QTimer(this);
         next->setSingleShot(true);

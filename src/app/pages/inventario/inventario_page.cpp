@@ -506,6 +506,11 @@ QWidget *InventarioPage::buildInventario() {
         next->deleteLater();
     });
     next->start(0);
+    // Until it is placed the panel has no parent: a tab gone before that takes it along.
+    connect(tab, &QObject::destroyed, stock->panel, [panel = stock->panel] {
+        if (!panel->parentWidget())
+            delete panel;
+    });
     return tab;
 }
 

@@ -112,6 +112,24 @@ private slots:
         QVERIFY(!cocina.c->productos()->seleccion);
     }
 
+    // A page left before its stock list was placed takes the list along.
+    void stockListGoesWithAPageLeftEarly() {
+        Fixture f;
+        PageContext ctx;
+        ctx.rolId = 1;
+        ctx.restauranteId = 1;
+        ctx.data = &f.data;
+        auto *early = new InventarioPage(f.c.get(), ctx);
+        QCoreApplication::processEvents(); // the sub-tab's turn; the stock's comes after
+        QPointer<QWidget> unplaced;
+        for (QWidget *w : QApplication::allWidgets())
+            if (w->objectName() == QLatin1String("productosPanel") && !w->parentWidget())
+                unplaced = w;
+        QVERIFY(unplaced);
+        delete early;
+        QVERIFY(!unplaced);
+    }
+
     void dishThroughTheForm() {
         Fixture f;
         f.showTab(QStringLiteral("Platos y precios"));
