@@ -748,12 +748,15 @@ void TestHome::nothingFiresAfterLogout() {
     home->resize(1280, 760);
     home->show();
     QTRY_VERIFY_WITH_TIMEOUT(c->realtimeClient()->isOpen(), 10000);
-    // An event whose debounce is still pending when the session ends.
+    // An event whose debounce is still pending when the session ends. Every full refresh (one
+    // each 40 ms here) loads the notices too, so they are counted from here on.
+    const int before = notifications;
     server.emitEvent(QStringLiteral("reservation.created"));
-    QTRY_COMPARE_WITH_TIMEOUT(notifications, 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(notifications > before, 5000);
     dialogs::pushConfirmAnswer(true);
     (void)shell->cerrarSesion();
     QTRY_COMPARE(logins, 1);
+    const int atLogout = notifications;
     const int started = c->refreshesStarted();
     QSignalSpy handled(c, &MainController::realtimeEventHandled);
     server.emitEvent(QStringLiteral("tables.updated"));
@@ -764,7 +767,7 @@ void TestHome::nothingFiresAfterLogout() {
     QTest::qWait(300); // several periods and debounce intervals
     QCOMPARE(c->refreshesStarted(), started);
     QCOMPARE(handled.count(), 0);
-    QCOMPARE(notifications, 1);
+    QCOMPARE(notifications, atLogout);
     QCOMPARE(c->preferences()->printStatus(), QStringLiteral("Monitor de impresion iniciando"));
     // And once the navigator has dropped the shell.
     delete home.data();
