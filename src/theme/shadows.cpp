@@ -250,17 +250,6 @@ QHash<QByteArray, QList<Waiter>> &pending() {
     return p;
 }
 
-// Receives the finished blurs on the interface thread. A child of the application, it outlives
-// the pool's last jobs: the application waits for them before its children go.
-QObject *receiver() {
-    static QPointer<QObject> r;
-    if (!r) {
-        r = new QObject(QCoreApplication::instance());
-        r->setObjectName(QStringLiteral("shadowBlurs"));
-    }
-    return r;
-}
-
 // Starts the blur of `key` on a pool thread, unless it is running already; `waiter` is told when
 // it is in the cache.
 void startBlur(const QByteArray &key, QSizeF box, qreal radius, const QList<BoxShadow> &list, const QMarginsF &ext,
@@ -272,11 +261,12 @@ void startBlur(const QByteArray &key, QSizeF box, qreal radius, const QList<BoxS
     }
     pending().insert(key, {std::move(waiter)});
     ++g_rendered;
-    QPointer<QObject> to = receiver();
-    background::pool()->start([to, key, box, radius, list, ext, dpr] {
+    // The finished blur goes back to the interface thread through the application, whose end waits
+    // for the pool's last jobs.
+    background::pool()->start([key, box, radius, list, ext, dpr] {
         QImage image = blurShadows(box, radius, list, ext, dpr);
         QMetaObject::invokeMethod(
-            to.data(),
+            QCoreApplication::instance(),
             [key, dpr, image = std::move(image)]() mutable {
                 insert(key, toPixmap(std::move(image), dpr));
                 const QList<Waiter> waiters = pending().take(key);
@@ -463,10 +453,6 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
 
 void setBlurElsewhere(bool on) {
     g_blurElsewhere = on;
-}
-
-bool blurElsewhere() {
-    return g_blurElsewhere;
 }
 
 bool paintOrBlurElsewhere(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxShadow> &list,

@@ -23,7 +23,6 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
 // Whether paintOrBlurElsewhere may leave a blur to a pool thread. Off by default: tests and renders
 // must find every shadow in the first picture; the application turns it on.
 void setBlurElsewhere(bool on);
-bool blurElsewhere();
 // Like paint, but where a blur is missing and may be made elsewhere, it is started on a pool thread
 // instead, nothing is painted, and `ready` runs on the interface thread (while `context` lives)
 // once the shadow can be painted. Returns whether it was painted.

@@ -350,11 +350,7 @@ bool Main::eventFilter(QObject *watched, QEvent *event) {
     // pointer may not be read then.
     if (event->type() == QEvent::Paint && m_shownPage < 0 && watched == m_background) {
         m_background->removeEventFilter(this);
-        auto *next = new QTimer(this);
-        next->setSingleShot(true);
-        connect(next, &QTimer::timeout, this, &Main::showFirstPage);
-        connect(next, &QTimer::timeout, next, &QObject::deleteLater);
-        next->start(kFirstPageAfterFrameMs);
+        QTimer::singleShot(kFirstPageAfterFrameMs, this, &Main::showFirstPage);
         return QWidget::eventFilter(watched, event);
     }
     // Compared by address only: the filter also sees the events of a row being destroyed.

@@ -151,6 +151,18 @@ Bloque tablaBloque(const QString &title, const QString &name, QList<InventarioCo
     return b;
 }
 
+// Runs `then` in a later turn of the event loop while `owner` lives. A zero timer rather than a
+// queued call, so that the loop takes its input in between.
+void enOtroTurno(QObject *owner, std::function<void()> then) {
+    auto *timer = new QTimer(owner);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, owner, [timer, then = std::move(then)] {
+        then();
+        timer->deleteLater();
+    });
+    timer->start(0);
+}
+
 // `column`, when given, gets the column's layout: parts added later go before its last item.
 QWidget *columnaDeTab(const QList<QWidget *> &parts, QVBoxLayout **column = nullptr) {
     auto *content = new QWidget;
@@ -189,13 +201,7 @@ InventarioPage::InventarioPage(InventarioController *controller, const PageConte
         m_built.append(false);
     }
     // The sub-tab on show is built in a turn of its own, after the page's.
-    auto *first = new QTimer(this);
-    first->setSingleShot(true);
-    connect(first, &QTimer::timeout, this, [this, first] {
-        buildTab(m_tabs->currentIndex());
-        first->deleteLater();
-    });
-    first->start(0);
+    enOtroTurno(this, [this] { buildTab(m_tabs->currentIndex()); });
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) {
         buildTab(i);
         m_pages->setCurrentIndex(i);
@@ -497,15 +503,10 @@ QWidget *InventarioPage::buildInventario() {
     QWidget *tab = columnaDeTab(parts, &column);
     // The stock (thousands of products, and the recipe box's list of them) comes in a turn of its
     // own, below the forms: the whole tab built in one turn held the window longer than a frame.
-    // A timer rather than a queued call, so that the loop takes its input in between.
-    auto *next = new QTimer(tab);
-    next->setSingleShot(true);
-    connect(next, &QTimer::timeout, stock->panel, [column, stock, listaStock, next] {
+    enOtroTurno(tab, [column, stock, listaStock] {
         column->insertWidget(column->count() - 1, stock->panel);
         listaStock();
-        next->deleteLater();
     });
-    next->start(0);
     // Until it is placed the panel has no parent: a tab gone before that takes it along.
     connect(tab, &QObject::destroyed, stock->panel, [panel = stock->panel] {
         if (!panel->parentWidget())
