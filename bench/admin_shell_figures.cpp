@@ -13,6 +13,7 @@
 #include "app/shell/main_view.h"
 #include "app/shell/print_monitor_service.h"
 #include "app/shell/restaurant_data.h"
+#include "app/start/login_view.h"
 #include "bench_support.h"
 #include "big_restaurant.h"
 #include "common/allocator.h"
@@ -20,6 +21,7 @@
 #include "common/installation_settings.h"
 #include "common/session.h"
 #include "common/settings_store.h"
+#include "theme/app_theme.h"
 #include "theme/paint_cache.h"
 #include "theme/shadows.h"
 
@@ -212,8 +214,19 @@ int main(int argc, char **argv) {
     // the application (which loads the store's library then, not in the shell's first turn).
     QCoro::waitFor(SettingsStore::instance().credentials().flush());
     MainController::setPrintMonitorFactory(print_monitor::factory());
-    // As the application does (BLUR_HERE=1: every blur in the frame that paints it).
+    // As the application does (BLUR_HERE=1: every blur in the frame that paints it; BODIES_HERE=1:
+    // every panel's image too).
     shadows::setBlurElsewhere(!qEnvironmentVariableIsSet("BLUR_HERE"));
+    setDecorationBodiesElsewhere(!qEnvironmentVariableIsSet("BODIES_HERE"));
+    // The login screen comes first, as in the application: its frames start the font system
+    // (fontconfig reads its configuration) and the theme's look, which the shell's first turn
+    // would otherwise pay. NO_LOGIN=1 opens the shell in a fresh process.
+    if (!qEnvironmentVariableIsSet("NO_LOGIN")) {
+        auto login = std::make_unique<InitSesion>();
+        login->resize(1280, 800);
+        login->show();
+        spin(700);
+    }
     const qint64 beforeShellKb = statusKb("VmRSS:");
 
     QList<Row> rows;

@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
+#include <QThreadPool>
 
 namespace {
 
@@ -521,14 +523,19 @@ void paintDecoration(QPainter &painter, const QRectF &rect, const Decoration &d)
     paintDecorationBody(painter, rect, d);
 }
 
-void paintDecorationBodyCached(QPainter &painter, const QRect &rect, const Decoration &d) {
+namespace {
+
+PaintCache &bodyCache() {
     static PaintCache cache(12 * 1024); // a full-window page panel and more
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    // Raw bytes of the inputs: exact, and cheap to build on every repaint.
+    return cache;
+}
+
+// Raw bytes of the inputs: exact, and cheap to build on every repaint.
+QByteArray bodyKey(const QSize &size, qreal dpr, const Decoration &d) {
     QByteArray key;
     auto put = [&key](auto v) { key.append(reinterpret_cast<const char *>(&v), sizeof v); };
-    put(rect.width());
-    put(rect.height());
+    put(size.width());
+    put(size.height());
     put(dpr);
     put(d.radius);
     put(d.borderWidth);
@@ -541,21 +548,89 @@ void paintDecorationBodyCached(QPainter &painter, const QRect &rect, const Decor
         put(stop.first);
         put(stop.second.rgba());
     }
-    if (const QPixmap *hit = cache.find(key)) {
+    return key;
+}
+
+QImage makeBody(const QSize &size, qreal dpr, const Decoration &d) {
+    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    paintDecorationBody(p, QRectF(QPointF(0, 0), QSizeF(size)), d);
+    return image;
+}
+
+bool g_bodiesElsewhere = false;
+int g_bodiesMade = 0;
+
+QSet<QByteArray> &bodiesOnTheirWay() {
+    static QSet<QByteArray> keys;
+    return keys;
+}
+
+// Makes the body image of `key` on a thread of Qt's global pool, unless it is on its way already.
+// There the raster engine fills in one piece: from the interface thread it splits every large fill
+// over that pool's threads and waits for them, which costs several times the fill itself.
+void startBody(const QByteArray &key, const QSize &size, qreal dpr, const Decoration &d) {
+    if (bodiesOnTheirWay().contains(key))
+        return;
+    bodiesOnTheirWay().insert(key);
+    ++g_bodiesMade;
+    QThreadPool::globalInstance()->start([key, size, dpr, d] {
+        QImage image = makeBody(size, dpr, d);
+        // Back through the application, whose end waits for the global pool.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [key, image = std::move(image)]() mutable {
+                bodiesOnTheirWay().remove(key);
+                bodyCache().insert(key, QPixmap::fromImage(std::move(image)));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace
+
+void setDecorationBodiesElsewhere(bool on) {
+    g_bodiesElsewhere = on;
+}
+
+void prefetchDecorationBody(const QSize &size, qreal dpr, const Decoration &d) {
+    if (!g_bodiesElsewhere || size.isEmpty())
+        return;
+    const QByteArray key = bodyKey(size, dpr, d);
+    if (!bodyCache().find(key))
+        startBody(key, size, dpr, d);
+}
+
+int decorationBodiesElsewhere() {
+    return int(bodiesOnTheirWay().size());
+}
+
+int decorationBodiesMade() {
+    return g_bodiesMade;
+}
+
+void paintDecorationBodyCached(QPainter &painter, const QRect &rect, const Decoration &d) {
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QByteArray key = bodyKey(rect.size(), dpr, d);
+    if (const QPixmap *hit = bodyCache().find(key)) {
         painter.drawPixmap(rect.topLeft(), *hit);
+        return;
+    }
+    // While an entrance draws, a missing image is made elsewhere and the body painted directly
+    // meanwhile: the next frames find it.
+    if (g_bodiesElsewhere && PaintCache::heldBack()) {
+        startBody(key, rect.size(), dpr, d);
+        paintDecorationBody(painter, QRectF(rect), d);
         return;
     }
     if (!PaintCache::mayFill()) {
         paintDecorationBody(painter, QRectF(rect), d);
         return;
     }
-    QPixmap pm(rect.size() * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    {
-        QPainter p(&pm);
-        paintDecorationBody(p, QRectF(QPointF(0, 0), QSizeF(rect.size())), d);
-    }
+    ++g_bodiesMade;
+    const QPixmap pm = QPixmap::fromImage(makeBody(rect.size(), dpr, d));
     painter.drawPixmap(rect.topLeft(), pm);
-    cache.insert(key, pm);
+    bodyCache().insert(key, pm);
 }

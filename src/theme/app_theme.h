@@ -152,3 +152,13 @@ void paintDecoration(QPainter &painter, const QRectF &rect, const Decoration &de
 void paintDecorationBody(QPainter &painter, const QRectF &rect, const Decoration &decoration);
 // The same from an image kept per size and decoration: panels at rest repaint with one blit.
 void paintDecorationBodyCached(QPainter &painter, const QRect &rect, const Decoration &decoration);
+// Whether body images may be made on a pool thread: those missing while an entrance draws (painted
+// directly meanwhile) and those asked for ahead. Off by default, as tests expect; the application
+// turns it on.
+void setDecorationBodiesElsewhere(bool on);
+// Starts making the body image of a panel of `size` ahead of its first visible frame, unless it is
+// kept or on its way (nothing while bodies are not made elsewhere).
+void prefetchDecorationBody(const QSize &size, qreal dpr, const Decoration &decoration);
+// Body images being made elsewhere and not back yet; made so far, here or elsewhere.
+int decorationBodiesElsewhere();
+int decorationBodiesMade();

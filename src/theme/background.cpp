@@ -210,8 +210,13 @@ void OrvaneBackground::paintEvent(QPaintEvent *event) {
     }
     pm = copy(true);
     const qreal dpr = pm->devicePixelRatio();
-    for (const QRect &r : event->region())
+    // Clipped to each rectangle in turn: under the whole region (several rectangles) the raster
+    // engine blends span by span and splits that over its thread pool, several times slower than
+    // the plain copy it makes inside one rectangle.
+    for (const QRect &r : event->region()) {
+        p.setClipRect(r);
         p.drawPixmap(r, *pm, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toRect());
+    }
 }
 
 void OrvaneBackground::paintUnder(QPainter &painter, const QRect &area) {

@@ -87,6 +87,9 @@ QRect inSight(const QWidget *widget) {
     return r;
 }
 
+// Asks for the body images of the panels in `widget` ahead of their first visible frame.
+void prefetchBodiesIn(QWidget *widget);
+
 } // namespace
 
 // Draws its widget faded and moved down while the entrance runs. It exists only for those
@@ -121,8 +124,12 @@ protected:
             onFirstDraw = nullptr;
             first();
         }
-        if (m_opacity <= 0.001)
+        if (m_opacity <= 0.001) {
+            // The unseen frame before the entrance plays: its panels' images are made meanwhile.
+            if (!std::exchange(m_prefetched, true))
+                prefetchBodiesIn(m_target);
             return;
+        }
         const bool first = !std::exchange(m_drawn, true);
         if (first)
             EntranceScratch::enter();
@@ -161,6 +168,7 @@ private:
     qreal m_opacity = 0;
     qreal m_dy = 0;
     bool m_drawn = false;
+    bool m_prefetched = false;
 };
 
 AppearAnimator::AppearAnimator(QWidget *target)
@@ -535,6 +543,11 @@ public:
     QWidget *content() const { return m_content; }
     Decoration current() const { return mixDecoration(m_from, m_to, m_look->value()); }
     const Decoration &target() const { return m_to; }
+    // Asks for the body image its next plain paint will want.
+    void prefetchBody() const {
+        if (!m_look->isRunning())
+            prefetchDecorationBody(size(), devicePixelRatioF(), m_to);
+    }
 
     void setDecoration(const Decoration &d) {
         if (d == m_to)
@@ -591,6 +604,20 @@ private:
     QWidget *m_content;
     QPointer<ShadowUnderlay> m_underlay;
 };
+
+namespace {
+
+void prefetchBodiesIn(QWidget *widget) {
+    const auto visibleIn = [widget](const QWidget *w) { return w == widget || w->isVisibleTo(widget); };
+    if (auto *surface = dynamic_cast<GlassSurface *>(widget))
+        surface->prefetchBody();
+    // By name: the surface has no meta-object of its own for findChildren to tell it by.
+    for (QWidget *w : widget->findChildren<QWidget *>(QStringLiteral("glassSurface")))
+        if (auto *surface = dynamic_cast<GlassSurface *>(w); surface && visibleIn(surface))
+            surface->prefetchBody();
+}
+
+} // namespace
 
 OrvaneGlass::OrvaneGlass(QWidget *child, const GlassOptions &options, QWidget *parent)
     : QWidget(parent), m_options(options) {

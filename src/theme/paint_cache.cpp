@@ -59,6 +59,10 @@ PaintCache::HoldBack::~HoldBack() {
         --g_strict;
 }
 
+bool PaintCache::heldBack() {
+    return g_holdBack > 0;
+}
+
 bool PaintCache::mayFill() {
     if (g_holdBack == 0)
         return true;

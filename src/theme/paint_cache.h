@@ -41,6 +41,8 @@ public:
     private:
         bool m_strict;
     };
+    // Whether a HoldBack lives.
+    static bool heldBack();
     // Whether a painter that missed may fill its cache now; a yes counts as the fill.
     static bool mayFill();
     // The least time between two fills while held back (8 ms; tests set more); the next may fill.

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QScopeGuard>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 
@@ -35,6 +36,16 @@ int worstDifference(const QImage &a, const QImage &b) {
     }
     return worst;
 }
+
+// Calls `seen` as each paint event reaches the widgets it watches, before they paint.
+struct PaintWatch : QObject {
+    std::function<void()> seen;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint)
+            seen();
+        return false;
+    }
+};
 
 // The soft shadow in a colour no other test has blurred, so that nothing of it is cached yet.
 QList<BoxShadow> freshShadow() {
@@ -537,14 +548,7 @@ private slots:
         const int blurs = shadows::renderedCount();
         // Paints of the layer once its blur has come back (and none other made).
         int paints = 0, paintsAfterArrival = 0;
-        struct PaintCount : QObject {
-            std::function<void()> seen;
-            bool eventFilter(QObject *, QEvent *e) override {
-                if (e->type() == QEvent::Paint)
-                    seen();
-                return false;
-            }
-        } counter;
+        PaintWatch counter;
         counter.seen = [&] {
             if (paints++ > 0 && shadows::blursElsewhere() == 0 && shadows::renderedCount() == blurs + 1)
                 ++paintsAfterArrival;
@@ -558,6 +562,94 @@ private slots:
         // Below the panel the page is darkened by its shadow.
         QVERIFY(shot.pixelColor(230, 275).lightness() < 252);
         QCOMPARE(shadows::renderedCount(), blurs + 1);
+    }
+
+    // Left to a pool thread, a panel's body image is made once however often it is asked for, and
+    // is then what paints the panel (no image missing, none made again): the same pixels as the
+    // body painted directly.
+    void bodiesMadeElsewhereArriveWhole_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qreal>("dpr");
+        QTest::newRow("light page panel") << false << QSize(520, 380) << 1.0;
+        QTest::newRow("dark strong card, dense screen") << true << QSize(300, 61) << 2.0;
+        QTest::newRow("radius past half the height") << false << QSize(200, 30) << 1.5;
+    }
+    void bodiesMadeElsewhereArriveWhole() {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        QFETCH(qreal, dpr);
+        setDecorationBodiesElsewhere(true);
+        const auto restore = qScopeGuard([] { setDecorationBodiesElsewhere(false); });
+        // A radius no other test paints with: nothing of it is kept yet.
+        const Decoration d = OrvaneVisuals::glass(dark, false, dark, 27.25);
+        prefetchDecorationBody(size, dpr, d);
+        prefetchDecorationBody(size, dpr, d);
+        QCOMPARE(decorationBodiesElsewhere(), 1);
+        QTRY_COMPARE(decorationBodiesElsewhere(), 0);
+
+        const auto blank = [&] {
+            QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        QImage cached = blank();
+        {
+            // As an entrance draws: a missing image would be started elsewhere again.
+            PaintCache::HoldBack holdBack(true);
+            QPainter p(&cached);
+            paintDecorationBodyCached(p, QRect(QPoint(0, 0), size), d);
+        }
+        QCOMPARE(decorationBodiesElsewhere(), 0);
+        QImage direct = blank();
+        {
+            QPainter p(&direct);
+            paintDecorationBody(p, QRectF(QPointF(0, 0), QSizeF(size)), d);
+        }
+        QVERIFY(qAlpha(cached.pixel(cached.width() / 2, cached.height() / 2)) > 0);
+        QVERIFY2(worstDifference(cached, direct) <= 1, qPrintable(QString::number(worstDifference(cached, direct))));
+        // Asked for again once kept: nothing is started.
+        prefetchDecorationBody(size, dpr, d);
+        QCOMPARE(decorationBodiesElsewhere(), 0);
+    }
+
+    // A panel coming in asks for its body's image in the unseen frame before its entrance plays,
+    // so that its first seen frame finds it made.
+    void enteringPanelAsksForItsBodyAhead() {
+        setDecorationBodiesElsewhere(true);
+        const auto restore = qScopeGuard([] {
+            setDecorationBodiesElsewhere(false);
+            motion::setEnabled(false);
+        });
+        motion::setEnabled(true);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(33, 37, 33, 37);
+        auto *panel = new OrvaneGlass(new QLabel(QStringLiteral("Cuenta de la mesa 12")), {.radius = 26.5});
+        layout->addWidget(panel);
+        window.resize(431, 307);
+        const int madeBefore = decorationBodiesMade();
+        int madeAtFirstPaint = -1;
+        qreal opacityAtFirstPaint = -1;
+        PaintWatch watch;
+        watch.seen = [&] {
+            if (madeAtFirstPaint < 0) {
+                madeAtFirstPaint = decorationBodiesMade();
+                opacityAtFirstPaint = AppearAnimator::of(panel)->opacity();
+            }
+        };
+        panel->surface()->installEventFilter(&watch);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(AppearAnimator::of(panel)->isDone());
+        QTRY_COMPARE(decorationBodiesElsewhere(), 0);
+        // The surface's first paint is its first seen frame; its image was asked for before it.
+        QVERIFY(opacityAtFirstPaint > 0);
+        QCOMPARE(madeAtFirstPaint, madeBefore + 1);
+        // That one image served the whole entrance and the panel at rest.
+        window.repaint();
+        QCOMPARE(decorationBodiesMade(), madeBefore + 1);
     }
 
     // A panel's shadow is stretched from one small blurred box (one of its exact height for a

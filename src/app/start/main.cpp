@@ -12,6 +12,7 @@
 #include "common/session.h"
 #include "common/installation_settings.h"
 #include "common/settings_store.h"
+#include "theme/app_theme.h"
 #include "theme/shadows.h"
 
 #include <QApplication>
@@ -24,8 +25,10 @@ void registerScreens() {
     InitSesion::install();
     Navigator::setHomeFactory(homeShellFactory([] { Navigator::goToLogin(); }));
     MainController::setPrintMonitorFactory(print_monitor::factory());
-    // Shadows coming in are blurred on a pool thread rather than in the frame that shows a page.
+    // Shadows coming in are blurred, and panels' images made, on pool threads rather than in the
+    // frames that show a page.
     shadows::setBlurElsewhere(true);
+    setDecorationBodiesElsewhere(true);
 }
 
 } // namespace

@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -33,6 +35,9 @@ constexpr int kInventarioNombreMin = 150;
 constexpr int kInventarioNombreMax = 280;
 constexpr int kInventarioDatoMin = 80;
 constexpr qsizetype kInventarioTooltipMax = 500;
+// The inventory summary and the business figures are filled once the page's entrance is over:
+// built and first painted with the rest, they made the dashboard's first frames too long.
+constexpr int kLowerSectionsAfterMs = 460;
 
 QFont pixelFont(int size, QFont::Weight weight) {
     QFont f = OrvaneVisuals::font(TextRole::Body);
@@ -67,6 +72,22 @@ OrvaneGlass *section(const QString &name, const QString &title, QVBoxLayout **bo
     panel->setObjectName(name);
     return panel;
 }
+
+// The inventory summary's sideways scroll: as tall as its rows now. QScrollArea keeps the first
+// size hint it reads of its widget, so rows shown after that were cut off.
+class InicioTableScroll : public QScrollArea {
+public:
+    QSize sizeHint() const override {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const int f = 2 * frameWidth();
+        const int h = fontMetrics().height();
+        QSize sz = widget()->sizeHint() + QSize(f, f);
+        if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+            sz.rheight() += horizontalScrollBar()->sizeHint().height();
+        return sz.boundedTo(QSize(36 * h, 24 * h));
+    }
+};
 
 // A label/value line of the Business Intelligence panel.
 class InicioBiLine : public OrvaneGlass {
@@ -286,6 +307,10 @@ InicioPage::InicioPage(InicioController *controller, QWidget *parent) : QWidget(
     }
     relayout();
     refresh();
+    QTimer::singleShot(kLowerSectionsAfterMs, this, [this] {
+        m_lowerSectionsDue = true;
+        refreshLowerSections();
+    });
 }
 
 int InicioPage::metricColumns() const {
@@ -365,9 +390,15 @@ void InicioPage::refresh() {
     m_chart->setData({state.salesHistory, state.forecastSeries});
     m_insightText->setText(state.insightText);
     m_platoText->setText(detail::textoPlatoTop(state));
+    refreshLowerSections();
+}
+
+void InicioPage::refreshLowerSections() {
+    if (!m_lowerSectionsDue || !m_controller || !m_controller->data())
+        return;
     rebuildInventario();
     rebuildBI();
-    m_guardedInsight->setText(analytics::biInsightSeguro(state));
+    m_guardedInsight->setText(analytics::biInsightSeguro(m_controller->data()->dashboard()));
 }
 
 void InicioPage::rebuildInventario() {
@@ -400,7 +431,7 @@ void InicioPage::rebuildInventario() {
         auto *rows = new QWidget;
         rows->setObjectName(QStringLiteral("filasInventario"));
         rows->setLayout(grid);
-        auto *scroll = new QScrollArea;
+        auto *scroll = new InicioTableScroll;
         scroll->setObjectName(QStringLiteral("scrollInventario"));
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
@@ -448,6 +479,9 @@ void InicioPage::rebuildInventario() {
     }
     table->setVisible(shown > 0);
     empty->setVisible(shown == 0);
+    // Rows shown or hidden change what the scroll area needs; it does not hear of it by itself.
+    if (auto *scroll = table->findChild<QScrollArea *>(QStringLiteral("scrollInventario")))
+        scroll->updateGeometry();
 }
 
 void InicioPage::rebuildBI() {

@@ -36,6 +36,8 @@ protected:
 
 private:
     void refresh();
+    // The inventory summary and the business figures, once their time has come.
+    void refreshLowerSections();
     void relayout();
     void rebuildInventario();
     void rebuildBI();
@@ -43,6 +45,7 @@ private:
     QPointer<InicioController> m_controller;
     bool m_wide = false;
     bool m_laidOut = false;
+    bool m_lowerSectionsDue = false;
     QLabel *m_title = nullptr;
     InicioAspectGrid *m_metrics = nullptr;
     InicioAspectGrid *m_actions = nullptr;

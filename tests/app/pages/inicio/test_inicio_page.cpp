@@ -82,6 +82,7 @@ private slots:
     void inventoryStates();
     void inventoryTableScrollsSideways_data();
     void inventoryTableScrollsSideways();
+    void inventoryTableGrowsWithItsRows();
     void quickActionOfAMissingTab();
     void layouts_data();
     void layouts();
@@ -124,8 +125,8 @@ void TestInicioPage::cardsBeforeAndAfterTheLoads() {
                  QStringLiteral("BI: Las ventas vienen estables y Ajiaco santafereño sigue liderando. Accion: refuerza el "
                                 "inventario de sus insumos antes del fin de semana. Confianza: baja."));
     QCOMPARE(f.page->chart()->data().history.size(), 1);
-    auto *variation = f.page->findChild<QWidget *>(QStringLiteral("bi:Promedio por corte"));
-    QVERIFY(variation);
+    // The business figures come once the page's entrance is over.
+    QTRY_VERIFY(f.page->findChild<QWidget *>(QStringLiteral("bi:Promedio por corte")));
     QVERIFY(f.page->findChild<QWidget *>(QStringLiteral("bi:Mesa mas ocupada")));
     // One cut, but average and maximum known: the guarded insight passes the insight on.
     QCOMPARE(f.text(QStringLiteral("insightSeguro")), f.text(QStringLiteral("sugerenciaCorteTexto")));
@@ -164,6 +165,7 @@ void TestInicioPage::inventoryStates() {
     Fixture f;
     f.server.data().inventario = QJsonArray{QJsonObject{{"id", 1}, {"nombre", "Arroz"}, {"cantidad", cantidad}}};
     QCoro::waitFor(f.data()->cargarProductos());
+    QTRY_VERIFY(f.page->findChild<QLabel *>(QStringLiteral("inventario0_0")));
     QCOMPARE(f.text(QStringLiteral("inventario0_0")), QStringLiteral("Arroz"));
     QCOMPARE(f.text(QStringLiteral("inventario0_1")), shown);
     QCOMPARE(f.text(QStringLiteral("inventario0_2")), estado);
@@ -189,8 +191,8 @@ void TestInicioPage::inventoryTableScrollsSideways() {
                                            QJsonObject{{"id", 2}, {"nombre", "Queso costeño"}, {"cantidad", 9}}};
     QCoro::waitFor(f.data()->cargarProductos());
     f.setWidth(width);
+    QTRY_VERIFY(f.page->findChild<QScrollArea *>(QStringLiteral("scrollInventario")));
     auto *scroll = f.page->findChild<QScrollArea *>(QStringLiteral("scrollInventario"));
-    QVERIFY(scroll);
     QTRY_COMPARE(scroll->horizontalScrollBar()->maximum() > 0, scrolls);
     QVERIFY(scroll->widget()->width() < 1000);
     auto *nombre = f.page->findChild<QLabel *>(QStringLiteral("inventario0_0"));
@@ -199,6 +201,30 @@ void TestInicioPage::inventoryTableScrollsSideways() {
     QVERIFY(largo.startsWith(nombre->toolTip()));
     QCOMPARE(f.text(QStringLiteral("inventario1_0")), QStringLiteral("Queso costeño"));
     QVERIFY(f.page->findChild<QLabel *>(QStringLiteral("inventario1_0"))->toolTip().isEmpty());
+}
+
+// More products after the summary was first shown: every row of the eight fits in sight (the
+// scroll area had kept the height of the first two).
+void TestInicioPage::inventoryTableGrowsWithItsRows() {
+    Fixture f;
+    const auto productos = [](int n) {
+        QJsonArray a;
+        for (int i = 0; i < n; ++i)
+            a.append(QJsonObject{{"id", i + 1}, {"nombre", QStringLiteral("Producto %1").arg(i + 1)}, {"cantidad", 20}});
+        return a;
+    };
+    f.server.data().inventario = productos(2);
+    QCoro::waitFor(f.data()->cargarProductos());
+    QTRY_VERIFY(f.page->findChild<QLabel *>(QStringLiteral("inventario1_0")));
+    auto *scroll = f.page->findChild<QScrollArea *>(QStringLiteral("scrollInventario"));
+    QTRY_VERIFY(scroll->isVisible() && scroll->height() > 40);
+    f.server.data().inventario = productos(12);
+    QCoro::waitFor(f.data()->cargarProductos());
+    auto *last = f.page->findChild<QLabel *>(QStringLiteral("inventario7_0"));
+    QCOMPARE(last->text(), QStringLiteral("Producto 8"));
+    QTRY_VERIFY(last->isVisible());
+    // The last row's bottom inside the viewport.
+    QTRY_VERIFY(last->mapTo(scroll->viewport(), QPoint(0, last->height() - 1)).y() < scroll->viewport()->height());
 }
 
 void TestInicioPage::quickActionOfAMissingTab() {
