@@ -163,18 +163,21 @@ void enOtroTurno(QObject *owner, std::function<void()> then) {
     timer->start(0);
 }
 
-// `column`, when given, gets the column's layout: parts added later go before its last item.
-QWidget *columnaDeTab(const QList<QWidget *> &parts, QVBoxLayout **column = nullptr) {
+// A sub-tab's scrolling column, empty; `column` gets its layout.
+QWidget *columnaDeTab(QVBoxLayout **column) {
     auto *content = new QWidget;
     auto *v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(18);
-    for (QWidget *w : parts)
-        v->addWidget(w);
     v->addStretch(1);
-    if (column)
-        *column = v;
+    *column = v;
     return scrollingPage(content);
+}
+
+// Adds `parts` to a sub-tab's column, above its closing stretch.
+void colocar(QVBoxLayout *column, const QList<QWidget *> &parts) {
+    for (QWidget *w : parts)
+        column->insertWidget(column->count() - 1, w);
 }
 
 } // namespace
@@ -213,17 +216,23 @@ void InventarioPage::buildTab(int index) {
         return;
     m_built[index] = true;
     const QString t = m_tabs->tabText(index);
-    QWidget *page = nullptr;
+    // The tab's column is placed first and filled in place: under the application's style sheet a
+    // widget placed into a parent is restyled with everything it holds, and a tab built apart was
+    // restyled once for every level it was placed through.
+    QVBoxLayout *column = nullptr;
+    QWidget *page = t == QLatin1String("Meseros") ? meseros::buildPage(m_context, m_pages) : columnaDeTab(&column);
+    placeTab(index, page);
     if (t == QLatin1String("Inventario"))
-        page = buildInventario();
+        buildInventario(column);
     else if (t == QLatin1String("Platos y precios"))
-        page = buildPlatos();
+        buildPlatos(column);
     else if (t == QLatin1String("Mesas"))
-        page = buildMesas();
-    else if (t == QLatin1String("Meseros"))
-        page = meseros::buildPage(m_context, m_pages);
-    else
-        page = buildVentas();
+        buildMesas(column);
+    else if (t != QLatin1String("Meseros"))
+        buildVentas(column);
+}
+
+void InventarioPage::placeTab(int index, QWidget *page) {
     QWidget *placeholder = m_pages->widget(index);
     m_pages->insertWidget(index, page);
     m_pages->removeWidget(placeholder);
@@ -257,7 +266,7 @@ QWidget *InventarioPage::errorBanner() {
     return panel;
 }
 
-QWidget *InventarioPage::buildPlatos() {
+void InventarioPage::buildPlatos(QVBoxLayout *column) {
     PlatosAdminController *c = m_controller->platos();
     auto *nombre = campo(QStringLiteral("platoNombre"), QStringLiteral("Nombre del plato"), &c->nombre, c);
     auto *precio = campo(QStringLiteral("platoPrecio"), QStringLiteral("Precio"), &c->precio, c);
@@ -295,10 +304,10 @@ QWidget *InventarioPage::buildPlatos() {
     connect(a.modificar, &QPushButton::clicked, c, [c] { (void)c->guardar(); });
     connect(a.quitar, &QPushButton::clicked, c, [c] { (void)c->eliminar(); });
     connect(a.limpiar, &QPushButton::clicked, c, &PlatosAdminController::limpiar);
-    return columnaDeTab({errorBanner(), form, bloque->panel});
+    colocar(column, {errorBanner(), form, bloque->panel});
 }
 
-QWidget *InventarioPage::buildMesas() {
+void InventarioPage::buildMesas(QVBoxLayout *column) {
     MesasAdminController *c = m_controller->mesas();
     auto *nombre = campo(QStringLiteral("mesaNombre"), QStringLiteral("Nombre de mesa"), &c->nombre, c);
     auto *reservable = new QCheckBox(QStringLiteral("Disponible para reservas web"));
@@ -339,10 +348,10 @@ QWidget *InventarioPage::buildMesas() {
     connect(a.modificar, &QPushButton::clicked, c, [c] { (void)c->guardar(); });
     connect(a.quitar, &QPushButton::clicked, c, [c] { (void)c->eliminar(); });
     connect(a.limpiar, &QPushButton::clicked, c, &MesasAdminController::limpiar);
-    return columnaDeTab({errorBanner(), form, bloque->panel});
+    colocar(column, {errorBanner(), form, bloque->panel});
 }
 
-QWidget *InventarioPage::buildVentas() {
+void InventarioPage::buildVentas(QVBoxLayout *column) {
     VentasAdminController *c = m_controller->ventas();
     auto *fecha = campo(QStringLiteral("ventaFecha"), QStringLiteral("Fecha (YYYY-MM-DD)"), &c->fecha, c);
     fecha->setInputMethodHints(Qt::ImhDate);
@@ -378,10 +387,10 @@ QWidget *InventarioPage::buildVentas() {
     connect(a.modificar, &QPushButton::clicked, c, [c] { (void)c->guardar(); });
     connect(a.quitar, &QPushButton::clicked, c, [c] { (void)c->eliminar(); });
     connect(a.limpiar, &QPushButton::clicked, c, &VentasAdminController::limpiar);
-    return columnaDeTab({errorBanner(), form, bloque->panel});
+    colocar(column, {errorBanner(), form, bloque->panel});
 }
 
-QWidget *InventarioPage::buildInventario() {
+void InventarioPage::buildInventario(QVBoxLayout *column) {
     ProductosController *c = m_controller->productos();
     RestaurantData *data = m_context.data;
     const bool admin = c->puedeEditar();
@@ -400,7 +409,8 @@ QWidget *InventarioPage::buildInventario() {
         if (data)
             connect(data, &RestaurantData::inventarioChanged, stock->panel, lista);
         parts.append(stock->panel);
-        return columnaDeTab(parts);
+        colocar(column, parts);
+        return;
     }
 
     // Product form.
@@ -499,10 +509,10 @@ QWidget *InventarioPage::buildInventario() {
     connect(guardar, &QPushButton::clicked, c, [c] { (void)c->guardarReceta(); });
     connect(eliminar, &QPushButton::clicked, c, [c] { (void)c->eliminarReceta(); });
     parts << form << recetas->panel;
-    QVBoxLayout *column = nullptr;
-    QWidget *tab = columnaDeTab(parts, &column);
+    colocar(column, parts);
     // The stock (thousands of products, and the recipe box's list of them) comes in a turn of its
     // own, below the forms: the whole tab built in one turn held the window longer than a frame.
+    QWidget *tab = column->parentWidget();
     enOtroTurno(tab, [column, stock, listaStock] {
         column->insertWidget(column->count() - 1, stock->panel);
         listaStock();
@@ -512,7 +522,6 @@ QWidget *InventarioPage::buildInventario() {
         if (!panel->parentWidget())
             delete panel;
     });
-    return tab;
 }
 
 namespace inventario {

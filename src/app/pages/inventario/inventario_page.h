@@ -9,6 +9,7 @@
 class InventarioController;
 class QStackedWidget;
 class QTabBar;
+class QVBoxLayout;
 
 // The administration page: a tab bar over the sub-tabs the role has ("Inventario" for everyone;
 // dishes, tables, waiters and sales for administrators). Each CRUD sub-tab shows the shared error
@@ -23,10 +24,13 @@ public:
 
 private:
     void buildTab(int index);
-    QWidget *buildInventario();
-    QWidget *buildPlatos();
-    QWidget *buildMesas();
-    QWidget *buildVentas();
+    // Puts `page` in the place of sub-tab `index`'s placeholder.
+    void placeTab(int index, QWidget *page);
+    // Each fills its sub-tab's column.
+    void buildInventario(QVBoxLayout *column);
+    void buildPlatos(QVBoxLayout *column);
+    void buildMesas(QVBoxLayout *column);
+    void buildVentas(QVBoxLayout *column);
     QWidget *errorBanner();
 
     QPointer<InventarioController> m_controller;
