@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -308,6 +309,15 @@ QMarginsF extent(const QList<BoxShadow> &list) {
 namespace {
 
 // Stretches the nine pieces of `source` (a box of `box` size with `m` of fixed margins) to `target`.
+// Fills `rect` with a translucent colour in bands of 64 rows. The raster engine splits a blend of
+// more rows than about 96 over Qt's thread pool and waits for it, which from the interface thread
+// costs about twice the fill itself; the same pixels in bands are done in one piece.
+void fillInBands(QPainter &painter, const QRect &rect, const QColor &color) {
+    constexpr int kRows = 64;
+    for (int y = rect.top(); y <= rect.bottom(); y += kRows)
+        painter.fillRect(QRect(rect.left(), y, rect.width(), std::min(kRows, rect.bottom() + 1 - y)), color);
+}
+
 void drawNineSlice(QPainter &painter, const QRect &target, const QPixmap &source, const QMargins &m,
                    qreal dpr) {
     const QSize src = source.size() / dpr;
@@ -329,8 +339,8 @@ void drawNineSlice(QPainter &painter, const QRect &target, const QPixmap &source
                 // page panel is most of the shadow's pixels, every frame of an entrance.
                 const QRgb middle = raw.toImage().pixel(int((xs[1] + cx / 2.0) * dpr), int((ys[1] + cy / 2.0) * dpr));
                 if (qAlpha(middle) > 0)
-                    painter.fillRect(QRect(target.left() + txs[1], target.top() + tys[1], tws[1], ths[1]),
-                                     QColor::fromRgba(qUnpremultiply(middle)));
+                    fillInBands(painter, QRect(target.left() + txs[1], target.top() + tys[1], tws[1], ths[1]),
+                                QColor::fromRgba(qUnpremultiply(middle)));
                 continue;
             }
             painter.drawPixmap(QRectF(target.left() + txs[i], target.top() + tys[j], tws[i], ths[j]), raw,
