@@ -20,11 +20,27 @@ one() { # label command...  (wall time from the nanosecond clock: /usr/bin/time'
 }
 one warmup $bare; one warmup $client --exit-after-first-frame
 i=0
+# The first frames and the bare program take turns in their order, and the card-drawn runs come
+# after all of them: a run right after a card-drawn one (half a second of entrance) was about 2 ms
+# slower, which favoured whichever program did not follow it.
 while [ $i -lt "$runs" ]; do
-    one bare $bare
-    one first-frame $client --exit-after-first-frame
+    case $((i % 3)) in
+    0) order="bare first other" ;;
+    1) order="first other bare" ;;
+    *) order="other bare first" ;;
+    esac
+    for what in $order; do
+        case $what in
+        bare) one bare $bare ;;
+        first) one first-frame $client --exit-after-first-frame ;;
+        other) if [ -n "$other" ]; then one other-ff $other_client --exit-after-first-frame; fi ;;
+        esac
+    done
+    i=$((i + 1))
+done
+i=0
+while [ $i -lt "$runs" ]; do
     one card-drawn $client --exit-after-card-drawn
-    if [ -n "$other" ]; then one other-ff $other_client --exit-after-first-frame; fi
     i=$((i + 1))
 done
 awk '

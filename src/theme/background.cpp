@@ -69,7 +69,7 @@ void LightTechnicalGridPainter::paint(QPainter &painter, const QSizeF &size) {
         paintDirect(painter, size);
         return;
     }
-    // The repeat at the last scale is kept: the page background paints in bands, each one tiled.
+    // The repeat at the last scale is kept: every copy of the page background tiles it.
     static QPixmap tile;
     if (tile.isNull() || !qFuzzyCompare(tile.devicePixelRatio(), scale)) {
         QImage image(int(std::round(side)), int(std::round(side)), QImage::Format_ARGB32_Premultiplied);
@@ -134,29 +134,11 @@ void OrvaneBackground::setChild(QWidget *child) {
 void OrvaneBackground::paintLayers(QPainter &painter, const QSize &size, bool dark) {
     const QRectF area(QPointF(0, 0), QSizeF(size));
     painter.save();
-    // Band by band of 64 rows: a fill over more rows the raster engine splits over Qt's thread
-    // pool and waits for (starting its threads at the first frame), about twice the fill's own
-    // time from the interface thread; each band is done in one piece.
-    constexpr int kBandRows = 64;
-    const bool clipped = painter.hasClipping();
-    const QRegion clip = clipped ? painter.clipRegion() : QRegion(QRect(QPoint(0, 0), size));
-    const QBrush gradient = OrvaneVisuals::pageGradient(dark, area);
-    const QList<AmbientGlow> glows = AmbientGlow::forPalette(dark);
-    for (int y = 0; y < size.height(); y += kBandRows) {
-        const QRegion band = clip & QRect(0, y, size.width(), kBandRows);
-        if (band.isEmpty())
-            continue;
-        painter.setClipRegion(band);
-        painter.fillRect(area, gradient);
-        if (!dark)
-            LightTechnicalGridPainter::paint(painter, area.size());
-        for (const AmbientGlow &glow : glows)
-            glow.paint(painter, area);
-    }
-    if (clipped)
-        painter.setClipRegion(clip);
-    else
-        painter.setClipping(false);
+    painter.fillRect(area, OrvaneVisuals::pageGradient(dark, area));
+    if (!dark)
+        LightTechnicalGridPainter::paint(painter, area.size());
+    for (const AmbientGlow &glow : AmbientGlow::forPalette(dark))
+        glow.paint(painter, area);
     if (!dark) {
         QFont f = painter.font();
         f.setPixelSize(150);

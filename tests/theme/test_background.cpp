@@ -5,8 +5,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
-#include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -143,75 +141,6 @@ private slots:
 
     // The grid is tiled from one drawn repeat; it must land where the line-by-line drawing puts
     // it, at every scale of a high-density screen and from an offset painter.
-    // The layers are painted in bands of rows, whole or under a clip of several rectangles (a
-    // repaint around panels): the picture is the one painted in one pass, with no row left out
-    // at a band's edge.
-    void bandsMatchOnePass_data() {
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("region");
-        for (bool dark : {false, true}) {
-            QTest::addRow("%s 1280x800", dark ? "dark" : "light") << dark << QSize(1280, 800) << false;
-            QTest::addRow("%s 421x733", dark ? "dark" : "light") << dark << QSize(421, 733) << false;
-            QTest::addRow("%s 1280x800 around panels", dark ? "dark" : "light") << dark << QSize(1280, 800) << true;
-        }
-    }
-    void bandsMatchOnePass() {
-        QFETCH(bool, dark);
-        QFETCH(QSize, size);
-        QFETCH(bool, region);
-        const QRegion around = QRegion(QRect(QPoint(0, 0), size)) - QRegion(100, 90, 500, 317) - QRegion(700, 63, 400, 610);
-        const auto blank = [&] {
-            QImage image(size, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            return image;
-        };
-        QImage banded = blank();
-        {
-            QPainter p(&banded);
-            if (region)
-                p.setClipRegion(around);
-            OrvaneBackground::paintLayers(p, size, dark);
-        }
-        QImage whole = blank();
-        {
-            QPainter p(&whole);
-            if (region)
-                p.setClipRegion(around);
-            const QRectF area(QPointF(0, 0), QSizeF(size));
-            p.fillRect(area, OrvaneVisuals::pageGradient(dark, area));
-            if (!dark)
-                LightTechnicalGridPainter::paint(p, area.size());
-            for (const AmbientGlow &glow : AmbientGlow::forPalette(dark))
-                glow.paint(p, area);
-            if (!dark) {
-                QFont f = p.font();
-                f.setPixelSize(150);
-                f.setWeight(QFont::Black);
-                f.setLetterSpacing(QFont::AbsoluteSpacing, 0);
-                p.setFont(f);
-                p.setPen(OrvaneVisuals::withOpacity(QColor::fromRgba(0xFF0E201A), 0.035));
-                p.setRenderHint(QPainter::TextAntialiasing);
-                p.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("orvane"));
-            }
-        }
-        int worst = 0;
-        QPoint at;
-        for (int y = 0; y < size.height(); ++y)
-            for (int x = 0; x < size.width(); x += 2) {
-                const QRgb a = banded.pixel(x, y), b = whole.pixel(x, y);
-                const int d = std::max({std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
-                                        std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-                if (d > worst) {
-                    worst = d;
-                    at = QPoint(x, y);
-                }
-            }
-        QVERIFY2(worst <= 1, qPrintable(QStringLiteral("%1 at %2,%3").arg(worst).arg(at.x()).arg(at.y())));
-        // Painted at all: the page's colour in the middle.
-        QCOMPARE(qAlpha(banded.pixel(size.width() / 2, size.height() / 2)), 255);
-    }
-
     void tiledGridMatchesDirect_data() {
         QTest::addColumn<qreal>("dpr");
         QTest::addColumn<QPoint>("offset");
