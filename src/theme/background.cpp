@@ -10,8 +10,11 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QThreadPool>
 #include <QTimer>
 #include <cmath>
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -45,6 +48,10 @@ void AmbientGlow::paint(QPainter &painter, const QRectF &area) const {
     shadows::paintGlow(painter, centreIn(area), size, color, 0.48 * size, 0.05 * size);
 }
 
+void AmbientGlow::prefetch() const {
+    shadows::prefetchGlow(size, color, 0.48 * size, 0.05 * size);
+}
+
 QList<AmbientGlow> AmbientGlow::forPalette(bool dark) {
     if (dark) {
         return {{Qt::AlignTop | Qt::AlignLeft, 360, argb(0x2463E6BE), -92, -90},
@@ -54,6 +61,46 @@ QList<AmbientGlow> AmbientGlow::forPalette(bool dark) {
     return {{Qt::AlignTop | Qt::AlignRight, 380, argb(0x1063E6BE), 140, -92},
             {Qt::AlignVCenter | Qt::AlignLeft, 320, argb(0x0D94F2FF), -135, 64},
             {Qt::AlignBottom | Qt::AlignRight, 260, argb(0x0A5BE38A), 84, 90}};
+}
+
+namespace {
+
+// One repeat of the grid (two steps square) at `scale`.
+QImage makeTile(qreal scale) {
+    constexpr qreal step = LightTechnicalGridPainter::kStep;
+    const qreal side = 2 * step * scale;
+    QImage image(int(std::round(side)), int(std::round(side)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(scale);
+    QPainter tp(&image);
+    // Lines on both edges: each edge line's antialiased half falls on the other side.
+    LightTechnicalGridPainter::paintDirect(tp, QSizeF(2 * step, 2 * step));
+    return image;
+}
+
+// The repeat at the last scale is kept: every copy of the page background tiles it.
+QPixmap &tileKept() {
+    static QPixmap tile;
+    return tile;
+}
+
+// The repeat being made on a pool thread ahead of the first paint.
+std::shared_future<QImage> &tileAhead() {
+    static std::shared_future<QImage> ahead;
+    return ahead;
+}
+
+} // namespace
+
+bool LightTechnicalGridPainter::prefetch(qreal scale) {
+    const QPixmap &kept = tileKept();
+    if (tileAhead().valid() || scale <= 0 || (!kept.isNull() && qFuzzyCompare(kept.devicePixelRatio(), scale)))
+        return false;
+    auto task = std::make_shared<std::packaged_task<QImage()>>([scale] { return makeTile(scale); });
+    tileAhead() = task->get_future().share();
+    // Qt's global pool: there the raster engine draws the lines in one piece.
+    QThreadPool::globalInstance()->start([task] { (*task)(); });
+    return true;
 }
 
 void LightTechnicalGridPainter::paint(QPainter &painter, const QSizeF &size) {
@@ -69,18 +116,12 @@ void LightTechnicalGridPainter::paint(QPainter &painter, const QSizeF &size) {
         paintDirect(painter, size);
         return;
     }
-    // The repeat at the last scale is kept: every copy of the page background tiles it.
-    static QPixmap tile;
+    QPixmap &tile = tileKept();
     if (tile.isNull() || !qFuzzyCompare(tile.devicePixelRatio(), scale)) {
-        QImage image(int(std::round(side)), int(std::round(side)), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        image.setDevicePixelRatio(scale);
-        {
-            QPainter tp(&image);
-            // Lines on both edges: each edge line's antialiased half falls on the other side.
-            paintDirect(tp, QSizeF(2 * kStep, 2 * kStep));
-        }
-        tile = QPixmap::fromImage(std::move(image));
+        std::shared_future<QImage> &ahead = tileAhead();
+        const bool ready = ahead.valid() && qFuzzyCompare(ahead.get().devicePixelRatio(), scale);
+        tile = QPixmap::fromImage(ready ? ahead.get() : makeTile(scale));
+        ahead = {};
     }
     painter.save();
     painter.drawTiledPixmap(QRectF(QPointF(0, 0), size), tile);
@@ -124,6 +165,13 @@ OrvaneBackground::OrvaneBackground(QWidget *child, QWidget *parent)
     new SingleChildLayout(this);
     setChild(child);
     connect(&ThemeState::current(), &ThemeState::changed, this, qOverload<>(&QWidget::update));
+    // The glows and the grid's repeat are made on pool threads while the window's first screen is
+    // built, rather than in its first frame.
+    const bool dark = ThemeState::current().dark();
+    for (const AmbientGlow &glow : AmbientGlow::forPalette(dark))
+        glow.prefetch();
+    if (!dark)
+        LightTechnicalGridPainter::prefetch(devicePixelRatioF());
 }
 
 void OrvaneBackground::setChild(QWidget *child) {

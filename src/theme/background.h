@@ -74,6 +74,8 @@ struct AmbientGlow {
     // The circle's centre inside `area`.
     QPointF centreIn(const QRectF &area) const;
     void paint(QPainter &painter, const QRectF &area) const;
+    // Starts making its image on a pool thread, ready for its first paint.
+    void prefetch() const;
     // The three glows of the palette, back to front.
     static QList<AmbientGlow> forPalette(bool dark);
 };
@@ -83,6 +85,9 @@ struct AmbientGlow {
 struct LightTechnicalGridPainter {
     static constexpr qreal kStep = 96;
     static void paint(QPainter &painter, const QSizeF &size);
+    // Starts making the repeat at `scale` on a pool thread, ready for the first paint at it;
+    // whether it started (not when one is on its way or kept at that scale).
+    static bool prefetch(qreal scale);
     // The same grid drawn line by line and dot by dot: for painters whose scale leaves no whole
     // number of device pixels per repeat, and for checking the tiled one.
     static void paintDirect(QPainter &painter, const QSizeF &size);

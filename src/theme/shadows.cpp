@@ -11,9 +11,12 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -477,39 +480,95 @@ int blursElsewhere() {
     return int(pending().size());
 }
 
-void paintGlow(QPainter &painter, const QPointF &centre, qreal diameter, const QColor &color, qreal blur,
-               qreal spread) {
-    const qreal radius = diameter / 2 + spread;
-    if (radius <= 0 || color.alpha() == 0)
-        return;
-    const qreal sigma = sigmaForBlur(blur);
-    const qreal reach = radius + reachInSigmas(color.alpha()) * sigma;
+namespace {
+
+struct GlowShape {
+    qreal radius = 0;
+    qreal sigma = 0;
+    qreal reach = 0;
+    qreal scale = 1;
+    QByteArray key;
+};
+
+GlowShape glowShape(qreal diameter, const QColor &color, qreal blur, qreal spread) {
+    GlowShape g;
+    g.radius = diameter / 2 + spread;
+    if (g.radius <= 0 || color.alpha() == 0)
+        return g;
+    g.sigma = sigmaForBlur(blur);
+    g.reach = g.radius + reachInSigmas(color.alpha()) * g.sigma;
     // Glows are nothing but smooth slopes: computed at a fraction of the resolution (keeping at
     // least six pixels per sigma) and scaled up, they look the same.
-    const qreal scale = sigma > 48 ? 0.125 : sigma > 16 ? 0.25 : 1.0;
-    const QByteArray key = keyOf('g', QSizeF(radius, sigma), scale, {{color, {}, 0, 0}}, 1.0);
+    g.scale = g.sigma > 48 ? 0.125 : g.sigma > 16 ? 0.25 : 1.0;
+    g.key = keyOf('g', QSizeF(g.radius, g.sigma), g.scale, {{color, {}, 0, 0}}, 1.0);
+    return g;
+}
+
+QImage makeGlow(const GlowShape &g, const QColor &color) {
+    const int side = qMax(1, int(std::ceil(2 * g.reach * g.scale)));
+    QPainterPath path;
+    const qreal c = side / 2.0;
+    path.addEllipse(QPointF(c, c), g.radius * g.scale, g.radius * g.scale);
+    std::vector<float> plane = coverage(path, side, side);
+    gaussianBlur(plane, side, side, g.sigma * g.scale);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    composite(image, plane, color);
+    return image;
+}
+
+// Glows started ahead on a pool thread, by cache key; their first paint takes them (waiting if
+// they are not done yet).
+QHash<QByteArray, std::shared_future<QImage>> &glowsAhead() {
+    static QHash<QByteArray, std::shared_future<QImage>> ahead;
+    return ahead;
+}
+
+} // namespace
+
+void prefetchGlow(qreal diameter, const QColor &color, qreal blur, qreal spread) {
+    const GlowShape g = glowShape(diameter, color, blur, spread);
+    if (g.key.isEmpty() || glowsAhead().contains(g.key) || cache().find(g.key))
+        return;
+    ++g_rendered;
+    auto task = std::make_shared<std::packaged_task<QImage()>>([g, color] { return makeGlow(g, color); });
+    glowsAhead().insert(g.key, task->get_future().share());
+    // Qt's global pool: there the raster engine fills the glow's disc in one piece.
+    QThreadPool::globalInstance()->start([task] { (*task)(); });
+}
+
+void paintGlow(QPainter &painter, const QPointF &centre, qreal diameter, const QColor &color, qreal blur,
+               qreal spread) {
+    const GlowShape g = glowShape(diameter, color, blur, spread);
+    if (g.key.isEmpty())
+        return;
     QPixmap pm;
-    if (const QPixmap *hit = cache().find(key)) {
+    if (const QPixmap *hit = cache().find(g.key)) {
         pm = *hit;
     } else {
-        ++g_rendered;
-        const int side = qMax(1, int(std::ceil(2 * reach * scale)));
-        QPainterPath path;
-        const qreal c = side / 2.0;
-        path.addEllipse(QPointF(c, c), radius * scale, radius * scale);
-        std::vector<float> plane = coverage(path, side, side);
-        gaussianBlur(plane, side, side, sigma * scale);
-        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        composite(image, plane, color);
-        pm = QPixmap::fromImage(image);
-        insert(key, pm);
+        QImage image;
+        if (auto it = glowsAhead().find(g.key); it != glowsAhead().end()) {
+            image = it->get();
+            glowsAhead().erase(it);
+        } else {
+            ++g_rendered;
+            image = makeGlow(g, color);
+        }
+        pm = QPixmap::fromImage(std::move(image));
+        insert(g.key, pm);
     }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF target(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach);
+    const QRectF target(centre.x() - g.reach, centre.y() - g.reach, 2 * g.reach, 2 * g.reach);
     painter.drawPixmap(target, pm, QRectF(pm.rect()));
     painter.restore();
+}
+
+QImage detail::glow(qreal diameter, const QColor &color, qreal blur, qreal spread, qreal *reach) {
+    const GlowShape g = glowShape(diameter, color, blur, spread);
+    if (reach)
+        *reach = g.reach;
+    return g.key.isEmpty() ? QImage() : makeGlow(g, color);
 }
 
 QImage detail::render(QSizeF box, qreal radius, const QList<BoxShadow> &list, qreal dpr, qreal scale) {

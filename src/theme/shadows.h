@@ -33,6 +33,9 @@ int blursElsewhere();
 // Paints the shadow of an unfilled circle of `diameter` centred on `centre`: a soft glow.
 void paintGlow(QPainter &painter, const QPointF &centre, qreal diameter, const QColor &color, qreal blur,
                qreal spread);
+// Starts making the image of that glow on a pool thread, to be ready for its first paint (which
+// waits for it if need be); nothing when it is made already.
+void prefetchGlow(qreal diameter, const QColor &color, qreal blur, qreal spread);
 // Number of blurred images made so far (the cache works when it stops growing).
 int renderedCount();
 
@@ -40,6 +43,8 @@ namespace detail {
 // The shadows of a box of `box` size as painted around it, computed at `scale` of the device
 // resolution (1, exact, or 0.5). For checking the faster path against the exact one.
 QImage render(QSizeF box, qreal radius, const QList<BoxShadow> &shadows, qreal dpr, qreal scale);
+// The image of a glow as paintGlow scales it up over `reach` around its centre, made here and now.
+QImage glow(qreal diameter, const QColor &color, qreal blur, qreal spread, qreal *reach);
 } // namespace detail
 
 } // namespace shadows

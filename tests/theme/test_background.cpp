@@ -1,6 +1,7 @@
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/background.h"
+#include "theme/shadows.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -144,18 +145,27 @@ private slots:
     void tiledGridMatchesDirect_data() {
         QTest::addColumn<qreal>("dpr");
         QTest::addColumn<QPoint>("offset");
-        QTest::newRow("1") << 1.0 << QPoint();
-        QTest::newRow("1.25") << 1.25 << QPoint();
-        QTest::newRow("1.5") << 1.5 << QPoint();
-        QTest::newRow("2") << 2.0 << QPoint();
-        QTest::newRow("1, offset") << 1.0 << QPoint(37, 11);
-        QTest::newRow("1.5, offset") << 1.5 << QPoint(30, 14);
+        QTest::addColumn<bool>("ahead");
+        QTest::newRow("1") << 1.0 << QPoint() << false;
+        QTest::newRow("1.25") << 1.25 << QPoint() << false;
+        QTest::newRow("1.5") << 1.5 << QPoint() << false;
+        QTest::newRow("2") << 2.0 << QPoint() << false;
+        QTest::newRow("1, offset") << 1.0 << QPoint(37, 11) << false;
+        QTest::newRow("1.5, offset") << 1.5 << QPoint(30, 14) << false;
         // 2 × 96 × 1.1 px is no whole number: drawn line by line.
-        QTest::newRow("1.1") << 1.1 << QPoint();
+        QTest::newRow("1.1") << 1.1 << QPoint() << false;
+        // The repeat made on a pool thread before the first paint at its scale.
+        QTest::newRow("1.75, made ahead") << 1.75 << QPoint() << true;
+        QTest::newRow("3, made ahead, offset") << 3.0 << QPoint(30, 14) << true;
     }
     void tiledGridMatchesDirect() {
         QFETCH(qreal, dpr);
         QFETCH(QPoint, offset);
+        QFETCH(bool, ahead);
+        if (ahead) {
+            QVERIFY(LightTechnicalGridPainter::prefetch(dpr));
+            QVERIFY(!LightTechnicalGridPainter::prefetch(dpr)); // one on its way
+        }
         const QSize size(1001, 707);
         const auto draw = [&](bool tiled) {
             QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
@@ -183,6 +193,65 @@ private slots:
         }
         QVERIFY(inked > 1000); // the grid was drawn at all
         QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+        if (ahead)
+            QVERIFY(!LightTechnicalGridPainter::prefetch(dpr)); // kept now
+    }
+
+    // A glow made ahead on a pool thread is the one its first paint shows, and no other is made
+    // for it; painted again, it comes from the cache.
+    void glowsMadeAheadArePainted_data() {
+        QTest::addColumn<qreal>("diameter");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("large, faint") << 417.0 << QColor::fromRgba(0x0B6AE3C1);
+        QTest::newRow("small, strong") << 37.0 << QColor::fromRgba(0x9A2B7F4D);
+    }
+    void glowsMadeAheadArePainted() {
+        QFETCH(qreal, diameter);
+        QFETCH(QColor, color);
+        const qreal blur = 0.48 * diameter, spread = 0.05 * diameter;
+        const int made = shadows::renderedCount();
+        shadows::prefetchGlow(diameter, color, blur, spread);
+        shadows::prefetchGlow(diameter, color, blur, spread);
+        QCOMPARE(shadows::renderedCount(), made + 1);
+        const QSize size(900, 700);
+        const QPointF centre(431.5, 333.25);
+        const auto blank = [&] {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(0xF4, 0xF8, 0xF6));
+            return image;
+        };
+        QImage painted = blank();
+        {
+            QPainter p(&painted);
+            shadows::paintGlow(p, centre, diameter, color, blur, spread);
+        }
+        QCOMPARE(shadows::renderedCount(), made + 1);
+        // The same glow made here, scaled up over its reach as a glow is painted.
+        qreal reach = 0;
+        const QImage image = shadows::detail::glow(diameter, color, blur, spread, &reach);
+        QVERIFY(!image.isNull() && reach > diameter / 2);
+        QImage expected = blank();
+        {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRectF(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach), image, QRectF(image.rect()));
+        }
+        int worst = 0;
+        for (int y = 0; y < size.height(); y += 2)
+            for (int x = 0; x < size.width(); x += 2) {
+                const QRgb a = painted.pixel(x, y), b = expected.pixel(x, y);
+                worst = qMax(worst, qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
+            }
+        QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+        QImage again = blank();
+        {
+            QPainter p(&again);
+            shadows::paintGlow(p, centre, diameter, color, blur, spread);
+        }
+        QCOMPARE(shadows::renderedCount(), made + 1);
+        QCOMPARE(again, painted);
+        // Painted at all: darker or tinted at the centre than far from it.
+        QVERIFY(painted.pixel(centre.toPoint()) != painted.pixel(2, 2));
     }
 };
 
