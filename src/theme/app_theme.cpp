@@ -1,5 +1,6 @@
 #include "theme/app_theme.h"
 
+#include "common/background.h"
 #include "theme/paint_cache.h"
 #include "theme/shadows.h"
 #include "theme/theme_state.h"
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
-#include <QThreadPool>
 
 namespace {
 
@@ -568,17 +568,15 @@ QSet<QByteArray> &bodiesOnTheirWay() {
     return keys;
 }
 
-// Makes the body image of `key` on a thread of Qt's global pool, unless it is on its way already.
-// There the raster engine fills in one piece: from the interface thread it splits every large fill
-// over that pool's threads and waits for them, which costs several times the fill itself.
+// Makes the body image of `key` on the painting pool, unless it is on its way already.
 void startBody(const QByteArray &key, const QSize &size, qreal dpr, const Decoration &d) {
     if (bodiesOnTheirWay().contains(key))
         return;
     bodiesOnTheirWay().insert(key);
     ++g_bodiesMade;
-    QThreadPool::globalInstance()->start([key, size, dpr, d] {
+    background::paintingPool()->start([key, size, dpr, d] {
         QImage image = makeBody(size, dpr, d);
-        // Back through the application, whose end waits for the global pool.
+        // Back through the application, whose end waits for that pool.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [key, image = std::move(image)]() mutable {

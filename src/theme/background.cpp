@@ -1,5 +1,6 @@
 #include "theme/background.h"
 
+#include "common/background.h"
 #include "theme/app_theme.h"
 #include "theme/shadow_layer.h"
 #include "theme/shadows.h"
@@ -10,11 +11,9 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QThreadPool>
 #include <QTimer>
 #include <cmath>
 #include <future>
-#include <memory>
 
 namespace {
 
@@ -96,10 +95,7 @@ bool LightTechnicalGridPainter::prefetch(qreal scale) {
     const QPixmap &kept = tileKept();
     if (tileAhead().valid() || scale <= 0 || (!kept.isNull() && qFuzzyCompare(kept.devicePixelRatio(), scale)))
         return false;
-    auto task = std::make_shared<std::packaged_task<QImage()>>([scale] { return makeTile(scale); });
-    tileAhead() = task->get_future().share();
-    // Qt's global pool: there the raster engine draws the lines in one piece.
-    QThreadPool::globalInstance()->start([task] { (*task)(); });
+    tileAhead() = background::ahead([scale] { return makeTile(scale); });
     return true;
 }
 

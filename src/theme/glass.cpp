@@ -608,12 +608,9 @@ private:
 namespace {
 
 void prefetchBodiesIn(QWidget *widget) {
-    const auto visibleIn = [widget](const QWidget *w) { return w == widget || w->isVisibleTo(widget); };
-    if (auto *surface = dynamic_cast<GlassSurface *>(widget))
-        surface->prefetchBody();
     // By name: the surface has no meta-object of its own for findChildren to tell it by.
     for (QWidget *w : widget->findChildren<QWidget *>(QStringLiteral("glassSurface")))
-        if (auto *surface = dynamic_cast<GlassSurface *>(w); surface && visibleIn(surface))
+        if (auto *surface = dynamic_cast<GlassSurface *>(w); surface && surface->isVisibleTo(widget))
             surface->prefetchBody();
 }
 

@@ -11,12 +11,10 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
-#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <future>
 #include <limits>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -311,7 +309,6 @@ QMarginsF extent(const QList<BoxShadow> &list) {
 
 namespace {
 
-// Stretches the nine pieces of `source` (a box of `box` size with `m` of fixed margins) to `target`.
 // Fills `rect` with a translucent colour in bands of 64 rows. The raster engine splits a blend of
 // more rows than about 96 over Qt's thread pool and waits for it, which from the interface thread
 // costs about twice the fill itself; the same pixels in bands are done in one piece.
@@ -321,6 +318,7 @@ void fillInBands(QPainter &painter, const QRect &rect, const QColor &color) {
         painter.fillRect(QRect(rect.left(), y, rect.width(), std::min(kRows, rect.bottom() + 1 - y)), color);
 }
 
+// Stretches the nine pieces of `source` (a box of `box` size with `m` of fixed margins) to `target`.
 void drawNineSlice(QPainter &painter, const QRect &target, const QPixmap &source, const QMargins &m,
                    qreal dpr) {
     const QSize src = source.size() / dpr;
@@ -531,10 +529,7 @@ void prefetchGlow(qreal diameter, const QColor &color, qreal blur, qreal spread)
     if (g.key.isEmpty() || glowsAhead().contains(g.key) || cache().find(g.key))
         return;
     ++g_rendered;
-    auto task = std::make_shared<std::packaged_task<QImage()>>([g, color] { return makeGlow(g, color); });
-    glowsAhead().insert(g.key, task->get_future().share());
-    // Qt's global pool: there the raster engine fills the glow's disc in one piece.
-    QThreadPool::globalInstance()->start([task] { (*task)(); });
+    glowsAhead().insert(g.key, background::ahead([g, color] { return makeGlow(g, color); }));
 }
 
 void paintGlow(QPainter &painter, const QPointF &centre, qreal diameter, const QColor &color, qreal blur,
