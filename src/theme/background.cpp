@@ -8,6 +8,7 @@
 #include "theme/theme_state.h"
 
 #include <QCache>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -140,6 +141,154 @@ void LightTechnicalGridPainter::paintDirect(QPainter &painter, const QSizeF &siz
     painter.restore();
 }
 
+namespace {
+
+QString watermarkText() {
+    return QStringLiteral("orvane");
+}
+
+void drawWatermarkText(QPainter &painter, const QRectF &rect, const QFont &font) {
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(OrvaneVisuals::withOpacity(argb(0xFF0E201A), 0.035));
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, watermarkText());
+    painter.restore();
+}
+
+// The letters' box with room for their ink, in whole logical pixels.
+QSize watermarkBox(const QFont &font) {
+    const QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied); // metrics at an image's resolution
+    const QSizeF box = QFontMetricsF(font, &probe).size(Qt::TextSingleLine, watermarkText());
+    // A heavy weight's letters reach a little past their advances.
+    const qreal margin = std::ceil(0.1 * font.pixelSize());
+    return QSize(int(std::ceil(box.width() + 2 * margin)), int(std::ceil(box.height() + 2 * margin)));
+}
+
+// The letters drawn in their box, cut down to their ink (a lowercase name fills less than half of
+// its line's height), with where that ink sits in the box.
+struct WatermarkImage {
+    QImage ink;
+    QPoint offset; // device pixels from the box's corner
+    QSizeF box;    // logical
+};
+
+WatermarkImage makeWatermark(const QFont &font, qreal scale) {
+    QImage image((QSizeF(watermarkBox(font)) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(scale);
+    {
+        QPainter p(&image);
+        drawWatermarkText(p, QRectF(QPointF(0, 0), image.deviceIndependentSize()), font);
+    }
+    int top = image.height(), bottom = -1, left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x])) {
+                top = qMin(top, y);
+                bottom = y;
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
+        }
+    }
+    WatermarkImage made;
+    made.box = image.deviceIndependentSize();
+    if (bottom >= 0) {
+        const QRect ink(QPoint(left, top), QPoint(right, bottom));
+        made.ink = image.copy(ink);
+        made.ink.setDevicePixelRatio(scale);
+        made.offset = ink.topLeft();
+    }
+    return made;
+}
+
+struct KeptWatermark {
+    QString key;
+    WatermarkImage image;
+    QString aheadKey;
+    std::shared_future<WatermarkImage> ahead;
+    int made = 0;
+};
+
+KeptWatermark &watermarkKept() {
+    static KeptWatermark kept;
+    return kept;
+}
+
+QString watermarkKey(const QFont &font, qreal scale) {
+    return font.toString() + QLatin1Char('@') + QString::number(scale);
+}
+
+// Where the letters' box goes in `area`: centred, its corner on a whole device pixel.
+QPointF watermarkCorner(const QRectF &area, const QSizeF &box, qreal scale) {
+    const QPointF corner = area.center() - QPointF(box.width(), box.height()) / 2;
+    return QPointF(std::round(corner.x() * scale), std::round(corner.y() * scale)) / scale;
+}
+
+qreal scaleOf(const QPainter &painter) {
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+}
+
+} // namespace
+
+QFont Watermark::font(const QFont &base) {
+    QFont f = base;
+    f.setPixelSize(150);
+    f.setWeight(QFont::Black);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    return f;
+}
+
+bool Watermark::prefetch(const QFont &base, qreal scale) {
+    KeptWatermark &kept = watermarkKept();
+    const QFont f = font(base);
+    const QString key = watermarkKey(f, scale);
+    if (scale <= 0 || kept.key == key || (kept.ahead.valid() && kept.aheadKey == key))
+        return false;
+    ++kept.made;
+    kept.aheadKey = key;
+    // Its own copy of the font: a font's engine data is not shared across threads.
+    kept.ahead = background::ahead([f = QFont(f), scale] { return makeWatermark(f, scale); });
+    return true;
+}
+
+void Watermark::paint(QPainter &painter, const QRectF &area) {
+    KeptWatermark &kept = watermarkKept();
+    const QFont f = font(painter.font());
+    const qreal scale = scaleOf(painter);
+    const QString key = watermarkKey(f, scale);
+    if (kept.key != key) {
+        if (kept.ahead.valid() && kept.aheadKey == key) {
+            kept.image = kept.ahead.get();
+        } else {
+            ++kept.made;
+            kept.image = makeWatermark(f, scale);
+        }
+        if (kept.aheadKey == key) {
+            kept.ahead = {};
+            kept.aheadKey.clear();
+        }
+        kept.key = key;
+    }
+    const WatermarkImage &mark = kept.image;
+    if (mark.ink.isNull())
+        return;
+    painter.drawImage(watermarkCorner(area, mark.box, scale) + QPointF(mark.offset) / scale, mark.ink);
+}
+
+void Watermark::paintDirect(QPainter &painter, const QRectF &area) {
+    const QFont f = font(painter.font());
+    const qreal scale = scaleOf(painter);
+    const QSizeF box = QSizeF((QSizeF(watermarkBox(f)) * scale).toSize()) / scale;
+    drawWatermarkText(painter, QRectF(watermarkCorner(area, box, scale), box), f);
+}
+
+int Watermark::madeCount() {
+    return watermarkKept().made;
+}
+
 LightTechnicalGrid::LightTechnicalGrid(QWidget *parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -166,8 +315,10 @@ OrvaneBackground::OrvaneBackground(QWidget *child, QWidget *parent)
     const bool dark = ThemeState::current().dark();
     for (const AmbientGlow &glow : AmbientGlow::forPalette(dark))
         glow.prefetch();
-    if (!dark)
+    if (!dark) {
         LightTechnicalGridPainter::prefetch(devicePixelRatioF());
+        Watermark::prefetch(font(), devicePixelRatioF());
+    }
 }
 
 void OrvaneBackground::setChild(QWidget *child) {
@@ -183,16 +334,8 @@ void OrvaneBackground::paintLayers(QPainter &painter, const QSize &size, bool da
         LightTechnicalGridPainter::paint(painter, area.size());
     for (const AmbientGlow &glow : AmbientGlow::forPalette(dark))
         glow.paint(painter, area);
-    if (!dark) {
-        QFont f = painter.font();
-        f.setPixelSize(150);
-        f.setWeight(QFont::Black);
-        f.setLetterSpacing(QFont::AbsoluteSpacing, 0);
-        painter.setFont(f);
-        painter.setPen(OrvaneVisuals::withOpacity(argb(0xFF0E201A), 0.035));
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("orvane"));
-    }
+    if (!dark)
+        Watermark::paint(painter, area);
     painter.restore();
 }
 

@@ -93,6 +93,22 @@ struct LightTechnicalGridPainter {
     static void paintDirect(QPainter &painter, const QSizeF &size);
 };
 
+// The faint name across the light background: "orvane" at 150 px, weight 900, in 3.5 % of
+// 0xFF0E201A, centred. Its letters are drawn once per font and scale into an image (large letters
+// are filled as outlines, whose blend the raster engine splits over its thread pool and waits for)
+// and placed at whole device pixels, within half a pixel of the centre.
+struct Watermark {
+    // `base` (a widget's font) at the watermark's size and weight.
+    static QFont font(const QFont &base);
+    static void paint(QPainter &painter, const QRectF &area);
+    // Starts drawing the letters for `base` at `scale` on a pool thread, ready for the first paint
+    // at them; whether it started (not when they are on their way or kept).
+    static bool prefetch(const QFont &base, qreal scale);
+    // The letters drawn straight onto `painter`, where `paint` places them: for checking the image.
+    static void paintDirect(QPainter &painter, const QRectF &area);
+    static int madeCount();
+};
+
 // The grid as a full-size layer that ignores the pointer (OrvaneBackground paints it itself).
 class LightTechnicalGrid : public QWidget {
     Q_OBJECT

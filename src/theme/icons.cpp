@@ -4,12 +4,19 @@
 #include <QHash>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QResource>
 
 namespace icons {
 
 static QString family() {
     static const QString f = [] {
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+        // Read in place from the executable's resources (stored uncompressed): a copy of the
+        // whole file was half the cost of registering it, at the first frame.
+        const QResource resource(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+        const int id = resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression
+                           ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                                 reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size())))
+                           : QFontDatabase::addApplicationFont(resource.fileName());
         const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
         return families.isEmpty() ? QStringLiteral("Material Icons") : families.first();
     }();

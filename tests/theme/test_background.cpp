@@ -81,6 +81,78 @@ private slots:
         }
     }
 
+    // The letters are drawn once into an image, ahead or at their first paint, and placed where
+    // they are drawn straight onto the page: centred, at whole device pixels.
+    void watermarkImageMatchesLetters_data() {
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<QSizeF>("area");
+        QTest::addColumn<bool>("ahead");
+        QTest::addColumn<int>("stretch"); // a font of its own per row: each paint is a first one
+        QTest::newRow("1, made here") << 1.0 << QSizeF(1280, 800) << false << 101;
+        QTest::newRow("1, made ahead, odd size") << 1.0 << QSizeF(1001, 707) << true << 102;
+        QTest::newRow("2, made ahead") << 2.0 << QSizeF(900, 600) << true << 103;
+        QTest::newRow("1.25, made here") << 1.25 << QSizeF(1111, 777) << false << 104;
+    }
+    void watermarkImageMatchesLetters() {
+        QFETCH(qreal, dpr);
+        QFETCH(QSizeF, area);
+        QFETCH(bool, ahead);
+        QFETCH(int, stretch);
+        QFont base(QStringLiteral("Sans Serif"));
+        base.setStretch(stretch);
+        const auto blank = [&] {
+            QImage image((area * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(QColor(0xF4, 0xF8, 0xF6));
+            return image;
+        };
+        const int made = Watermark::madeCount();
+        if (ahead) {
+            QVERIFY(Watermark::prefetch(base, dpr));
+            QVERIFY(!Watermark::prefetch(base, dpr)); // on its way
+        }
+        QImage painted = blank();
+        {
+            QPainter p(&painted);
+            p.setFont(base);
+            Watermark::paint(p, QRectF(QPointF(0, 0), area));
+        }
+        QCOMPARE(Watermark::madeCount(), made + 1);
+        QImage direct = blank();
+        {
+            QPainter p(&direct);
+            p.setFont(base);
+            Watermark::paintDirect(p, QRectF(QPointF(0, 0), area));
+        }
+        // The same letters in the same place, up to the rounding of blending them twice.
+        int worst = 0;
+        QRect ink;
+        for (int y = 0; y < direct.height(); ++y) {
+            for (int x = 0; x < direct.width(); ++x) {
+                const QRgb a = painted.pixel(x, y), b = direct.pixel(x, y);
+                worst = qMax(worst, qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
+                if (b != qRgb(0xF4, 0xF8, 0xF6))
+                    ink |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+        // Drawn at all, and across the middle of the page.
+        QVERIFY2(ink.width() > 300 * dpr, qPrintable(QString::number(ink.width())));
+        const QPointF middle = QPointF(ink.center()) / dpr, centre = QRectF(QPointF(0, 0), area).center();
+        QVERIFY2(qAbs(middle.x() - centre.x()) < 12 && qAbs(middle.y() - centre.y()) < 30,
+                 qPrintable(QStringLiteral("%1,%2").arg(middle.x()).arg(middle.y())));
+        // Kept: painted again, and not drawn again.
+        QVERIFY(!Watermark::prefetch(base, dpr));
+        QImage again = blank();
+        {
+            QPainter p(&again);
+            p.setFont(base);
+            Watermark::paint(p, QRectF(QPointF(0, 0), area));
+        }
+        QCOMPARE(Watermark::madeCount(), made + 1);
+        QCOMPARE(again, painted);
+    }
+
     // Glows brighten their corner with the palette's colours.
     void glowsLightTheirCorners() {
         const QImage dark = layers(true);
@@ -183,7 +255,9 @@ private slots:
         int worst = 0;
         int inked = 0;
         // Inside the painted area: drawn line by line, the edge lines also spill outside it.
-        const QRect inside = QRectF(QPointF(offset) * dpr, QPointF(size.width(), size.height()) * dpr).toAlignedRect();
+        const QRect inside = QRectF(QPointF(offset) * dpr, QPointF(size.width(), size.height()) * dpr)
+                                 .toAlignedRect()
+                                 .intersected(tiled.rect());
         for (int y = inside.top(); y <= inside.bottom(); ++y) {
             for (int x = inside.left(); x <= inside.right(); ++x) {
                 const QRgb a = tiled.pixel(x, y), b = direct.pixel(x, y);

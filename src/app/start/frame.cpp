@@ -96,6 +96,10 @@ void AppFrame::showScreen(QWidget *screen) {
     m_overlay->takeChild();
     if (screen) {
         m_overlay->setChild(screen);
+        // Shown, it may have replaced itself already (a gate deciding from its show event): the
+        // screen it went to has been shown and announced, and this one is on its way out.
+        if (current() != screen)
+            return;
         screen->show();
     }
     emit currentChanged(screen);

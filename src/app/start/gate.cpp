@@ -137,6 +137,9 @@ AuthGate::AuthGate(QWidget *parent)
     m_progress->setRange(0, 0); // busy
     m_progress->setTextVisible(false);
     m_progress->setFixedWidth(160);
+    // Shown once the check has taken a moment: a store that answers at once leaves no flash of it,
+    // and the first screen is not laid out around it.
+    m_progress->hide();
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
     layout->addWidget(m_progress, 0, Qt::AlignCenter);
@@ -159,6 +162,7 @@ void AuthGate::showEvent(QShowEvent *event) {
     if (m_started)
         return;
     m_started = true;
+    QTimer::singleShot(kProgressDelayMs, m_progress, &QWidget::show);
     m_controller->verificarSesion();
 }
 

@@ -65,6 +65,8 @@ class AuthGate : public QWidget {
 public:
     explicit AuthGate(QWidget *parent = nullptr);
     AuthGateController *controller() const { return m_controller; }
+    // The progress indicator appears this long after the gate, if it is still deciding.
+    static constexpr int kProgressDelayMs = 150;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -27,6 +27,17 @@
 
 namespace {
 
+// The page's scroll area fills the window below the top bar whatever it hints. QScrollArea bounds
+// its hint by 36 × 24 lines of its font, which sets up the font's engine: a cost the first frame,
+// which shows no text of that font, would otherwise pay.
+class LoginScroll : public QScrollArea {
+public:
+    QSize sizeHint() const override {
+        const int frame = 2 * frameWidth();
+        return (widget() ? widget()->sizeHint() : QSize()) + QSize(frame, frame);
+    }
+};
+
 constexpr int kBodyMargin = 32;
 constexpr int kRowGap = 34;
 constexpr int kColumnGap = 20;
@@ -97,7 +108,7 @@ InitSesion::InitSesion(QWidget *parent) : QWidget(parent), m_controller(new Init
 
     buildTopBar(page);
 
-    m_scroll = new QScrollArea;
+    m_scroll = new LoginScroll;
     m_scroll->setObjectName(QStringLiteral("loginScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);

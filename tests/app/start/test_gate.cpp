@@ -12,6 +12,7 @@
 
 #include <QCoroTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QCoroSignal>
 #include <QApplication>
@@ -204,9 +205,11 @@ private slots:
         frame.show();
         auto *gate = new AuthGate;
         Navigator::replace(gate);
+        auto *progress = gate->findChild<QWidget *>(QStringLiteral("gateProgress"));
+        QVERIFY(!progress->isVisible()); // not before the check has taken a moment
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         QVERIFY(loading);
-        QTest::qWait(200);
+        QTest::qWait(AuthGate::kProgressDelayMs + 50);
         QCOMPARE(frame.current(), gate);
         QVERIFY(gate->findChild<QWidget *>(QStringLiteral("gateProgress"))->isVisible());
         QCOMPARE(server.requests().size(), 0); // nothing is checked before the token is read
@@ -225,10 +228,17 @@ private slots:
         store().remove(QStringLiteral("session_token"));
         AppFrame frame;
         frame.show();
-        Navigator::replace(new AuthGate);
-        // The gate decides from its own show event here: it leaves without becoming a window.
+        QSignalSpy shown(&frame, &AppFrame::currentChanged);
+        QPointer<QWidget> gate = new AuthGate;
+        Navigator::replace(gate);
+        // The gate decides from its own show event here: it leaves without becoming a window,
+        // or being shown again under the screen it went to, which is the last one announced.
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY2(w == &frame || !w->isVisible(), qPrintable(w->objectName()));
+        QVERIFY(!gate || !gate->isVisible());
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.last().at(0).value<QWidget *>(), frame.current());
+        QCOMPARE(frame.current()->objectName(), QStringLiteral("loginPlaceholder"));
         QTRY_VERIFY(frame.current() && frame.current()->objectName() == QLatin1String("loginPlaceholder"));
         QCOMPARE(store().getInt(QStringLiteral("usuario_id")), 1);
         QVERIFY(stationKept());
