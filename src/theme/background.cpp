@@ -289,6 +289,11 @@ int Watermark::madeCount() {
     return watermarkKept().made;
 }
 
+void Watermark::settle() {
+    if (const KeptWatermark &kept = watermarkKept(); kept.ahead.valid())
+        kept.ahead.wait();
+}
+
 LightTechnicalGrid::LightTechnicalGrid(QWidget *parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -319,6 +324,10 @@ OrvaneBackground::OrvaneBackground(QWidget *child, QWidget *parent)
         LightTechnicalGridPainter::prefetch(devicePixelRatioF());
         Watermark::prefetch(font(), devicePixelRatioF());
     }
+}
+
+OrvaneBackground::~OrvaneBackground() {
+    Watermark::settle();
 }
 
 void OrvaneBackground::setChild(QWidget *child) {

@@ -20,6 +20,7 @@ class OrvaneBackground : public QWidget {
     Q_OBJECT
 public:
     explicit OrvaneBackground(QWidget *child = nullptr, QWidget *parent = nullptr);
+    ~OrvaneBackground() override;
 
     void setChild(QWidget *child);
     QWidget *child() const { return m_child; }
@@ -107,6 +108,9 @@ struct Watermark {
     // The letters drawn straight onto `painter`, where `paint` places them: for checking the image.
     static void paintDirect(QPainter &painter, const QRectF &area);
     static int madeCount();
+    // Waits for letters on their way: a job drawing text must not outlive the application's font
+    // database (a background gone before its first paint, then the application).
+    static void settle();
 };
 
 // The grid as a full-size layer that ignores the pointer (OrvaneBackground paints it itself).
