@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPainterPath>
 #include <QSet>
 
@@ -30,6 +31,27 @@ QString css(const QColor &c) {
 
 ThemeVariant g_appliedVariant = ThemeVariant::Standard;
 bool g_appliedDark = false;
+bool g_sheetHeld = false;
+QString g_heldSheet;
+
+// Releases the held style sheet once the first paint of any widget has reached the screen.
+class FirstPaintRelease : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && !m_queued) {
+            m_queued = true;
+            // Queued: the paint ends and the frame is flushed first.
+            QMetaObject::invokeMethod(this, [] { OrvaneVisuals::releaseStyleSheet(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    bool m_queued = false;
+};
+
+QPointer<FirstPaintRelease> g_release;
 
 // CSS font rule of a typography role.
 QString cssFont(TextRole role) {
@@ -485,8 +507,35 @@ void OrvaneVisuals::applyTheme(const AppTheme &theme) {
     // one already set: only a change is worth that.
     if (QApplication::palette() != theme.palette)
         QApplication::setPalette(theme.palette);
-    if (app->styleSheet() != theme.styleSheet)
+    if (g_sheetHeld)
+        g_heldSheet = theme.styleSheet;
+    else if (app->styleSheet() != theme.styleSheet)
         app->setStyleSheet(theme.styleSheet);
+}
+
+void OrvaneVisuals::holdStyleSheet() {
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app || g_sheetHeld)
+        return;
+    g_sheetHeld = true;
+    g_heldSheet = app->styleSheet();
+    g_release = new FirstPaintRelease(app);
+    app->installEventFilter(g_release);
+}
+
+void OrvaneVisuals::releaseStyleSheet() {
+    if (!g_sheetHeld)
+        return;
+    g_sheetHeld = false;
+    if (g_release) {
+        qApp->removeEventFilter(g_release);
+        // May be the caller.
+        g_release->deleteLater();
+    }
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (app && app->styleSheet() != g_heldSheet)
+        app->setStyleSheet(g_heldSheet);
+    g_heldSheet.clear();
 }
 
 bool OrvaneVisuals::appliedDark() {

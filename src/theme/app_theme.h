@@ -138,6 +138,12 @@ struct OrvaneVisuals {
     static void followThemeState(ThemeVariant variant = ThemeVariant::Standard);
     // Applies `theme` to the whole application once (palette and style sheet).
     static void applyTheme(const AppTheme &theme);
+    // Start-up: the style sheet is held back (the palette is not) until the application's first
+    // paint is on screen, or until released sooner. The first screen's first frame shows nothing it
+    // styles, and reading it and matching its rules against that screen's widgets was a large part
+    // of that frame. Release before building the first controls it styles.
+    static void holdStyleSheet();
+    static void releaseStyleSheet();
     // The variant followed (Standard before any).
     static ThemeVariant appliedVariant();
     // The palette of the theme last applied (false before any).

@@ -238,6 +238,32 @@ private slots:
                 inked += qAlpha(image.pixel(x, y)) > 128;
         QVERIFY(inked > 24);
     }
+
+    // Held at start-up, the style sheet follows the first paint (the palette does not wait), and
+    // the one set then is the last theme applied meanwhile; released, themes apply at once again.
+    void styleSheetHeldUntilFirstPaint() {
+        const AppTheme light = OrvaneVisuals::theme(false), dark = OrvaneVisuals::theme(true);
+        OrvaneVisuals::applyTheme(light);
+        QCOMPARE(qApp->styleSheet(), light.styleSheet);
+        OrvaneVisuals::holdStyleSheet();
+        OrvaneVisuals::applyTheme(dark);
+        QCOMPARE(qApp->styleSheet(), light.styleSheet);
+        QCOMPARE(QApplication::palette().color(QPalette::Window), dark.palette.color(QPalette::Window));
+        QWidget shown;
+        shown.resize(60, 40);
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        QTRY_COMPARE(qApp->styleSheet(), dark.styleSheet);
+        OrvaneVisuals::applyTheme(light);
+        QCOMPARE(qApp->styleSheet(), light.styleSheet);
+        // Released by hand before any paint.
+        OrvaneVisuals::holdStyleSheet();
+        OrvaneVisuals::applyTheme(dark);
+        OrvaneVisuals::releaseStyleSheet();
+        QCOMPARE(qApp->styleSheet(), dark.styleSheet);
+        OrvaneVisuals::applyTheme(light);
+        QCOMPARE(qApp->styleSheet(), light.styleSheet);
+    }
 };
 
 QTEST_MAIN(TestAppTheme)

@@ -28,10 +28,14 @@ void InitSesionController::setDark(bool dark) {
 
 void InitSesionController::avisar(const QString &text) { emit message(text, MessageKind::Info, 0); }
 
-void InitSesionController::loadTheme() {
+bool InitSesionController::loadStoredLook() {
     const bool dark = SettingsStore::instance().getBool(QLatin1String(api::kModoOscuro), false);
     loginDarkMode().set(dark);
-    setDark(dark);
+    return dark;
+}
+
+void InitSesionController::loadTheme() {
+    setDark(loadStoredLook());
 }
 
 void InitSesionController::toggleTheme() {

@@ -27,6 +27,9 @@ public:
 
     // "modo_oscuro" (absent = light) into the process-wide flag and this screen.
     void loadTheme();
+    // "modo_oscuro" into the process-wide flag alone: read before the first screen is built, the
+    // window starts in the stored look instead of fading to it from the light one.
+    static bool loadStoredLook();
     // Flips the look, stores it as "modo_oscuro" and sets the process-wide flag.
     void toggleTheme();
     // The sign-in sequence with the two fields as typed.

@@ -118,7 +118,6 @@ InitSesion::InitSesion(QWidget *parent) : QWidget(parent), m_controller(new Init
 
     m_body = new QWidget;
     m_body->setObjectName(QStringLiteral("loginBody"));
-    m_body->setAutoFillBackground(false);
     auto *bodyOuter = new QVBoxLayout(m_body);
     bodyOuter->setContentsMargins(kBodyMargin, kBodyMargin, kBodyMargin, kBodyMargin);
     m_bodyLayout = new QBoxLayout(QBoxLayout::LeftToRight);
@@ -134,6 +133,8 @@ InitSesion::InitSesion(QWidget *parent) : QWidget(parent), m_controller(new Init
     m_bodyLayout->addSpacing(kRowGap);
     m_bodyLayout->addStretch(1);
     m_scroll->setWidget(m_body);
+    // QScrollArea fills what it holds with the window colour; the page shows through it.
+    m_body->setAutoFillBackground(false);
     // Not even built until then: putting its controls together polishes them against the style
     // sheet and measures their fonts.
     m_cardPending = std::exchange(cardAfterFirstFrame(), false);
@@ -317,6 +318,8 @@ void InitSesion::revealCard() {
     if (!m_cardPending)
         return;
     m_cardPending = false;
+    // The card's controls are styled by it: set before they are built and polished.
+    OrvaneVisuals::releaseStyleSheet();
     addCard();
     applyLook();
     m_card->show();

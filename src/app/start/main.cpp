@@ -4,6 +4,7 @@
 #include "app/shell/home.h"
 #include "app/shell/main_controller.h"
 #include "app/shell/print_monitor_service.h"
+#include "app/start/login.h"
 #include "app/start/login_view.h"
 #include "app/start/navigator.h"
 #include "common/allocator.h"
@@ -55,7 +56,9 @@ int main(int argc, char **argv) {
     InstallationSettings::setCurrent(installation);
 
     registerScreens();
+    InitSesionController::loadStoredLook();
     InitSesion::showCardAfterFirstFrame();
+    OrvaneVisuals::holdStyleSheet();
     AppFrame frame;
     // Start-up measurements: the process ends once the first screen is drawn.
     const QString exitAfter = qEnvironmentVariable("ORVANE_EXIT_AFTER");

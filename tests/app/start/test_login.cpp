@@ -73,6 +73,7 @@ private slots:
     void safeMapFromBody_data();
     void safeMapFromBody();
     void themeToggleStoresAndSetsTheFlag();
+    void windowStartsInTheStoredLook();
     void instalarAndroid();
     void screenSignsInByTyping();
     void screenShowsRefusalInTheNotice();
@@ -250,6 +251,28 @@ void TestLogin::themeToggleStoresAndSetsTheFlag() {
     next.toggleTheme();
     QCOMPARE(store.getBool(QStringLiteral("modo_oscuro"), true), false);
     QVERIFY(!loginDarkMode().value());
+}
+
+// Read before the first screen, the stored dark look is the window's from its first frame: the
+// login does not change the look again (which fades the window from the light one).
+void TestLogin::windowStartsInTheStoredLook() {
+    TestEnv env;
+    SettingsStore::instance().setBool(QLatin1String(api::kModoOscuro), true);
+    loginDarkMode().set(false);
+    ThemeState::current().setDark(false);
+    QVERIFY(InitSesionController::loadStoredLook());
+    AppFrame frame;
+    QVERIFY(ThemeState::current().dark());
+    frame.resize(1280, 800);
+    frame.show();
+    QSignalSpy changing(&ThemeState::current(), &ThemeState::aboutToChange);
+    InitSesion::install();
+    Navigator::goToLogin();
+    QVERIFY(qobject_cast<InitSesion *>(Navigator::current()));
+    QCOMPARE(changing.size(), 0);
+    QVERIFY(ThemeState::current().dark());
+    loginDarkMode().set(false);
+    ThemeState::current().setDark(false);
 }
 
 void TestLogin::instalarAndroid() {
