@@ -3,6 +3,7 @@
 #include "app/shell/page_context.h"
 #include "common/message_kind.h"
 
+#include <QHash>
 #include <QObject>
 
 // Base of every page's controller: the page's state and operations, no widgets. The shell builds
@@ -35,6 +36,16 @@ protected:
     // For floor pages whose failures must stand out: errors on red, everything else on the panel.
     void showErrorsOnRed() { m_errorsOnRed = true; }
 
+    // Loads of one kind ("mesas", "ventas", ...) are numbered: a load takes the next number, and its
+    // answer is applied only while that number is still the latest of its kind (a newer choice
+    // started meanwhile makes it stale) and the controller is not disposed.
+    quint64 beginLoad(const char *kind) { return ++m_generations[QByteArray(kind)]; }
+    bool isCurrentLoad(const char *kind, quint64 generation) const {
+        return !m_disposed && m_generations.value(QByteArray(kind)) == generation;
+    }
+    // Makes every load of `kind` in flight stale without starting a new one (the choice was cleared).
+    void dropLoads(const char *kind) { ++m_generations[QByteArray(kind)]; }
+
 private:
     // What the page's messages of `kind` stand on: the panel colour unless the page asked for red.
     MessageStyle messageStyle(MessageKind kind) const {
@@ -44,4 +55,5 @@ private:
     PageContext m_context;
     bool m_disposed = false;
     bool m_errorsOnRed = false;
+    QHash<QByteArray, quint64> m_generations;
 };
