@@ -8,7 +8,7 @@
 //     largest gap between ticks of a 4 ms timer.
 #include "app/pages/pedidos/pedidos_controller.h"
 #include "app/pages/pedidos/pedidos_page.h"
-#include "app/pages/pedidos/pedidos_widgets.h"
+#include "app/shared/pedidos_widgets.h"
 #include "bench_support.h"
 #include "net/api.h"
 #include "support/testenv.h"

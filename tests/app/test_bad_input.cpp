@@ -15,7 +15,7 @@
 #include "app/shell/main_controller.h"
 #include "app/shell/main_view.h"
 #include "app/shell/tabs.h"
-#include "app/start/local_server_dialog.h"
+#include "app/shared/local_server_dialog.h"
 #include "app/start/login_view.h"
 #include "app/start/registro_page.h"
 #include "common/settings_store.h"

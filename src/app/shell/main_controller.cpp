@@ -1,6 +1,6 @@
 #include "app/shell/main_controller.h"
 
-#include "app/pages/inicio/pronostico_ia.h"
+#include "app/shell/services/pronostico_ia.h"
 
 #include "app/shell/event_hub.h"
 #include "app/shell/page_controller.h"

@@ -1,6 +1,6 @@
 #include "app/start/login_view.h"
 
-#include "app/start/local_server_dialog.h"
+#include "app/shared/local_server_dialog.h"
 #include "app/start/login_logo.h"
 #include "app/start/navigator.h"
 #include "app/start/registro_page.h"

@@ -6,7 +6,7 @@
 #include "app/pages/configuracion/configuracion_controller.h"
 #include "app/pages/configuracion/configuracion_widgets.h"
 #include "app/printing/printer_picker.h"
-#include "app/start/local_server_dialog.h"
+#include "app/shared/local_server_dialog.h"
 #include "app/shell/shell_preferences.h"
 #include "theme/dialogs.h"
 #include "theme/glass.h"

@@ -1,6 +1,6 @@
 #include "app/pages/configuracion/configuracion_widgets.h"
 
-#include "app/pages/configuracion/avisos_online.h"
+#include "app/shell/services/avisos_online.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "theme/theme_state.h"

@@ -2,7 +2,7 @@
 
 #include "app/pages/historial/historial_controller.h"
 #include "app/pages/historial/historial_widgets.h"
-#include "app/pages/pedidos/pedidos_widgets.h"
+#include "app/shared/pedidos_widgets.h"
 #include "common/money.h"
 #include "theme/app_theme.h"
 #include "theme/button_role.h"

@@ -1,7 +1,7 @@
 #include "app/pages/pedidos/pedidos_page.h"
 
 #include "app/pages/pedidos/pedidos_controller.h"
-#include "app/pages/pedidos/pedidos_widgets.h"
+#include "app/shared/pedidos_widgets.h"
 #include "theme/app_theme.h"
 #include "theme/button_role.h"
 #include "theme/dialogs.h"

@@ -14,7 +14,7 @@
 #include "printing/loopback_listener.h"
 #include "support/testenv.h"
 #include "support/widgets.h"
-#include "app/start/local_server_dialog.h"
+#include "app/shared/local_server_dialog.h"
 #include "theme/animation.h"
 #include "theme/toast.h"
 #include "theme/dialogs.h"

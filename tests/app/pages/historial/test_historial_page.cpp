@@ -7,7 +7,7 @@
 #include "app/pages/historial/historial_controller.h"
 #include "app/pages/historial/historial_page.h"
 #include "app/pages/historial/historial_widgets.h"
-#include "app/pages/pedidos/pedidos_widgets.h"
+#include "app/shared/pedidos_widgets.h"
 #include "common/settings_store.h"
 #include "support/testenv.h"
 #include "support/widgets.h"

@@ -4,7 +4,7 @@
 
 #include "app/pages/pedidos/pedidos_controller.h"
 #include "app/pages/pedidos/pedidos_page.h"
-#include "app/pages/pedidos/pedidos_widgets.h"
+#include "app/shared/pedidos_widgets.h"
 #include "support/testenv.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"

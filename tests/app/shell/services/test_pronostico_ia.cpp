@@ -2,7 +2,7 @@
 // the request body, the answers of every status, a server too slow for the time limit and one
 // that cannot be reached.
 
-#include "app/pages/inicio/pronostico_ia.h"
+#include "app/shell/services/pronostico_ia.h"
 #include "support/testenv.h"
 
 #include <QJsonArray>

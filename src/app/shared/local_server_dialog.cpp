@@ -1,4 +1,4 @@
-#include "app/start/local_server_dialog.h"
+#include "app/shared/local_server_dialog.h"
 
 #include "common/installation_settings.h"
 #include "net/secure_http.h"

@@ -1,4 +1,4 @@
-#include "app/pages/pedidos/pedidos_widgets.h"
+#include "app/shared/pedidos_widgets.h"
 
 #include "common/money.h"
 #include "theme/animation.h"

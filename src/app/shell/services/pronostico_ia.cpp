@@ -1,4 +1,4 @@
-#include "app/pages/inicio/pronostico_ia.h"
+#include "app/shell/services/pronostico_ia.h"
 
 #include "common/json_readers.h"
 #include "net/api.h"

@@ -2,7 +2,7 @@
 // shown in and the ids sent back, ids never shown twice, the switch that silences both, and the
 // version notice given once per version.
 
-#include "app/pages/configuracion/avisos_online.h"
+#include "app/shell/services/avisos_online.h"
 #include "app/pages/configuracion/configuracion_widgets.h"
 #include "app/shell/shell_preferences.h"
 #include "common/settings_store.h"

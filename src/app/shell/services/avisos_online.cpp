@@ -1,4 +1,4 @@
-#include "app/pages/configuracion/avisos_online.h"
+#include "app/shell/services/avisos_online.h"
 
 #include "app/shell/shell_preferences.h"
 #include "common/json_readers.h"

@@ -3,7 +3,7 @@
 // till whose local server is not at the default name set up and signed in with the cloud down.
 
 #include "app/start/frame.h"
-#include "app/start/local_server_dialog.h"
+#include "app/shared/local_server_dialog.h"
 #include "app/start/login_view.h"
 #include "app/start/navigator.h"
 #include "common/installation_settings.h"
