@@ -133,6 +133,17 @@ PageContext MainController::pageContext() const {
         if (self)
             self->forzarMonitorImpresion();
     };
+    c.embedPage = [self](const QString &tab, QWidget *parent) -> QWidget * {
+        PageController *controller = self ? self->controllerFor(tab) : nullptr;
+        const TabEntry *row = tabs::entry(tab);
+        if (!controller || !row->factory.page)
+            return nullptr;
+        QWidget *page = row->factory.page(controller, self->pageContext(), parent);
+        // Shown where its own tab would be shown: it is told about the visit the same way.
+        if (page)
+            controller->activated();
+        return page;
+    };
     return c;
 }
 

@@ -1,10 +1,9 @@
 #include "app/shell/main_view.h"
 
-#include "app/pages/configuracion/configuracion_widgets.h"
-
 #include "app/shell/main_controller.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/placeholder_page.h"
+#include "app/shell/services/avisos_view.h"
 #include "app/shell/shell_preferences.h"
 #include "app/shell/tabs.h"
 #include "app/shell/shell_widgets.h"
@@ -95,8 +94,8 @@ Main::Main(int userId, int roleId, QWidget *parent)
     // The navigator replaces this screen; it does so once the current event has been handled.
     connect(m_controller, &MainController::sesionCerrada, this, &Main::loggedOut, Qt::QueuedConnection);
     // Online notices and the update check run for the whole session, whatever page is shown.
-    configuracion::instalarAvisos(this, m_controller->preferences(), m_controller->hooks().cargarNotificacionesOnline,
-                                  m_controller->hooks().revisarActualizaciones);
+    shell::instalarAvisos(this, m_controller->preferences(), m_controller->hooks().cargarNotificacionesOnline,
+                          m_controller->hooks().revisarActualizaciones);
 }
 
 Main::~Main() {

@@ -11,6 +11,7 @@ class EventHub;
 class RestaurantData;
 class ShellLayout;
 class ShellPreferences;
+class QWidget;
 class ThemeState;
 
 // Everything a page gets from the home shell. Pages reach the shell only through this: the
@@ -34,6 +35,10 @@ struct PageContext {
     std::function<void()> cerrarSesion;
     // Makes the print monitor poll its queues now.
     std::function<void()> forzarMonitorImpresion;
+    // Builds the page of another tab inside `parent` over the shell's one controller of that tab,
+    // so both placements show one state (null where the shell has no such page): "Inventario"
+    // shows "Meseros" as a sub-tab this way.
+    std::function<QWidget *(const QString &tab, QWidget *parent)> embedPage;
 
     std::optional<Role> role() const { return roles::fromId(rolId); }
     bool isAdmin() const { return role() == Role::Administrador; }

@@ -2,7 +2,6 @@
 
 #include "app/pages/inventario/inventario_controller.h"
 #include "app/pages/inventario/inventario_widgets.h"
-#include "app/pages/meseros/meseros_page.h"
 #include "app/shell/restaurant_data.h"
 #include "theme/app_theme.h"
 #include "theme/button_role.h"
@@ -220,7 +219,9 @@ void InventarioPage::buildTab(int index) {
     // widget placed into a parent is restyled with everything it holds, and a tab built apart was
     // restyled once for every level it was placed through.
     QVBoxLayout *column = nullptr;
-    QWidget *page = t == QLatin1String("Meseros") ? meseros::buildPage(m_context, m_pages) : columnaDeTab(&column);
+    QWidget *page = t == QLatin1String("Meseros") && m_context.embedPage ? m_context.embedPage(t, m_pages) : nullptr;
+    if (!page)
+        page = columnaDeTab(&column);
     placeTab(index, page);
     if (t == QLatin1String("Inventario"))
         buildInventario(column);

@@ -5,7 +5,6 @@
 #include "net/api.h"
 #include "net/secure_http.h"
 
-#include <QHash>
 #include <QJsonDocument>
 #include <QPointer>
 
@@ -126,19 +125,6 @@ const QString &sinConexion() {
 }
 
 } // namespace
-
-MeserosController *controllerFor(const PageContext &context) {
-    static QHash<const QObject *, QPointer<MeserosController>> porShell;
-    const QObject *clave = context.data;
-    if (!clave)
-        return new MeserosController(context);
-    // Shells that ended leave nothing behind.
-    porShell.removeIf([](const auto &entry) { return entry.value().isNull(); });
-    QPointer<MeserosController> &c = porShell[clave];
-    if (!c || c->isDisposed())
-        c = new MeserosController(context, context.data);
-    return c;
-}
 
 } // namespace meseros
 

@@ -46,7 +46,7 @@ QString problemaUsuario(const QString &usuario);
 
 // The staff accounts of the restaurant (cashiers, waiters, kitchen): the list from the account
 // service, the row being edited and the form's inputs. The same controller serves the "Meseros"
-// tab and the sub-tab of "Inventario" (see meseros::controllerFor), so both show one state.
+// tab and the sub-tab of "Inventario" (the shell's PageContext::embedPage), so both show one state.
 class MeserosController : public PageController {
     Q_OBJECT
 public:
@@ -127,10 +127,3 @@ private:
     int m_rol = meseros::kRolMesero;
     QString m_password;
 };
-
-namespace meseros {
-// The one controller of the signed-in shell behind `context` (the shell's shared data object keys
-// it), created on first use: the "Meseros" tab and the sub-tab of "Inventario" share it. Without
-// shared data (a test) every call makes a new one, owned by the caller.
-MeserosController *controllerFor(const PageContext &context);
-} // namespace meseros

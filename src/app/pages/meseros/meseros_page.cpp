@@ -286,21 +286,11 @@ void MeserosPage::aplicarAncho(int width) {
 namespace meseros {
 
 PageFactory factory() {
-    return {[](const PageContext &context) -> PageController * { return controllerFor(context); },
+    return {[](const PageContext &context) -> PageController * { return new MeserosController(context); },
             [](PageController *controller, const PageContext &, QWidget *parent) -> QWidget * {
                 auto *c = qobject_cast<MeserosController *>(controller);
                 return c ? new MeserosPage(c, parent) : nullptr;
             }};
-}
-
-QWidget *buildPage(const PageContext &context, QWidget *parent) {
-    MeserosController *c = controllerFor(context);
-    auto *page = new MeserosPage(c, parent);
-    // A controller nobody else keeps lives with this page.
-    if (!c->parent())
-        c->setParent(page);
-    (void)c->cargarMeseros();
-    return page;
 }
 
 } // namespace meseros

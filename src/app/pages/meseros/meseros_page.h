@@ -67,7 +67,4 @@ private:
 namespace meseros {
 // The "Meseros" tab.
 PageFactory factory();
-// The page over the shell's one staff controller (see controllerFor), for any other place that
-// shows it, such as the sub-tab of "Inventario".
-QWidget *buildPage(const PageContext &context, QWidget *parent = nullptr);
 } // namespace meseros

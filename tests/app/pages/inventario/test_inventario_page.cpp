@@ -4,7 +4,9 @@
 #include "app/pages/inventario/inventario_controller.h"
 #include "app/pages/inventario/inventario_page.h"
 #include "app/pages/inventario/inventario_widgets.h"
+#include "app/shell/page_controller.h"
 #include "app/shell/restaurant_data.h"
+#include "app/shell/tabs.h"
 #include "support/testenv.h"
 #include "support/widgets.h"
 #include "theme/app_theme.h"
@@ -28,6 +30,8 @@ struct Fixture {
     TestEnv env;
     DevServer &server;
     RestaurantData data;
+    // The shell's controller of the "Meseros" tab, which the sub-tab is built over.
+    std::unique_ptr<PageController> meseros;
     std::unique_ptr<InventarioController> c;
     std::unique_ptr<InventarioPage> page;
 
@@ -40,6 +44,13 @@ struct Fixture {
         ctx.rolId = rol;
         ctx.restauranteId = 1;
         ctx.data = &data;
+        ctx.embedPage = [this, ctx](const QString &tab, QWidget *parent) -> QWidget * {
+            const PageFactory &factory = tabs::entry(tab)->factory;
+            if (!meseros)
+                meseros.reset(factory.controller(ctx));
+            meseros->activated();
+            return factory.page(meseros.get(), ctx, parent);
+        };
         c = std::make_unique<InventarioController>(ctx);
         page = std::make_unique<InventarioPage>(c.get(), ctx);
         page->resize(1280, 900);

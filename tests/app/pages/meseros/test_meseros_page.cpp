@@ -1,12 +1,14 @@
 // The "Meseros" page offscreen over its controller and the development server: the form follows
-// the selected row, "Modificar" and "Quitar" only with a selection, removal asks first, the page
-// built for another placement shares the shell's controller, and renders in both palettes at a
+// the selected row, "Modificar" and "Quitar" only with a selection, removal asks first, the sub-tab
+// of "Inventario" shares the shell's controller of the tab, and renders in both palettes at a
 // wide and a narrow width.
 
+#include "app/pages/inventario/inventario_page.h"
 #include "app/pages/meseros/meseros_controller.h"
 #include "app/pages/meseros/meseros_page.h"
 #include "app/pages/meseros/meseros_widgets.h"
-#include "app/shell/restaurant_data.h"
+#include "app/shell/main_controller.h"
+#include "app/shell/main_view.h"
 #include "support/testenv.h"
 #include "support/widgets.h"
 #include "theme/app_theme.h"
@@ -19,6 +21,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 
 #include <memory>
@@ -179,22 +182,39 @@ void TestMeserosPage::anotherPlacementSharesTheController() {
     DevServer &server = env.startServer();
     TestEnv::shortRetries();
     env.signIn(QStringLiteral("admin"));
-    RestaurantData data;
-    PageContext ctx;
-    ctx.rolId = 1;
-    ctx.data = &data;
-    MeserosController *tab = meseros::controllerFor(ctx);
-    QCOMPARE(meseros::controllerFor(ctx), tab);
-    std::unique_ptr<QWidget> sub(meseros::buildPage(ctx));
-    QCOMPARE(static_cast<MeserosPage *>(sub.get())->controller(), tab);
+    dialogs::setTestMode(true);
+    Main shell(1, 1);
+    shell.resize(1280, 820);
+    shell.show();
+    MainController *home = shell.controller();
+    // The sub-tab of "Inventario" is built over the shell's controller of the "Meseros" tab.
+    home->goToTab(QStringLiteral("Inventario"));
+    InventarioPage *inventario = nullptr;
+    QTRY_VERIFY((inventario = shell.findChild<InventarioPage *>()));
+    QTabBar *tabs = inventario->tabBar();
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QStringLiteral("Meseros"))
+            tabs->setCurrentIndex(i);
+    MeserosPage *sub = nullptr;
+    QTRY_VERIFY((sub = inventario->findChild<MeserosPage *>()));
+    QPointer<MeserosController> tab = qobject_cast<MeserosController *>(home->existingController(QStringLiteral("Meseros")));
+    QVERIFY(tab);
+    QCOMPARE(sub->controller(), tab.data());
     QTRY_VERIFY(tab->cargado());
     // What one placement selects, the other shows.
     tab->seleccionarFila(0);
-    QCOMPARE(named<QLineEdit>(sub.get(), QStringLiteral("fieldNombre"))->text(), QStringLiteral("Carlos Caja"));
+    QCOMPARE(named<QLineEdit>(sub, QStringLiteral("fieldNombre"))->text(), QStringLiteral("Carlos Caja"));
+    home->goToTab(QStringLiteral("Meseros"));
+    QTRY_VERIFY(!shell.findChild<InventarioPage *>());
+    auto *own = shell.findChild<MeserosPage *>();
+    QVERIFY(own);
+    QCOMPARE(own->controller(), tab.data());
+    QCOMPARE(named<QLineEdit>(own, QStringLiteral("fieldNombre"))->text(), QStringLiteral("Carlos Caja"));
     QVERIFY(server.requests(DevServer::Account, QStringLiteral("/meseros.php")).size() >= 1);
-    // After logout a new shell gets a new controller.
-    tab->dispose();
-    QVERIFY(meseros::controllerFor(ctx) != tab);
+    // The controller ends with the shell's session.
+    home->dispose();
+    QVERIFY(!home->existingController(QStringLiteral("Meseros")));
+    QTRY_VERIFY(!tab);
 }
 
 void TestMeserosPage::renders_data() {

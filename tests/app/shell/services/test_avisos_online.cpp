@@ -3,7 +3,7 @@
 // version notice given once per version.
 
 #include "app/shell/services/avisos_online.h"
-#include "app/pages/configuracion/configuracion_widgets.h"
+#include "app/shell/services/avisos_view.h"
 #include "app/shell/shell_preferences.h"
 #include "common/settings_store.h"
 #include "devserver/avisos.h"
@@ -131,7 +131,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         ShellPreferences preferences;
         AvisosOnline avisos(&preferences);
-        configuracion::mostrarAvisos(&avisos, &window);
+        shell::mostrarAvisos(&avisos, &window);
         waitFor(avisos.cargarNotificacionesOnline());
         OrvaneToast *toast = OrvaneToast::current(&window);
         QVERIFY(toast);
@@ -169,7 +169,7 @@ private slots:
         ShellPreferences preferences;
         std::function<void()> cargar;
         std::function<void()> revisar;
-        AvisosOnline *avisos = configuracion::instalarAvisos(&window, &preferences, cargar, revisar);
+        AvisosOnline *avisos = shell::instalarAvisos(&window, &preferences, cargar, revisar);
         QCOMPARE(avisos->parent(), &window);
         revisar();
         QTRY_COMPARE(SettingsStore::instance().getString(QStringLiteral("app_version")), QStringLiteral("2.4.0"));
