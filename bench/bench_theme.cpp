@@ -7,7 +7,7 @@
 #include "theme/cursor_overlay.h"
 #include "theme/glass.h"
 #include "theme/shadows.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QApplication>
 #include <QGridLayout>

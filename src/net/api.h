@@ -167,7 +167,6 @@ bool statusOk(const QJsonObject &reply);
 QString replyText(const QJsonObject &reply, const QString &fallback);
 
 // --- Session and login exchange -----------------------------------------------------------------
-inline constexpr char kModoOscuro[] = "modo_oscuro";
 
 using Sesion = SessionRecord;
 

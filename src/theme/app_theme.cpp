@@ -3,7 +3,7 @@
 #include "common/background.h"
 #include "theme/paint_cache.h"
 #include "theme/shadows.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 #include "theme/window_effects.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "theme/shadow_layer.h"
 #include "theme/shadows.h"
 #include "theme/single_child_layout.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QCache>
 #include <QFontMetricsF>

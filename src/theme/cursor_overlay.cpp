@@ -5,7 +5,7 @@
 #include "theme/pointer_input.h"
 #include "theme/shadows.h"
 #include "theme/single_child_layout.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QEnterEvent>
 #include <QGuiApplication>

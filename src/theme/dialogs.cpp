@@ -4,7 +4,7 @@
 #include "theme/button_role.h"
 #include "theme/form_field.h"
 #include "theme/shadows.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 #include "theme/window_effects.h"
 
 #include <QApplication>

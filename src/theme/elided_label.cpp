@@ -1,6 +1,6 @@
 #include "theme/elided_label.h"
 
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -5,7 +5,7 @@
 #include "theme/pointer_input.h"
 #include "theme/shadow_layer.h"
 #include "theme/single_child_layout.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QChildEvent>
 #include <QEvent>

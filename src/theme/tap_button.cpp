@@ -4,7 +4,7 @@
 #include "theme/app_theme.h"
 #include "theme/pointer_input.h"
 #include "theme/single_child_layout.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -6,7 +6,7 @@
 #include "theme/icons.h"
 #include "theme/shadows.h"
 #include "theme/tap_button.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
 #include "theme/app_theme.h"
 #include "theme/button_role.h"
-#include "theme/display_flags.h"
+#include "common/display_flags.h"
 #include "theme/icons.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 #include "theme/window_effects.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "theme/paint_cache.h"
 #include "theme/shadow_layer.h"
 #include "theme/shadows.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QGraphicsEffect>
 #include <QLabel>

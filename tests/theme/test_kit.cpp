@@ -4,7 +4,7 @@
 #include "theme/form_field.h"
 #include "theme/spinner.h"
 #include "theme/state_pane.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QAccessible>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "theme/background.h"
 #include "theme/dialogs.h"
 #include "theme/tap_button.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 #include "theme/toast.h"
 #include "theme/window_effects.h"
 

@@ -16,7 +16,7 @@
 #include "theme/state_pane.h"
 #include "theme/tap_button.h"
 #include "theme/tap_card.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 #include "theme/toast.h"
 
 #include <QApplication>

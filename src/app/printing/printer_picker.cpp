@@ -5,7 +5,7 @@
 #include "theme/elided_label.h"
 #include "theme/icons.h"
 #include "theme/spinner.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QCoroSignal>
 #include <QFrame>

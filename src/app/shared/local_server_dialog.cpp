@@ -6,7 +6,7 @@
 #include "theme/button_role.h"
 #include "theme/icons.h"
 #include "theme/spinner.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 #include "theme/toast.h"
 
 #include <QCheckBox>

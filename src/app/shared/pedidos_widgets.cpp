@@ -4,7 +4,7 @@
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

@@ -13,7 +13,7 @@
 #include "common/session.h"
 #include "common/settings_store.h"
 #include "net/realtime_io.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <algorithm>
 
@@ -204,7 +204,7 @@ void MainController::dispose() {
 
 void MainController::cargarPreferencias() {
     const auto &store = SettingsStore::instance();
-    ThemeState::current().setDark(store.getBool(QLatin1String(ShellPreferences::kModoOscuro), false));
+    ThemeState::current().setDark(store.getBool(QLatin1String(ThemeState::kModoOscuro), false));
     m_preferences->setNotificationsEnabled(store.getBool(QLatin1String(ShellPreferences::kNotificaciones), true));
     m_preferences->setVisibleName(
         store.getString(QLatin1String(ShellPreferences::kNombreVisible), QStringLiteral("Admin")));

@@ -12,11 +12,11 @@
 #include "theme/background.h"
 #include "theme/dialogs.h"
 #include "theme/elided_label.h"
-#include "theme/display_flags.h"
+#include "common/display_flags.h"
 #include "theme/glass.h"
 #include "theme/icons.h"
 #include "theme/png_image.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 #include "theme/toast.h"
 
 #include <QHBoxLayout>

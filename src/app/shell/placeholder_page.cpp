@@ -2,7 +2,7 @@
 
 #include "theme/glass.h"
 #include "theme/page_scroll.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QLabel>
 

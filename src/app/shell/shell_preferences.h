@@ -8,7 +8,6 @@
 class ShellPreferences : public QObject {
     Q_OBJECT
 public:
-    static constexpr char kModoOscuro[] = "modo_oscuro";
     static constexpr char kNotificaciones[] = "notificaciones_activas";
     static constexpr char kNombreVisible[] = "nombre_visible";
 

@@ -8,7 +8,7 @@
 #include "theme/paint_cache.h"
 #include "theme/png_image.h"
 #include "theme/shadow_layer.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QDateTime>
 #include <QEvent>

@@ -4,8 +4,8 @@
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/cursor_overlay.h"
-#include "theme/display_flags.h"
-#include "theme/theme_state.h"
+#include "common/display_flags.h"
+#include "common/theme_state.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

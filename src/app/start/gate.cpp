@@ -8,8 +8,9 @@
 #include "common/settings_store.h"
 #include "net/secure_http.h"
 #include "theme/background.h"
-#include "theme/display_flags.h"
+#include "common/display_flags.h"
 #include "theme/elided_label.h"
+#include "theme/toast.h"
 
 #include <QJsonDocument>
 #include <climits>

@@ -2,7 +2,8 @@
 
 #include "common/settings_store.h"
 #include "net/api.h"
-#include "theme/display_flags.h"
+#include "common/display_flags.h"
+#include "common/theme_state.h"
 
 #include <QDesktopServices>
 #include <QPointer>
@@ -29,7 +30,7 @@ void InitSesionController::setDark(bool dark) {
 void InitSesionController::avisar(const QString &text) { emit message(text, MessageKind::Info, 0); }
 
 bool InitSesionController::loadStoredLook() {
-    const bool dark = SettingsStore::instance().getBool(QLatin1String(api::kModoOscuro), false);
+    const bool dark = SettingsStore::instance().getBool(QLatin1String(ThemeState::kModoOscuro), false);
     loginDarkMode().set(dark);
     return dark;
 }
@@ -40,7 +41,7 @@ void InitSesionController::loadTheme() {
 
 void InitSesionController::toggleTheme() {
     const bool dark = !m_dark;
-    SettingsStore::instance().setBool(QLatin1String(api::kModoOscuro), dark);
+    SettingsStore::instance().setBool(QLatin1String(ThemeState::kModoOscuro), dark);
     loginDarkMode().set(dark);
     setDark(dark);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "theme/toast.h"
+#include "common/message_kind.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -12,7 +12,7 @@
 #include "theme/glass.h"
 #include "theme/icon_button.h"
 #include "theme/icons.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QBoxLayout>
 #include <QLabel>

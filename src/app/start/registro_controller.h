@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/start/registro_rules.h"
-#include "theme/toast.h"
+#include "common/message_kind.h"
 
 #include <QByteArray>
 #include <QObject>

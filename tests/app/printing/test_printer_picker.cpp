@@ -2,7 +2,7 @@
 #include "app/printing/printer_picker.h"
 #include "support/testenv.h"
 #include "theme/elided_label.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>

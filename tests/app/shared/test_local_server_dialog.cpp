@@ -16,7 +16,7 @@
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 #include "theme/toast.h"
 
 #include <QCheckBox>

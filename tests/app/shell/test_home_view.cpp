@@ -16,11 +16,11 @@
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
-#include "theme/display_flags.h"
+#include "common/display_flags.h"
 #include "theme/glass.h"
 #include "theme/paint_cache.h"
 #include "theme/shadows.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QDir>
 #include <QLabel>

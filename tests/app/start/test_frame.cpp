@@ -1,7 +1,7 @@
 #include "app/start/frame.h"
 #include "support/testenv.h"
 #include "theme/animation.h"
-#include "theme/display_flags.h"
+#include "common/display_flags.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "net/secure_http_detail.h"
 #include "support/testenv.h"
 #include "theme/app_theme.h"
-#include "theme/display_flags.h"
+#include "common/display_flags.h"
 #include "theme/elided_label.h"
 #include "theme/toast.h"
 

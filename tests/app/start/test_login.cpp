@@ -9,12 +9,12 @@
 #include "net/api.h"
 #include "support/testenv.h"
 #include "theme/icon_button.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/background.h"
 #include "theme/dialogs.h"
-#include "theme/display_flags.h"
+#include "common/display_flags.h"
 
 #include <QApplication>
 #include <QDir>
@@ -257,7 +257,7 @@ void TestLogin::themeToggleStoresAndSetsTheFlag() {
 // login does not change the look again (which fades the window from the light one).
 void TestLogin::windowStartsInTheStoredLook() {
     TestEnv env;
-    SettingsStore::instance().setBool(QLatin1String(api::kModoOscuro), true);
+    SettingsStore::instance().setBool(QLatin1String(ThemeState::kModoOscuro), true);
     loginDarkMode().set(false);
     ThemeState::current().setDark(false);
     QVERIFY(InitSesionController::loadStoredLook());

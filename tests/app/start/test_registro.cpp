@@ -11,10 +11,10 @@
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
-#include "theme/display_flags.h"
+#include "common/display_flags.h"
 #include "theme/icon_button.h"
 #include "theme/spinner.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -9,7 +9,7 @@
 #include "theme/glass.h"
 #include "theme/page_scroll.h"
 #include "theme/spinner.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include "theme/icon_button.h"
 #include "theme/icons.h"
 #include "theme/spinner.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

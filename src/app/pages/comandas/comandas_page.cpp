@@ -9,7 +9,7 @@
 #include "theme/icons.h"
 #include "theme/page_scroll.h"
 #include "theme/spinner.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QAction>
 #include <QBoxLayout>

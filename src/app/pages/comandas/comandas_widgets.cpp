@@ -2,7 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "theme/icons.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -10,7 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 bool ConfiguracionController::darkMode() const {
     return context().theme && context().theme->dark();
@@ -39,7 +39,7 @@ QString ConfiguracionController::subtituloServidorLocal() const {
 }
 
 void ConfiguracionController::setModoOscuro(bool dark) {
-    SettingsStore::instance().setBool(QLatin1String(ShellPreferences::kModoOscuro), dark);
+    SettingsStore::instance().setBool(QLatin1String(ThemeState::kModoOscuro), dark);
     if (context().theme)
         context().theme->setDark(dark);
     notify(dark ? QStringLiteral("Modo oscuro activado") : QStringLiteral("Modo claro activado"));

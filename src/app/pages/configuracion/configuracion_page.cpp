@@ -11,7 +11,7 @@
 #include "theme/dialogs.h"
 #include "theme/glass.h"
 #include "theme/page_scroll.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QCheckBox>
 #include <QLabel>

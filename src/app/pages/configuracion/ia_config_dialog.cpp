@@ -8,7 +8,7 @@
 #include "theme/form_field.h"
 #include "theme/icons.h"
 #include "theme/spinner.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 #include "theme/toast.h"
 
 #include <QHBoxLayout>

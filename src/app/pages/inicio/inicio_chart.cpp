@@ -3,7 +3,7 @@
 #include "common/json_readers.h"
 #include "common/money.h"
 #include "theme/app_theme.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -11,7 +11,7 @@
 #include "theme/icons.h"
 #include "theme/page_scroll.h"
 #include "theme/tap_card.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "theme/elided_label.h"
 #include "theme/glass.h"
 #include "theme/icons.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include "theme/glass.h"
 #include "theme/icons.h"
 #include "theme/page_scroll.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

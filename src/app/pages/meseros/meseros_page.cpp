@@ -9,7 +9,7 @@
 #include "theme/icons.h"
 #include "theme/page_scroll.h"
 #include "theme/state_pane.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "app/pages/meseros/meseros_controller.h"
 #include "theme/app_theme.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QHeaderView>
 #include <QPainter>

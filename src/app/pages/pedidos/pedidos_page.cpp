@@ -11,7 +11,7 @@
 #include "theme/icons.h"
 #include "theme/spinner.h"
 #include "theme/swipe_tabs.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 #include "common/money.h"
 
 #include <QComboBox>

@@ -9,7 +9,7 @@
 #include "theme/glass.h"
 #include "theme/icons.h"
 #include "theme/png_image.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

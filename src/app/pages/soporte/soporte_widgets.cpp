@@ -3,7 +3,7 @@
 #include "app/pages/soporte/soporte_controller.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QPainter>
 #include <QPainterPath>

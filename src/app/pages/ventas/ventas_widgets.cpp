@@ -3,7 +3,7 @@
 #include "app/pages/ventas/ventas_controller.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>

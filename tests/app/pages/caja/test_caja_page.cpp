@@ -16,7 +16,7 @@
 #include "theme/dialogs.h"
 #include "theme/icon_button.h"
 #include "theme/spinner.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -18,7 +18,7 @@
 #include "theme/animation.h"
 #include "theme/toast.h"
 #include "theme/dialogs.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "support/widgets.h"
 #include "theme/app_theme.h"
 #include "theme/spinner.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 #include "theme/toast.h"
 
 #include <QDir>

@@ -17,7 +17,7 @@
 #include "theme/elided_label.h"
 #include "theme/glass.h"
 #include "theme/spinner.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QDir>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // tooltip placement, and the painter drawn into a QImage and sampled where the points are.
 
 #include "app/pages/inicio/inicio_chart.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QApplication>
 #include <QImage>

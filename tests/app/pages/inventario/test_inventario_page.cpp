@@ -11,7 +11,7 @@
 #include "support/widgets.h"
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QDir>
 #include <QLabel>

@@ -14,7 +14,7 @@
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
 #include "theme/state_pane.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/spinner.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QComboBox>
 #include <QLabel>

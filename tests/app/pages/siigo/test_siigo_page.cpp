@@ -10,7 +10,7 @@
 #include "support/widgets.h"
 #include "theme/app_theme.h"
 #include "theme/icon_button.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QDir>
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include "support/testenv.h"
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "theme/display_flags.h"
+#include "common/display_flags.h"
 
 ObservableBool::ObservableBool(bool initial, QObject *parent) : QObject(parent), m_value(initial) {}
 

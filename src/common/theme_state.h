@@ -9,6 +9,9 @@
 class ThemeState : public QObject {
     Q_OBJECT
 public:
+    // The stored look of this station (true for dark; absent is light).
+    static constexpr char kModoOscuro[] = "modo_oscuro";
+
     static ThemeState &current(); // process-wide, created at first use
     bool dark() const;
     void setDark(bool dark); // emits changed(dark) only when it differs

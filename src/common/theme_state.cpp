@@ -1,4 +1,4 @@
-#include "theme/theme_state.h"
+#include "common/theme_state.h"
 
 ThemeState &ThemeState::current() {
     // Never deleted: widgets may read it while the application tears down.
