@@ -1,4 +1,4 @@
-#include "app/start/first_frame.h"
+#include "main/first_frame.h"
 
 #include "app/start/frame.h"
 #include "theme/glass.h"
