@@ -10,7 +10,7 @@
 // the event loop) and the interface thread's CPU time inside that gap. At the end: the process's
 // peak resident memory (VmHWM) and its resident memory then.
 #include "app/shell/main_controller.h"
-#include "app/shell/main_view.h"
+#include "app/shell/home_view.h"
 #include "app/shell/print_monitor_service.h"
 #include "app/shell/restaurant_data.h"
 #include "app/start/login_view.h"
@@ -231,7 +231,7 @@ int main(int argc, char **argv) {
 
     QList<Row> rows;
     StallWatch watch;
-    auto shell = std::make_unique<Main>(1, 1);
+    auto shell = std::make_unique<HomeView>(1, 1);
     shell->resize(1280, 800);
     watch.reset();
     shell->show();

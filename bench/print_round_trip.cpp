@@ -7,7 +7,7 @@
 // the client's whole status wait (kTcpStatusTimeout) on top.
 #include "print_jobs_world.h"
 #include "printing/escpos.h"
-#include "printing/raw_printer_windows.h"
+#include "printing/raw_printer.h"
 
 #include <QCoro/QCoroTask>
 #include <algorithm>

@@ -10,7 +10,7 @@
 namespace {
 void readAll(const QJsonValue &value) {
     (void)json::readInt(value);
-    (void)json::readIntAdmin(value);
+    (void)json::readIntTruncated(value);
     (void)json::readString(value);
     (void)json::toDouble(value);
     (void)json::isIntegral(value);

@@ -58,7 +58,7 @@ QString readString(const QJsonValue &value) {
     return {};
 }
 
-qint64 readIntAdmin(const QJsonValue &value) {
+qint64 readIntTruncated(const QJsonValue &value) {
     if (isIntegral(value))
         return value.toInteger();
     if (value.isDouble()) {

@@ -21,7 +21,7 @@ qint64 readInt(const QJsonValue &value);
 QString readString(const QJsonValue &value);
 
 // The administration pages' reader: like readInt, but any number is truncated (3.0 and 3.9 read 3).
-qint64 readIntAdmin(const QJsonValue &value);
+qint64 readIntTruncated(const QJsonValue &value);
 
 // A number as it is; otherwise its text parsed as a real; null, absent or unparsable give 0.
 double toDouble(const QJsonValue &value);

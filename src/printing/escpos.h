@@ -9,7 +9,7 @@
 // ESC/POS documents for 42-column thermal printers: bills ("ticket") and kitchen orders
 // ("comanda") built from a print payload, plus the two fixed test documents. Everything here is a
 // pure function of its arguments and of the installation's code table (installedCodePage); the
-// bytes go unchanged to raw_printer::printRawWindows.
+// bytes go unchanged to raw_printer::printRaw.
 namespace escpos {
 
 // A finished document, or the reason it could not be built (then `bytes` is empty: a document

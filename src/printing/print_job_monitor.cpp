@@ -135,7 +135,7 @@ BackgroundPrintService::BackgroundPrintService(QStringList destinations, StatusF
     : QObject(parent), m_destinations(std::move(destinations)), m_onStatus(std::move(onStatus)),
       m_print([](QByteArray bytes, QString documentName, QString target,
                  std::shared_ptr<raw_printer::PrintStop> stop) {
-          return raw_printer::printRawWindows(std::move(bytes), std::move(documentName), std::move(target),
+          return raw_printer::printRaw(std::move(bytes), std::move(documentName), std::move(target),
                                               raw_printer::kSpoolerTimeout, std::move(stop));
       }) {
     m_timer.setSingleShot(false);

@@ -1,4 +1,4 @@
-#include "printing/raw_printer_windows.h"
+#include "printing/raw_printer.h"
 
 #include "printing/blocking_call.h"
 #include "printing/socket_reset.h"
@@ -229,7 +229,7 @@ struct CallState {
 
 } // namespace
 
-QCoro::Task<RawPrintResult> printRawWindows(QByteArray bytes, QString documentName, QString target,
+QCoro::Task<RawPrintResult> printRaw(QByteArray bytes, QString documentName, QString target,
                                             std::chrono::milliseconds spoolerLimit, std::shared_ptr<PrintStop> stop) {
     target = target.trimmed();
     // The job is a named lambda, not a temporary in the co_await expression: GCC 12 destroys a

@@ -1,7 +1,7 @@
 // The spooler on CUPS: one raw job (Create-Job, then Send-Document) on the local CUPS server,
 // with the same messages as the Windows spooler so callers cannot tell them apart.
 #include "printing/cups_http.h"
-#include "printing/raw_printer_windows.h"
+#include "printing/raw_printer.h"
 
 namespace raw_printer {
 

@@ -1,6 +1,6 @@
 // The spooler on Windows: one RAW document through winspool. Everything but the conversion of
 // strings lives in winspool_raw_windows.cpp, which the test suite runs under wine.
-#include "printing/raw_printer_windows.h"
+#include "printing/raw_printer.h"
 #include "printing/winspool_raw.h"
 
 namespace raw_printer {

@@ -1,6 +1,6 @@
 #include "theme/app_theme.h"
 
-#include "common/background.h"
+#include "common/thread_pool.h"
 #include "theme/paint_cache.h"
 #include "theme/shadows.h"
 #include "common/theme_state.h"

@@ -1,6 +1,6 @@
 #include "theme/background.h"
 
-#include "common/background.h"
+#include "common/thread_pool.h"
 #include "theme/app_theme.h"
 #include "theme/shadow_layer.h"
 #include "theme/shadows.h"

@@ -2,7 +2,7 @@
 
 #include "theme/paint_cache.h"
 
-#include "common/background.h"
+#include "common/thread_pool.h"
 
 #include <QCoreApplication>
 #include <QHash>

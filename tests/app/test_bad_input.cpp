@@ -13,7 +13,7 @@
 #include "app/pages/ventas/ventas_widgets.h"
 #include "app/shell/event_hub.h"
 #include "app/shell/main_controller.h"
-#include "app/shell/main_view.h"
+#include "app/shell/home_view.h"
 #include "app/shell/tabs.h"
 #include "app/shared/local_server_dialog.h"
 #include "app/start/login_view.h"
@@ -127,13 +127,13 @@ private slots:
 
 private:
     std::unique_ptr<TestEnv> m_env;
-    std::unique_ptr<Main> m_shell;
-    Main *shell();
+    std::unique_ptr<HomeView> m_shell;
+    HomeView *shell();
 };
 
-Main *TestBadInput::shell() {
+HomeView *TestBadInput::shell() {
     if (!m_shell) {
-        m_shell = std::make_unique<Main>(1, 1);
+        m_shell = std::make_unique<HomeView>(1, 1);
         m_shell->resize(1280, 800);
         m_shell->show();
     }

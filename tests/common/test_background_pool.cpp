@@ -1,4 +1,4 @@
-#include "common/background.h"
+#include "common/thread_pool.h"
 
 #include <QCoroTask>
 #include <QSemaphore>

@@ -41,7 +41,7 @@ private slots:
         QFETCH(qint64, gate);
         QFETCH(qint64, admin);
         QCOMPARE(json::readInt(wire(json)), gate);
-        QCOMPARE(json::readIntAdmin(wire(json)), admin);
+        QCOMPARE(json::readIntTruncated(wire(json)), admin);
     }
 
     void readString_data() {

@@ -96,7 +96,7 @@ awk -F'\t' -v known="$out/widgets.txt" '
             fault("the shell includes pages only through the tab table")
         else if (from ~ /^page:/ && to ~ /^page:/ && to != from)
             fault("a page includes no other page")
-        else if (from ~ /^page:/ && $4 == "src/app/shell/main_view.h")
+        else if (from ~ /^page:/ && $4 == "src/app/shell/home_view.h")
             fault("a page does not include the shell view")
         else if (from == "shared" && to ~ /^page:/)
             fault("the shared room includes no page")

@@ -14,9 +14,9 @@ expected=$(printf '%s\n' \
     'src/app/pages/caja/caja_controller.cpp:3: a controller includes no widget header (qlabel.h)' \
     'src/app/pages/caja/caja_widgets.h:3: a page includes no other page (src/app/pages/ventas/ventas_widgets.h)' \
     'src/app/pages/ventas/ventas_controller.cpp:2: a controller includes no theme header (src/theme/glass.h)' \
-    'src/app/pages/ventas/ventas_page.cpp:2: a page does not include the shell view (src/app/shell/main_view.h)' \
+    'src/app/pages/ventas/ventas_page.cpp:2: a page does not include the shell view (src/app/shell/home_view.h)' \
     'src/app/shared/dish_grid.h:3: the shared room includes no page (src/app/pages/ventas/ventas_widgets.h)' \
-    'src/app/shell/main_view.cpp:3: the shell includes pages only through the tab table (src/app/pages/caja/caja_widgets.h)' \
+    'src/app/shell/home_view.cpp:3: the shell includes pages only through the tab table (src/app/pages/caja/caja_widgets.h)' \
     'src/common/store.cpp:2: the core includes no widgets or painting (QWidget)' \
     'src/common/store.h:2: the core includes nothing of the theme or the application (src/theme/glass.h)' \
     'src/common/store.h:4: the core includes no widgets or painting (QtGui/QPainter)' \

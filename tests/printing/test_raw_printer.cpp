@@ -1,5 +1,5 @@
 #include "loopback_listener.h"
-#include "printing/raw_printer_windows.h"
+#include "printing/raw_printer.h"
 #include "support/testenv.h"
 
 #include <QCoroTask>
@@ -40,7 +40,7 @@ using StatusAnswers = QMap<int, quint8>;
 const StatusAnswers kAllWell{{1, 0x12}, {2, 0x12}, {4, 0x12}};
 
 RawPrintResult print(const QByteArray &bytes, const QString &target) {
-    return QCoro::waitFor(raw_printer::printRawWindows(bytes, QStringLiteral("Orvane Ticket"), target));
+    return QCoro::waitFor(raw_printer::printRaw(bytes, QStringLiteral("Orvane Ticket"), target));
 }
 
 #ifdef Q_OS_UNIX
@@ -336,16 +336,16 @@ void TestRawPrinter::spoolerStuck() {
         LoopbackListener stuck;
         qputenv("CUPS_SERVER", QByteArrayLiteral("127.0.0.1:") + QByteArray::number(stuck.port()));
 
-        QCOMPARE(QCoro::waitFor(raw_printer::printRawWindows("x", QStringLiteral("Orvane Ticket"), QStringLiteral("Barra"), limit)).error,
+        QCOMPARE(QCoro::waitFor(raw_printer::printRaw("x", QStringLiteral("Orvane Ticket"), QStringLiteral("Barra"), limit)).error,
                  QStringLiteral("Tiempo de espera agotado con la impresora Barra"));
         QCOMPARE(stuck.connections(), 1);
-        QCOMPARE(QCoro::waitFor(raw_printer::printRawWindows("x", QStringLiteral("Orvane Ticket"), QString(), limit)).error,
+        QCOMPARE(QCoro::waitFor(raw_printer::printRaw("x", QStringLiteral("Orvane Ticket"), QString(), limit)).error,
                  QStringLiteral("Tiempo de espera agotado con la impresora predeterminada"));
         QCOMPARE(stuck.connections(), 2);
 
         // While the first call is still inside, another print to that printer does not park one
         // more thread beside it: it fails at once, without reaching the spooler.
-        QCOMPARE(QCoro::waitFor(raw_printer::printRawWindows("x", QStringLiteral("Orvane Ticket"), QStringLiteral(" Barra "),
+        QCOMPARE(QCoro::waitFor(raw_printer::printRaw("x", QStringLiteral("Orvane Ticket"), QStringLiteral(" Barra "),
                                                              std::chrono::minutes(10))).error,
                  QStringLiteral("Tiempo de espera agotado con la impresora Barra"));
         QCOMPARE(stuck.connections(), 2);
@@ -354,7 +354,7 @@ void TestRawPrinter::spoolerStuck() {
     // reaches the spooler, which now has no server at all).
     qputenv("CUPS_SERVER", noServer);
     QTRY_COMPARE_WITH_TIMEOUT(
-        QCoro::waitFor(raw_printer::printRawWindows("x", QStringLiteral("Orvane Ticket"), QStringLiteral("Barra"), limit)).error,
+        QCoro::waitFor(raw_printer::printRaw("x", QStringLiteral("Orvane Ticket"), QStringLiteral("Barra"), limit)).error,
         QStringLiteral("No se pudo abrir la impresora predeterminada: Barra"), 20000);
 }
 
@@ -399,13 +399,13 @@ int exitWhileSpooling(int argc, char **argv, const QByteArray &serverRoot) {
     qputenv("CUPS_SERVERROOT", serverRoot);
     std::atexit(&releaseSpoolerDuringExit);
     QCoreApplication app(argc, argv);
-    auto gaveUp = raw_printer::printRawWindows("x", QStringLiteral("Orvane Ticket"), QStringLiteral("Barra"),
+    auto gaveUp = raw_printer::printRaw("x", QStringLiteral("Orvane Ticket"), QStringLiteral("Barra"),
                                                std::chrono::milliseconds(100));
     auto shown = gaveUp.then([](const RawPrintResult &r) {
         std::printf("%s\n", qPrintable(r.error));
         std::fflush(stdout);
     });
-    auto waiting = raw_printer::printRawWindows("x", QStringLiteral("Orvane Ticket"), QStringLiteral("Cocina"));
+    auto waiting = raw_printer::printRaw("x", QStringLiteral("Orvane Ticket"), QStringLiteral("Cocina"));
     QTimer::singleShot(400, &app, &QCoreApplication::quit);
     return app.exec();
 }

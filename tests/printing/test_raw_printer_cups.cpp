@@ -1,7 +1,7 @@
 #include "cups_daemon.h"
 #include "loopback_listener.h"
 #include "printing/printer_service_io.h"
-#include "printing/raw_printer_windows.h"
+#include "printing/raw_printer.h"
 #include "support/testenv.h"
 
 #include <QCoroTask>
@@ -29,7 +29,7 @@ private:
         return bytes;
     }
     static raw_printer::RawPrintResult print(const QByteArray &bytes, const QString &target) {
-        return QCoro::waitFor(raw_printer::printRawWindows(bytes, QStringLiteral("Orvane Ticket"), target));
+        return QCoro::waitFor(raw_printer::printRaw(bytes, QStringLiteral("Orvane Ticket"), target));
     }
 
     TestEnv env;

@@ -52,7 +52,7 @@ const QStringList &refreshEventTypes();
 // one, the page controllers (built when their tab is first shown, kept until logout), the full
 // refresh (at start, every 180 s, 450 ms after a burst of realtime events), the station's one
 // realtime connection (handed out through the event hub), the print monitor and logout. Headless;
-// the view `Main` draws it.
+// the view `HomeView` draws it.
 class MainController : public QObject {
     Q_OBJECT
 public:

@@ -1,6 +1,6 @@
 #include "app/shell/restaurant_data.h"
 
-#include "common/background.h"
+#include "common/thread_pool.h"
 #include "common/json_readers.h"
 #include "common/session.h"
 #include "common/settings_store.h"

@@ -1,6 +1,6 @@
 #include "app/start/login_logo.h"
 
-#include "common/background.h"
+#include "common/thread_pool.h"
 
 #include <QImageReader>
 #include <QPainter>

@@ -3,7 +3,7 @@
 // every role, wide and narrow, and fails on a focusable control without one.
 
 #include "app/shell/main_controller.h"
-#include "app/shell/main_view.h"
+#include "app/shell/home_view.h"
 #include "app/shell/tabs.h"
 #include "app/start/login_view.h"
 #include "support/testenv.h"
@@ -87,7 +87,7 @@ private slots:
         QFETCH(int, role);
         QFETCH(int, width);
         TestEnv env;
-        Main home(7, role);
+        HomeView home(7, role);
         home.resize(width, 760);
         home.show();
         QVERIFY(QTest::qWaitForWindowExposed(&home));

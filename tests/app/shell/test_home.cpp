@@ -1,11 +1,11 @@
 // The home shell while someone is signed in: role tabs, navigation hooks, search, preferences,
 // the dashboard refresh (start, periodic, realtime debounce, busy guard), the print monitor of the
-// role, logout and what must stop with it. Driven through the real shell `Main`, the development
+// role, logout and what must stop with it. Driven through the real shell `HomeView`, the development
 // server on loopback and its websocket.
 
 #include "app/shell/home.h"
 #include "app/shell/main_controller.h"
-#include "app/shell/main_view.h"
+#include "app/shell/home_view.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/shell_preferences.h"
 #include "app/shell/tabs.h"
@@ -65,9 +65,9 @@ private:
     MonitorLog *m_log;
 };
 
-std::unique_ptr<Main> openShell(int roleId, int width = 1280, int userId = 7,
+std::unique_ptr<HomeView> openShell(int roleId, int width = 1280, int userId = 7,
                                 std::function<void(MainController *)> before = {}) {
-    auto shell = std::make_unique<Main>(userId, roleId);
+    auto shell = std::make_unique<HomeView>(userId, roleId);
     if (before)
         before(shell->controller());
     shell->resize(width, 760);
@@ -353,7 +353,7 @@ void TestHome::controllersDisposedAtLogout() {
     QPointer<QWidget> home = homeShellFactory([&] { ++logins; })(1, 1);
     home->resize(1280, 760);
     home->show();
-    auto *shell = qobject_cast<Main *>(home.data());
+    auto *shell = qobject_cast<HomeView *>(home.data());
     shell->controller()->goToTab(QStringLiteral("Inventario"));
     QCOMPARE(inventario.size(), 1);
     SpyController::disposals = 0;
@@ -408,7 +408,7 @@ void TestHome::startRefreshesAndChecksForUpdates() {
     TestEnv env;
     SettingsStore::instance().setInt(QStringLiteral("restaurante_id"), 12);
     int updates = 0;
-    auto shell = std::make_unique<Main>(7, 2);
+    auto shell = std::make_unique<HomeView>(7, 2);
     MainController *c = shell->controller();
     c->hooks().revisarActualizaciones = [&] { ++updates; };
     // Nothing runs before the shell is shown.
@@ -632,7 +632,7 @@ void TestHome::logoutRemovesExactlyTheSessionRecord() {
     QPointer<QWidget> home = homeShellFactory([&] { ++logins; })(3, 3);
     home->resize(900, 700);
     home->show();
-    auto *shell = qobject_cast<Main *>(home.data());
+    auto *shell = qobject_cast<HomeView *>(home.data());
     QVERIFY(shell);
     QTRY_VERIFY_WITH_TIMEOUT(shell->controller()->realtimeClient()->isOpen(), 10000);
 
@@ -679,7 +679,7 @@ void TestHome::logoutCancelledKeepsEverything() {
     std::unique_ptr<QWidget> home(homeShellFactory([&] { ++logins; })(2, 2));
     home->resize(1280, 760);
     home->show();
-    auto *shell = static_cast<Main *>(home.get());
+    auto *shell = static_cast<HomeView *>(home.get());
     dialogs::pushConfirmAnswer(false);
     shell->openProfileMenuAction(QStringLiteral("logout"));
     QTest::qWait(50);
@@ -707,7 +707,7 @@ void TestHome::logoutThroughTheNavigatorDropsEveryScreen() {
         QPointer<QWidget> earlier = new QWidget;
         Navigator::replace(earlier);
         Navigator::push(Navigator::makeHome(4, 4));
-        QPointer<Main> home = qobject_cast<Main *>(Navigator::current());
+        QPointer<HomeView> home = qobject_cast<HomeView *>(Navigator::current());
         QVERIFY(home);
         QCOMPARE(frame.depth(), 2);
         QCOMPARE(home->controller()->tabNames().size(), 4);
@@ -741,7 +741,7 @@ void TestHome::nothingFiresAfterLogout() {
             return std::make_unique<FakeMonitor>(&log);
         });
     QPointer<QWidget> home = homeShellFactory([&] { ++logins; })(1, 1);
-    auto *shell = static_cast<Main *>(home.data());
+    auto *shell = static_cast<HomeView *>(home.data());
     MainController *c = shell->controller();
     c->setTimings({.refreshInterval = 40ms, .realtimeDebounce = 40ms});
     c->hooks().cargarNotificacionesOnline = [&] { ++notifications; };

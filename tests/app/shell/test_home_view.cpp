@@ -4,7 +4,7 @@
 // Set ORVANE_RENDER_DIR to keep the renders as PNG files.
 
 #include "app/shell/main_controller.h"
-#include "app/shell/main_view.h"
+#include "app/shell/home_view.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/shell_layout.h"
 #include "app/shell/tabs.h"
@@ -35,8 +35,8 @@
 
 namespace {
 
-std::unique_ptr<Main> openShell(int roleId, int width, int height = 760) {
-    auto shell = std::make_unique<Main>(7, roleId);
+std::unique_ptr<HomeView> openShell(int roleId, int width, int height = 760) {
+    auto shell = std::make_unique<HomeView>(7, roleId);
     shell->resize(width, height);
     shell->show();
     // Layouts of the new chrome settle on the next pass of the event loop.
@@ -186,7 +186,7 @@ void TestHomeView::firstPageComesAfterTheChrome_data() {
 void TestHomeView::firstPageComesAfterTheChrome() {
     QFETCH(QString, before);
     TestEnv env;
-    auto shell = std::make_unique<Main>(7, 1);
+    auto shell = std::make_unique<HomeView>(7, 1);
     shell->resize(1280, 760);
     shell->show();
     QVERIFY(shown(shell.get(), QStringLiteral("topBar")));
@@ -414,7 +414,7 @@ void TestHomeView::pagesGetTheirParameters() {
                              }};
     tabs::overrideFactory(QStringLiteral("Caja"), record);
     tabs::overrideFactory(QStringLiteral("Pedidos"), record);
-    auto shell = std::make_unique<Main>(42, 1);
+    auto shell = std::make_unique<HomeView>(42, 1);
     shell->resize(900, 700);
     shell->show();
     shell->controller()->goToTab(QStringLiteral("Caja"));

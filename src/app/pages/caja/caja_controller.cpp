@@ -8,7 +8,7 @@
 #include "printing/escpos.h"
 #include "printing/print_job_monitor.h"
 #include "printing/printer_service_io.h"
-#include "printing/raw_printer_windows.h"
+#include "printing/raw_printer.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -481,7 +481,7 @@ QCoro::Task<> CajaController::procesarPrintJob(QJsonObject job) {
         const QString target = printer_service_io::preferredPrinterFor(kCaja).value_or(QString()).trimmed();
         QCoro::Task<raw_printer::RawPrintResult> printing = print_job_monitor::detail::printWithin(
             [](QByteArray bytes, QString name, QString where, std::shared_ptr<raw_printer::PrintStop> stop) {
-                return raw_printer::printRawWindows(std::move(bytes), std::move(name), std::move(where),
+                return raw_printer::printRaw(std::move(bytes), std::move(name), std::move(where),
                                                     raw_printer::kSpoolerTimeout, std::move(stop));
             },
             built.bytes, QStringLiteral("Orvane Ticket"), target,

@@ -5,7 +5,7 @@
 #include "net/api.h"
 #include "printing/escpos.h"
 #include "printing/print_job_monitor.h"
-#include "printing/raw_printer_windows.h"
+#include "printing/raw_printer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -82,7 +82,7 @@ void ConfiguracionController::cerrarSesion() {
 QCoro::Task<> ConfiguracionController::probarImpresora(std::optional<QString> target) {
     QPointer self(this);
     const QString printer = target.value_or(QString());
-    const raw_printer::RawPrintResult r = co_await raw_printer::printRawWindows(
+    const raw_printer::RawPrintResult r = co_await raw_printer::printRaw(
         escpos::crearPaginaPruebaImpresora(), QStringLiteral("Orvane Prueba Impresora"), printer);
     if (!self || isDisposed())
         co_return;
@@ -104,7 +104,7 @@ QCoro::Task<> ConfiguracionController::probarTicketOrvane(std::optional<QString>
     }
     const QString printer = target.value_or(QString());
     const raw_printer::RawPrintResult r =
-        co_await raw_printer::printRawWindows(doc.bytes, QStringLiteral("Orvane Prueba Sistema"), printer);
+        co_await raw_printer::printRaw(doc.bytes, QStringLiteral("Orvane Prueba Sistema"), printer);
     if (!self || isDisposed())
         co_return;
     if (!r.ok()) {

@@ -81,7 +81,7 @@ QString celda(const QJsonValue &element, int columna) {
     case ColUsuario:
         return texto(e.value(QStringLiteral("username")));
     case ColRol:
-        return nombreRol(json::readIntAdmin(e.value(QStringLiteral("rol_id"))));
+        return nombreRol(json::readIntTruncated(e.value(QStringLiteral("rol_id"))));
     case ColEstado: {
         const QString estado = texto(e.value(QStringLiteral("estado")));
         return estado.isEmpty() ? QStringLiteral("activo") : estado;
@@ -192,7 +192,7 @@ void MeserosController::seleccionarMesero(const QJsonValue &entry) {
     m_nombre = entry.isString() ? entry.toString() : detail::celda(e, ColNombre);
     m_documento = detail::celda(e, ColDocumento);
     m_usuario = detail::celda(e, ColUsuario);
-    const qint64 rol = json::readIntAdmin(e.value(QStringLiteral("rol_id")));
+    const qint64 rol = json::readIntTruncated(e.value(QStringLiteral("rol_id")));
     m_rol = rol != 0 ? int(rol) : kRolMesero;
     api::wipe(m_password);
     emit formularioCambiado();

@@ -1,7 +1,7 @@
 #include "app/pages/pedidos/pedidos_controller.h"
 
 #include "app/shell/event_hub.h"
-#include "common/background.h"
+#include "common/thread_pool.h"
 #include "common/debouncer.h"
 #include <QDebug>
 #include "common/json_readers.h"

@@ -3,7 +3,7 @@
 #include "app/pages/soporte/soporte_controller.h"
 #include "app/pages/soporte/soporte_widgets.h"
 #include "app/shell/restaurant_data.h"
-#include "common/background.h"
+#include "common/thread_pool.h"
 #include "theme/app_theme.h"
 #include "theme/button_role.h"
 #include "theme/glass.h"

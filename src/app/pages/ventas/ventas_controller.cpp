@@ -1,6 +1,6 @@
 #include "app/pages/ventas/ventas_controller.h"
 
-#include "common/background.h"
+#include "common/thread_pool.h"
 #include "common/json_readers.h"
 #include "common/money.h"
 #include "net/api.h"

@@ -8,7 +8,7 @@
 #include "app/pages/configuracion/configuracion_page.h"
 #include "app/pages/configuracion/configuracion_widgets.h"
 #include "app/shell/main_controller.h"
-#include "app/shell/main_view.h"
+#include "app/shell/home_view.h"
 #include "app/shell/shell_preferences.h"
 #include "common/settings_store.h"
 #include "printing/loopback_listener.h"
@@ -31,8 +31,8 @@
 
 namespace {
 
-std::unique_ptr<Main> openShell(int role, int width = 1280) {
-    auto shell = std::make_unique<Main>(7, role);
+std::unique_ptr<HomeView> openShell(int role, int width = 1280) {
+    auto shell = std::make_unique<HomeView>(7, role);
     shell->resize(width, 800);
     shell->show();
     if (!QTest::qWaitForWindowExposed(shell.get()))
@@ -41,7 +41,7 @@ std::unique_ptr<Main> openShell(int role, int width = 1280) {
     return shell;
 }
 
-ConfiguracionController *controllerOf(Main &shell) {
+ConfiguracionController *controllerOf(HomeView &shell) {
     return qobject_cast<ConfiguracionController *>(shell.controller()->existingController(QStringLiteral("Configuración")));
 }
 

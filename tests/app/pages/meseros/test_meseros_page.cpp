@@ -8,7 +8,7 @@
 #include "app/pages/meseros/meseros_page.h"
 #include "app/pages/meseros/meseros_widgets.h"
 #include "app/shell/main_controller.h"
-#include "app/shell/main_view.h"
+#include "app/shell/home_view.h"
 #include "support/testenv.h"
 #include "support/widgets.h"
 #include "theme/app_theme.h"
@@ -183,7 +183,7 @@ void TestMeserosPage::anotherPlacementSharesTheController() {
     TestEnv::shortRetries();
     env.signIn(QStringLiteral("admin"));
     dialogs::setTestMode(true);
-    Main shell(1, 1);
+    HomeView shell(1, 1);
     shell.resize(1280, 820);
     shell.show();
     MainController *home = shell.controller();

@@ -67,7 +67,7 @@ inline constexpr std::chrono::milliseconds kSpoolerTimeout{30000};
 // name ("predeterminada" for the default printer) and finishes in the background; until it does,
 // further prints to that printer fail the same way at once.
 // `stop` (optional) is passed to the network path.
-QCoro::Task<RawPrintResult> printRawWindows(QByteArray bytes, QString documentName, QString target,
+QCoro::Task<RawPrintResult> printRaw(QByteArray bytes, QString documentName, QString target,
                                             std::chrono::milliseconds spoolerLimit = kSpoolerTimeout,
                                             std::shared_ptr<PrintStop> stop = {});
 
@@ -88,7 +88,7 @@ QCoro::Task<RawPrintResult> printRawTcp(QByteArray bytes, QString target,
                                          std::chrono::milliseconds statusTimeout = kTcpStatusTimeout,
                                          std::shared_ptr<PrintStop> stop = {});
 
-// The spooler behind printRawWindows, one implementation per platform. Its calls block and run on
+// The spooler behind printRaw, one implementation per platform. Its calls block and run on
 // a worker thread (see blocking_call); an instance is made for each print on that thread.
 class Spooler {
 public:

@@ -1,4 +1,4 @@
-#include "app/shell/main_view.h"
+#include "app/shell/home_view.h"
 
 #include "app/shell/main_controller.h"
 #include "app/shell/page_controller.h"
@@ -7,7 +7,7 @@
 #include "app/shell/shell_preferences.h"
 #include "app/shell/tabs.h"
 #include "app/shell/shell_widgets.h"
-#include "common/background.h"
+#include "common/thread_pool.h"
 #include "theme/app_theme.h"
 #include "theme/background.h"
 #include "theme/dialogs.h"
@@ -60,11 +60,11 @@ QWidget *padded(QBoxLayout *into, Make make, int left, int top, int right, int b
 
 } // namespace
 
-LayoutClass Main::layoutMode() const {
+LayoutClass HomeView::layoutMode() const {
     return m_controller->layout()->value();
 }
 
-Main::Main(int userId, int roleId, QWidget *parent)
+HomeView::HomeView(int userId, int roleId, QWidget *parent)
     : QWidget(parent), m_controller(new MainController(userId, roleId, this)) {
     setObjectName(QStringLiteral("homeShell"));
     m_outer = new QVBoxLayout(this);
@@ -92,13 +92,13 @@ Main::Main(int userId, int roleId, QWidget *parent)
     });
     connect(m_controller, &MainController::logoutRequested, this, [this] { (void)cerrarSesion(); });
     // The navigator replaces this screen; it does so once the current event has been handled.
-    connect(m_controller, &MainController::sesionCerrada, this, &Main::loggedOut, Qt::QueuedConnection);
+    connect(m_controller, &MainController::sesionCerrada, this, &HomeView::loggedOut, Qt::QueuedConnection);
     // Online notices and the update check run for the whole session, whatever page is shown.
     shell::instalarAvisos(this, m_controller->preferences(), m_controller->hooks().cargarNotificacionesOnline,
                           m_controller->hooks().revisarActualizaciones);
 }
 
-Main::~Main() {
+HomeView::~HomeView() {
     // Pages hold their controllers through guarded pointers, so the order in which the rest goes
     // does not matter.
     m_controller->dispose();
@@ -113,11 +113,11 @@ Main::~Main() {
     }
 }
 
-QWidget *Main::currentPageWidget() const {
+QWidget *HomeView::currentPageWidget() const {
     return m_switcher ? m_switcher->page() : nullptr;
 }
 
-void Main::showEvent(QShowEvent *event) {
+void HomeView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (m_started)
         return;
@@ -129,12 +129,12 @@ void Main::showEvent(QShowEvent *event) {
         buildChrome();
 }
 
-void Main::resizeEvent(QResizeEvent *event) {
+void HomeView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     applyLayout(false);
 }
 
-void Main::buildChrome() {
+void HomeView::buildChrome() {
     OrvaneVisuals::followThemeState(ThemeVariant::HomeShell);
 
     // The background and its root are placed first and the chrome built into them: a widget placed
@@ -190,10 +190,10 @@ void Main::buildChrome() {
     // The first page comes a frame after the chrome's first frame: the chrome and the page built
     // and painted in one turn held the window for several frames at sign-in.
     m_background->installEventFilter(this);
-    QTimer::singleShot(kFirstPageAtTheLatestMs, this, &Main::showFirstPage);
+    QTimer::singleShot(kFirstPageAtTheLatestMs, this, &HomeView::showFirstPage);
 }
 
-void Main::showFirstPage() {
+void HomeView::showFirstPage() {
     if (m_shownPage >= 0 || !m_switcher)
         return; // shown already, or another page was asked for meanwhile
     if (m_background)
@@ -202,7 +202,7 @@ void Main::showFirstPage() {
     syncSelection();
 }
 
-QWidget *Main::buildSideBar() {
+QWidget *HomeView::buildSideBar() {
     auto *content = new QWidget;
     auto *v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
@@ -271,7 +271,7 @@ QWidget *Main::buildSideBar() {
     return side;
 }
 
-QWidget *Main::buildTopBar() {
+QWidget *HomeView::buildTopBar() {
     auto *bar = new OrvaneSolidBar(24);
     bar->setObjectName(QStringLiteral("topBar"));
     bar->setFixedHeight(60);
@@ -289,12 +289,12 @@ QWidget *Main::buildTopBar() {
     h->addWidget(m_search);
     m_chip = new ProfileChip;
     m_chip->setName(m_controller->preferences()->visibleName());
-    connect(m_chip, &QAbstractButton::clicked, this, &Main::openProfileMenu);
+    connect(m_chip, &QAbstractButton::clicked, this, &HomeView::openProfileMenu);
     h->addWidget(m_chip);
     return bar;
 }
 
-QWidget *Main::buildBottomBar() {
+QWidget *HomeView::buildBottomBar() {
     auto *bar = new OrvaneSolidBar(22);
     bar->setObjectName(QStringLiteral("bottomBar"));
     auto *h = new QHBoxLayout(bar);
@@ -324,7 +324,7 @@ QWidget *Main::buildBottomBar() {
     return bar;
 }
 
-QCoro::Task<> Main::updateLogo() {
+QCoro::Task<> HomeView::updateLogo() {
     if (!m_logo)
         co_return;
     const bool dark = ThemeState::current().dark();
@@ -332,7 +332,7 @@ QCoro::Task<> Main::updateLogo() {
     const qreal dpr = devicePixelRatioF();
     const int pixels = qRound(26 * dpr);
     const quint64 asked = ++m_logoAsked;
-    const QPointer<Main> self(this);
+    const QPointer<HomeView> self(this);
     // Decoding the artwork takes longer than a frame, and the shell's first frame does not wait
     // for it. Its symbol sits in its upper half; the box shows the symbol, framed.
     QImage mark = co_await background::run(
@@ -344,12 +344,12 @@ QCoro::Task<> Main::updateLogo() {
     m_logo->setPixmap(pixmap);
 }
 
-bool Main::eventFilter(QObject *watched, QEvent *event) {
+bool HomeView::eventFilter(QObject *watched, QEvent *event) {
     // The type first: a background being destroyed still sends its filter events, and the guarded
     // pointer may not be read then.
     if (event->type() == QEvent::Paint && m_shownPage < 0 && watched == m_background) {
         m_background->removeEventFilter(this);
-        QTimer::singleShot(kFirstPageAfterFrameMs, this, &Main::showFirstPage);
+        QTimer::singleShot(kFirstPageAfterFrameMs, this, &HomeView::showFirstPage);
         return QWidget::eventFilter(watched, event);
     }
     // Compared by address only: the filter also sees the events of a row being destroyed.
@@ -363,7 +363,7 @@ bool Main::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void Main::applyLayout(bool force) {
+void HomeView::applyLayout(bool force) {
     if (!m_background)
         return;
     const LayoutClass layout = ShellLayout::forWidth(width());
@@ -379,7 +379,7 @@ void Main::applyLayout(bool force) {
     m_chip->setMaxNameWidth(wide ? 140 : 72);
 }
 
-void Main::showCurrentPage(bool animate) {
+void HomeView::showCurrentPage(bool animate) {
     if (!m_switcher)
         return;
     const int index = m_controller->currentPage();
@@ -395,7 +395,7 @@ void Main::showCurrentPage(bool animate) {
     m_switcher->setPage(page, animate);
 }
 
-void Main::syncSelection() {
+void HomeView::syncSelection() {
     const int current = m_controller->currentPage();
     if (m_title)
         m_title->setText(m_controller->currentTab());
@@ -407,13 +407,13 @@ void Main::syncSelection() {
         m_pillScroll->ensureWidgetVisible(m_pills.at(current), 16, 0);
 }
 
-void Main::openProfileMenu() {
+void HomeView::openProfileMenu() {
     if (!m_menu || !m_chip)
         return;
     m_menu->popup(m_chip->mapToGlobal(QPoint(0, 45)));
 }
 
-void Main::openProfileMenuAction(const QString &value) {
+void HomeView::openProfileMenuAction(const QString &value) {
     if (value == QStringLiteral("perfil"))
         (void)mostrarPerfil();
     else if (value == QStringLiteral("config"))
@@ -422,14 +422,14 @@ void Main::openProfileMenuAction(const QString &value) {
         (void)cerrarSesion();
 }
 
-QCoro::Task<> Main::mostrarPerfil() {
+QCoro::Task<> HomeView::mostrarPerfil() {
     const QString text = QStringLiteral("Usuario: ") + m_controller->preferences()->visibleName() +
                          QStringLiteral("\nRol: ") + roles::name(m_controller->roleId()) +
                          QStringLiteral("\nEstado: Activo");
     co_await dialogs::noticeAsync(this, QStringLiteral("Perfil"), text, QStringLiteral("Cerrar"));
 }
 
-QCoro::Task<> Main::cerrarSesion() {
+QCoro::Task<> HomeView::cerrarSesion() {
     QPointer self(this);
     const bool confirmed = co_await dialogs::confirmAsync(
         this, QStringLiteral("Cerrar sesión"), QStringLiteral("¿Seguro que quieres cerrar sesión?"),

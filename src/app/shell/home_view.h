@@ -26,13 +26,13 @@ class SideNavItem;
 // search (wide) and the profile menu. It owns its controller, which runs what must run while
 // someone is signed in.
 //
-//   auto *home = new Main(userId, roleId);
-//   connect(home, &Main::loggedOut, navigator, &Navigator::goToLogin);
-class Main : public QWidget {
+//   auto *home = new HomeView(userId, roleId);
+//   connect(home, &HomeView::loggedOut, navigator, &Navigator::goToLogin);
+class HomeView : public QWidget {
     Q_OBJECT
 public:
-    Main(int userId, int roleId, QWidget *parent = nullptr);
-    ~Main() override;
+    HomeView(int userId, int roleId, QWidget *parent = nullptr);
+    ~HomeView() override;
 
     MainController *controller() const { return m_controller; }
     LayoutClass layoutMode() const;
