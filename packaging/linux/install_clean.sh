@@ -1,11 +1,11 @@
 #!/bin/sh
 # Installs the Debian package on a clean system and starts it there: a minimal Debian of this
-# machine's release is bootstrapped into a temporary folder (debootstrap, from the configured
-# package mirror), the package goes in with `apt-get install ./orvane_*.deb` (dependencies by name
-# from the mirror), and `orvane --installation /etc/orvane/installation.ini` must start on the
-# offscreen platform with its sign-in gate shown and still be running after a few seconds. The
-# shipped installation settings point at loopback only. Needs root and the package mirror; nothing
-# outside the temporary folder changes. Not part of `make test` (it downloads a few hundred MB).
+# machine's release is bootstrapped into a temporary folder (debootstrap, from the mirror this
+# machine's apt sources name), the package goes in with `apt-get install ./orvane_*.deb`
+# (dependencies by name from the mirror), and `orvane --installation /etc/orvane/installation.ini`
+# must start on the offscreen platform with its sign-in gate shown and still be running after a few
+# seconds. The shipped installation settings point at loopback only. Needs root and the package
+# mirror; nothing outside the temporary folder changes. Not part of `make test` (it downloads a few hundred MB).
 # Usage: packaging/linux/install_clean.sh [build folder]   (default: build; the package is built
 # there first when missing)
 set -eu
@@ -20,8 +20,19 @@ if [ -z "$deb" ]; then
     deb=$(ls "$build"/orvane_*.deb | head -n 1)
 fi
 . /etc/os-release
-mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
-mirror=${mirror:-http://deb.debian.org/debian}
+# The mirror this machine's apt already uses for its release (not its security or updates suites),
+# from the deb822 sources or the one-line lists; no host of our own.
+mirror=$({
+    cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk -v suite="$VERSION_CODENAME" '
+        function flush() { if (!found && uris != "" && (" " suites " ") ~ (" " suite " ")) { split(uris, u, " "); print u[1]; found = 1 }; uris = ""; suites = "" }
+        /^[ \t]*$/ { flush(); next }
+        /^URIs:/ { sub(/^URIs:[ \t]*/, ""); uris = $0 }
+        /^Suites:/ { sub(/^Suites:[ \t]*/, ""); suites = $0 }
+        END { flush() }'
+    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+        sed 's/\[[^]]*\]//' | awk -v suite="$VERSION_CODENAME" '$1 == "deb" && $3 == suite { print $2 }'
+} | head -n 1)
+[ -n "$mirror" ] || { echo "no mirror for $VERSION_CODENAME in this machine's apt sources"; exit 2; }
 
 sys=$(mktemp -d /tmp/orvane-clean.XXXXXX)
 # apt fetches as its own user inside the new system.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/settings_store.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -17,7 +19,7 @@ struct SessionRecord {
 // credential store (the settings store routes "session_token" there); the ids are plain keys.
 namespace session {
 
-inline constexpr char kToken[] = "session_token";
+inline constexpr const char *kToken = SettingsStore::kSessionToken;
 inline constexpr char kUsuarioId[] = "usuario_id";
 inline constexpr char kRolId[] = "rol_id";
 inline constexpr char kRestauranteId[] = "restaurante_id";

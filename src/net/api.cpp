@@ -143,7 +143,7 @@ QByteArray siigoConfigBody(const QString &username, const QString &accessKey, co
     const QString partner = partnerId.trimmed();
     return orderedJson({{QStringLiteral("username"), username.trimmed()},
                         {QStringLiteral("access_key"), accessKey.trimmed()},
-                        {QStringLiteral("partner_id"), partner.isEmpty() ? QStringLiteral("Orvane") : partner},
+                        {QStringLiteral("partner_id"), partner.isEmpty() ? QString::fromLatin1(kPartnerPorDefecto) : partner},
                         {QStringLiteral("base_url"), baseUrl},
                         {QStringLiteral("activo"), true}});
 }

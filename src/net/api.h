@@ -130,6 +130,8 @@ QByteArray eliminarMeseroBody(const QJsonValue &id);
 // the stored one. The result holds the key: callers wipe it (wipe()) once it is sent.
 QByteArray siigoConfigBody(const QString &username, const QString &accessKey, const QString &partnerId,
                            const QString &baseUrl);
+// The partner id of the link when none is set.
+inline constexpr char kPartnerPorDefecto[] = "Orvane";
 // POST /siigo.php?action=request: {"method": "GET", "path": path}.
 QByteArray siigoRequestBody(const QString &path);
 

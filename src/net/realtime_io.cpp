@@ -92,7 +92,7 @@ QUrl OrvaneRealtimeClient::eventsUri(const QString &token) const {
     url.setPort(base.port());
     url.setPath(QLatin1String(api::kWsEvents));
     // Encoded by hand so that '+', '&' and '=' in a token survive as data.
-    const QByteArray query = "session_token=" + QUrl::toPercentEncoding(token) +
+    const QByteArray query = QByteArray(session::kToken) + '=' + QUrl::toPercentEncoding(token) +
                              "&last_id=" + QByteArray::number(m_lastEventId);
     return QUrl::fromEncoded(url.toEncoded() + '?' + query);
 }

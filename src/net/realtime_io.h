@@ -36,7 +36,7 @@ IncomingMessage readMessage(const QString &message);
 //                                           [this](const QJsonObject &e) { onEvento(e); }, this);
 //     m_realtime->connect();
 //     ...
-//     m_realtime->dispose(); // when the screen goes away (the destructor does it too)
+//     m_realtime->dispose(); // when its owner (the home shell) ends (the destructor does it too)
 class OrvaneRealtimeClient : public QObject {
     Q_OBJECT
 public:

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "net/realtime_io.h"
-#include "printing/raw_printer_windows.h"
+#include "printing/raw_printer.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -37,8 +37,10 @@
 //   clears it), and the server's echo of our own release does not trigger another poll.
 //
 //     auto *monitor = new BackgroundPrintService({"caja", "cocina"}, [](const QString &s) { ... }, this);
-//     monitor->setOwnRealtime(false);      // the owner forwards its event hub's events instead:
-//     hub.subscribe([monitor](const QJsonObject &e) { monitor->onRealtimeEvent(e); });
+//     monitor->setOwnRealtime(false);      // the owner forwards its own socket's print events:
+//     events->subscribe({"print_jobs.updated"}, monitor, [monitor](const QJsonObject &e) {
+//         monitor->onRealtimeEvent(e);
+//     });
 //     monitor->start();
 //     ...
 //     monitor->dispose();

@@ -119,9 +119,6 @@ private:
     IconButton *m_button;
 };
 
-// The page switcher: one page at a time; a new page fades in while sliding from 5 % to the right.
-// Dragging horizontally (mouse or touch) past a fifth of the width, or flicking, asks for the
-// neighbouring page.
 // Covers the page switcher with the background behind it at an opacity (the page's entrance).
 class PageVeil : public QWidget {
     Q_OBJECT
@@ -137,6 +134,9 @@ private:
     qreal m_opacity = 0;
 };
 
+// The page switcher: one page at a time; a new page fades in while sliding from 5 % to the right.
+// Dragging horizontally (mouse or touch) past a fifth of the width, or flicking, asks for the
+// neighbouring page.
 class ShellPageSwitcher : public QWidget {
     Q_OBJECT
 public:

@@ -117,7 +117,7 @@ QCoro::Task<> SiigoController::cargarSiigoConfig() {
             const QJsonValue usuario = o.value(QStringLiteral("username"));
             const QJsonValue partner = o.value(QStringLiteral("partner_id"));
             m_usuario = usuario.isUndefined() || usuario.isNull() ? QString() : json::readString(usuario);
-            m_partner = partner.isUndefined() || partner.isNull() ? QString::fromLatin1(kPartnerPorDefecto)
+            m_partner = partner.isUndefined() || partner.isNull() ? QString::fromLatin1(api::kPartnerPorDefecto)
                                                                   : json::readString(partner);
             olvidarClave();
             setEstado(!m_configurado ? QStringLiteral("Sin configurar")

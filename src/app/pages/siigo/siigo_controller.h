@@ -2,6 +2,7 @@
 
 #include "app/shell/page_controller.h"
 #include "app/shell/tabs.h"
+#include "net/api.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -21,9 +22,6 @@ const QList<Prueba> &pruebas();
 // The log keeps its newest lines; the page shows the first of them.
 inline constexpr int kLogGuardado = 12;
 inline constexpr int kLogVisible = 10;
-
-// The partner id sent when the field is empty.
-inline constexpr char kPartnerPorDefecto[] = "Orvane";
 
 namespace detail {
 // The log line of a test's answer: label + ": HTTP " + status + " / Siigo " + Siigo's status
@@ -91,7 +89,7 @@ private:
     void olvidarClave();
 
     QString m_usuario;
-    QString m_partner = QString::fromLatin1(siigo::kPartnerPorDefecto);
+    QString m_partner = QString::fromLatin1(api::kPartnerPorDefecto);
     QString m_clave;
     bool m_cargando = false;
     bool m_guardando = false;
