@@ -142,8 +142,11 @@ Options defaultOptions() {
 void setOptions(const Options &options) { injected() = options; }
 void resetOptions() { injected().reset(); }
 
-QCoro::Task<QStringList> discoverLocalApiBaseUrls() {
-    return discoverLocalApiBaseUrls(injected() ? *injected() : defaultOptions());
+QCoro::Task<QStringList> discoverLocalApiBaseUrls(bool askedFor) {
+    Options options = injected() ? *injected() : defaultOptions();
+    if (askedFor)
+        options.subnetScans = true;
+    return discoverLocalApiBaseUrls(std::move(options));
 }
 
 QCoro::Task<QStringList> discoverLocalApiBaseUrls(Options options) {

@@ -29,7 +29,7 @@ struct ProbeTarget {
 
 struct Options {
     QStringList fixedHostNames;                          // probed first, concurrently
-    bool subnetScans = true;                             // probe the interfaces' private /24s
+    bool subnetScans = true;                             // probe the interfaces' private /24s unasked
     std::function<QList<QHostAddress>()> interfaces;     // the machine's addresses
     std::function<ProbeTarget(const QString &host)> target;
     Limits limits;
@@ -42,8 +42,10 @@ Options defaultOptions();
 void setOptions(const Options &options);
 void resetOptions();
 
-// Bases ("http://host:5000") in the order the servers answered; possibly empty.
-QCoro::Task<QStringList> discoverLocalApiBaseUrls();
+// Bases ("http://host:5000") in the order the servers answered; possibly empty. A search somebody
+// asked for (`askedFor`: the administrator's "Buscar servidores en la red") probes the private
+// subnets whatever the installation's switch says; the switch governs only the scans nobody asked for.
+QCoro::Task<QStringList> discoverLocalApiBaseUrls(bool askedFor = false);
 QCoro::Task<QStringList> discoverLocalApiBaseUrls(Options options);
 
 bool isPrivateIpv4(const QString &text);

@@ -30,6 +30,15 @@ void closeAndForget(EventSocket *socket) {
     socket->close();
 }
 
+// Where a socket address leads, without its query.
+QUrl serverOf(const QUrl &url) {
+    QUrl out;
+    out.setScheme(url.scheme());
+    out.setHost(url.host());
+    out.setPort(url.port());
+    return out;
+}
+
 bool isDropped(const QString &type) {
     return type == QLatin1String("ping") || type == QLatin1String("connected") ||
            type == QLatin1String("auth.error");
@@ -70,6 +79,27 @@ OrvaneRealtimeClient::OrvaneRealtimeClient(const QUrl &baseAddress, Handler hand
         if (m_socket)
             scheduleReconnect();
     });
+    // The access layer found another server answering: events come from there now, and the old
+    // one may be silent for a long while before its socket counts as dead.
+    QObject::connect(&SettingsStore::instance(), &SettingsStore::changed, this, [this](const QString &key) {
+        if (key.isEmpty() || key == QLatin1String(secure_http::kActiveApiBaseUrl) ||
+            key == QLatin1String(secure_http::kLocalApiEnabled))
+            follow();
+    });
+}
+
+void OrvaneRealtimeClient::follow() {
+    // Only a client that is running moves; an idle one reads the server when it connects.
+    if (m_disposed || m_server.isEmpty() || (!m_socket && !m_connecting && !m_reconnectTimer.isActive()))
+        return;
+    if (serverOf(eventsUri(QString())) == m_server)
+        return;
+    dropSocket();
+    m_reconnectTimer.stop();
+    m_attempts = 0;
+    ++m_attempt; // an attempt still opening to the old server is dropped when it ends
+    m_connecting = false;
+    connect();
 }
 
 OrvaneRealtimeClient::~OrvaneRealtimeClient() { dispose(); }
@@ -107,6 +137,7 @@ void OrvaneRealtimeClient::connect() {
 QCoro::Task<> OrvaneRealtimeClient::openSocket() {
     QPointer self(this);
     m_connecting = true;
+    const quint64 attempt = ++m_attempt;
     const QString token = session::token();
     if (token.isEmpty()) {
         // Nothing to sign the socket with: stay idle until an owner asks again.
@@ -114,6 +145,7 @@ QCoro::Task<> OrvaneRealtimeClient::openSocket() {
         co_return;
     }
     const QUrl url = eventsUri(token);
+    m_server = serverOf(url);
     if (!url.isValid() || url.host().isEmpty()) {
         m_connecting = false;
         scheduleReconnect();
@@ -125,8 +157,8 @@ QCoro::Task<> OrvaneRealtimeClient::openSocket() {
     // Listened to from the start: a server that replays right after the handshake sends its
     // frames in the same packet, before the open completes here; and a server that closes in that
     // same instant must not leave a dead socket behind.
-    QObject::connect(socket, &EventSocket::textMessageReceived, this, [this, socket](const QString &message) {
-        if (m_disposed)
+    QObject::connect(socket, &EventSocket::textMessageReceived, this, [this, socket, attempt](const QString &message) {
+        if (m_disposed || attempt != m_attempt)
             return;
         if (m_socket == socket)
             heardFromServer();
@@ -148,6 +180,11 @@ QCoro::Task<> OrvaneRealtimeClient::openSocket() {
         closeAndForget(socket);
         if (self)
             m_connecting = false;
+        co_return;
+    }
+    if (attempt != m_attempt) {
+        // Overtaken by a move to another server, whose attempt runs on its own.
+        closeAndForget(socket);
         co_return;
     }
     m_connecting = false;

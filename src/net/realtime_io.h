@@ -30,7 +30,8 @@ IncomingMessage readMessage(const QString &message);
 // to its owner's handler. It reconnects by itself after 1, 2, 4, 8, 16, then 32 pauses and resumes
 // from the last event id it saw, so the server can replay what was missed. A ping goes out every
 // 20 s; a connection that brings no frame and no pong for 45 s is dead (a half-open socket after
-// the internet dropped) and is replaced like a closed one.
+// the internet dropped) and is replaced like a closed one. When the access layer's remembered
+// server changes (or LAN mode is switched), the client moves to the new server at once.
 //
 //     m_realtime = new OrvaneRealtimeClient(InstallationSettings::current().businessBase,
 //                                           [this](const QJsonObject &e) { onEvento(e); }, this);
@@ -92,10 +93,16 @@ private:
     void dropSocket();
     // Any frame or pong from the server: the connection is alive.
     void heardFromServer();
+    // Moves to the server eventsUri() names now, if that is not the one in use or being opened.
+    void follow();
 
     QUrl m_baseAddress;
     Handler m_handler;
     QPointer<EventSocket> m_socket;
+    // Scheme, host and port of the server the socket is open to or being opened to.
+    QUrl m_server;
+    // Numbers connection attempts; an attempt overtaken by a move to another server is dropped.
+    quint64 m_attempt = 0;
     QTimer m_reconnectTimer;
     QTimer m_pingTimer;
     QTimer m_deadTimer;

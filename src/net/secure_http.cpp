@@ -11,6 +11,8 @@
 #include <QCoroTimer>
 #include <QDateTime>
 #include <QIODevice>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -146,13 +148,19 @@ void readArrived(QNetworkReply *reply, const std::shared_ptr<AttemptFlags> &flag
     }
 }
 
-QCoro::Task<Attempt> attemptOnce(SendOperation send, QUrl url, std::chrono::milliseconds cap, qint64 maxBytes) {
+// Replies of one request's parallel attempts, aborted once another attempt has won.
+using InFlight = std::shared_ptr<QList<QPointer<QNetworkReply>>>;
+
+QCoro::Task<Attempt> attemptOnce(SendOperation send, QUrl url, std::chrono::milliseconds cap, qint64 maxBytes,
+                                 InFlight inFlight = {}) {
     Attempt a;
     QNetworkReply *reply = send(url);
     if (!reply) {
         a.error = kRequestFailed;
         co_return a;
     }
+    if (inFlight)
+        inFlight->append(reply);
     auto flags = std::make_shared<AttemptFlags>();
     // "Request sent" comes once the head is written, and the progress signal's total only counts
     // what the connection has taken so far from a body that is not buffered: a stalled upload
@@ -163,7 +171,7 @@ QCoro::Task<Attempt> attemptOnce(SendOperation send, QUrl url, std::chrono::mill
             flags->sent = true;
     });
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [flags, bodySize](qint64 sent, qint64) {
-        if (bodySize > 0 && sent >= bodySize)
+        if (sent >= bodySize)
             flags->sent = true;
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [flags] { flags->received = true; });
@@ -280,6 +288,134 @@ QCoro::Task<std::optional<Result>> tryList(QList<QUrl> list, QUrl requested, Sen
     co_return std::nullopt;
 }
 
+// One request's candidates tried side by side: each candidate keeps its own attempts and pause,
+// and the next one starts when the current one has ended or has gone unanswered for the hedge
+// delay. The first usable answer ends the race and the other attempts are aborted.
+struct Race {
+    QList<QUrl> list;
+    QUrl requested;
+    SendOperation send;
+    std::shared_ptr<Progress> progress;
+    Limits limits;
+    quint64 started = 0;
+    qsizetype next = 0; // the next candidate to start
+    int running = 0;
+    std::optional<Result> outcome;
+    InFlight inFlight = std::make_shared<QList<QPointer<QNetworkReply>>>();
+    QPointer<QTimer> waker;
+
+    bool over() const { return outcome.has_value() || generation() != started; }
+    void wake() {
+        if (waker)
+            waker->start(0);
+    }
+    void settle(Result result) {
+        if (over())
+            return;
+        outcome = std::move(result);
+        const auto replies = *inFlight;
+        for (const QPointer<QNetworkReply> &reply : replies)
+            if (reply && !reply->isFinished())
+                reply->abort();
+        wake();
+    }
+};
+
+void startNext(const std::shared_ptr<Race> &race);
+
+QCoro::Task<> runCandidate(std::shared_ptr<Race> race, QUrl candidate) {
+    // Hands on to the next candidate once: on the hedge delay or when this one is done.
+    auto handedOn = std::make_shared<bool>(false);
+    const auto handOn = [race, handedOn] {
+        if (*handedOn || race->over())
+            return;
+        *handedOn = true;
+        startNext(race);
+    };
+    QTimer hedge;
+    hedge.setSingleShot(true);
+    hedge.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&hedge, &QTimer::timeout, &hedge, handOn);
+    hedge.start(race->limits.hedgeDelay);
+
+    for (int n = 0; n < race->limits.attemptsPerCandidate && !race->over(); ++n) {
+        if (n > 0) {
+            co_await QCoro::sleepFor(race->limits.retryPause);
+            if (race->over())
+                break;
+        }
+        const Attempt a = co_await attemptOnce(race->send, candidate, race->limits.attemptTimeout,
+                                               race->limits.maxReplyBytes, race->inFlight);
+        if (race->over())
+            break;
+        if (a.tooLarge) {
+            race->settle(Result{false, {}, a.error});
+            break;
+        }
+        if (!a.answered) {
+            race->progress->lastError = a.error;
+            continue;
+        }
+        if (isRetryableStatus(a.response.status)) {
+            race->progress->lastResponse = a.response;
+            continue;
+        }
+        if (a.response.status == 404 && fullText(candidate) != fullText(race->requested))
+            break;
+        if (canRememberBase(candidate))
+            remember(baseOf(candidate));
+        race->settle(Result{true, a.response, {}});
+        break;
+    }
+    hedge.stop();
+    --race->running;
+    handOn();
+    // The last candidate has ended (handing on started any that was left).
+    if (race->running == 0)
+        race->wake();
+}
+
+void startNext(const std::shared_ptr<Race> &race) {
+    if (race->next >= race->list.size())
+        return;
+    const QUrl candidate = race->list.at(race->next++);
+    ++race->running;
+    (void)runCandidate(race, candidate);
+}
+
+QCoro::Task<std::optional<Result>> raceList(QList<QUrl> list, QUrl requested, SendOperation send,
+                                            std::shared_ptr<Progress> progress) {
+    if (list.isEmpty())
+        co_return std::nullopt;
+    auto race = std::make_shared<Race>();
+    race->list = std::move(list);
+    race->requested = std::move(requested);
+    race->send = std::move(send);
+    race->progress = std::move(progress);
+    race->limits = currentLimits();
+    race->started = generation();
+    // Woken when the race is decided or every candidate has ended; the interval only keeps it
+    // armed meanwhile.
+    auto *waker = new QTimer;
+    waker->setSingleShot(true);
+    waker->start(std::chrono::hours(24));
+    race->waker = waker;
+    startNext(race);
+    co_await qCoro(waker).waitForTimeout();
+    delete waker;
+    if (generation() != race->started)
+        co_return Result{false, {}, kRequestFailed};
+    co_return race->outcome;
+}
+
+// A write the server recognises when it comes again: its body names a request_id.
+bool carriesRequestId(const QByteArray &body) {
+    if (body.isEmpty())
+        return false;
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    return doc.isObject() && !doc.object().value(QStringLiteral("request_id")).toString().trimmed().isEmpty();
+}
+
 // A body that can be read once only. Qt silently resends a request whose connection closed
 // before the answer, even a POST that the server may have applied; with a body it cannot rewind
 // it fails instead (ContentReSendError), so every attempt is exactly one exchange.
@@ -330,7 +466,8 @@ SendOperation operation(QByteArray method, QByteArray body, Headers headers) {
 
 QCoro::Task<Result> send(QByteArray method, QUrl url, QByteArray body, Headers extra) {
     const Headers headers = secureHeaders(extra);
-    return sendWithRetry(url, operation(method, body, headers), isReplayable(method, url));
+    return sendWithRetry(url, operation(method, body, headers), isReplayable(method, url),
+                         isHedgeable(method, url, body));
 }
 
 struct ScanRace {
@@ -397,6 +534,15 @@ bool isReplayable(const QByteArray &method, const QUrl &url) {
         return true;
     const QString path = pathAfterBase(url);
     return path == QLatin1String("/realizar_pedido") || readOnlyPostPaths().contains(path);
+}
+
+bool isHedgeable(const QByteArray &method, const QUrl &url, const QByteArray &body) {
+    const QByteArray m = method.toUpper();
+    if (m == "GET")
+        return true;
+    if (m == "POST" && readOnlyPostPaths().contains(pathAfterBase(url)))
+        return true;
+    return isReplayable(method, url) && carriesRequestId(body);
 }
 
 QString pathAfterBase(const QUrl &address) {
@@ -491,8 +637,22 @@ std::optional<QString> localPathFor(const QUrl &address) {
     return std::nullopt;
 }
 
+bool onAccountService(const QUrl &address) {
+    const QUrl account = InstallationSettings::current().accountBase;
+    if (!sameService(address, account))
+        return false;
+    // Both services may share a host; the account service's own path tells them apart.
+    QString prefix = account.path();
+    while (prefix.endsWith(QLatin1Char('/')))
+        prefix.chop(1);
+    const QUrl business = InstallationSettings::current().businessBase;
+    if (prefix.isEmpty() || !sameService(address, business))
+        return true;
+    return address.path().startsWith(prefix + QLatin1Char('/'));
+}
+
 bool isAccountRequest(const QUrl &address) {
-    return sameService(address, InstallationSettings::current().accountBase) && localPathFor(address).has_value();
+    return onAccountService(address) && localPathFor(address).has_value();
 }
 
 bool isBusinessRequest(const QUrl &address) {
@@ -522,7 +682,10 @@ QList<QUrl> candidateUris(const QUrl &address) {
             add(replaceBase(address, inst.fallbackLocalBase(), path));
     };
 
-    if (isAccountRequest(address)) {
+    if (onAccountService(address) && !path) {
+        // Passwords, staff accounts and the accounting keys go to the account service or fail.
+        add(address);
+    } else if (isAccountRequest(address)) {
         add(address);
         if (!remembered.isEmpty() &&
             QUrl(normalizeBaseUrl(remembered)).host().compare(inst.businessBase.host(), Qt::CaseInsensitive) != 0)
@@ -539,22 +702,18 @@ QList<QUrl> candidateUris(const QUrl &address) {
     return out;
 }
 
-QCoro::Task<Result> sendWithRetry(QUrl address, SendOperation send, bool replayable) {
+QCoro::Task<Result> sendWithRetry(QUrl address, SendOperation send, bool replayable, bool hedged) {
     auto progress = std::make_shared<Progress>();
-    const quint64 started = generation();
-    if (auto result = co_await tryList(candidateUris(address), address, send, replayable, progress))
+    // Only the configured servers and the one that answered last: never a host that a scan found
+    // on its own, which could be anybody on the restaurant's network.
+    const QList<QUrl> candidates = candidateUris(address);
+    std::optional<Result> result;
+    if (hedged)
+        result = co_await raceList(candidates, address, send, progress);
+    else
+        result = co_await tryList(candidates, address, send, replayable, progress);
+    if (result)
         co_return *result;
-    if (generation() != started)
-        co_return Result{false, {}, kRequestFailed};
-
-    const std::optional<QString> path = localPathFor(address);
-    const QStringList bases = co_await discoveredLocalBases(false);
-    QList<QUrl> scanned;
-    for (const QString &base : bases)
-        scanned << replaceBase(address, base, path);
-    if (auto result = co_await tryList(scanned, address, send, replayable, progress))
-        co_return *result;
-
     if (progress->lastResponse)
         co_return Result{true, *progress->lastResponse, {}};
     co_return Result{false, {}, progress->lastError.isEmpty() ? kRequestFailed : progress->lastError};
@@ -574,7 +733,7 @@ QCoro::Task<QStringList> discoveredLocalBases(bool force) {
 
     Scanner scanner = currentScanner();
     if (!scanner)
-        scanner = [] { return lan_discovery_io::discoverLocalApiBaseUrls(); };
+        scanner = [force] { return lan_discovery_io::discoverLocalApiBaseUrls(force); };
     // A scan that outlives its limit keeps running; its result is discarded.
     auto race = std::make_shared<ScanRace>();
     auto *timer = new QTimer;
@@ -588,11 +747,10 @@ QCoro::Task<QStringList> discoveredLocalBases(bool force) {
         co_return QStringList();
     const QStringList found = race->result.value_or(QStringList());
 
+    // Found is not chosen: a server becomes the local one when an administrator saves it.
     QStringList bases;
     for (const QString &b : found)
         bases << normalizeBaseUrl(b);
-    if (!bases.isEmpty())
-        remember(bases.first());
     co_return bases;
 }
 

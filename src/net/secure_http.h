@@ -45,7 +45,12 @@ struct Result {
 // arrive (connection refused, name not found, TLS failure, not fully written) or was answered 408,
 // 429, 503, 521-523, 525, 526 or 530; after anything else the caller gets that answer or that
 // failure at once. A reply larger than 16 MiB fails the request ("Respuesta demasiado grande").
-// Internals and limits: secure_http_detail.h.
+// A request that may be repeated (GET, the POSTs that only read, an order carrying its request_id)
+// whose current server has not answered within 1.5 s is also sent to the next candidate; the
+// first usable answer wins and the other attempt is aborted. Every other write keeps to one
+// server at a time. Requests go only to the configured servers and the one that answered last; an
+// account-service request other than sign-in, the session check and the company record goes to the
+// account service alone. Internals and limits: secure_http_detail.h.
 QCoro::Task<Result> get(const QUrl &url);
 QCoro::Task<Result> post(const QUrl &url, const QByteArray &body, const Headers &headers = {});
 QCoro::Task<Result> put(const QUrl &url, const QByteArray &body, const Headers &headers = {});
@@ -55,6 +60,8 @@ QCoro::Task<Result> del(const QUrl &url, const Headers &headers = {}, const QByt
 QString getLocalApiBaseUrl();
 bool getLocalApiEnabled();
 void saveLocalApiSettings(const QString &baseUrl, bool enabled);
+// The administrator's search: scans the named hosts and the private subnets, now. What it finds
+// is only offered; nothing is remembered or used until it is saved as the local server.
 QCoro::Task<QStringList> discoverAvailableLocalApiBaseUrls();
 
 // The process's one network client.

@@ -267,7 +267,8 @@ private slots:
         QCOMPARE(QCoro::waitFor(sh::discoverAvailableLocalApiBaseUrls()).size(), 1);
         QCOMPARE(runs, 2);
         QVERIFY(stampSeen >= before);
-        QCOMPARE(store().getString(QString::fromLatin1(sh::kActiveApiBaseUrl)), QStringLiteral("http://10.0.0.5:5000"));
+        // Found is not chosen: nothing is remembered until the administrator saves a server.
+        QVERIFY(!store().contains(QString::fromLatin1(sh::kActiveApiBaseUrl)));
 
         store().remove(QString::fromLatin1(sh::kLanDiscoveryLastRun));
         QCOMPARE(QCoro::waitFor(shd::discoveredLocalBases()).size(), 1);
@@ -298,51 +299,40 @@ private slots:
         QVERIFY(!store().contains(QString::fromLatin1(sh::kActiveApiBaseUrl)));
     }
 
-    // Cloud and configured local server gone; a server answers only under the product's second
-    // host name: the scan finds it, the request is answered there and it is remembered.
-    void serverOnlyFoundByScan() {
+    // Forced scans (the administrator's search) probe the private subnets whatever the
+    // installation's switch says; scans nobody asked for follow it.
+    void askedForSearchScansSubnets_data() {
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<bool>("subnetProbed");
+        QTest::newRow("administrator's search") << true << true;
+        QTest::newRow("unasked scan") << false << false;
+    }
+    void askedForSearchScansSubnets() {
+        QFETCH(bool, force);
+        QFETCH(bool, subnetProbed);
         TestEnv env;
-        DevServer &server = env.startServer();
-        env.signIn(QStringLiteral("admin"));
-        DevServer other(DevServer::localOnly(loopback(9)));
-        QVERIFY(other.start());
-        // The lone server knows the station's session.
-        const QString token = other.createSession(server.data().account(QStringLiteral("admin"))->id);
-        store().setString(QStringLiteral("session_token"), token);
-        InstallationSettings inst = InstallationSettings::current();
-        inst.secondHostName = loopback(9).toString();
-        InstallationSettings::setCurrent(inst);
-        other.data().mesas = QStringList{QStringLiteral("Mesa LAN")};
-        TestEnv::shortRetries();
-        server.setDown(DevServer::Business, true);
-        server.setDown(DevServer::Local, true);
-        const sh::Result r = QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas"))));
-        QVERIFY2(r.ok, qPrintable(r.error));
-        QCOMPARE(r.status(), 200);
-        QCOMPARE(r.body(), QByteArray("[\"Mesa LAN\"]"));
-        const QString base = QStringLiteral("http://%1:5000").arg(loopback(9).toString());
-        QCOMPARE(store().getString(QString::fromLatin1(sh::kActiveApiBaseUrl)), base);
-        QCOMPARE(other.requests(DevServer::Local, QStringLiteral("/mesas")).first().bearer(), token);
+        auto rec = std::make_shared<Recorded>();
+        ld::Options o = recordedOptions(rec, {QStringLiteral("orvane-server.local")}, addresses({"10.3.3.7"}), {});
+        o.subnetScans = false; // as the shipped installation file says
+        ld::setOptions(o);
+        store().setInt(QString::fromLatin1(sh::kLanDiscoveryLastRun), 0);
+        QVERIFY(QCoro::waitFor(shd::discoveredLocalBases(force)).isEmpty());
+        QCOMPARE(rec->probed.contains(QStringLiteral("10.3.3.1")), subnetProbed);
+        QCOMPARE(rec->probed.contains(QStringLiteral("orvane-server.local")), true);
     }
 
-    // Local API disabled: only the requested address, then the throttled scan still runs and the
-    // server it finds answers and is remembered.
-    void disabledLocalApiStillScans() {
+    // Local API disabled and the cloud down: only the requested address is tried; no scan runs
+    // and the configured local server is not asked.
+    void disabledLocalApiTriesOnlyTheCloud() {
         TestEnv env;
         DevServer &server = env.startServer();
         env.signIn(QStringLiteral("admin"));
         sh::saveLocalApiSettings(server.baseUrl(DevServer::Local).toString(), false);
         server.setDown(DevServer::Business, true);
         const sh::Result r = QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas"))));
-        QCOMPARE(r.status(), 200);
-        QCOMPARE(r.response.url.host(), server.options().localAddress.toString());
-        QCOMPARE(server.requests(DevServer::Local, QStringLiteral("/health")).size(), 1);
-        QCOMPARE(store().getString(QString::fromLatin1(sh::kActiveApiBaseUrl)), server.baseUrl(DevServer::Local).toString());
-        // Within the throttle nothing is scanned again and only the requested address is tried.
-        server.clearLog();
-        const sh::Result again = QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas"))));
-        QVERIFY(!again.ok);
+        QVERIFY(!r.ok);
         QCOMPARE(server.requests().size(), 0);
+        QVERIFY(!store().contains(QString::fromLatin1(sh::kActiveApiBaseUrl)));
     }
 };
 

@@ -98,7 +98,7 @@ private slots:
     void handshakeThatNeverCompletesTimesOut();
     void droppedConnectionReplaysFromLastId();
     void closedInTheSameInstantAsTheHandshakeReconnects();
-    void silentServerIsLeftForTheLocalOne();
+    void silentServerIsGivenUp();
     void answeringServerStaysConnected();
     void muteServerReplaysEachEventOnce_data();
     void muteServerReplaysEachEventOnce();
@@ -356,9 +356,10 @@ void TestRealtime::closedInTheSameInstantAsTheHandshakeReconnects() {
     QCOMPARE(client.reconnectAttempts(), 0);
 }
 
-// The cloud's socket goes silent without closing while HTTP has moved on to the local server: the
-// client pings, gives the connection up after the silence limit and reconnects to the local server.
-void TestRealtime::silentServerIsLeftForTheLocalOne() {
+// The cloud's socket goes silent without closing: the client pings, gives the connection up after
+// the silence limit and opens a new one (a move to another server the access layer found
+// answering comes at once: test_failover).
+void TestRealtime::silentServerIsGivenUp() {
     TestEnv env;
     DevServer &server = env.startServer();
     env.signIn(QStringLiteral("mesero"));
@@ -366,9 +367,7 @@ void TestRealtime::silentServerIsLeftForTheLocalOne() {
     SilentServer cloud;
     store.setString(QLatin1String(secure_http::kActiveApiBaseUrl), cloud.base().toString());
 
-    QList<qint64> ids;
-    OrvaneRealtimeClient client(InstallationSettings::current().businessBase,
-                                [&ids](const QJsonObject &e) { ids << idOf(e); });
+    OrvaneRealtimeClient client(InstallationSettings::current().businessBase, {});
     client.setPingInterval(50ms);
     client.setDeadAfter(400ms);
     client.setPauseUnit(10ms);
@@ -377,17 +376,14 @@ void TestRealtime::silentServerIsLeftForTheLocalOne() {
     client.connect();
     QTRY_COMPARE(opened.size(), 1);
     QCOMPARE(cloud.peers.size(), size_t(1));
-    store.setString(QLatin1String(secure_http::kActiveApiBaseUrl), server.baseUrl(DevServer::Local).toString());
 
     // A ping: FIN + opcode 9, masked, no payload.
     QTRY_VERIFY(cloud.peers.front()->received.contains(QByteArray("\x89\x80", 2)));
-    QTRY_COMPARE(opened.size(), 2);
-    QCOMPARE(scheduled.size(), 1);
+    QTRY_COMPARE(scheduled.size(), 1);
     QCOMPARE(scheduled.at(0).at(0).toInt(), 1);
-    QTRY_COMPARE(server.openSockets(), 1);
-    QCOMPARE(cloud.peers.size(), size_t(1));
-    server.emitEvent(QStringLiteral("orders.updated"));
-    QTRY_COMPARE(ids, QList<qint64>{1});
+    QTRY_COMPARE(opened.size(), 2);
+    QCOMPARE(cloud.peers.size(), size_t(2));
+    QCOMPARE(server.openSockets(), 0);
 }
 
 // Pongs and frames keep a connection alive well past the silence limit.

@@ -389,8 +389,11 @@ void DevServer::handle(Service service, Request request, QTcpSocket *socket) {
         return;
     }
     auto answer = [this, guard, fault, request] {
-        if (!guard)
+        if (!guard) {
+            if (fault.applyEvenIfGone)
+                dispatch(request);
             return;
+        }
         if (fault.applyThenDrop) {
             dispatch(request);
             guard->abort();

@@ -220,8 +220,8 @@ private slots:
         QTest::mouseClick(row, Qt::LeftButton);
         QCOMPARE(field->text(), base);
         QVERIFY(!SettingsStore::instance().contains(kBaseKey));
-        // The access layer keeps the found server as the one that answered.
-        QCOMPARE(SettingsStore::instance().getString(kRememberedKey), base);
+        // Found is only offered: the access layer uses nothing of it until it is saved.
+        QVERIFY(!SettingsStore::instance().contains(kRememberedKey));
         for (bool dark : {false, true}) {
             ThemeState::current().setDark(dark);
             support::render(o.dialog, QStringLiteral("servidor-local-encontrados-%1").arg(dark ? "oscuro" : "claro"));
@@ -245,7 +245,9 @@ private slots:
         o.dialog->reject();
     }
 
-    void closedDuringTheSearchKeepsTheFoundServer() {
+    // Closing the dialog while it searches: the search ends unseen and nothing is stored, the
+    // server it found included.
+    void closedDuringTheSearchStoresNothing() {
         TestEnv env;
         DevServer &server = env.startServer();
         const QString local = server.options().localAddress.toString();
@@ -261,10 +263,46 @@ private slots:
         dialog->reject();
         QTRY_VERIFY(o.result->has_value());
         QTRY_VERIFY(!dialog);
-        QTRY_COMPARE_WITH_TIMEOUT(SettingsStore::instance().getString(kRememberedKey),
-                                  QStringLiteral("http://%1:5000").arg(local), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests(DevServer::Local, QStringLiteral("/health")).size(), 1, 8000);
+        QTest::qWait(500); // the probe's answer has come and gone
+        QVERIFY(!SettingsStore::instance().contains(kRememberedKey));
         QVERIFY(!SettingsStore::instance().contains(kBaseKey));
         QVERIFY(OrvaneToast::history().isEmpty());
+    }
+
+    // The administrator's search probes the private subnets of the (injected) interfaces when
+    // pressed, although the installation switches unasked scans off; the server it finds there
+    // becomes the local one on "Guardar".
+    void searchScansTheSubnetsWithTheSwitchOff() {
+        TestEnv env;
+        DevServer &server = env.startServer();
+        env.signIn(QStringLiteral("admin"));
+        QVERIFY(!InstallationSettings::current().subnetScans);
+        const QString local = server.options().localAddress.toString();
+        auto probed = std::make_shared<QStringList>();
+        lan_discovery_io::Options o;
+        o.fixedHostNames = QStringList{QStringLiteral("127.255.255.3")};
+        o.subnetScans = false;
+        o.interfaces = [] { return QList<QHostAddress>{QHostAddress(QStringLiteral("192.168.77.9"))}; };
+        // Every probe stays on loopback: the subnet's .50 is the development server's local side.
+        o.target = [probed, local](const QString &host) {
+            *probed << host;
+            return host == QLatin1String("192.168.77.50") ? lan_discovery_io::ProbeTarget{local, 5000}
+                                                          : lan_discovery_io::ProbeTarget{};
+        };
+        lan_discovery_io::setOptions(o);
+        auto owner = ownerWindow();
+        Opened opened = open(owner.get(), true, true);
+        support::named<QPushButton>(opened.dialog, QStringLiteral("buscarServidoresButton"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.dialog->isSearching(), 8000);
+        QVERIFY(probed->contains(QStringLiteral("192.168.77.1")));
+        QCOMPARE(opened.dialog->foundServers(), QStringList{QStringLiteral("http://192.168.77.50:5000")});
+        auto *field = support::named<QLineEdit>(opened.dialog, QStringLiteral("fieldUrlServidor"));
+        QCOMPARE(field->text(), QStringLiteral("http://192.168.77.50:5000"));
+        QVERIFY(!SettingsStore::instance().contains(kRememberedKey));
+        QTest::mouseClick(support::named<QPushButton>(opened.dialog, QStringLiteral("dialogConfirm")), Qt::LeftButton);
+        QTRY_VERIFY(opened.result->has_value());
+        QCOMPARE(SettingsStore::instance().getString(kBaseKey), QStringLiteral("http://192.168.77.50:5000"));
     }
 
     void looks_data() {
