@@ -21,6 +21,7 @@ private slots:
         QTest::newRow("attempt time-out, ms") << qint64(http.attemptTimeout.count()) << qint64(8000);
         QTest::newRow("pause before the second attempt, ms") << qint64(http.retryPause.count()) << qint64(300);
         QTest::newRow("attempts per candidate") << qint64(http.attemptsPerCandidate) << qint64(2);
+        QTest::newRow("parallel attempt after, ms") << qint64(http.hedgeDelay.count()) << qint64(1500);
         QTest::newRow("LAN scan throttle, ms") << qint64(http.scanThrottle.count()) << qint64(30000);
         QTest::newRow("LAN scan cap, ms") << qint64(http.scanTimeout.count()) << qint64(6000);
         QTest::newRow("largest reply, bytes") << http.maxReplyBytes << qint64(16 * 1024 * 1024);
