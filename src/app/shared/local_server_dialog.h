@@ -47,8 +47,9 @@ public:
     bool isSearching() const { return m_searching; }
     QStringList foundServers() const { return m_found; }
 
-    // Scans the network (administrators, full form). A dialog closed before the scan ends ignores
-    // its result; the access layer keeps the server it found as the one that answered last.
+    // Scans the network, private subnets included (administrators, full form). What it finds is
+    // only offered: nothing is used or stored until "Guardar"; a dialog closed before the scan
+    // ends ignores its result.
     QCoro::Task<> buscarServidores();
 
     // Surface widths of the two forms.
