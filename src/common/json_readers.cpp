@@ -1,6 +1,7 @@
 #include "common/json_readers.h"
 
 #include <QJsonDocument>
+#include <QLocale>
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
@@ -31,11 +32,29 @@ qint64 readInt(const QJsonValue &value) {
     return parseInteger(readString(value), &n) ? n : 0;
 }
 
-static QString realText(double d) {
-    // The text form of a real number always shows it is one (3.0, 12.5, 1e+21).
-    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e21)
-        return QString::number(d, 'f', 1);
-    return QString::number(d, 'g', 17);
+QString numberText(double d) {
+    if (!std::isfinite(d))
+        return {};
+    if (d == 0)
+        return QStringLiteral("0"); // -0 too: a quantity of "-0" reads as a fault to a person
+    const double magnitude = std::fabs(d);
+    if (magnitude >= 1e-6 && magnitude < 1e21)
+        return QString::number(d, 'f', QLocale::FloatingPointShortest);
+    // "1e-07" -> "1e-7": the exponent without padding, as JSON writers put it.
+    QString text = QString::number(d, 'e', QLocale::FloatingPointShortest);
+    const qsizetype e = text.indexOf(QLatin1Char('e'));
+    if (e < 0)
+        return text;
+    const QChar sign = text.at(e + 1);
+    QString digits = text.mid(e + 2);
+    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    return text.left(e + 1) + sign + digits;
+}
+
+QString textOr(const QJsonValue &value, const QString &fallback) {
+    const QString text = readString(value);
+    return text.trimmed().isEmpty() ? fallback : text;
 }
 
 QString readString(const QJsonValue &value) {
@@ -43,11 +62,11 @@ QString readString(const QJsonValue &value) {
     case QJsonValue::Undefined:
         return {};
     case QJsonValue::Null:
-        return QStringLiteral("null");
+        return {};
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double:
-        return isIntegral(value) ? QString::number(value.toInteger()) : realText(value.toDouble());
+        return isIntegral(value) ? QString::number(value.toInteger()) : numberText(value.toDouble());
     case QJsonValue::String:
         return value.toString();
     case QJsonValue::Array:

@@ -17,8 +17,19 @@ namespace json {
 // whole real such as 3.0 into the integer 3 before we see it, so that one reads 3.
 qint64 readInt(const QJsonValue &value);
 
-// Absent gives the empty text; anything else its text form (3 -> "3", 2.5 -> "2.5", true -> "true").
+// Absent and null give the empty text: a null never shows as "null". Anything else gives its text
+// form (3 -> "3", 2.3 -> "2.3", true -> "true"); a number as numberText writes it.
 QString readString(const QJsonValue &value);
+
+// The text of a field that counts only when it holds more than blanks; null, absent and blank give
+// `fallback`. The text is returned as received (not trimmed).
+QString textOr(const QJsonValue &value, const QString &fallback = {});
+
+// The shortest text that reads back as the same double, the way a person writes it: 2.3 -> "2.3"
+// (not "2.2999999999999998"), 0.15 -> "0.15", 12500 -> "12500". The exponent form is used only
+// outside 1e-6 <= |d| < 1e21 ("1e-7", "1e+21"), like a JSON writer does; -0 gives "0" and a
+// non-finite value the empty text.
+QString numberText(double d);
 
 // The administration pages' reader: like readInt, but any number is truncated (3.0 and 3.9 read 3).
 qint64 readIntTruncated(const QJsonValue &value);

@@ -53,12 +53,62 @@ private slots:
         QTest::newRow("integer") << QByteArray("3") << QStringLiteral("3");
         QTest::newRow("real") << QByteArray("2.5") << QStringLiteral("2.5");
         QTest::newRow("bool") << QByteArray("false") << QStringLiteral("false");
-        QTest::newRow("null") << QByteArray("null") << QStringLiteral("null");
+        // A null is an absent value, never the four letters on a screen.
+        QTest::newRow("null") << QByteArray("null") << QString();
+        QTest::newRow("blank text") << QByteArray("\"  \"") << QStringLiteral("  ");
     }
     void readString() {
         QFETCH(QByteArray, json);
         QFETCH(QString, expected);
         QCOMPARE(json::readString(wire(json)), expected);
+    }
+
+    // Numbers as the servers send them: each one's text is the shortest that reads back the same.
+    void numberText_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("2.3") << QByteArray("2.3") << QStringLiteral("2.3");
+        QTest::newRow("0.1") << QByteArray("0.1") << QStringLiteral("0.1");
+        QTest::newRow("0.2") << QByteArray("0.2") << QStringLiteral("0.2");
+        QTest::newRow("0.15") << QByteArray("0.15") << QStringLiteral("0.15");
+        QTest::newRow("1e-7") << QByteArray("1e-7") << QStringLiteral("1e-7");
+        QTest::newRow("0.000001") << QByteArray("0.000001") << QStringLiteral("0.000001");
+        QTest::newRow("12500") << QByteArray("12500") << QStringLiteral("12500");
+        QTest::newRow("12500.0") << QByteArray("12500.0") << QStringLiteral("12500");
+        QTest::newRow("rounding noise") << QByteArray("30240.000000000004") << QStringLiteral("30240.000000000004");
+        QTest::newRow("sum of fractions") << QByteArray("0.30000000000000004") << QStringLiteral("0.30000000000000004");
+        QTest::newRow("negative zero") << QByteArray("-0.0") << QStringLiteral("0");
+        QTest::newRow("negative") << QByteArray("-2.3") << QStringLiteral("-2.3");
+        QTest::newRow("huge") << QByteArray("1e21") << QStringLiteral("1e+21");
+        QTest::newRow("big whole real") << QByteArray("1e20") << QStringLiteral("100000000000000000000");
+    }
+    void numberText() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, expected);
+        const QJsonValue value = wire(json);
+        QCOMPARE(json::readString(value), expected);
+        // The text reads back as the very number that arrived.
+        QCOMPARE(expected.toDouble(), value.toDouble());
+        if (!json::isIntegral(value))
+            QCOMPARE(json::numberText(value.toDouble()), expected);
+    }
+
+    // Where a screen says "when not empty", a blank text is as absent as a null.
+    void textOr_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("text") << QByteArray("\"Hola\"") << QStringLiteral("Hola");
+        QTest::newRow("text kept as sent") << QByteArray("\" Hola \"") << QStringLiteral(" Hola ");
+        QTest::newRow("null") << QByteArray("null") << QStringLiteral("defecto");
+        QTest::newRow("absent") << QByteArray() << QStringLiteral("defecto");
+        QTest::newRow("empty") << QByteArray("\"\"") << QStringLiteral("defecto");
+        QTest::newRow("blank") << QByteArray("\" \\t \"") << QStringLiteral("defecto");
+        QTest::newRow("number") << QByteArray("2.3") << QStringLiteral("2.3");
+    }
+    void textOr() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, expected);
+        QCOMPARE(json::textOr(wire(json), QStringLiteral("defecto")), expected);
     }
 
     void toDouble_data() {
