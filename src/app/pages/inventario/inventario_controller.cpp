@@ -2,13 +2,13 @@
 
 #include "app/shell/restaurant_data.h"
 #include "common/json_readers.h"
+#include "common/money.h"
 #include "net/api.h"
 #include "net/secure_http.h"
 
 #include <QDate>
 #include <QDebug>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <vector>
 
 namespace inventario {
@@ -62,29 +62,22 @@ QString problemaNombre(const QString &valor) {
     return problemaTexto(valor.trimmed());
 }
 
-// Plain decimal notation only: "1e9", "0x10", "12,5" or a sign are refused.
-static bool numeroPlano(const QString &v, int maxDecimales) {
-    static const QRegularExpression re(QStringLiteral("^\\d{1,12}(\\.\\d+)?$"));
-    const QRegularExpressionMatch m = re.match(v);
-    if (!m.hasMatch())
-        return false;
-    return m.capturedLength(1) <= maxDecimales + 1;
-}
-
 QString problemaCantidad(const QString &valor) {
-    const QString v = valor.trimmed();
-    if (v.isEmpty())
+    const money::Lectura l = money::leerCantidad(valor);
+    if (l.fallo == money::Lectura::Vacio)
         return QStringLiteral("La cantidad es obligatoria");
-    if (!numeroPlano(v, 4))
+    if (!l.ok())
         return QStringLiteral("Cantidad inválida: usa un número positivo, p. ej. 2.5");
     return QString();
 }
 
 QString problemaPrecio(const QString &valor) {
-    const QString v = valor.trimmed();
-    if (v.isEmpty())
+    const money::Lectura l = money::leerPesos(valor);
+    if (l.fallo == money::Lectura::Vacio)
         return QStringLiteral("El precio es obligatorio");
-    if (!numeroPlano(v, 2) || v.toDouble() > 100000000.0)
+    if (l.fallo == money::Lectura::Ambiguo)
+        return money::textoAmbiguo();
+    if (!l.ok() || l.valor > 100000000.0)
         return QStringLiteral("Precio inválido: usa solo números, con hasta dos decimales");
     return QString();
 }
@@ -92,6 +85,43 @@ QString problemaPrecio(const QString &valor) {
 QString problemaFecha(const QString &valor) {
     const QDate d = QDate::fromString(valor.trimmed(), QStringLiteral("yyyy-MM-dd"));
     return d.isValid() ? QString() : QStringLiteral("Fecha inválida: usa el formato AAAA-MM-DD");
+}
+
+bool intacto(const QJsonObject &row, const QString &key, const QString &valor) {
+    return !row.isEmpty() && row.contains(key) && valor == texto(row, key);
+}
+
+namespace {
+
+Campo campo(const QJsonObject &row, const QString &key, const QString &valor, QString (*problema)(const QString &),
+            QString (*enviado)(const QString &)) {
+    if (intacto(row, key, valor))
+        return {valor, {}};
+    const QString p = problema(valor);
+    return p.isEmpty() ? Campo{enviado(valor), {}} : Campo{{}, p};
+}
+
+QString recortado(const QString &v) { return v.trimmed(); }
+QString problemaRecortado(const QString &v) { return problemaTexto(v.trimmed()); }
+QString cantidadEnviada(const QString &v) { return money::leerCantidad(v).texto; }
+QString pesosEnviados(const QString &v) { return money::leerPesos(v).texto; }
+
+} // namespace
+
+Campo campoTexto(const QJsonObject &row, const QString &key, const QString &valor) {
+    return campo(row, key, valor, problemaRecortado, recortado);
+}
+Campo campoNombre(const QJsonObject &row, const QString &key, const QString &valor) {
+    return campo(row, key, valor, problemaNombre, recortado);
+}
+Campo campoCantidad(const QJsonObject &row, const QString &key, const QString &valor) {
+    return campo(row, key, valor, problemaCantidad, cantidadEnviada);
+}
+Campo campoPrecio(const QJsonObject &row, const QString &key, const QString &valor) {
+    return campo(row, key, valor, problemaPrecio, pesosEnviados);
+}
+Campo campoFecha(const QJsonObject &row, const QString &key, const QString &valor) {
+    return campo(row, key, valor, problemaFecha, recortado);
 }
 
 } // namespace detail
@@ -115,15 +145,16 @@ QCoro::Task<Escritura> sendJson(const char *method, const QString &path, const Q
 
 } // namespace inventario
 
+using inventario::detail::Campo;
 using inventario::detail::texto;
 
 namespace {
 
-// The first of the messages that is not empty.
-QString primero(std::initializer_list<QString> problemas) {
-    for (const QString &p : problemas)
-        if (!p.isEmpty())
-            return p;
+// The first of the refusals of a form's fields, or "" when every field may be sent.
+QString primero(std::initializer_list<Campo> campos) {
+    for (const Campo &c : campos)
+        if (!c.problema.isEmpty())
+            return c.problema;
     return QString();
 }
 
@@ -151,6 +182,7 @@ QCoro::Task<bool> DbAdminController::escribir(const char *method, QString path, 
 void VentasAdminController::seleccionar(const QJsonObject &row) {
     const QString f = texto(row, QStringLiteral("fecha"));
     seleccion = row.contains(QStringLiteral("fecha")) ? std::optional<QString>(f) : std::nullopt;
+    cargada = row;
     fecha = f;
     total = texto(row, QStringLiteral("total"));
     emit formChanged();
@@ -158,18 +190,21 @@ void VentasAdminController::seleccionar(const QJsonObject &row) {
 
 void VentasAdminController::limpiar() {
     seleccion.reset();
+    cargada = {};
     fecha.clear();
     total.clear();
     emit formChanged();
 }
 
 QCoro::Task<> VentasAdminController::guardar() {
-    const QString problema = primero({inventario::detail::problemaFecha(fecha), inventario::detail::problemaPrecio(total)});
+    const Campo f = inventario::detail::campoFecha(cargada, QStringLiteral("fecha"), fecha);
+    const Campo t = inventario::detail::campoPrecio(cargada, QStringLiteral("total"), total);
+    const QString problema = primero({f, t});
     if (!problema.isEmpty()) {
         notify(problema, MessageKind::Error);
         co_return;
     }
-    const QJsonObject body{{QStringLiteral("fecha"), fecha.trimmed()}, {QStringLiteral("total"), total.trimmed()}};
+    const QJsonObject body{{QStringLiteral("fecha"), f.texto}, {QStringLiteral("total"), t.texto}};
     const bool ok = co_await escribir(seleccion ? "PUT" : "POST", QLatin1String(api::kDbAdminVentas), body, kNoGuardado);
     if (!ok)
         co_return;
@@ -199,6 +234,7 @@ QCoro::Task<> VentasAdminController::eliminar() {
 
 void MesasAdminController::seleccionar(const QJsonObject &row) {
     seleccion = texto(row, QStringLiteral("nombre"));
+    cargada = row;
     nombre = *seleccion;
     const QJsonValue r = row.value(QStringLiteral("reservable"));
     reservable = !(r.isBool() && !r.toBool());
@@ -207,6 +243,7 @@ void MesasAdminController::seleccionar(const QJsonObject &row) {
 
 void MesasAdminController::limpiar() {
     seleccion.reset();
+    cargada = {};
     nombre.clear();
     reservable = true;
     emit formChanged();
@@ -224,12 +261,12 @@ static QCoro::Task<> recargarMesas(RestaurantData *data) {
 }
 
 QCoro::Task<> MesasAdminController::guardar() {
-    const QString problema = inventario::detail::problemaNombre(nombre);
-    if (!problema.isEmpty()) {
-        notify(problema, MessageKind::Error);
+    const Campo n = inventario::detail::campoNombre(cargada, QStringLiteral("nombre"), nombre);
+    if (!n.problema.isEmpty()) {
+        notify(n.problema, MessageKind::Error);
         co_return;
     }
-    QJsonObject body{{QStringLiteral("nombre"), nombre.trimmed()}, {QStringLiteral("reservable"), reservable}};
+    QJsonObject body{{QStringLiteral("nombre"), n.texto}, {QStringLiteral("reservable"), reservable}};
     if (seleccion)
         body.insert(QStringLiteral("nombre_actual"), *seleccion);
     const bool ok = co_await escribir(seleccion ? "PUT" : "POST", QLatin1String(api::kDbAdminMesas), body, kNoGuardado);
@@ -255,6 +292,7 @@ QCoro::Task<> MesasAdminController::eliminar() {
 
 void PlatosAdminController::seleccionar(const QJsonObject &row) {
     seleccion = inventario::detail::entero(row.value(QStringLiteral("id")));
+    cargada = row;
     nombre = texto(row, QStringLiteral("nombre"));
     precio = texto(row, QStringLiteral("precio"));
     categoria = texto(row, QStringLiteral("categoria"));
@@ -263,6 +301,7 @@ void PlatosAdminController::seleccionar(const QJsonObject &row) {
 
 void PlatosAdminController::limpiar() {
     seleccion.reset();
+    cargada = {};
     nombre.clear();
     precio.clear();
     categoria.clear();
@@ -270,15 +309,19 @@ void PlatosAdminController::limpiar() {
 }
 
 QCoro::Task<> PlatosAdminController::guardar() {
-    const QString problema = primero({inventario::detail::problemaNombre(nombre), inventario::detail::problemaPrecio(precio),
-                                      inventario::detail::problemaTexto(categoria)});
+    // Only a dish being edited has loaded values; a new one is judged whole.
+    const QJsonObject &fila = seleccion ? cargada : QJsonObject();
+    const Campo n = inventario::detail::campoNombre(fila, QStringLiteral("nombre"), nombre);
+    const Campo p = inventario::detail::campoPrecio(fila, QStringLiteral("precio"), precio);
+    const Campo c = inventario::detail::campoTexto(fila, QStringLiteral("categoria"), categoria);
+    const QString problema = primero({n, p, c});
     if (!problema.isEmpty()) {
         notify(problema, MessageKind::Error);
         co_return;
     }
-    QJsonObject body{{QStringLiteral("nombre"), nombre.trimmed()},
-                     {QStringLiteral("precio"), precio.trimmed()},
-                     {QStringLiteral("categoria"), categoria.trimmed()},
+    QJsonObject body{{QStringLiteral("nombre"), n.texto},
+                     {QStringLiteral("precio"), p.texto},
+                     {QStringLiteral("categoria"), c.texto},
                      {QStringLiteral("disponible"), true}};
     if (seleccion)
         body.insert(QStringLiteral("id"), *seleccion);
@@ -322,6 +365,7 @@ void ProductosController::seleccionarProducto(const QJsonObject &row) {
     if (!puedeEditar())
         return;
     seleccion = inventario::detail::entero(row.value(QStringLiteral("id")));
+    productoCargado = row;
     nombre = texto(row, QStringLiteral("nombre"));
     cantidad = texto(row, QStringLiteral("cantidad"));
     comentario = texto(row, QStringLiteral("comentario"));
@@ -330,6 +374,7 @@ void ProductosController::seleccionarProducto(const QJsonObject &row) {
 
 void ProductosController::limpiarProducto() {
     seleccion.reset();
+    productoCargado = {};
     nombre.clear();
     cantidad.clear();
     comentario.clear();
@@ -342,16 +387,19 @@ QCoro::Task<> ProductosController::guardarProducto() {
     // A blank field (as typed) means the form is not filled in yet: nothing happens.
     if (nombre.isEmpty() || cantidad.isEmpty() || comentario.isEmpty())
         co_return;
-    const QString problema = primero({inventario::detail::problemaNombre(nombre), inventario::detail::problemaCantidad(cantidad),
-                                      inventario::detail::problemaTexto(comentario.trimmed())});
+    // "Agregar" always creates: every field is new, whatever row is selected.
+    const Campo n = inventario::detail::campoNombre({}, QStringLiteral("nombre"), nombre);
+    const Campo q = inventario::detail::campoCantidad({}, QStringLiteral("cantidad"), cantidad);
+    const Campo c = inventario::detail::campoTexto({}, QStringLiteral("comentario"), comentario);
+    const QString problema = primero({n, q, c});
     if (!problema.isEmpty()) {
         notify(problema, MessageKind::Error);
         co_return;
     }
     QPointer self(this);
-    const QJsonObject cuerpo{{QStringLiteral("nombre"), nombre.trimmed()},
-                                                             {QStringLiteral("cantidad"), cantidad.trimmed()},
-                                                             {QStringLiteral("comentario"), comentario.trimmed()}};
+    const QJsonObject cuerpo{{QStringLiteral("nombre"), n.texto},
+                             {QStringLiteral("cantidad"), q.texto},
+                             {QStringLiteral("comentario"), c.texto}};
     const auto r = co_await inventario::sendJson("POST", QLatin1String(api::kInventario), cuerpo);
     if (!self || isDisposed())
         co_return;
@@ -379,17 +427,19 @@ QCoro::Task<> ProductosController::actualizarProducto() {
         notify(QStringLiteral("Nombre y cantidad son obligatorios"), MessageKind::Info);
         co_return;
     }
-    const QString problema = primero({inventario::detail::problemaNombre(nombre), inventario::detail::problemaCantidad(cantidad),
-                                      inventario::detail::problemaTexto(comentario.trimmed())});
+    const Campo n = inventario::detail::campoNombre(productoCargado, QStringLiteral("nombre"), nombre);
+    const Campo q = inventario::detail::campoCantidad(productoCargado, QStringLiteral("cantidad"), cantidad);
+    const Campo c = inventario::detail::campoTexto(productoCargado, QStringLiteral("comentario"), comentario);
+    const QString problema = primero({n, q, c});
     if (!problema.isEmpty()) {
         notify(problema, MessageKind::Error);
         co_return;
     }
     QPointer self(this);
     const QJsonObject cuerpo{{QStringLiteral("id"), *seleccion},
-                                                             {QStringLiteral("nombre"), nombre.trimmed()},
-                                                             {QStringLiteral("cantidad"), cantidad.trimmed()},
-                                                             {QStringLiteral("comentario"), comentario.trimmed()}};
+                             {QStringLiteral("nombre"), n.texto},
+                             {QStringLiteral("cantidad"), q.texto},
+                             {QStringLiteral("comentario"), c.texto}};
     const auto r = co_await inventario::sendJson("PUT", QLatin1String(api::kInventario), cuerpo);
     if (!self || isDisposed())
         co_return;
@@ -439,6 +489,7 @@ void ProductosController::seleccionarReceta(const QJsonObject &row) {
     if (!puedeEditar())
         return;
     seleccionReceta = inventario::detail::entero(row.value(QStringLiteral("id")));
+    recetaCargada = row;
     platoReceta = texto(row, QStringLiteral("plato_nombre"));
     productoReceta = inventario::detail::entero(row.value(QStringLiteral("inventario_id")));
     cantidadReceta = texto(row, QStringLiteral("cantidad_por_plato"));
@@ -447,6 +498,7 @@ void ProductosController::seleccionarReceta(const QJsonObject &row) {
 
 void ProductosController::limpiarReceta() {
     seleccionReceta.reset();
+    recetaCargada = {};
     platoReceta.clear();
     productoReceta.reset();
     cantidadReceta.clear();
@@ -460,15 +512,17 @@ QCoro::Task<> ProductosController::guardarReceta() {
         notify(QStringLiteral("Completa plato, unidad y cantidad"), MessageKind::Info);
         co_return;
     }
-    const QString problema = primero({inventario::detail::problemaNombre(platoReceta),
-                                      inventario::detail::problemaCantidad(cantidadReceta)});
+    const QJsonObject &fila = seleccionReceta ? recetaCargada : QJsonObject();
+    const Campo plato = inventario::detail::campoNombre(fila, QStringLiteral("plato_nombre"), platoReceta);
+    const Campo usa = inventario::detail::campoCantidad(fila, QStringLiteral("cantidad_por_plato"), cantidadReceta);
+    const QString problema = primero({plato, usa});
     if (!problema.isEmpty()) {
         notify(problema, MessageKind::Error);
         co_return;
     }
-    QJsonObject body{{QStringLiteral("plato_nombre"), platoReceta.trimmed()},
+    QJsonObject body{{QStringLiteral("plato_nombre"), plato.texto},
                      {QStringLiteral("inventario_id"), *productoReceta},
-                     {QStringLiteral("cantidad_por_plato"), cantidadReceta.trimmed()},
+                     {QStringLiteral("cantidad_por_plato"), usa.texto},
                      {QStringLiteral("activo"), true}};
     if (seleccionReceta)
         body.insert(QStringLiteral("id"), *seleccionReceta);

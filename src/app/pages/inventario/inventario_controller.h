@@ -29,9 +29,25 @@ QString estadoMesa(const QJsonObject &mesa);
 inline constexpr int kMaxTexto = 120;
 QString problemaNombre(const QString &valor);                  // required, short, no markup
 QString problemaTexto(const QString &valor);                   // optional, short, no markup
-QString problemaCantidad(const QString &valor);                // a plain number >= 0
-QString problemaPrecio(const QString &valor);                  // a plain number >= 0, two decimals
+QString problemaCantidad(const QString &valor);                // a number >= 0, "2.5" or "2,5"
+QString problemaPrecio(const QString &valor);                  // pesos: "12.500", "12500,50"
 QString problemaFecha(const QString &valor);                   // YYYY-MM-DD, a real date
+
+// True when `valor` is still what the selected `row` held under `key` when it was loaded: it came
+// from the server, so it goes back as it came and the checks of typed input do not judge it.
+bool intacto(const QJsonObject &row, const QString &key, const QString &valor);
+
+// What one field of a form sends: its text (an untouched value as loaded, typed text trimmed,
+// amounts and quantities as the server reads them), or the message that refuses it.
+struct Campo {
+    QString texto;
+    QString problema;
+};
+Campo campoTexto(const QJsonObject &row, const QString &key, const QString &valor);  // problemaTexto
+Campo campoNombre(const QJsonObject &row, const QString &key, const QString &valor); // problemaNombre
+Campo campoCantidad(const QJsonObject &row, const QString &key, const QString &valor);
+Campo campoPrecio(const QJsonObject &row, const QString &key, const QString &valor);
+Campo campoFecha(const QJsonObject &row, const QString &key, const QString &valor);
 } // namespace detail
 
 // A JSON write of the administration page. `status` is 0 when the request got no answer.
@@ -66,6 +82,7 @@ public:
     using DbAdminController::DbAdminController;
     QString fecha, total;
     std::optional<QString> seleccion;
+    QJsonObject cargada; // the selected row as loaded
 
     void seleccionar(const QJsonObject &row);
     void limpiar();
@@ -83,6 +100,7 @@ public:
     QString nombre;
     bool reservable = true;
     std::optional<QString> seleccion;
+    QJsonObject cargada; // the selected row as loaded
 
     void seleccionar(const QJsonObject &row);
     void limpiar();
@@ -99,6 +117,7 @@ public:
     using DbAdminController::DbAdminController;
     QString nombre, precio, categoria;
     std::optional<qint64> seleccion;
+    QJsonObject cargada; // the selected row as loaded
 
     void seleccionar(const QJsonObject &row);
     void limpiar();
@@ -117,10 +136,12 @@ public:
     // Product form.
     QString nombre, cantidad, comentario;
     std::optional<qint64> seleccion;
+    QJsonObject productoCargado; // the selected row as loaded
     // Recipe form.
     QString platoReceta, cantidadReceta;
     std::optional<qint64> productoReceta;
     std::optional<qint64> seleccionReceta;
+    QJsonObject recetaCargada; // the selected row as loaded
 
     bool puedeEditar() const { return context().isAdmin(); }
     // Products the recipe chooser offers: those with an integer id, as {id, nombre}.

@@ -55,11 +55,22 @@ QString mensaje(const QJsonObject &answer) {
     return QStringLiteral("Listo");
 }
 
-QByteArray cuerpoEdicion(const VentasController::Edicion &edicion) {
+QByteArray cuerpoEdicion(const VentasController::Edicion &edicion, double subtotal) {
     return api::orderedJson({{QStringLiteral("titular"), edicion.titular.trimmed()},
                              {QStringLiteral("mesa"), edicion.mesa.trimmed()},
                              {QStringLiteral("fecha"), edicion.fecha.trimmed()},
-                             {QStringLiteral("subtotal"), leerNumero(QJsonValue(edicion.subtotal))}});
+                             {QStringLiteral("subtotal"), subtotal}});
+}
+
+money::Lectura subtotalEditado(const QJsonObject &venta, const QString &typed) {
+    const double propio = leerNumero(venta.value(QStringLiteral("subtotal")));
+    if (typed.trimmed() == money::formatAmount(propio)) {
+        money::Lectura intacto;
+        intacto.valor = propio;
+        intacto.texto = json::numberText(propio);
+        return intacto;
+    }
+    return money::leerPesos(typed);
 }
 
 QString fechaTexto(QDate date) {
@@ -67,8 +78,7 @@ QString fechaTexto(QDate date) {
 }
 
 QString titular(const QJsonObject &venta) {
-    const QJsonValue v = venta.value(QStringLiteral("titular"));
-    return v.isUndefined() || v.isNull() ? QStringLiteral("Sin titular") : json::readString(v);
+    return json::textOr(venta.value(QStringLiteral("titular")), QStringLiteral("Sin titular"));
 }
 
 QString mesaYHora(const QJsonObject &venta) {
@@ -263,15 +273,16 @@ QCoro::Task<> VentasController::editarVenta(QJsonObject venta, Edicion edicion) 
     if (isDisposed())
         co_return;
     // A subtotal that reads as no number would be stored as 0 and erase what the account was paid.
-    bool numero = false;
-    const double subtotal = edicion.subtotal.trimmed().toDouble(&numero);
-    if (!numero || !std::isfinite(subtotal)) {
-        notify(QStringLiteral("El subtotal debe ser un numero"), MessageKind::Error);
+    const money::Lectura subtotal = detail::subtotalEditado(venta, edicion.subtotal);
+    if (!subtotal.ok()) {
+        notify(subtotal.fallo == money::Lectura::Ambiguo ? money::textoAmbiguo()
+                                                         : QStringLiteral("El subtotal debe ser un numero"),
+               MessageKind::Error);
         co_return;
     }
     QPointer self(this);
     const QString id = json::readString(venta.value(QStringLiteral("id")));
-    const QByteArray body = detail::cuerpoEdicion(edicion);
+    const QByteArray body = detail::cuerpoEdicion(edicion, subtotal.valor);
     const QUrl base = context().businessBase;
     secure_http::Result r = co_await secure_http::put(api::join(base, api::ventaCuenta(id)), body, jsonHeaders());
     if (!self || isDisposed())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/money.h"
+
 #include "app/shell/page_controller.h"
 
 #include <QByteArray>
@@ -138,11 +140,14 @@ QJsonObject responseMap(int status, const QByteArray &body);
 // The answer's `message`, else its `error`, else "Listo".
 QString mensaje(const QJsonObject &answer);
 // {titular, mesa, fecha, subtotal} in that order: the texts trimmed, the subtotal a number.
-QByteArray cuerpoEdicion(const VentasController::Edicion &edicion);
+QByteArray cuerpoEdicion(const VentasController::Edicion &edicion, double subtotal);
+// The subtotal to save: the account's own amount while the field still shows it in whole pesos
+// (as the dialog fills it), else what was typed, read as pesos ("12.500" is 12500).
+money::Lectura subtotalEditado(const QJsonObject &venta, const QString &typed);
 // "yyyy-MM-dd".
 QString fechaTexto(QDate date);
 // What a card shows.
-QString titular(const QJsonObject &venta);           // "Sin titular" when absent
+QString titular(const QJsonObject &venta);           // "Sin titular" when absent, null or blank
 QString mesaYHora(const QJsonObject &venta);         // mesa + " - " + created_at
 QList<QJsonObject> items(const QJsonObject &venta);  // none when `items` is no list
 QString cantidad(const QJsonObject &item);           // as received; "1" when absent

@@ -1,5 +1,7 @@
 #include "app/pages/ventas/ventas_page.h"
 
+#include "common/json_readers.h"
+
 #include "app/pages/ventas/ventas_controller.h"
 #include "app/pages/ventas/ventas_widgets.h"
 #include "common/money.h"
@@ -49,10 +51,7 @@ dialogs::FormFieldSpec campo(const QString &label, const QString &initial) {
 
 // The edit dialog's fields, filled from the account; the subtotal rounded to whole pesos.
 QList<dialogs::FormFieldSpec> camposEdicion(const QJsonObject &venta) {
-    const auto text = [&venta](const QString &key) {
-        const QJsonValue v = venta.value(key);
-        return v.isUndefined() || v.isNull() ? QString() : v.toVariant().toString();
-    };
+    const auto text = [&venta](const QString &key) { return json::readString(venta.value(key)); };
     return {campo(QStringLiteral("Titular"), text(QStringLiteral("titular"))),
             campo(QStringLiteral("Mesa"), text(QStringLiteral("mesa"))),
             campo(QStringLiteral("Fecha"), text(QStringLiteral("fecha"))),
@@ -246,9 +245,7 @@ QCoro::Task<> VentasPage::eliminarVenta(int index) {
         co_return;
     QPointer self(this);
     const QJsonObject venta = m_controller->ventas().at(index);
-    const QJsonValue titular = venta.value(QStringLiteral("titular"));
-    const QString texto = QStringLiteral("Se eliminara la venta de ") +
-                          (titular.isUndefined() || titular.isNull() ? QString() : titular.toVariant().toString()) +
+    const QString texto = QStringLiteral("Se eliminara la venta de ") + detail::titular(venta) +
                           QStringLiteral(" por ") + detail::money(venta.value(QStringLiteral("subtotal"))) +
                           QStringLiteral(".");
     const bool ok = co_await dialogs::confirmAsync(this, QStringLiteral("Eliminar venta"), texto,

@@ -366,9 +366,13 @@ private slots:
         const QString precio = QStringLiteral("Precio inválido: usa solo números, con hasta dos decimales");
         const QString cantidad = QStringLiteral("Cantidad inválida: usa un número positivo, p. ej. 2.5");
         const QString html = QStringLiteral("El texto no puede contener < ni >");
+        const QString ambiguo =
+            QStringLiteral("Monto ambiguo: escribe los miles con punto (12.500) y los centavos con coma (12.500,50)");
         QTest::newRow("dish empty") << "plato" << "" << "1000" << "El nombre es obligatorio";
         QTest::newRow("dish long") << "plato" << largo << "1000" << muyLargo;
-        QTest::newRow("dish 12.345") << "plato" << "Ajiaco" << "12.345" << precio;
+        QTest::newRow("dish 12.3456") << "plato" << "Ajiaco" << "12.3456" << precio;
+        QTest::newRow("dish 12,500") << "plato" << "Ajiaco" << "12,500" << ambiguo;
+        QTest::newRow("dish 12,500.50") << "plato" << "Ajiaco" << "12,500.50" << ambiguo;
         QTest::newRow("dish 1e9") << "plato" << "Ajiaco" << "1e9" << precio;
         QTest::newRow("dish negative") << "plato" << "Ajiaco" << "-5" << precio;
         QTest::newRow("dish html") << "plato" << "<b>Ajiaco</b>" << "1000" << html;
@@ -382,9 +386,12 @@ private slots:
         QTest::newRow("sale bad date") << "venta" << "2026-13-40" << "1000" << "Fecha inválida: usa el formato AAAA-MM-DD";
         QTest::newRow("sale empty") << "venta" << "" << "" << "Fecha inválida: usa el formato AAAA-MM-DD";
         QTest::newRow("sale 1e9") << "venta" << "2026-12-01" << "1e9" << precio;
+        QTest::newRow("sale 1,500") << "venta" << "2026-12-01" << "1,500" << ambiguo;
         QTest::newRow("recipe negative") << "receta" << "Ajiaco" << "-1" << cantidad;
         QTest::newRow("recipe html") << "receta" << "<b>Ajiaco</b>" << "1" << html;
     }
+    void serverValues_data();
+    void serverValues();
     void badInput() {
         QFETCH(QString, form);
         QFETCH(QString, nombre);
@@ -421,6 +428,93 @@ private slots:
         QCOMPARE(a.data.platos().size(), platos);
     }
 };
+
+// Values the server gave go back as they came, whatever the checks of typed input would say of them;
+// only what the administrator typed or changed is judged, and amounts are read as written here.
+void TestInventarioController::serverValues_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QJsonObject>("row");   // the row as the server listed it
+    QTest::addColumn<QString>("campo");     // the field the administrator changes ("" for none)
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QJsonObject>("sent");
+    const QString largo = QStringLiteral("Comprar solo al proveedor de siempre; revisar fecha de vencimiento y "
+                                         "temperatura al recibir, guardar en la bodega fría de la cocina principal.");
+    const QJsonObject venta{{"fecha", "2025-03-07 14:30:00"}, {"total", 30240.000000000004}};
+    QTest::newRow("sale with a time, untouched") << "venta" << venta << "" << "" << "/db_admin/ventas" << QByteArray("PUT")
+                                                 << QJsonObject{{"fecha", "2025-03-07 14:30:00"}, {"total", "30240.000000000004"}};
+    QTest::newRow("sale with a time, total typed") << "venta" << venta << "total" << "32.400" << "/db_admin/ventas"
+                                                   << QByteArray("PUT")
+                                                   << QJsonObject{{"fecha", "2025-03-07 14:30:00"}, {"total", "32400"}};
+    QTest::newRow("sale with a time, deleted") << "venta" << venta << "" << "" << "/db_admin/ventas" << QByteArray("DELETE")
+                                               << QJsonObject{{"fecha", "2025-03-07 14:30:00"}};
+    const QJsonObject producto{{"id", 2}, {"nombre", "Frijol"}, {"cantidad", 2.3}, {"comentario", largo}};
+    QTest::newRow("product, quantity typed with a comma")
+        << "producto" << producto << "cantidad" << "2,5" << "/inventario" << QByteArray("PUT")
+        << QJsonObject{{"id", 2}, {"nombre", "Frijol"}, {"cantidad", "2.5"}, {"comentario", largo}};
+    QTest::newRow("product untouched") << "producto" << producto << "" << "" << "/inventario" << QByteArray("PUT")
+                                       << QJsonObject{{"id", 2}, {"nombre", "Frijol"}, {"cantidad", "2.3"}, {"comentario", largo}};
+    const QJsonObject plato{{"id", 3}, {"nombre", "Sancocho de gallina"}, {"precio", 26000.5}, {"categoria", "Comida"}};
+    QTest::newRow("dish price typed in grouped thousands")
+        << "plato" << plato << "precio" << "27.500" << "/db_admin/platos" << QByteArray("PUT")
+        << QJsonObject{{"id", 3}, {"nombre", "Sancocho de gallina"}, {"precio", "27500"}, {"categoria", "Comida"}, {"disponible", true}};
+    QTest::newRow("dish with cents, name typed")
+        << "plato" << plato << "nombre" << "Sancocho" << "/db_admin/platos" << QByteArray("PUT")
+        << QJsonObject{{"id", 3}, {"nombre", "Sancocho"}, {"precio", "26000.5"}, {"categoria", "Comida"}, {"disponible", true}};
+    const QJsonObject receta{{"id", 2}, {"plato_nombre", "Bandeja paisa"}, {"inventario_id", 2}, {"cantidad_por_plato", 0.15}};
+    QTest::newRow("recipe untouched") << "receta" << receta << "" << "" << "/inventario/recetas" << QByteArray("PUT")
+                                      << QJsonObject{{"id", 2}, {"plato_nombre", "Bandeja paisa"}, {"inventario_id", 2},
+                                                     {"cantidad_por_plato", "0.15"}, {"activo", true}};
+}
+
+void TestInventarioController::serverValues() {
+    QFETCH(QString, form);
+    QFETCH(QJsonObject, row);
+    QFETCH(QString, campo);
+    QFETCH(QString, typed);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, method);
+    QFETCH(QJsonObject, sent);
+    Admin a;
+    a.wait(a.c->refrescarDbAdmin());
+    // The server keeps sales under the date and time they were closed.
+    if (form == QLatin1String("venta"))
+        a.server.data().ventas.append(row);
+    a.server.clearLog();
+    a.messages->clear();
+    const bool borrar = method == "DELETE";
+    if (form == QLatin1String("venta")) {
+        auto *v = a.c->ventas();
+        v->seleccionar(row);
+        if (campo == QLatin1String("total"))
+            v->total = typed;
+        a.wait(borrar ? v->eliminar() : v->guardar());
+    } else if (form == QLatin1String("producto")) {
+        auto *p = a.c->productos();
+        p->seleccionarProducto(row);
+        if (campo == QLatin1String("cantidad"))
+            p->cantidad = typed;
+        a.wait(p->actualizarProducto());
+    } else if (form == QLatin1String("plato")) {
+        auto *p = a.c->platos();
+        p->seleccionar(row);
+        if (campo == QLatin1String("precio"))
+            p->precio = typed;
+        if (campo == QLatin1String("nombre"))
+            p->nombre = typed;
+        a.wait(p->guardar());
+    } else {
+        auto *p = a.c->productos();
+        p->seleccionarReceta(row);
+        a.wait(p->guardarReceta());
+    }
+    // No refusal, neither ours nor the server's: the request went out with the values as received.
+    for (const QList<QVariant> &m : std::as_const(*a.messages))
+        QVERIFY2(m.at(1).value<MessageKind>() != MessageKind::Error, qPrintable(m.at(0).toString()));
+    QCOMPARE(a.log(path, method).size(), 1);
+    QCOMPARE(a.lastBody(path, method), sent);
+}
 
 QTEST_GUILESS_MAIN(TestInventarioController)
 #include "test_inventario_controller.moc"
