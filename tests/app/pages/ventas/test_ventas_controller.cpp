@@ -83,6 +83,10 @@ private slots:
     void writeAnswersThatAreNoObject();
     void aWriteWithoutAnswerSaysSo();
     void lettersInTheSubtotalAreRefused();
+    void subtotalAsWritten_data();
+    void subtotalAsWritten();
+    void holderTexts_data();
+    void holderTexts();
     void subtotalOfTheDayIsTheSumRounded();
     void aListDecodedWholeReadsTheSame();
     void moneyText_data();
@@ -274,6 +278,70 @@ void TestVentasController::lettersInTheSubtotalAreRefused() {
     // Blanks around a number are no letters.
     v.wait(v.c->editarVenta(v.venta(id), {QStringLiteral("Ana"), QStringLiteral("Mesa 2"), today(), QStringLiteral(" 12000 ")}));
     QCOMPARE(v.venta(id).value(QStringLiteral("subtotal")).toDouble(), 12000.0);
+}
+
+void TestVentasController::subtotalAsWritten_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<double>("subtotal");
+    QTest::addColumn<QString>("message");
+    // The dialog shows the account's 30240.000000000004 as "30240"; left so, the amount stays its own.
+    QTest::newRow("left as shown") << "30240" << true << 30240.000000000004 << "Venta actualizada";
+    QTest::newRow("grouped thousands") << "12.500" << true << 12500.0 << "Venta actualizada";
+    QTest::newRow("with cents") << "$12.500,50" << true << 12500.5 << "Venta actualizada";
+    QTest::newRow("decimal comma") << "12500,5" << true << 12500.5 << "Venta actualizada";
+    QTest::newRow("a whole peso changed") << "30241" << true << 30241.0 << "Venta actualizada";
+    QTest::newRow("comma before three") << "12,500" << false << 0.0
+                                        << "Monto ambiguo: escribe los miles con punto (12.500) y los centavos con coma (12.500,50)";
+    QTest::newRow("english grouping") << "12,500.00" << false << 0.0
+                                      << "Monto ambiguo: escribe los miles con punto (12.500) y los centavos con coma (12.500,50)";
+}
+
+void TestVentasController::subtotalAsWritten() {
+    QFETCH(QString, typed);
+    QFETCH(bool, sent);
+    QFETCH(double, subtotal);
+    QFETCH(QString, message);
+    Ventas v;
+    const QString cuando = today() + QStringLiteral(" 14:30:00");
+    v.server.data().ventas.append(QJsonObject{{"id", 7001}, {"titular", QJsonValue::Null}, {"mesa", "Mesa 2"},
+                                              {"fecha", cuando}, {"created_at", cuando},
+                                              {"subtotal", 30240.000000000004}, {"items", QJsonArray{}}});
+    v.start();
+    const QJsonObject venta = v.venta(7001);
+    QVERIFY(!venta.isEmpty());
+    v.wait(v.c->editarVenta(venta, {QString(), QStringLiteral("Mesa 2"), cuando, typed}));
+    QCOMPARE(v.last(), message);
+    const auto puts = v.log("PUT", QStringLiteral("/ventas_cuentas/7001"));
+    QCOMPARE(puts.size(), sent ? 1 : 0);
+    if (!sent) {
+        QCOMPARE(v.venta(7001).value(QStringLiteral("subtotal")).toDouble(), 30240.000000000004);
+        return;
+    }
+    const QJsonObject body = puts.first().json();
+    QCOMPARE(body.value(QStringLiteral("subtotal")).toDouble(), subtotal);
+    // The date with its time goes back as the server keeps it.
+    QCOMPARE(body.value(QStringLiteral("fecha")).toString(), cuando);
+    QCOMPARE(v.venta(7001).value(QStringLiteral("subtotal")).toDouble(), subtotal);
+}
+
+void TestVentasController::holderTexts_data() {
+    QTest::addColumn<QJsonValue>("titular");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("text") << QJsonValue(QStringLiteral("Familia Pérez")) << QStringLiteral("Familia Pérez");
+    QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << QStringLiteral("Sin titular");
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null) << QStringLiteral("Sin titular");
+    QTest::newRow("empty") << QJsonValue(QString()) << QStringLiteral("Sin titular");
+    QTest::newRow("blank") << QJsonValue(QStringLiteral("  ")) << QStringLiteral("Sin titular");
+}
+
+void TestVentasController::holderTexts() {
+    QFETCH(QJsonValue, titular);
+    QFETCH(QString, expected);
+    QJsonObject venta{{QStringLiteral("id"), 1}};
+    if (!titular.isUndefined())
+        venta.insert(QStringLiteral("titular"), titular);
+    QCOMPARE(detail::titular(venta), expected);
 }
 
 void TestVentasController::subtotalOfTheDayIsTheSumRounded() {

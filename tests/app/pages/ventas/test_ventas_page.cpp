@@ -59,6 +59,8 @@ private slots:
     void showsTheDayAndItsFigures();
     void emptyTexts();
     void editAndDeleteAskFirst();
+    void deleteWithoutHolder_data();
+    void deleteWithoutHolder();
     void headerByWidth_data();
     void headerByWidth();
     void renders_data();
@@ -136,6 +138,33 @@ void TestVentasPage::editAndDeleteAskFirst() {
     QCOMPARE(del.title, QStringLiteral("Eliminar venta"));
     QCOMPARE(del.text, QStringLiteral("Se eliminara la venta de Ana por $45000."));
     QCOMPARE(del.buttons, (QList<QString>{QStringLiteral("Cancelar"), QStringLiteral("Eliminar")}));
+}
+
+void TestVentasPage::deleteWithoutHolder_data() {
+    QTest::addColumn<QJsonValue>("titular");
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null);
+    QTest::newRow("empty") << QJsonValue(QString());
+    QTest::newRow("blank") << QJsonValue(QStringLiteral("   "));
+    QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined);
+}
+
+// An account closed without a holder is named as the card names it, never "de  por".
+void TestVentasPage::deleteWithoutHolder() {
+    QFETCH(QJsonValue, titular);
+    Fixture f;
+    const QString cuando = QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(" 21:40:00");
+    QJsonObject venta{{"id", 8101}, {"mesa", "Barra"}, {"fecha", cuando}, {"created_at", cuando},
+                      {"subtotal", 30240.000000000004}, {"items", QJsonArray{}}};
+    if (!titular.isUndefined())
+        venta.insert(QStringLiteral("titular"), titular);
+    f.server.data().ventas = QJsonArray{venta};
+    f.start();
+    VentasCardList *list = f.page->lista();
+    QTRY_VERIFY(!list->deleteRect(0).isEmpty());
+    dialogs::pushConfirmAnswer(false);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->deleteRect(0).center());
+    QTRY_COMPARE(dialogs::requests().size(), 1);
+    QCOMPARE(dialogs::requests().last().text, QStringLiteral("Se eliminara la venta de Sin titular por $30240."));
 }
 
 void TestVentasPage::headerByWidth_data() {
