@@ -229,6 +229,10 @@ void TestRegistro::failingStep_data() {
         << "El usuario ya está en uso" << 2;
     QTest::newRow("register refused without message") << kRegister << answer(200, R"({"status":"error","message":" "})")
                                                       << "No se pudo completar el registro" << 2;
+    QTest::newRow("register refused with a null message")
+        << kRegister << answer(200, R"({"status":"error","message":null})") << "No se pudo completar el registro" << 2;
+    QTest::newRow("check refused with a null message")
+        << kVerificar << answer(200, R"({"status":"no","message":null})") << "No se pudo verificar la empresa." << 1;
     QTest::newRow("sign-in 500") << kInitSes << answer(500, "<h1>Error</h1>")
                                  << QStringLiteral("Registro creado, pero no se pudo iniciar sesión automáticamente.") << 3;
     QTest::newRow("sign-in refused with message")
@@ -238,6 +242,12 @@ void TestRegistro::failingStep_data() {
                                                      << QStringLiteral("No se pudo iniciar sesión.") << 3;
     QTest::newRow("sign-in without token") << kInitSes << answer(200, noToken)
                                            << "Registro creado, pero la sesion devuelta no es valida." << 3;
+    QTest::newRow("sign-in with a null token and message")
+        << kInitSes
+        << answer(200, R"({"status":"ok","usuario_id":9,"rol_id":1,"restaurante_id":4,"session_token":null,"message":null})")
+        << "Registro creado, pero la sesion devuelta no es valida." << 3;
+    QTest::newRow("sign-in refused with a null message") << kInitSes << answer(200, R"({"status":"pendiente","message":null})")
+                                                         << QStringLiteral("No se pudo iniciar sesión.") << 3;
     QTest::newRow("sign-in with a zero id")
         << kInitSes << answer(200, R"({"status":"ok","id":0,"rol_id":1,"restaurante_id":4,"session_token":"t"})")
         << "Registro creado, pero la sesion devuelta no es valida." << 3;

@@ -373,8 +373,9 @@ QCoro::Task<> PedidosTitularController::enviarPedido() {
         // Cart and request id stay: a resend is recognised by the server.
         notify(QStringLiteral("Error de conexión al enviar pedido"), MessageKind::Error);
     } else if (r.status() == 200) {
-        const QString message = json::readString(reply->toObject().value(QStringLiteral("message")));
-        notify(message.isEmpty() ? QStringLiteral("Pedido enviado correctamente") : message, MessageKind::Success);
+        notify(json::textOr(reply->toObject().value(QStringLiteral("message")),
+                            QStringLiteral("Pedido enviado correctamente")),
+               MessageKind::Success);
         m_resguardo.quitar();
         m_comentario.clear();
         emit comentarioChanged();
@@ -383,8 +384,8 @@ QCoro::Task<> PedidosTitularController::enviarPedido() {
         if (!self || isDisposed())
             co_return;
     } else {
-        const QString error = json::readString(reply->toObject().value(QStringLiteral("error")));
-        notify(error.isEmpty() ? QStringLiteral("No se pudo enviar el pedido") : error, MessageKind::Error);
+        notify(json::textOr(reply->toObject().value(QStringLiteral("error")), QStringLiteral("No se pudo enviar el pedido")),
+               MessageKind::Error);
     }
     m_enviando = false;
     emit estadoChanged();

@@ -51,10 +51,9 @@ QCoro::Task<> AvisosOnline::cargarNotificacionesOnline() {
         // Recorded before it is shown: an overlapping fetch never shows it a second time.
         m_seen.insert(id);
         shown.append(id);
-        QString title = json::readString(n.value(QStringLiteral("title")));
-        if (title.isEmpty())
-            title = QStringLiteral("Orvane");
-        const QString text = json::readString(n.value(QStringLiteral("message")));
+        // A null or blank title or message is as good as none.
+        const QString title = json::textOr(n.value(QStringLiteral("title")), QStringLiteral("Orvane"));
+        const QString text = json::textOr(n.value(QStringLiteral("message")));
         encolar(text.isEmpty() ? title : QString(title + QStringLiteral(": ") + text));
     }
     if (shown.isEmpty())

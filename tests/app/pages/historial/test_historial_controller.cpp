@@ -62,6 +62,8 @@ private slots:
     void busqueda();
     void disminuirHastaRecargar();
     void envioExitoso();
+    void confirmacionSinTexto_data();
+    void confirmacionSinTexto();
     void reenvioMismoRequestId_data();
     void reenvioMismoRequestId();
     void validacion();
@@ -259,6 +261,34 @@ void TestHistorialController::envioExitoso() {
     QCOMPARE(c->totalPedidosActuales(), 28000.0 + 7000.0 + 16000.0);
 }
 
+void TestHistorialController::confirmacionSinTexto_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("null message") << QByteArray(R"({"ok":true,"message":null})") << QStringLiteral("Pedido enviado correctamente");
+    QTest::newRow("blank message") << QByteArray(R"({"ok":true,"message":" "})") << QStringLiteral("Pedido enviado correctamente");
+    QTest::newRow("its own message") << QByteArray(R"({"ok":true,"message":"Listo"})") << QStringLiteral("Listo");
+}
+
+// A confirmation without a text of its own shows ours, never "null" or a blank message.
+void TestHistorialController::confirmacionSinTexto() {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    auto c = enMesa(env, QStringLiteral("Laura Gómez"), QStringLiteral("Mesa 4"));
+    DevServer::Fault fault;
+    fault.status = 200;
+    fault.body = body;
+    faultEverywhere(server, QStringLiteral("/realizar_pedido"), fault);
+    QSignalSpy messages(c.get(), &PageController::message);
+    c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+    QCoro::waitFor(c->enviarPedido());
+    QVERIFY(!texts(messages).isEmpty());
+    QCOMPARE(texts(messages).first(), message);
+    QCOMPARE(messages.first().at(1).value<MessageKind>(), MessageKind::Success);
+}
+
 void TestHistorialController::reenvioMismoRequestId_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
@@ -266,6 +296,8 @@ void TestHistorialController::reenvioMismoRequestId_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("error text") << 500 << QByteArray(R"({"error":"Cocina cerrada"})") << false << QStringLiteral("Cocina cerrada");
     QTest::newRow("no error text") << 409 << QByteArray("{}") << false << QStringLiteral("No se pudo enviar el pedido");
+    QTest::newRow("null error") << 409 << QByteArray(R"({"error":null})") << false << QStringLiteral("No se pudo enviar el pedido");
+    QTest::newRow("blank error") << 500 << QByteArray(R"({"error":"  "})") << false << QStringLiteral("No se pudo enviar el pedido");
     QTest::newRow("not json") << 502 << QByteArray("<html>bad gateway</html>") << false
                               << QStringLiteral("Error de conexión al enviar pedido");
     QTest::newRow("dropped") << 0 << QByteArray() << true << QStringLiteral("Error de conexión al enviar pedido");

@@ -82,6 +82,11 @@ private slots:
             << QByteArray(R"([{"id":"12","message":"Reserva"},{"id":"abc","title":"X"},{"id":0,"title":"Y"},)"
                           R"({"id":"3","title":"Inventario bajo","message":""}])")
             << QStringList{"Inventario bajo", "Orvane: Reserva"} << QList<int>{3, 12};
+        // A null is no text, and where a message counts only when not empty, neither are blanks.
+        QTest::newRow("null and blank titles and messages")
+            << QByteArray(R"([{"id":21,"title":null,"message":null},{"id":22,"title":"  ","message":"Mesa 4 libre"},)"
+                          R"({"id":23,"title":"Caja","message":null},{"id":24,"title":"Cocina","message":" 	"}])")
+            << QStringList{"Cocina", "Caja", "Orvane: Mesa 4 libre", "Orvane"} << QList<int>{24, 23, 22, 21};
         QTest::newRow("not a list") << QByteArray(R"({"id":4})") << QStringList{} << QList<int>{};
         QTest::newRow("a list with a non-object")
             << QByteArray(R"([{"id":4,"title":"T"},5])") << QStringList{} << QList<int>{};
@@ -303,6 +308,8 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("empty") << QByteArray(R"({"version":""})");
         QTest::newRow("missing") << QByteArray(R"({"notes":"x"})");
+        QTest::newRow("null") << QByteArray(R"({"version":null})");
+        QTest::newRow("blank") << QByteArray(R"({"version":"  "})");
         QTest::newRow("not json") << QByteArray("<html>");
     }
     void emptyOrMissingVersionChangesNothing() {
