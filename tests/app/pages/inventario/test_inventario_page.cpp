@@ -14,6 +14,8 @@
 #include "common/theme_state.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -159,6 +161,54 @@ private slots:
         QVERIFY(modificar->isEnabled());
         QTest::mouseClick(f.get<QPushButton>(QStringLiteral("platoQuitar")), Qt::LeftButton);
         QTRY_COMPARE(f.rowOf(t, QStringLiteral("Jugo de lulo en leche")), -1);
+    }
+
+    // Quantities as the server sends them read as written, in the stock table and the recipe table,
+    // and a row taken into the form as it is goes back without a refusal of our own.
+    void numbersAsWritten_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("2.3") << QByteArray("2.3") << QStringLiteral("2.3");
+        QTest::newRow("0.1") << QByteArray("0.1") << QStringLiteral("0.1");
+        QTest::newRow("0.2") << QByteArray("0.2") << QStringLiteral("0.2");
+        QTest::newRow("0.15") << QByteArray("0.15") << QStringLiteral("0.15");
+        QTest::newRow("1e-7") << QByteArray("1e-7") << QStringLiteral("1e-7");
+        QTest::newRow("12500") << QByteArray("12500") << QStringLiteral("12500");
+        QTest::newRow("30240.000000000004") << QByteArray("30240.000000000004") << QStringLiteral("30240.000000000004");
+        QTest::newRow("-0.0") << QByteArray("-0.0") << QStringLiteral("0");
+    }
+    void numbersAsWritten() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, shown);
+        Fixture f;
+        const QJsonValue numero = QJsonDocument::fromJson("[" + json + "]").array().at(0);
+        f.server.data().inventario = QJsonArray{QJsonObject{{"id", 1}, {"nombre", "Frijol"}, {"cantidad", numero},
+                                                            {"comentario", QJsonValue::Null}}};
+        f.server.data().recetas = QJsonArray{QJsonObject{{"id", 1}, {"plato_nombre", "Bandeja paisa"}, {"inventario_id", 1},
+                                                         {"inventario_nombre", "Frijol"}, {"cantidad_por_plato", numero},
+                                                         {"activo", true}}};
+        QCoro::waitFor(f.data.cargarProductos());
+        auto *stock = f.get<InventarioTablaView>(QStringLiteral("productosTable"));
+        auto *recetas = f.get<InventarioTablaView>(QStringLiteral("recetasTable"));
+        QTRY_COMPARE(stock->model()->rowCount(), 1);
+        QTRY_COMPARE(recetas->model()->rowCount(), 1);
+        QCOMPARE(stock->model()->index(0, 1).data().toString(), shown);
+        QCOMPARE(recetas->model()->index(0, 2).data().toString(), shown);
+        // A null comment is no comment, never the text "null".
+        QCOMPARE(stock->model()->index(0, 2).data().toString(), QString());
+        f.clickRow(stock, 0);
+        QCOMPARE(f.get<QLineEdit>(QStringLiteral("productoCantidad"))->text(), shown);
+        QCOMPARE(f.get<QLineEdit>(QStringLiteral("productoComentario"))->text(), QString());
+        f.server.clearLog();
+        QTest::mouseClick(f.get<QPushButton>(QStringLiteral("productoModificar")), Qt::LeftButton);
+        QTRY_COMPARE(f.server.requests(DevServer::Business, QStringLiteral("/inventario")).size() +
+                         f.server.requests(DevServer::Local, QStringLiteral("/inventario")).size(),
+                     2); // the PUT and the reload after it
+        QJsonObject sent;
+        for (const auto &r : f.server.requests())
+            if (r.method == "PUT" && r.path == QLatin1String("/inventario"))
+                sent = r.json();
+        QCOMPARE(sent.value(QStringLiteral("cantidad")).toString(), shown);
     }
 
     void tableRename() {
