@@ -11,7 +11,12 @@ namespace {
 void readAll(const QJsonValue &value) {
     (void)json::readInt(value);
     (void)json::readIntTruncated(value);
-    (void)json::readString(value);
+    const QString text = json::readString(value);
+    (void)json::textOr(value, QStringLiteral("x"));
+    // A real's text reads back as the very number that came.
+    if (value.isDouble() && !json::isIntegral(value))
+        FUZZ_CHECK(text.toDouble() == value.toDouble());
+    FUZZ_CHECK(!value.isNull() || text.isEmpty());
     (void)json::toDouble(value);
     (void)json::isIntegral(value);
     const QList<QJsonObject> objects = json::mapList(value);

@@ -74,11 +74,14 @@ MainController::MainController(int userId, int roleId, QObject *parent)
     m_data->setForecastRequest([data = QPointer(m_data)](QJsonObject resumen) -> QCoro::Task<> {
         QCoro::Task<inicio::PronosticoIa> asking = inicio::cargarPronosticoIa(std::move(resumen));
         const inicio::PronosticoIa r = co_await asking;
-        if (!data || !r.cambiaTablero())
+        if (!data)
             co_return;
-        data->updateDashboard([&r](DashboardState &d) {
-            if (r.insight)
-                d.insightText = *r.insight;
+        const std::optional<QString> insight = inicio::insightTras(r, data->dashboard().insightText);
+        if (!r.cambiaTablero() && !insight)
+            co_return;
+        data->updateDashboard([&r, &insight](DashboardState &d) {
+            if (insight)
+                d.insightText = *insight;
             if (r.resultado == inicio::PronosticoIa::Resultado::Actualizado) {
                 d.nextCutEstimate = r.proximoCorte.value_or(0);
                 d.forecastSeries = r.pronostico;

@@ -1,5 +1,6 @@
 #include "app/shell/restaurant_data.h"
 
+#include "app/shell/services/pronostico_ia.h"
 #include "common/thread_pool.h"
 #include "common/json_readers.h"
 #include "common/session.h"
@@ -152,7 +153,7 @@ QJsonObject aplicarResumen(DashboardState &state, const QJsonObject &resumen, co
         state.insightText = QStringLiteral("BI local activo con ventas cerradas. El detalle avanzado se completa cuando "
                                            "Zelto actualice sus tablas.");
     else
-        state.insightText = QStringLiteral("Generando analisis BI con IA del VPS...");
+        state.insightText = QString::fromUtf8(inicio::kGenerandoIa);
 
     QJsonObject forecast = resumen;
     forecast.insert(QStringLiteral("ventas_historial"), toArray(history));

@@ -7,6 +7,7 @@
 #include "app/shell/main_controller.h"
 #include "app/shell/home_view.h"
 #include "app/shell/page_controller.h"
+#include "app/shell/restaurant_data.h"
 #include "app/shell/shell_preferences.h"
 #include "app/shell/tabs.h"
 #include "app/start/frame.h"
@@ -126,6 +127,8 @@ private slots:
     void preferencesAtStart_data();
     void preferencesAtStart();
     void startRefreshesAndChecksForUpdates();
+    void aForecastWithoutAnswerSaysSo_data();
+    void aForecastWithoutAnswerSaysSo();
     void burstOfEventsRefreshesOnceAfterTheLast();
     void unknownEventTypesChangeNothing_data();
     void unknownEventTypesChangeNothing();
@@ -430,6 +433,36 @@ void TestHome::startRefreshesAndChecksForUpdates() {
     shell->show();
     QCOMPARE(updates, 1);
     QCOMPARE(c->refreshesStarted(), 1);
+}
+
+void TestHome::aForecastWithoutAnswerSaysSo_data() {
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QString>("insight");
+    QTest::newRow("no answer") << false << "No pude generar el pronostico IA (sin respuesta).";
+    QTest::newRow("answered") << true << "";
+}
+
+// The dashboard never keeps promising an analysis that is not coming.
+void TestHome::aForecastWithoutAnswerSaysSo() {
+    QFETCH(bool, answered);
+    QFETCH(QString, insight);
+    TestEnv env;
+    DevServer &server = env.startServer();
+    TestEnv::shortRetries();
+    env.signIn(QStringLiteral("admin"));
+    DevServer::Fault drop;
+    drop.drop = true;
+    if (!answered)
+        server.setFault(DevServer::Account, QStringLiteral("/ai_sales_forecast.php"), drop);
+    auto shell = openShell(1, 1280, 1);
+    MainController *c = shell->controller();
+    QTRY_COMPARE(c->refreshesFinished(), 1);
+    QTRY_VERIFY(server.requests(DevServer::Account, QStringLiteral("/ai_sales_forecast.php")).size() > 0);
+    QTRY_VERIFY(c->data()->dashboard().insightText != QStringLiteral("Generando analisis BI con IA del VPS..."));
+    if (!insight.isEmpty())
+        QCOMPARE(c->data()->dashboard().insightText, insight);
+    else
+        QVERIFY(!c->data()->dashboard().insightText.startsWith(QStringLiteral("No pude generar")));
 }
 
 void TestHome::burstOfEventsRefreshesOnceAfterTheLast() {

@@ -235,7 +235,8 @@ void IaConfigDialog::rebuild() {
                               .arg(kErrorColor.name(), m_error.toHtmlEscaped()));
     m_errorLabel->setAccessibleName(m_error);
     m_cancelar->setEnabled(!m_guardando);
-    m_guardar->setEnabled(!m_cargando && !m_guardando);
+    // Saving after a failed load would store the empty fields over the configuration kept.
+    m_guardar->setEnabled(m_cargado && !m_guardando);
     m_guardar->setText(m_guardando ? QStringLiteral("Guardando...") : QStringLiteral("Guardar"));
     m_guardar->setAccessibleName(m_guardar->text());
     m_guardar->setIcon(m_guardando ? QIcon() : icons::icon(QStringLiteral("save"), OrvaneVisuals::onMint(ThemeState::current().dark()), 18));
@@ -261,6 +262,7 @@ QCoro::Task<> IaConfigDialog::cargar() {
     const ia_config::Carga carga = co_await ia_config::cargar(m_base);
     if (!self)
         co_return;
+    m_cargado = carga.ok;
     if (carga.ok) {
         m_platos->setPlainText(carga.campos.platosIgnorados);
         m_enfoques->setPlainText(carga.campos.enfoques);
@@ -273,7 +275,7 @@ QCoro::Task<> IaConfigDialog::cargar() {
 }
 
 QCoro::Task<> IaConfigDialog::guardar() {
-    if (m_cargando || m_guardando)
+    if (!m_cargado || m_guardando)
         co_return;
     m_guardando = true;
     m_error.clear();

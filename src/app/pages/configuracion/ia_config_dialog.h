@@ -87,6 +87,7 @@ private:
     bool m_cargando = true;
     bool m_guardando = false;
     bool m_cargaIniciada = false;
+    bool m_cargado = false; // the stored configuration is in the fields
     QString m_error;
 
     Spinner *m_spinner;

@@ -97,6 +97,14 @@ PronosticoIa leerRespuesta(int status, const QByteArray &body) {
 
 } // namespace detail
 
+std::optional<QString> insightTras(const PronosticoIa &r, const QString &actual) {
+    if (r.resultado != PronosticoIa::Resultado::Fallido)
+        return r.insight;
+    if (actual == QLatin1String(kGenerandoIa))
+        return QString::fromUtf8(kPronosticoSinRespuesta);
+    return std::nullopt;
+}
+
 QCoro::Task<PronosticoIa> cargarPronosticoIa(QJsonObject resumen, std::chrono::milliseconds limite) {
     const QList<QJsonObject> historial = json::mapList(resumen.value(QStringLiteral("ventas_historial")));
     if (historial.isEmpty()) {

@@ -17,6 +17,9 @@ namespace inicio {
 inline constexpr std::chrono::milliseconds kLimitePronosticoIa{18000};
 
 inline constexpr char kSinHistorialIa[] = "Aun no hay ventas cerradas para que la IA genere un pronostico.";
+// The insight while the forecast is on its way, and once it got no answer at all.
+inline constexpr char kGenerandoIa[] = "Generando analisis BI con IA del VPS...";
+inline constexpr char kPronosticoSinRespuesta[] = "No pude generar el pronostico IA (sin respuesta).";
 
 // What the dashboard does with one forecast. The caller applies it in one state update, and only
 // when its page still exists.
@@ -41,6 +44,12 @@ struct PronosticoIa {
     // Whether the dashboard changes at all.
     bool cambiaTablero() const { return resultado != Resultado::Fallido; }
 };
+
+// The insight the dashboard shows after `r` when it shows `actual` now; nothing keeps `actual`. A
+// forecast that got no answer replaces only the text that said it was on its way, so the
+// dashboard never promises an analysis that is not coming (other texts, such as a failed summary's,
+// stay).
+std::optional<QString> insightTras(const PronosticoIa &r, const QString &actual);
 
 // Asks for the forecast of `resumen` (the analytics summary, or the dashboard's own figures when
 // the summary could not be had; see the dashboard's loader). `limite` caps the whole request.

@@ -170,8 +170,19 @@ void TestIaConfigDialog::oddLoads() {
         QVERIFY(Fixture::in<QLabel>(d, "iaError")->text().contains(QStringLiteral("#e06c75")));
     QCOMPARE(d->campos().correo, correo);
     QCOMPARE(d->campos().telefono, QString());
-    // The user may still save (or cancel).
-    QVERIFY(Fixture::in<QPushButton>(d, "iaGuardar")->isEnabled());
+    // Only a configuration that loaded may be saved: after a failed load the empty fields would
+    // wipe the stored one. Cancelling is always possible.
+    auto *guardar = Fixture::in<QPushButton>(d, "iaGuardar");
+    QCOMPARE(guardar->isEnabled(), error.isEmpty());
+    QVERIFY(Fixture::in<QPushButton>(d, "iaCancelar")->isEnabled());
+    if (!error.isEmpty()) {
+        QTest::mouseClick(guardar, Qt::LeftButton);
+        QCoro::waitFor(d->guardar());
+        QVERIFY(f.server.requests(DevServer::Business, kPath).size() + f.server.requests(DevServer::Local, kPath).size() >= 1);
+        for (const DevServer::Request &r : f.server.requests())
+            QVERIFY2(r.method != "PUT", qPrintable(r.path));
+        QVERIFY(d->isVisible());
+    }
     d->reject();
 }
 
