@@ -59,13 +59,15 @@ private slots:
         DevAvisos::of(server).publicar(2, QStringLiteral("Otro restaurante"), QStringLiteral("x"));
         Answer a = call(server, "GET", kListar, token);
         QCOMPARE(a.status, 200);
-        QCOMPARE(ids(a), (QList<qint64>{third, 2, 1}));
+        QCOMPARE(ids(a), (QList<qint64>{third, 3, 2, 1}));
         QCOMPARE(a.json.value("results").toArray().first().toObject().value("title").toString(),
                  QStringLiteral("Reserva nueva"));
+        // The demo's untitled notification comes with a null title, as the service writes it.
+        QVERIFY(a.json.value("results").toArray().at(1).toObject().value("title").isNull());
 
         const Answer seen = call(server, "POST", kVistas, token, {{QStringLiteral("ids"), QJsonArray{third, 1}}});
         QCOMPARE(seen.status, 200);
-        QCOMPARE(ids(call(server, "GET", kListar, token)), QList<qint64>{2});
+        QCOMPARE(ids(call(server, "GET", kListar, token)), (QList<qint64>{3, 2}));
         QCOMPARE(DevAvisos::of(server).seenRequests, (QList<QJsonArray>{QJsonArray{third, 1}}));
         QCOMPARE(call(server, "GET", QStringLiteral("/online_api.php?resource=otra&restaurante_id=1"), token).status, 404);
     }

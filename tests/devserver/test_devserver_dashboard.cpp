@@ -6,7 +6,9 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QTest>
+#include <cmath>
 
 // The development server's dashboard paths: the analytics summary computed from the closed
 // accounts (figures checked against a small set of known sales), the last cut, the administration
@@ -52,6 +54,7 @@ private slots:
     void demoMonthDrawsAChart();
     void lastCut();
     void listsAndWaiters();
+    void demoDataHasTheRealShapes();
     void everyPathNeedsASession_data();
     void everyPathNeedsASession();
 };
@@ -88,8 +91,16 @@ void TestDevServerDashboard::summaryOfKnownSales() {
     QCOMPARE(qRound(r.value("promedio_propinas").toDouble()), 20);
     QCOMPARE(r.value("mesas_top").toArray().first().toObject(), (QJsonObject{{"mesa", "Mesa 2"}, {"cuentas", 2}}));
     QCOMPARE(r.value("eficiencia_personal").toArray().first().toObject().value("nombre").toString(), QStringLiteral("Marta"));
-    // Products under their minimum: frijol, pollo and coconut milk in the demo.
-    QCOMPARE(r.value("inventario_bajo").toArray().size(), 3);
+    // Products under their minimum: frijol, pollo and coconut milk in the demo, and an element that
+    // is no object, as the real summary sends now and then.
+    const QJsonArray bajo = r.value("inventario_bajo").toArray();
+    QCOMPARE(bajo.size(), 4);
+    QStringList nombres;
+    for (const QJsonValue &p : bajo)
+        if (p.isObject())
+            nombres << p.toObject().value("nombre").toString();
+    QCOMPARE(nombres, (QStringList{"Frijol", "Pollo", "Coco (leche)"}));
+    QVERIFY(!bajo.last().isObject());
     QVERIFY(r.contains("platos_top") && r.contains("propinas_historial") && r.contains("ia_config"));
 }
 
@@ -157,6 +168,40 @@ void TestDevServerDashboard::everyPathNeedsASession() {
     TestEnv env;
     DevServer &server = env.startServer();
     QCOMPARE(get(server, DevServer::Service(service), QString(), path).status, 401);
+}
+
+// The demo's records come the way the real servers write them, so the client meets those shapes
+// in every test and on screen: binary fractions, rounding noise, nulls and date-times.
+void TestDevServerDashboard::demoDataHasTheRealShapes() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    const QString token = server.createSession(1);
+    const Answer inventario = get(server, DevServer::Business, token, QStringLiteral("/inventario"));
+    const QByteArray stock = inventario.body;
+    // 2.3 travels as the double nearest it, written in full by a real JSON writer or shortest here.
+    QVERIFY2(stock.contains("\"cantidad\":2.3") || stock.contains("\"cantidad\":2.29999"), stock.constData());
+    QVERIFY(stock.contains("\"comentario\":null"));
+    bool largo = false;
+    for (const QJsonValue &p : inventario.array())
+        largo = largo || p.toObject().value("comentario").toString().size() > 120;
+    QVERIFY(largo);
+    const QJsonArray recetas = get(server, DevServer::Business, token, QStringLiteral("/inventario/recetas")).array();
+    QVERIFY(recetas.first().toObject().value("cantidad_por_plato").isDouble());
+    QCOMPARE(recetas.first().toObject().value("cantidad_por_plato").toDouble(), 0.2);
+    QCOMPARE(recetas.at(1).toObject().value("cantidad_por_plato").toDouble(), 0.15);
+    bool sinTitular = false;
+    bool ruido = false;
+    const QRegularExpression fechaHora(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+    for (const QJsonValue &v : get(server, DevServer::Business, token, QStringLiteral("/ventas_cuentas")).array()) {
+        const QJsonObject venta = v.toObject();
+        sinTitular = sinTitular || venta.value("titular").isNull();
+        const double total = venta.value("total").toDouble();
+        ruido = ruido || total != std::round(total * 100) / 100;
+        QVERIFY2(fechaHora.match(venta.value("fecha").toString()).hasMatch(), qPrintable(venta.value("fecha").toString()));
+        QVERIFY(fechaHora.match(venta.value("created_at").toString()).hasMatch());
+    }
+    QVERIFY(sinTitular);
+    QVERIFY(ruido);
 }
 
 QTEST_MAIN(TestDevServerDashboard)

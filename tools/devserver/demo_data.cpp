@@ -68,37 +68,50 @@ DemoData DemoData::seed() {
         {QStringLiteral("Cerveza"), 8000, 1, QStringLiteral("Carlos Ruiz"), QStringLiteral("Mateo Mesero")},
     };
 
-    struct I { const char *nombre; double cantidad; const char *unidad; double minimo; double costo; };
+    // Stock as a real server keeps it: weighed quantities are binary fractions on the wire (2.3
+    // arrives as 2.29999...), and a comment nobody wrote is null. One comment runs past what the
+    // form lets a user type, as older records do.
+    struct I { const char *nombre; double cantidad; const char *unidad; double minimo; double costo; const char *comentario; };
     const I inventario[] = {
-        {"Arroz", 25, "kg", 10, 4200},     {"Frijol", 8, "kg", 10, 7800},
-        {"Carne de res", 14, "kg", 8, 32000}, {"Pollo", 6, "kg", 8, 14000},
-        {"Plátano", 40, "und", 20, 900},   {"Limón", 60, "und", 30, 300},
-        {"Coco (leche)", 3, "l", 5, 12000}, {"Lulo", 12, "und", 10, 1200},
+        {"Arroz", 25.4, "kg", 10, 4200, "Bodega seca"},
+        {"Frijol", 8.2, "kg", 10, 7800, "Cargamanto rojo"},
+        {"Carne de res", 14.35, "kg", 8, 32000, "Cuarto frío; revisar fecha de vencimiento y temperatura al recibir, "
+                                                 "y rotar primero lo más antiguo antes de abrir un bulto nuevo"},
+        {"Pollo", 2.3, "kg", 8, 14000, nullptr},
+        {"Plátano", 40, "und", 20, 900, "Verde y maduro"},
+        {"Limón", 60, "und", 30, 300, nullptr},
+        {"Coco (leche)", 3.7, "l", 5, 12000, "Lata de 400 ml"},
+        {"Lulo", 12, "und", 10, 1200, nullptr},
     };
     id = 1;
     for (const I &i : inventario)
         d.inventario.append(QJsonObject{{QStringLiteral("id"), id++},
                                         {QStringLiteral("nombre"), QString::fromUtf8(i.nombre)},
                                         {QStringLiteral("cantidad"), i.cantidad},
+                                        {QStringLiteral("comentario"), i.comentario ? QJsonValue(QString::fromUtf8(i.comentario))
+                                                                                    : QJsonValue(QJsonValue::Null)},
                                         {QStringLiteral("unidad"), QString::fromUtf8(i.unidad)},
                                         {QStringLiteral("stock_minimo"), i.minimo},
                                         {QStringLiteral("costo_unitario"), i.costo}});
     // Recipes carry the dish by name and the product by id and name as the administration page
-    // reads them, next to the older id-only keys.
+    // reads them, next to the older id-only keys; the quantity per dish is a number (0.2 and 0.15
+    // arrive as the doubles nearest them).
     const QString plato1 = d.platos.first().toObject().value(QStringLiteral("nombre")).toString();
     d.recetas.append(QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("plato_id"), 1},
-                                 {QStringLiteral("producto_id"), 3}, {QStringLiteral("cantidad"), 0.25},
+                                 {QStringLiteral("producto_id"), 3}, {QStringLiteral("cantidad"), 0.2},
                                  {QStringLiteral("plato_nombre"), plato1}, {QStringLiteral("inventario_id"), 3},
                                  {QStringLiteral("inventario_nombre"), QStringLiteral("Carne de res")},
-                                 {QStringLiteral("cantidad_por_plato"), QStringLiteral("0.25")}, {QStringLiteral("activo"), true}});
+                                 {QStringLiteral("cantidad_por_plato"), 0.2}, {QStringLiteral("activo"), true}});
     d.recetas.append(QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("plato_id"), 1},
                                  {QStringLiteral("producto_id"), 2}, {QStringLiteral("cantidad"), 0.15},
                                  {QStringLiteral("plato_nombre"), plato1}, {QStringLiteral("inventario_id"), 2},
                                  {QStringLiteral("inventario_nombre"), QStringLiteral("Frijol")},
-                                 {QStringLiteral("cantidad_por_plato"), QStringLiteral("0.15")}, {QStringLiteral("activo"), true}});
+                                 {QStringLiteral("cantidad_por_plato"), 0.15}, {QStringLiteral("activo"), true}});
 
     // Closed accounts of the last month and of today, a few a day, each with its dishes; the
-    // amounts follow the menu (subtotal = sum of the lines, total with the 8 % service).
+    // amounts follow the menu (subtotal = sum of the lines, total with the 8 % service, which
+    // leaves the rounding noise a real server sends: 28000 * 1.08 is 30240.000000000004). Dates
+    // carry the time of the close; an account closed without a holder has a null one.
     const QDate today = QDate::currentDate();
     const QStringList titulares = {QStringLiteral("Familia Pérez"), QStringLiteral("Cliente general"),
                                    QStringLiteral("Andrés Gómez"), QStringLiteral("Oficina Nativa"),
@@ -127,7 +140,8 @@ DemoData DemoData::seed() {
             d.ventas.append(QJsonObject{
                 {QStringLiteral("id"), id++},
                 {QStringLiteral("mesa"), d.mesas.at((day + k) % d.mesas.size())},
-                {QStringLiteral("titular"), titulares.at((day + k) % titulares.size())},
+                {QStringLiteral("titular"), (day + k) % 7 == 6 ? QJsonValue(QJsonValue::Null)
+                                                               : QJsonValue(titulares.at((day + k) % titulares.size()))},
                 {QStringLiteral("mesero"), k % 2 ? QStringLiteral("Mateo Mesero") : QStringLiteral("Marta Mesera")},
                 {QStringLiteral("items"), items},
                 {QStringLiteral("subtotal"), subtotal},

@@ -163,7 +163,9 @@ static Registrar registrar([](DevServer &server) {
     const auto producto = [](QJsonObject base, const QJsonObject &b) {
         base.insert(kNombre, b.value(kNombre).toString());
         base.insert(QStringLiteral("cantidad"), b.value(QStringLiteral("cantidad")).toString().toDouble());
-        base.insert(QStringLiteral("comentario"), b.value(QStringLiteral("comentario")).toString());
+        // An empty comment is kept as none, as the real server stores it.
+        const QString comentario = b.value(QStringLiteral("comentario")).toString();
+        base.insert(QStringLiteral("comentario"), comentario.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(comentario));
         return base;
     };
     write("POST", inventario, camposProducto, [producto](DemoData &d, const QJsonObject &b) {
@@ -198,7 +200,8 @@ static Registrar registrar([](DevServer &server) {
                            {QStringLiteral("plato_nombre"), b.value(QStringLiteral("plato_nombre")).toString()},
                            {QStringLiteral("inventario_id"), entero(producto)},
                            {QStringLiteral("inventario_nombre"), nombreProducto(d, entero(producto))},
-                           {QStringLiteral("cantidad_por_plato"), b.value(QStringLiteral("cantidad_por_plato")).toString()},
+                           // Stored as a number, as the real server does with the text it is sent.
+                           {QStringLiteral("cantidad_por_plato"), b.value(QStringLiteral("cantidad_por_plato")).toString().toDouble()},
                            {QStringLiteral("activo"), b.value(QStringLiteral("activo")).toBool(true)}};
         return true;
     };

@@ -21,6 +21,8 @@ DevAvisos &DevAvisos::of(DevServer &server) {
                      QStringLiteral("Mesa 6 para 4 personas hoy a las 8:00 p. m. (Familia Restrepo)"));
     avisos->publicar(restaurante, QStringLiteral("Inventario bajo"),
                      QStringLiteral("Quedan 2 kg de frijol para la bandeja paisa"));
+    // One without a title, which the service sends as null.
+    avisos->publicar(restaurante, QString(), QStringLiteral("La caja 2 cerró su turno"));
     return *avisos;
 }
 
@@ -54,9 +56,11 @@ static Registrar registrar([](DevServer &server) {
         for (const auto &n : std::as_const(list)) {
             if (n.restauranteId != restaurante || (unseenOnly && n.seen))
                 continue;
+            // A text nobody set goes out as null, as the service writes it.
+            const auto texto = [](const QString &t) { return t.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(t); };
             results.append(QJsonObject{{QStringLiteral("id"), n.id},
-                                       {QStringLiteral("title"), n.title},
-                                       {QStringLiteral("message"), n.message}});
+                                       {QStringLiteral("title"), texto(n.title)},
+                                       {QStringLiteral("message"), texto(n.message)}});
             if (results.size() >= limit)
                 break;
         }

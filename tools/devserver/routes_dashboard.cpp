@@ -122,6 +122,12 @@ QJsonObject resumenAnalytics(const DemoData &d) {
         if (p.value(QStringLiteral("cantidad")).toDouble() < p.value(QStringLiteral("stock_minimo")).toDouble())
             bajo.append(p);
     }
+    // The real summary now and then carries an element that is no object (a product row the
+    // server could not join); readers of these lists skip it.
+    if (!bajo.isEmpty())
+        bajo.append(QJsonValue::Null);
+    if (!eficiencia.isEmpty())
+        eficiencia.append(QStringLiteral("sin datos"));
 
     const QString hoy = QDate::currentDate().toString(Qt::ISODate);
     const int cuentas = int(d.ventas.size());

@@ -140,7 +140,10 @@ void TestInicioData::fullRefreshLoadsThenSummarizes() {
         QVERIFY(log.at(i).path != QStringLiteral("/ventas_ultima_fecha"));
     QCOMPARE(d.data.inventario().size(), 8);
     QCOMPARE(d.data.inventario().first(),
-             (QJsonObject{{"id", 1}, {"nombre", "Arroz"}, {"cantidad", "25"}, {"comentario", ""}}));
+             (QJsonObject{{"id", 1}, {"nombre", "Arroz"}, {"cantidad", "25.4"}, {"comentario", "Bodega seca"}}));
+    // A null comment is normalised to the empty text, a weighed quantity to its shortest form.
+    QCOMPARE(d.data.inventario().at(3),
+             (QJsonObject{{"id", 4}, {"nombre", "Pollo"}, {"cantidad", "2.3"}, {"comentario", ""}}));
     QCOMPARE(d.data.platos().size(), 16);
     QCOMPARE(d.data.mesas().size(), 15);
     QCOMPARE(d.data.meseros().size(), 7); // every demo staff account but the administrator

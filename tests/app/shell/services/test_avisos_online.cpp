@@ -179,7 +179,7 @@ private slots:
         revisar();
         QTRY_COMPARE(SettingsStore::instance().getString(QStringLiteral("app_version")), QStringLiteral("2.4.0"));
         cargar();
-        QTRY_COMPARE(avisos->seenNotificationIds().size(), 2);
+        QTRY_COMPARE(avisos->seenNotificationIds().size(), 3);
         QTRY_VERIFY(!DevAvisos::of(server).seenRequests.isEmpty());
         QCOMPARE(OrvaneToast::history().first().text, QStringLiteral("Reserva nueva: Mesa 6 para 4 personas hoy a las 8:00 p. m. (Familia Restrepo)"));
     }
@@ -192,8 +192,12 @@ private slots:
         AvisosOnline avisos(&preferences);
         QSignalSpy spy(&avisos, &AvisosOnline::aviso);
         waitFor(avisos.cargarNotificacionesOnline());
-        QCOMPARE(drain(avisos, spy).size(), 2);
-        // The demo's two are seen now; one published later is the only one fetched next time.
+        // The demo's three, the untitled one under the default title, oldest first.
+        QCOMPARE(drain(avisos, spy),
+                 (QStringList{QStringLiteral("Reserva nueva: Mesa 6 para 4 personas hoy a las 8:00 p. m. (Familia Restrepo)"),
+                              QStringLiteral("Inventario bajo: Quedan 2 kg de frijol para la bandeja paisa"),
+                              QStringLiteral("Orvane: La caja 2 cerró su turno")}));
+        // The demo's notifications are seen now; one published later is the only one fetched next time.
         DevAvisos::of(server).publicar(1, QStringLiteral("Reserva nueva"), QStringLiteral("Mesa 3 a las 7:30 p. m."));
         AvisosOnline again(&preferences);
         QSignalSpy spyAgain(&again, &AvisosOnline::aviso);
