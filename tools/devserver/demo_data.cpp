@@ -140,7 +140,7 @@ DemoData DemoData::seed() {
             d.ventas.append(QJsonObject{
                 {QStringLiteral("id"), id++},
                 {QStringLiteral("mesa"), d.mesas.at((day + k) % d.mesas.size())},
-                {QStringLiteral("titular"), (day + k) % 7 == 6 ? QJsonValue(QJsonValue::Null)
+                {QStringLiteral("titular"), (day + k) % 7 == 4 ? QJsonValue(QJsonValue::Null)
                                                                : QJsonValue(titulares.at((day + k) % titulares.size()))},
                 {QStringLiteral("mesero"), k % 2 ? QStringLiteral("Mateo Mesero") : QStringLiteral("Marta Mesera")},
                 {QStringLiteral("items"), items},
