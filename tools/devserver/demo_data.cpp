@@ -9,6 +9,7 @@ DemoData DemoData::seed() {
                                 {QStringLiteral("correo"), QStringLiteral("contacto@dorvaluneta.example")},
                                 {QStringLiteral("sitio_web"), QStringLiteral("www.dorvaluneta.example")},
                                 {QStringLiteral("telefono"), QStringLiteral("601 555 0100")}};
+    // Older accounts were stored with their document as it was typed, dots and all.
     d.accounts = {
         {1, QStringLiteral("admin"), QStringLiteral("admin123"), QStringLiteral("Ana Administradora"), 1, 1, QStringLiteral("1010")},
         {2, QStringLiteral("caja"), QStringLiteral("caja123"), QStringLiteral("Carlos Caja"), 2, 1, QStringLiteral("2020")},
@@ -17,7 +18,7 @@ DemoData DemoData::seed() {
         {5, QStringLiteral("mesero2"), QStringLiteral("mesero123"), QStringLiteral("Mateo Mesero"), 3, 1, QStringLiteral("5050")},
         {6, QStringLiteral("sofia.restrepo"), QStringLiteral("mesero123"), QStringLiteral("Sofía Restrepo"), 3, 1, QStringLiteral("1036654321")},
         {7, QStringLiteral("julian.cardenas"), QStringLiteral("mesero123"), QStringLiteral("Julián Cárdenas"), 3, 1, QStringLiteral("1020458877")},
-        {8, QStringLiteral("valentina.caja"), QStringLiteral("caja123"), QStringLiteral("Valentina Ospina"), 2, 1, QStringLiteral("43912555")},
+        {8, QStringLiteral("valentina.caja"), QStringLiteral("caja123"), QStringLiteral("Valentina Ospina"), 2, 1, QStringLiteral("43.912.555")},
     };
     for (int i = 1; i <= 12; ++i)
         d.mesas << QStringLiteral("Mesa %1").arg(i);

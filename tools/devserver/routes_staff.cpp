@@ -55,6 +55,8 @@ bool digits(const QString &text) {
 // otherwise. `passwordRequired` false accepts a body without "password".
 bool readStaff(const QJsonObject &body, bool passwordRequired, DemoAccount *out, bool *hasPassword,
                DevServer::Reply *reply) {
+    // A document kept from older records is taken back as it is; a new one must be digits.
+    const QString guardado = out->documento;
     out->nombre = body.value(QStringLiteral("nombre")).toString().trimmed();
     out->documento = body.value(QStringLiteral("documento_identidad")).toString().trimmed();
     out->username = body.value(QStringLiteral("username")).toString().trimmed();
@@ -68,7 +70,7 @@ bool readStaff(const QJsonObject &body, bool passwordRequired, DemoAccount *out,
         *reply = refusal(400, QStringLiteral("Faltan datos del mesero"));
         return false;
     }
-    if (!digits(out->documento)) {
+    if (!digits(out->documento) && (guardado.isEmpty() || out->documento != guardado)) {
         *reply = refusal(400, QStringLiteral("El documento debe ser numérico"));
         return false;
     }

@@ -192,6 +192,8 @@ void MeserosController::seleccionarMesero(const QJsonValue &entry) {
     m_nombre = entry.isString() ? entry.toString() : detail::celda(e, ColNombre);
     m_documento = detail::celda(e, ColDocumento);
     m_usuario = detail::celda(e, ColUsuario);
+    m_documentoCargado = m_documento;
+    m_usuarioCargado = m_usuario;
     const qint64 rol = json::readIntTruncated(e.value(QStringLiteral("rol_id")));
     m_rol = rol != 0 ? int(rol) : kRolMesero;
     api::wipe(m_password);
@@ -211,9 +213,13 @@ QString MeserosController::validar(bool passwordObligatorio) const {
     const bool sinPassword = m_password.trimmed().isEmpty();
     if (nombre.isEmpty() || documento.isEmpty() || usuario.isEmpty() || (passwordObligatorio && sinPassword))
         return QStringLiteral("Completa los datos del mesero");
-    if (!soloDigitos(documento))
+    // A change of a loaded account judges only what was typed: what the server holds goes back as
+    // it is (a document stored with dots, say). A new account is judged whole.
+    const bool cambio = !passwordObligatorio && m_seleccionado;
+    if (!(cambio && m_documento == m_documentoCargado) && !soloDigitos(documento))
         return QStringLiteral("El documento debe ser numérico");
-    if (const QString problema = detail::problemaUsuario(usuario); !problema.isEmpty())
+    if (const QString problema = detail::problemaUsuario(usuario);
+        !problema.isEmpty() && !(cambio && m_usuario == m_usuarioCargado))
         return problema;
     // A new password of blanks would be sent as none and leave the old one: say so instead.
     if (!passwordObligatorio && !m_password.isEmpty() && sinPassword)

@@ -121,6 +121,9 @@ private:
     bool m_enviando = false;
 
     std::optional<QJsonValue> m_seleccionado;
+    // The selected account's document and user name as loaded: a change sends them back unjudged.
+    QString m_documentoCargado;
+    QString m_usuarioCargado;
     QString m_nombre;
     QString m_documento;
     QString m_usuario;

@@ -89,6 +89,7 @@ private slots:
     void updateWithoutPasswordKeepsIt();
     void updateWithNewPasswordChangesIt();
     void updateWithBlankPasswordIsRefused();
+    void updateSendsStoredValuesAsTheyAre();
     void removeEndsTheAccount();
     void entriesAreReadLeniently_data();
     void entriesAreReadLeniently();
@@ -311,6 +312,27 @@ void TestMeserosController::updateWithBlankPasswordIsRefused() {
     QCOMPARE(m.last(), QStringLiteral("El usuario cocina ya existe"));
     QCOMPARE(m.c->personal(), before);
     QVERIFY(m.c->haySeleccion());
+}
+
+// A document stored with dots is sent back as stored when only the name changes; typed, it is judged.
+void TestMeserosController::updateSendsStoredValuesAsTheyAre() {
+    Meseros m;
+    m.start();
+    m.c->seleccionarFila(m.rowOf(QStringLiteral("valentina.caja")));
+    QCOMPARE(m.c->documento(), QStringLiteral("43.912.555"));
+    m.c->setNombre(QStringLiteral("Valentina Ospina Gil"));
+    m.wait(m.c->actualizarMesero());
+    const auto posts = m.log(QStringLiteral("/actualizar_mesero.php"));
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts.first().body, QByteArray(R"({"id":8,"nombre":"Valentina Ospina Gil","documento_identidad":"43.912.555",)"
+                                            R"("username":"valentina.caja","rol_id":2})"));
+    QCOMPARE(m.last(), QStringLiteral("Mesero actualizado"));
+    // The same document typed anew is typed input, and refused.
+    m.c->seleccionarFila(m.rowOf(QStringLiteral("valentina.caja")));
+    m.c->setDocumento(QStringLiteral("43.912.556"));
+    m.wait(m.c->actualizarMesero());
+    QCOMPARE(m.last(), QStringLiteral("El documento debe ser numérico"));
+    QCOMPARE(m.log(QStringLiteral("/actualizar_mesero.php")).size(), 1);
 }
 
 void TestMeserosController::removeEndsTheAccount() {
