@@ -10,6 +10,7 @@
 #include "theme/page_scroll.h"
 #include "theme/spinner.h"
 #include "common/theme_state.h"
+#include "common/json_readers.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -72,7 +73,7 @@ QString itemNombre(const QJsonObject &item) {
 QString itemCantidad(const QJsonObject &item) {
     const QJsonValue v = item.value(QStringLiteral("cantidad"));
     if (v.isDouble())
-        return QString::number(v.toDouble());
+        return json::readString(v); // 2.3 reads "2.3", 1500 "1500", as anywhere else
     if (v.isString() && !v.toString().trimmed().isEmpty())
         return v.toString().trimmed();
     return QStringLiteral("1");
