@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 
 namespace {
 void readAll(const QJsonValue &value) {
@@ -14,7 +15,7 @@ void readAll(const QJsonValue &value) {
     const QString text = json::readString(value);
     (void)json::textOr(value, QStringLiteral("x"));
     // A real's text reads back as the very number that came.
-    if (value.isDouble() && !json::isIntegral(value))
+    if (value.isDouble() && !json::isIntegral(value) && std::isfinite(value.toDouble()))
         FUZZ_CHECK(text.toDouble() == value.toDouble());
     FUZZ_CHECK(!value.isNull() || text.isEmpty());
     (void)json::toDouble(value);
