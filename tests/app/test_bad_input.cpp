@@ -22,11 +22,17 @@
 #include "net/secure_http.h"
 #include "printing/escpos.h"
 #include "printing/loopback_listener.h"
+#include "devserver/avisos.h"
 #include "support/testenv.h"
 #include "theme/animation.h"
 #include "theme/dialogs.h"
 #include "theme/toast.h"
 
+#include <QAccessible>
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QDialog>
 #include <QDir>
 #include <QImage>
@@ -90,6 +96,60 @@ QJsonValue withText(const QJsonValue &value, const QString &text) {
     return value;
 }
 
+// `value` with every text a server may send as null sent as null, the keys that place a record kept.
+QJsonValue withNulls(const QJsonValue &value) {
+    static const QStringList keep{"id", "fecha", "estado", "destino", "tipo", "dia", "hora"};
+    if (value.isString())
+        return QJsonValue(QJsonValue::Null);
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue &v : value.toArray())
+            out.append(withNulls(v));
+        return out;
+    }
+    if (value.isObject()) {
+        QJsonObject out = value.toObject();
+        for (auto it = out.begin(); it != out.end(); ++it)
+            if (!keep.contains(it.key()) && !it.key().endsWith(QLatin1String("_id")))
+                it.value() = withNulls(it.value());
+        return out;
+    }
+    return value;
+}
+
+// Every text a user (or a screen reader) can find under `root`: labels, buttons, fields, the cells
+// of item views, and the names and values of the accessibility tree, painted lists included.
+QStringList visibleTexts(QWidget *root) {
+    QStringList out;
+    for (QLabel *l : root->findChildren<QLabel *>())
+        if (l->isVisible())
+            out << l->text();
+    for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
+        if (b->isVisible())
+            out << b->text();
+    for (QLineEdit *e : root->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            out << e->text();
+    for (QAbstractItemView *v : root->findChildren<QAbstractItemView *>()) {
+        const QAbstractItemModel *m = v->model();
+        if (!v->isVisible() || !m)
+            continue;
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c)
+                out << m->index(r, c).data().toString();
+    }
+    QList<QAccessibleInterface *> pending{QAccessible::queryAccessibleInterface(root)};
+    for (int seen = 0; !pending.isEmpty() && seen < 20000; ++seen) {
+        QAccessibleInterface *i = pending.takeLast();
+        if (!i || !i->isValid() || i->state().invisible)
+            continue;
+        out << i->text(QAccessible::Name) << i->text(QAccessible::Value);
+        for (int c = 0; c < i->childCount(); ++c)
+            pending << i->child(c);
+    }
+    return out;
+}
+
 // Appends to `list` a copy of its newest record of `tipo` (any when empty) written in `text`.
 void appendHostile(QJsonArray &list, const QString &text, qint64 id) {
     if (list.isEmpty())
@@ -120,6 +180,7 @@ private slots:
     void pedidoAlPapel();
     void datosEnPantalla_data();
     void datosEnPantalla();
+    void nulosEnPantalla();
     void dialogosConfiguracion_data();
     void dialogosConfiguracion();
     void pantallasDeInicio_data();
@@ -244,6 +305,42 @@ void TestBadInput::datosEnPantalla() {
         shot.save(shots.filePath(QStringLiteral("%1-%2.png").arg(QString::fromLatin1(QTest::currentDataTag()), tab)));
     }
     QVERIFY2(frozen.isEmpty(), qPrintable(frozen.join(QStringLiteral(", "))));
+    m_shell.reset();
+    server.data() = before;
+}
+
+// Records whose texts came as null, the way real servers send what nobody filled in: no tab shows
+// the word "null", neither on screen nor to a screen reader, and neither does any message.
+void TestBadInput::nulosEnPantalla() {
+    m_shell.reset();
+    OrvaneToast::clearHistory();
+    DevServer &server = *m_env->server();
+    const DemoData before = server.data();
+    DemoData &d = server.data();
+    for (auto it = d.restaurante.begin(); it != d.restaurante.end(); ++it)
+        it.value() = QJsonValue::Null;
+    qint64 id = 980;
+    for (QJsonArray *list : {&d.platos, &d.inventario, &d.recetas, &d.ventas}) {
+        QJsonObject copy = withNulls(list->last()).toObject();
+        copy[QStringLiteral("id")] = ++id;
+        list->append(copy);
+    }
+    DevAvisos::of(server).publicar(1, QString(), QString());
+    QStringList found;
+    static const QRegularExpression nulo(QStringLiteral("\\bnull\\b"), QRegularExpression::CaseInsensitiveOption);
+    for (const QString &tab : tabs::namesFor(1)) {
+        shell()->controller()->goToTab(tab);
+        QTest::qWait(400); // its loads come back and are shown
+        QCOMPARE(m_shell->controller()->currentTab(), tab);
+        for (const QString &t : visibleTexts(m_shell.get()))
+            if (nulo.match(t).hasMatch())
+                found << tab + QStringLiteral(": ") + t;
+    }
+    for (const auto &toast : OrvaneToast::history())
+        if (nulo.match(toast.text).hasMatch())
+            found << QStringLiteral("message: ") + toast.text;
+    found.removeDuplicates();
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral(" | "))));
     m_shell.reset();
     server.data() = before;
 }
