@@ -1,18 +1,13 @@
 // Reliability of the print-job protocol under printer faults, run on demand:
 //   print_jobs_reliability [jobs=500] [printerFaultPercent=20] [doneLostPercent=5] [printLimitMs=40000]
-// Four clients compete for the same queues: three background monitors (each with its own realtime
-// client, all polling "caja" and "cocina") and the cash register's own printer loop (the page's
-// controller, headless, claiming the "caja" jobs). Every print goes through the real transport to a
+// Four stations compete for the same queues: four background monitors (each with its own realtime
+// client, all polling "caja" and "cocina"; a cash desk's monitor is its only claimer). Every print goes through the real transport to a
 // raw network printer on loopback that fails now and then (see FaultyPrinter: refused, reset mid-
 // document, stalled, out of paper), and a share of `done` requests is applied by the server whose
 // answer is then dropped. Every job must end "impreso" with its document printed whole exactly
 // once. `printLimitMs` is the clients' limit on one print (their default unless given); below the
 // printers' stall it has the clients give prints up while the printer still holds them. Prints the
 // counts; exit status 1 when a promise was broken.
-#include "app/pages/caja/caja_controller.h"
-#include "app/shell/event_hub.h"
-#include "common/installation_settings.h"
-#include "net/realtime_io.h"
 #include "print_jobs_world.h"
 #include "printing/print_job_monitor.h"
 
@@ -22,7 +17,7 @@
 
 namespace {
 
-constexpr int kMonitors = 3;
+constexpr int kMonitors = 4;
 
 // What the clients said about their prints, counted by the words they use.
 struct Said {
@@ -30,20 +25,18 @@ struct Said {
     int cutOff = 0;      // the printer closed or reset the connection
     int paperOut = 0;    // the printer answered "paper out"
     int timedOut = 0;    // the print's time limit
-    int printedBy[kMonitors + 1] = {}; // the monitors, then the cash register
+    int printedBy[kMonitors] = {};
     void hear(const QString &text, int client) {
         refused += text.contains(QLatin1String("rechazo la conexion"));
         cutOff += text.contains(QLatin1String("cerro la conexion")) ||
                   text.contains(QLatin1String("Error de red con la impresora"));
         paperOut += text.contains(QLatin1String("Impresora sin papel"));
         timedOut += text.contains(QLatin1String("Tiempo de espera agotado"));
-        static const QRegularExpression done(QStringLiteral("^(Trabajo \\d+ impreso|Print job \\d+ impreso|Se imprimi)"));
+        static const QRegularExpression done(QStringLiteral("^Trabajo \\d+ impreso"));
         printedBy[client] += done.match(text).hasMatch();
     }
 };
 Said said;
-
-void fromCashRegister(QtMsgType, const QMessageLogContext &, const QString &text) { said.hear(text, kMonitors); }
 
 } // namespace
 
@@ -88,23 +81,7 @@ int main(int argc, char **argv) {
         monitors.push_back(std::move(m));
     }
 
-    // The cash register as its page runs it, its events coming from a realtime client of the
-    // station's, as the shell's hub gets them.
-    qInstallMessageHandler(fromCashRegister);
-    EventHub hub;
-    OrvaneRealtimeClient stationEvents(InstallationSettings::current().businessBase,
-                                       [&hub](const QJsonObject &e) { hub.publish(e); });
-    stationEvents.connect();
-    PageContext context;
-    context.rolId = 2;
-    context.businessBase = world.server->baseUrl(DevServer::Business);
-    context.events = &hub;
-    CajaController::Timings cajaTimings;
-    cajaTimings.impresion = std::chrono::milliseconds(500);
-    cajaTimings.limiteImpresion = printLimit;
-    CajaController cashRegister(context, cajaTimings);
-    cashRegister.iniciar();
-    bench::spinUntil([&] { return world.server->openSockets() == kMonitors + 1 && cashRegister.impresorIniciado(); }, 5000);
+    bench::spinUntil([&] { return world.server->openSockets() == kMonitors; }, 5000);
 
     QElapsedTimer clock;
     clock.start();
@@ -133,9 +110,6 @@ int main(int argc, char **argv) {
     bench::spinUntil([] { return false; }, 500);
     for (auto &m : monitors)
         m->dispose();
-    cashRegister.dispose();
-    stationEvents.dispose();
-    qInstallMessageHandler(nullptr);
 
     int once = 0, never = 0, twice = 0, impreso = 0;
     for (qint64 id : std::as_const(ids)) {
@@ -159,8 +133,8 @@ int main(int argc, char **argv) {
                 both(FaultyPrinter::PaperOut), both(FaultyPrinter::Refuse));
     std::printf("clients saw: refused %d, cut off %d, paper out %d, time limit %d\n", said.refused, said.cutOff,
                 said.paperOut, said.timedOut);
-    std::printf("printed by: monitors %d, %d, %d, cash register %d\n", said.printedBy[0], said.printedBy[1],
-                said.printedBy[2], said.printedBy[kMonitors]);
+    std::printf("printed by: monitors %d, %d, %d, %d\n", said.printedBy[0], said.printedBy[1], said.printedBy[2],
+                said.printedBy[3]);
     std::printf("done answers lost %d; claims %d, releases %d, done requests %d\n", doneLost, claims, releases, dones);
     std::printf("printed once %d, never %d, more than once %d; impreso on the server %d\n", once, never, twice,
                 impreso);

@@ -10,6 +10,7 @@
 #include "printing/printer_service_io.h"
 
 #include <QCoroSignal>
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrlQuery>
@@ -44,29 +45,51 @@ QCoro::Task<secure_http::Result> postVacio(QString path) {
     co_return co_await request;
 }
 
-void guardarConfirmaciones(const QList<qint64> &ids) {
+QList<qint64> leerIds(const char *key) {
+    QList<qint64> ids;
+    for (const QString &text : SettingsStore::instance().getStringList(QString::fromLatin1(key))) {
+        bool ok = false;
+        const qint64 id = text.toLongLong(&ok);
+        if (ok && !ids.contains(id))
+            ids << id;
+    }
+    return ids;
+}
+
+void guardarIds(const char *key, const QList<qint64> &ids) {
     QStringList texts;
     for (qint64 id : ids)
         texts << QString::number(id);
     auto &store = SettingsStore::instance();
     if (texts.isEmpty())
-        store.remove(QString::fromLatin1(BackgroundPrintService::kConfirmacionesPendientes));
+        store.remove(QString::fromLatin1(key));
     else
-        store.setStringList(QString::fromLatin1(BackgroundPrintService::kConfirmacionesPendientes), texts);
+        store.setStringList(QString::fromLatin1(key), texts);
 }
 
-void deberConfirmacion(qint64 id) {
-    QList<qint64> ids = BackgroundPrintService::confirmacionesPendientes();
-    if (!ids.contains(id)) {
-        ids << id;
-        guardarConfirmaciones(ids);
+void deberConfirmacion(qint64 id, bool sinItems) {
+    for (const char *key : {BackgroundPrintService::kConfirmacionesPendientes, BackgroundPrintService::kConfirmacionesSinItems}) {
+        QList<qint64> ids = leerIds(key);
+        const bool suya = (key == BackgroundPrintService::kConfirmacionesSinItems) == sinItems;
+        if (suya && !ids.contains(id)) {
+            ids << id;
+            guardarIds(key, ids);
+        }
     }
 }
 
 void saldarConfirmacion(qint64 id) {
-    QList<qint64> ids = BackgroundPrintService::confirmacionesPendientes();
-    if (ids.removeAll(id) > 0)
-        guardarConfirmaciones(ids);
+    for (const char *key : {BackgroundPrintService::kConfirmacionesPendientes, BackgroundPrintService::kConfirmacionesSinItems}) {
+        QList<qint64> ids = leerIds(key);
+        if (ids.removeAll(id) > 0)
+            guardarIds(key, ids);
+    }
+}
+
+// Jobs without a usable payload, for the rest of this process.
+QSet<qint64> &omitidos() {
+    static QSet<qint64> ids;
+    return ids;
 }
 
 // The printer a purpose prints to, as the back-off knows it: trimmed, empty for the default.
@@ -140,6 +163,9 @@ BackgroundPrintService::BackgroundPrintService(QStringList destinations, StatusF
       }) {
     m_timer.setSingleShot(false);
     connect(&m_timer, &QTimer::timeout, this, &BackgroundPrintService::pollNow);
+    connect(&m_sondeo, &QTimer::timeout, this, &BackgroundPrintService::sondearImpresoras);
+    m_empresa.nombre = QString::fromLatin1(escpos::kNegocioPredeterminado);
+    m_empresa.sitioWeb = InstallationSettings::current().defaultWeb;
     monitors().append(this);
 }
 
@@ -154,6 +180,9 @@ void BackgroundPrintService::start() {
     m_running = true;
     ++m_generation;
     m_timer.start(m_timings.pollInterval);
+    if (m_destinations.contains(kCaja)) {
+        QCoro::Task<> empresa = asegurarEmpresa(); // the bills' fallback, ready before the first one
+    }
     if (m_ownRealtime) {
         QPointer<BackgroundPrintService> self(this);
         m_realtime = new OrvaneRealtimeClient(
@@ -172,6 +201,7 @@ void BackgroundPrintService::dispose() {
     m_running = false;
     ++m_generation;
     m_timer.stop();
+    m_sondeo.stop();
     if (m_realtime) {
         m_realtime->dispose();
         m_realtime->deleteLater();
@@ -242,13 +272,15 @@ QCoro::Task<> BackgroundPrintService::enviarConfirmacionesPendientes() {
         if (self->m_confirmando.contains(id))
             continue;
         self->m_confirmando.insert(id);
-        QCoro::Task<bool> sending = confirmarImpreso(id);
-        const bool confirmado = co_await sending;
+        const bool sinItems = leerIds(kConfirmacionesSinItems).contains(id);
+        QCoro::Task<Confirmacion> sending = confirmarImpreso(id, sinItems);
+        const Confirmacion confirmacion = co_await sending;
         if (!self)
             co_return;
         self->m_confirmando.remove(id);
-        self->report(trabajo(id) + (confirmado ? QStringLiteral(" impreso")
-                                               : QStringLiteral(" impreso (confirmacion pendiente)")));
+        const QString hecho = sinItems ? QStringLiteral(" sin items para imprimir") : QStringLiteral(" impreso");
+        self->report(trabajo(id) + hecho +
+                     (confirmacion == Confirmacion::Debida ? QStringLiteral(" (confirmacion pendiente)") : QString()));
     }
 }
 
@@ -318,7 +350,7 @@ QCoro::Task<> BackgroundPrintService::procesarJob(QJsonObject job) {
         co_return;
     const qint64 id = *maybeId;
     // Printed here already, only its confirmation is missing: never again.
-    if (confirmacionesPendientes().contains(id))
+    if (confirmacionesPendientes().contains(id) || omitidos().contains(id))
         co_return;
     // A printer that just failed is left alone for a while; the listing says where the job goes.
     if (impresoraEnPausa(targetFor(propositoImpresora(payloadFromJob(job)))))
@@ -362,17 +394,35 @@ QCoro::Task<> BackgroundPrintService::procesarJob(QJsonObject job) {
     if (claimedJob.isObject())
         job = claimedJob.toObject();
 
+    if (!tienePayload(job)) {
+        // Built from nothing it would come out as a blank bill for $0. Handed back once, so that a
+        // station that can read it prints it; this one does not look at it again.
+        omitidos().insert(id);
+        const QString motivo = trabajo(id) + QStringLiteral(" sin datos para imprimir");
+        qDebug().noquote() << motivo;
+        say(motivo);
+        if (self)
+            self->m_ecos.append({id, Clock::now() + timings.ecoPropio});
+        QCoro::Task<> releasing = releaseJob(id);
+        co_await releasing;
+        finish();
+        co_return;
+    }
+
     const QJsonObject payload = payloadFiltradoParaImpresion(payloadFromJob(job));
-    const escpos::EscPosResult built = escpos::crearEscPos(payload);
+    if (self && propositoImpresora(payload) == kCaja) {
+        QCoro::Task<> empresa = self->asegurarEmpresa();
+        co_await empresa;
+    }
+    const escpos::EscPosResult built = documentoPara(payload, self ? self->m_empresa : api::EmpresaInfo{});
     QString error;
     if (!built.ok()) {
         error = raw_printer::exceptionText(built.error);
     } else if (built.bytes.isEmpty()) {
         say(trabajo(id) + QStringLiteral(" sin items para imprimir"));
-        QCoro::Task<secure_http::Result> sending = postVacio(api::printJobDone(QString::number(id)));
-        const secure_http::Result done = co_await sending;
-        if (!is2xx(done.status()))
-            deberConfirmacion(id); // nothing was printed, but the job must not come back either
+        // Nothing was printed, but the job must not come back either.
+        QCoro::Task<Confirmacion> sending = confirmarImpreso(id, true);
+        co_await sending;
         finish();
         co_return;
     } else {
@@ -387,10 +437,10 @@ QCoro::Task<> BackgroundPrintService::procesarJob(QJsonObject job) {
             self->fallaImpresora(target);
         if (printed.ok()) {
             // Printed: releasing it now would have it printed a second time.
-            QCoro::Task<bool> sending = confirmarImpreso(id);
-            const bool confirmado = co_await sending;
-            say(trabajo(id) + (confirmado ? QStringLiteral(" impreso")
-                                          : QStringLiteral(" impreso (confirmacion pendiente)")));
+            QCoro::Task<Confirmacion> sending = confirmarImpreso(id);
+            const Confirmacion confirmacion = co_await sending;
+            say(trabajo(id) + (confirmacion == Confirmacion::Debida ? QStringLiteral(" impreso (confirmacion pendiente)")
+                                                                    : QStringLiteral(" impreso")));
             finish();
             co_return;
         }
@@ -410,15 +460,34 @@ QCoro::Task<> BackgroundPrintService::releaseJob(qint64 id) {
     co_await sending;
 }
 
-QCoro::Task<bool> BackgroundPrintService::confirmarImpreso(qint64 id) {
+QCoro::Task<BackgroundPrintService::Confirmacion> BackgroundPrintService::confirmarImpreso(qint64 id, bool sinItems) {
     QCoro::Task<secure_http::Result> sending = postVacio(api::printJobDone(QString::number(id)));
     const secure_http::Result done = co_await sending;
-    if (is2xx(done.status())) {
+    const int status = done.ok ? done.status() : 0;
+    if (is2xx(status)) {
         saldarConfirmacion(id);
-        co_return true;
+        co_return Confirmacion::Hecha;
     }
-    deberConfirmacion(id);
-    co_return false;
+    if (status >= 400 && status < 500) {
+        // Sent again it would be refused again, every few seconds for as long as the station runs.
+        saldarConfirmacion(id);
+        qDebug().noquote() << trabajo(id) + QStringLiteral(": el servidor rechazo la confirmacion (") +
+                                  QString::number(status) + QLatin1Char(')');
+        co_return Confirmacion::Rechazada;
+    }
+    deberConfirmacion(id, sinItems);
+    co_return Confirmacion::Debida;
+}
+
+QCoro::Task<> BackgroundPrintService::asegurarEmpresa() {
+    if (m_empresaPedida)
+        co_return;
+    m_empresaPedida = true;
+    QPointer<BackgroundPrintService> self(this);
+    QCoro::Task<api::EmpresaInfo> loading = api::cargarEmpresaInfo(m_empresa, false);
+    const api::EmpresaInfo empresa = co_await loading;
+    if (self)
+        self->m_empresa = empresa;
 }
 
 bool BackgroundPrintService::impresoraEnPausa(const QString &target) const {
@@ -431,9 +500,42 @@ void BackgroundPrintService::fallaImpresora(const QString &target) {
     ++b.failures;
     b.until = Clock::now() +
               print_job_monitor::detail::backoffDelay(b.failures, m_timings.backoffInicial, m_timings.backoffMaximo);
+    if (m_running && target.startsWith(QLatin1String("tcp://")) && !m_sondeo.isActive())
+        m_sondeo.start(m_timings.sondeo);
 }
 
 void BackgroundPrintService::exitoImpresora(const QString &target) { m_backoff.remove(target); }
+
+void BackgroundPrintService::sondearImpresoras() {
+    bool enPausa = false;
+    for (auto it = m_backoff.cbegin(); it != m_backoff.cend(); ++it) {
+        if (!it.key().startsWith(QLatin1String("tcp://")) || Clock::now() >= it->until)
+            continue;
+        enPausa = true;
+        if (!m_sondeando.contains(it.key())) {
+            QCoro::Task<> probing = sondear(it.key()); // runs on by itself
+        }
+    }
+    if (!enPausa)
+        m_sondeo.stop();
+}
+
+QCoro::Task<> BackgroundPrintService::sondear(QString target) {
+    QPointer<BackgroundPrintService> self(this);
+    const quint64 generation = m_generation;
+    m_sondeando.insert(target);
+    QCoro::Task<raw_printer::ProbeResult> probing = raw_printer::probarImpresoraTcp(target);
+    const raw_printer::ProbeResult probe = co_await probing;
+    if (!self)
+        co_return;
+    self->m_sondeando.remove(target);
+    if (!probe.listo || self->m_generation != generation || !self->m_backoff.contains(target))
+        co_return;
+    // Back: what waited for it goes now, not when its pause would have ended.
+    self->exitoImpresora(target);
+    self->report(QStringLiteral("Impresora lista: ") + target);
+    self->pollNow();
+}
 
 void BackgroundPrintService::impresoraProbada(const QString &target) {
     for (BackgroundPrintService *m : std::as_const(monitors()))
@@ -441,17 +543,14 @@ void BackgroundPrintService::impresoraProbada(const QString &target) {
 }
 
 QList<qint64> BackgroundPrintService::confirmacionesPendientes() {
-    QList<qint64> ids;
-    const QStringList stored =
-        SettingsStore::instance().getStringList(QString::fromLatin1(kConfirmacionesPendientes));
-    for (const QString &text : stored) {
-        bool ok = false;
-        const qint64 id = text.toLongLong(&ok);
-        if (ok && !ids.contains(id))
+    QList<qint64> ids = leerIds(kConfirmacionesPendientes);
+    for (qint64 id : leerIds(kConfirmacionesSinItems))
+        if (!ids.contains(id))
             ids << id;
-    }
     return ids;
 }
+
+QSet<qint64> BackgroundPrintService::trabajosOmitidos() { return omitidos(); }
 
 std::optional<qint64> BackgroundPrintService::jobId(const QJsonValue &value) {
     if (value.isDouble()) {
@@ -480,6 +579,18 @@ QJsonObject BackgroundPrintService::payloadFromJob(const QJsonObject &job) {
             return doc.object();
     }
     return {};
+}
+
+bool BackgroundPrintService::tienePayload(const QJsonObject &job) {
+    const QJsonValue payload = job.value(QStringLiteral("payload"));
+    return payload.isObject() ||
+           (payload.isString() && QJsonDocument::fromJson(payload.toString().toUtf8()).isObject());
+}
+
+escpos::EscPosResult BackgroundPrintService::documentoPara(const QJsonObject &payload, const api::EmpresaInfo &empresa) {
+    if (payload.value(QStringLiteral("tipo")).toString() == QLatin1String("ticket"))
+        return escpos::crearEscPosDesdePayload(payload, empresa.nombre, empresa.correo, empresa.sitioWeb);
+    return escpos::crearEscPos(payload);
 }
 
 QString BackgroundPrintService::normalizarCategoria(const QJsonValue &value) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "net/api.h"
 #include "net/realtime_io.h"
 #include "printing/raw_printer.h"
+#include "printing/escpos.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -27,14 +29,21 @@
 // reports the job done. A failure after the claim releases the job so that another poll or station
 // prints it.
 //
-// Beyond the plain protocol it keeps three promises:
+// A bill ("tipo" "ticket") is printed in the cash register's layout, with the company record as
+// its fallback; a comanda and anything else in the monitor's. This is the station's only claimer
+// of its destinations: no page runs a print loop of its own.
+//
+// Beyond the plain protocol it keeps these promises:
 // - every print ends, in success or failure, within a time limit, so a printer that never takes
 //   the bytes cannot hold a job claimed for ever;
-// - a job printed here whose `done` got no 2xx answer is never released nor printed again: the
-//   confirmation is owed (kept in the settings store, so it survives a restart) and sent again at
-//   each poll until the server accepts it;
+// - a job printed here whose `done` got no answer or a 5xx is never released nor printed again:
+//   the confirmation is owed (kept in the settings store, so it survives a restart) and sent again
+//   at each poll until the server answers it; a 4xx settles it too (the server will never take it);
 // - after a printer fails, jobs for it wait (5 s, doubling up to 60 s; a success or a printer test
-//   clears it), and the server's echo of our own release does not trigger another poll.
+//   clears it), and the server's echo of our own release does not trigger another poll; meanwhile a
+//   network printer is asked for its status every 2 s, and once it is back the jobs go at once;
+// - a job whose payload is not an object is never printed (it would come out as a blank bill): it
+//   is released once and left alone by this station until the process ends.
 //
 //     auto *monitor = new BackgroundPrintService({"caja", "cocina"}, [](const QString &s) { ... }, this);
 //     monitor->setOwnRealtime(false);      // the owner forwards its own socket's print events:
@@ -63,6 +72,8 @@ public:
         std::chrono::milliseconds backoffMaximo{60000};
         // How long the server's announcement of one of our own releases is waited for.
         std::chrono::milliseconds ecoPropio{3000};
+        // How often a network printer in its back-off is asked whether it is back.
+        std::chrono::milliseconds sondeo{2000};
     };
 
     BackgroundPrintService(QStringList destinations, StatusFn onStatus = {}, QObject *parent = nullptr);
@@ -97,13 +108,24 @@ public:
     QCoro::Task<> procesarJob(QJsonObject job);
     // POST release; its answer and errors are ignored.
     static QCoro::Task<> releaseJob(qint64 id);
-    // POST done for a job printed here. A 2xx answer settles it (true); anything else leaves the
-    // confirmation owed, so the job is never released nor printed again (false).
-    static QCoro::Task<bool> confirmarImpreso(qint64 id);
+    // How a `done` ended.
+    enum class Confirmacion {
+        Hecha,     // 2xx
+        Debida,    // no answer or 5xx: owed, sent again at each poll
+        Rechazada, // 4xx: the server will never take it; settled and logged
+    };
+    // POST done for a job finished here (printed, or `sinItems`: nothing of it to print). Unless
+    // owed, the job is settled; while owed it is never released nor printed again.
+    static QCoro::Task<Confirmacion> confirmarImpreso(qint64 id, bool sinItems = false);
 
     // --- Print jobs (shared with the kitchen screen) ---------------------------------------------
     // The job's `payload`: decoded when text, copied when an object, else empty.
     static QJsonObject payloadFromJob(const QJsonObject &job);
+    // Whether the job carries a payload that is an object (or the JSON text of one).
+    static bool tienePayload(const QJsonObject &job);
+    // The document for a payload: a bill in the cash register's layout (blank company fields from
+    // `empresa`), anything else in the monitor's.
+    static escpos::EscPosResult documentoPara(const QJsonObject &payload, const api::EmpresaInfo &empresa);
     // A comanda keeps only the items of `categorias`; every other kind passes unchanged.
     static QJsonObject payloadFiltradoParaImpresion(const QJsonObject &payload, const QSet<QString> &categorias);
     // The same with the station's stored categories.
@@ -125,11 +147,15 @@ public:
     // process lets jobs go to it again at once.
     static void impresoraProbada(const QString &target);
 
-    // Confirmations owed: ids of jobs printed here whose `done` has not been answered with 2xx.
+    // Confirmations owed: ids of jobs finished here whose `done` has not been answered.
     static QList<qint64> confirmacionesPendientes();
+    // Jobs this process will not touch again: their payload was not an object.
+    static QSet<qint64> trabajosOmitidos();
 
     static constexpr auto kComandaCategorias = "orvane_comanda_categorias";
     static constexpr auto kConfirmacionesPendientes = "orvane_print_jobs_done_pendientes";
+    // The owed ones that had nothing to print: resent, they are not reported as printed.
+    static constexpr auto kConfirmacionesSinItems = "orvane_print_jobs_done_sin_items";
 
 public slots:
     // A realtime event from the owner's hub (or the monitor's own client).
@@ -153,9 +179,12 @@ private:
     void report(const QString &status);
     QCoro::Task<> enviarConfirmacionesPendientes();
     QCoro::Task<> leerCola(QString destino);
+    QCoro::Task<> asegurarEmpresa();
     bool impresoraEnPausa(const QString &target) const;
     void fallaImpresora(const QString &target);
     void exitoImpresora(const QString &target);
+    void sondearImpresoras();
+    QCoro::Task<> sondear(QString target);
 
     QStringList m_destinations;
     StatusFn m_onStatus;
@@ -165,7 +194,11 @@ private:
     bool m_running = false;
     quint64 m_generation = 0;
     QTimer m_timer;
+    QTimer m_sondeo;
+    QSet<QString> m_sondeando;
     QPointer<OrvaneRealtimeClient> m_realtime;
+    api::EmpresaInfo m_empresa;
+    bool m_empresaPedida = false;
     QSet<qint64> m_inProgress;
     QSet<qint64> m_confirmando;
     QSet<QString> m_destinosActivos;

@@ -8,6 +8,7 @@
 #include <QCoroAbstractSocket>
 #include <QCoroIODevice>
 #include <QCoroTimer>
+#include <QHash>
 #include <QSet>
 #include <QTcpSocket>
 #include <QTimer>
@@ -105,17 +106,115 @@ QString statusFailure(const std::map<quint8, quint8> &answers) {
     return {};
 }
 
+// What this process learnt about each network printer's status answers, by host:port. Only the
+// interface thread prints over TCP, so no lock.
+struct EstadoImpresora {
+    int sinRespuesta = 0; // prints in a row whose status request got no answer
+    std::optional<std::chrono::steady_clock::time_point> omitidoDesde;
+};
+struct EstadoImpresoras {
+    QHash<QString, EstadoImpresora> porImpresora;
+    std::chrono::milliseconds revision = kRevisionEstado;
+};
+EstadoImpresoras &estadoImpresoras() {
+    static EstadoImpresoras estados;
+    return estados;
+}
+
+bool omitido(const QString &where) {
+    const auto it = estadoImpresoras().porImpresora.constFind(where);
+    return it != estadoImpresoras().porImpresora.constEnd() && it->omitidoDesde &&
+           std::chrono::steady_clock::now() < *it->omitidoDesde + estadoImpresoras().revision;
+}
+
+void registrarRespuesta(const QString &where, bool respondio) {
+    if (respondio) {
+        estadoImpresoras().porImpresora.remove(where);
+        return;
+    }
+    EstadoImpresora &e = estadoImpresoras().porImpresora[where];
+    if (++e.sinRespuesta >= kImpresionesSinEstado)
+        e.omitidoDesde = std::chrono::steady_clock::now();
+}
+
+// A network target's parts; nothing when it names no host.
+struct DestinoTcp {
+    QString host;
+    quint16 port = kPuertoRaw;
+    QString where; // host:port
+};
+std::optional<DestinoTcp> destinoTcp(const QString &target) {
+    const QUrl url(target, QUrl::StrictMode);
+    const QString host = url.isValid() ? url.host() : QString();
+    if (host.isEmpty())
+        return std::nullopt;
+    const quint16 port = static_cast<quint16>(url.port(kPuertoRaw));
+    return DestinoTcp{host, port, host + QLatin1Char(':') + QString::number(port)};
+}
+
+struct StatusReply {
+    std::map<quint8, quint8> answers;
+    bool closed = false; // the printer hung up before answering
+};
+
+// Asks for the printer's status, offline cause and paper sensor, one at a time, within `timeout`
+// in all; stops at the first request left unanswered.
+QCoro::Task<StatusReply> preguntarEstado(QTcpSocket &socket, std::chrono::milliseconds timeout, PrintStop *stop) {
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + timeout;
+    const auto stopped = [stop] { return stop && stop->isRequested(); };
+    StatusReply reply;
+    for (const quint8 n : {quint8(1), quint8(2), quint8(4)}) {
+        const char request[] = {0x10, 0x04, static_cast<char>(n)};
+        socket.write(request, sizeof(request));
+        std::optional<char> answer;
+        while (!answer) {
+            char b = 0;
+            while (!answer && socket.getChar(&b))
+                if (isStatusByte(b))
+                    answer = b;
+            if (answer)
+                break;
+            if (socket.state() != QAbstractSocket::ConnectedState) {
+                reply.closed = true;
+                co_return reply;
+            }
+            const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
+            if (left <= milliseconds::zero() || stopped())
+                break;
+            QCoro::Task<> waiting = progressOrStateChange(socket, &QIODevice::readyRead, left, stop);
+            co_await waiting;
+        }
+        if (!answer)
+            break; // no status support (or no more time): what was handed over is all there is to know
+        reply.answers[n] = static_cast<quint8>(*answer);
+    }
+    co_return reply;
+}
+
 } // namespace
+
+bool omiteEstado(const QString &target) {
+    const std::optional<DestinoTcp> destino = destinoTcp(target.trimmed());
+    return destino && omitido(destino->where);
+}
+
+namespace detail {
+void resetEstadoImpresoras(std::chrono::milliseconds revision) {
+    estadoImpresoras().porImpresora.clear();
+    estadoImpresoras().revision = revision;
+}
+} // namespace detail
 
 QCoro::Task<RawPrintResult> printRawTcp(QByteArray bytes, QString target, std::chrono::milliseconds connectTimeout,
                                          std::chrono::milliseconds writeTimeout, std::chrono::milliseconds statusTimeout,
                                          std::shared_ptr<PrintStop> stop) {
-    const QUrl url(target, QUrl::StrictMode);
-    const QString host = url.isValid() ? url.host() : QString();
-    if (host.isEmpty())
+    const std::optional<DestinoTcp> destino = destinoTcp(target);
+    if (!destino)
         co_return RawPrintResult{QStringLiteral("Impresora de red invalida: ") + target};
-    const int port = url.port(kPuertoRaw);
-    const QString where = host + QLatin1Char(':') + QString::number(port);
+    const QString host = destino->host;
+    const quint16 port = destino->port;
+    const QString where = destino->where;
     const auto stopped = [&stop] { return stop && stop->isRequested(); };
 
     QTcpSocket socket;
@@ -124,7 +223,7 @@ QCoro::Task<RawPrintResult> printRawTcp(QByteArray bytes, QString target, std::c
         co_return RawPrintResult{networkError(socket, where, target, true)};
     if (stop)
         stop->setOnRequest([&socket] { socket.abort(); });
-    QCoro::Task<bool> connecting = tcp_connect::connectWithin(socket, host, static_cast<quint16>(port), connectTimeout);
+    QCoro::Task<bool> connecting = tcp_connect::connectWithin(socket, host, port, connectTimeout);
     const bool connected = co_await connecting;
     if (stop)
         stop->setOnRequest({});
@@ -164,36 +263,23 @@ QCoro::Task<RawPrintResult> printRawTcp(QByteArray bytes, QString target, std::c
     }
 
     // Bytes in the socket are not a printed ticket: a printer out of paper, with its cover open or
-    // resetting takes them all the same. Ask it, one status at a time, on the same connection.
-    using namespace std::chrono;
-    const auto deadline = steady_clock::now() + statusTimeout;
-    std::map<quint8, quint8> answers;
-    for (const quint8 n : {quint8(1), quint8(2), quint8(4)}) {
-        const char request[] = {0x10, 0x04, static_cast<char>(n)};
-        socket.write(request, sizeof(request));
-        std::optional<char> answer;
-        while (!answer) {
-            char b = 0;
-            while (!answer && socket.getChar(&b))
-                if (isStatusByte(b))
-                    answer = b;
-            if (answer)
-                break;
-            if (socket.state() != QAbstractSocket::ConnectedState) {
-                socket.abort();
-                co_return RawPrintResult{errorConexionCerrada(target)};
-            }
-            const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
-            if (left <= milliseconds::zero() || stopped())
-                break;
-            QCoro::Task<> waiting = progressOrStateChange(socket, &QIODevice::readyRead, left, stop.get());
-            co_await waiting;
+    // resetting takes them all the same. Ask it, one status at a time, on the same connection;
+    // unless it has shown that it never answers, and then the clean close is all there is to know.
+    StatusReply status;
+    const bool preguntar = !omitido(where);
+    if (preguntar) {
+        QCoro::Task<StatusReply> asking = preguntarEstado(socket, statusTimeout, stop.get());
+        status = co_await asking;
+        if (status.closed) {
+            socket.abort();
+            co_return RawPrintResult{errorConexionCerrada(target)};
         }
-        if (!answer)
-            break; // no status support (or no more time): what was handed over is all there is to know
-        answers[n] = static_cast<quint8>(*answer);
+        registrarRespuesta(where, !status.answers.empty());
     }
 
+    bool fallo = false;
+    const QMetaObject::Connection vigilancia =
+        QObject::connect(&socket, &QAbstractSocket::errorOccurred, &socket, [&fallo] { fallo = true; });
     if (stop)
         stop->setOnRequest([&socket] { socket.abort(); });
     socket.disconnectFromHost();
@@ -201,7 +287,45 @@ QCoro::Task<RawPrintResult> printRawTcp(QByteArray bytes, QString target, std::c
         co_await io.waitForDisconnected(writeTimeout);
     if (stop)
         stop->setOnRequest({});
-    co_return RawPrintResult{statusFailure(answers)};
+    QObject::disconnect(vigilancia);
+    if (!preguntar && (fallo || socket.state() != QAbstractSocket::UnconnectedState)) {
+        socket.abort();
+        co_return RawPrintResult{errorConexionCerrada(target)};
+    }
+    co_return RawPrintResult{statusFailure(status.answers)};
+}
+
+QCoro::Task<ProbeResult> probarImpresoraTcp(QString target, std::chrono::milliseconds connectTimeout,
+                                           std::chrono::milliseconds statusTimeout) {
+    target = target.trimmed();
+    const std::optional<DestinoTcp> destino = destinoTcp(target);
+    if (!destino)
+        co_return ProbeResult{false, QStringLiteral("Impresora de red invalida: ") + target};
+    QTcpSocket socket;
+    auto io = qCoro(socket);
+    QCoro::Task<bool> connecting = tcp_connect::connectWithin(socket, destino->host, destino->port, connectTimeout);
+    const bool connected = co_await connecting;
+    if (!connected) {
+        const bool timedOut = socket.state() != QAbstractSocket::UnconnectedState ||
+                              socket.error() == QAbstractSocket::SocketTimeoutError;
+        const QString message = networkError(socket, destino->where, target, timedOut);
+        socket.abort();
+        co_return ProbeResult{false, message};
+    }
+    QString problema;
+    if (!omitido(destino->where)) {
+        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        QCoro::Task<StatusReply> asking = preguntarEstado(socket, statusTimeout, nullptr);
+        const StatusReply status = co_await asking;
+        problema = status.closed ? errorConexionCerrada(target) : statusFailure(status.answers);
+    }
+    if (socket.state() == QAbstractSocket::ConnectedState) {
+        socket.disconnectFromHost();
+        if (socket.state() != QAbstractSocket::UnconnectedState)
+            co_await io.waitForDisconnected(connectTimeout);
+    }
+    socket.abort();
+    co_return ProbeResult{problema.isEmpty(), problema};
 }
 
 QString errorTiempoAgotado(const QString &printer) {

@@ -79,7 +79,8 @@ inline constexpr std::chrono::milliseconds kTcpStatusTimeout{2000};
 // printer's status, offline cause and paper sensor on the same connection and close. A connection
 // reset or closed before the status answered fails with "La impresora de red cerro la conexion: "
 // + target; a status that reports a fault fails with "Tapa abierta", "Impresora sin papel",
-// "Error de impresora" or "Impresora fuera de linea"; no answer within `statusTimeout` is success.
+// "Error de impresora" or "Impresora fuera de linea"; no answer within `statusTimeout` is success
+// (and counts towards kImpresionesSinEstado; while omiteEstado() no status is asked at all).
 // A request on `stop` before the last byte was handed over fails with "Tiempo de espera agotado con
 // la impresora de red " + host:port; after it, the status wait ends there.
 QCoro::Task<RawPrintResult> printRawTcp(QByteArray bytes, QString target,
@@ -87,6 +88,39 @@ QCoro::Task<RawPrintResult> printRawTcp(QByteArray bytes, QString target,
                                          std::chrono::milliseconds writeTimeout = kTcpWriteTimeout,
                                          std::chrono::milliseconds statusTimeout = kTcpStatusTimeout,
                                          std::shared_ptr<PrintStop> stop = {});
+
+// A printer that never answers the status requests would cost the whole status wait on every
+// ticket. After this many prints in a row without an answer the network path stops asking that
+// printer (host:port): a ticket then counts as printed once the whole document was written and the
+// connection closed cleanly. It asks again once this long has passed, and in every new process.
+inline constexpr int kImpresionesSinEstado = 3;
+inline constexpr std::chrono::milliseconds kRevisionEstado{10 * 60 * 1000};
+
+// Whether prints to the network printer `target` ("tcp://host[:port]") currently skip the status
+// requests.
+bool omiteEstado(const QString &target);
+
+// How a printer answered a probe (a connection and the status requests, nothing on paper).
+struct ProbeResult {
+    bool listo = false; // accepted and, when it answers status, reports it can print
+    QString error;      // why not, when not
+};
+
+// How long a probe waits for the first status answer; a printer that takes the connection and
+// says nothing within it is one without status support, and ready.
+inline constexpr std::chrono::milliseconds kProbeStatusTimeout{500};
+
+// Connects to the network printer `target`, asks its status unless it is known not to answer, and
+// closes. Nothing is printed.
+QCoro::Task<ProbeResult> probarImpresoraTcp(QString target,
+                                           std::chrono::milliseconds connectTimeout = kTcpConnectTimeout,
+                                           std::chrono::milliseconds statusTimeout = kProbeStatusTimeout);
+
+namespace detail {
+// Forgets what was learnt about printers' status answers, and sets the period after which a
+// printer that does not answer is asked again (tests shorten it).
+void resetEstadoImpresoras(std::chrono::milliseconds revision = kRevisionEstado);
+} // namespace detail
 
 // The spooler behind printRaw, one implementation per platform. Its calls block and run on
 // a worker thread (see blocking_call); an instance is made for each print on that thread.

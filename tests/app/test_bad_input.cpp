@@ -21,6 +21,7 @@
 #include "common/settings_store.h"
 #include "net/secure_http.h"
 #include "printing/escpos.h"
+#include "printing/print_job_monitor.h"
 #include "printing/loopback_listener.h"
 #include "devserver/avisos.h"
 #include "support/testenv.h"
@@ -511,7 +512,8 @@ void TestBadInput::cuentaAlPapel_data() {
 }
 
 // A table whose dish and holder carry the text, billed at the cash register: its screen shows it,
-// and its print loop sends a printer on loopback the commands of a bill written in plain words.
+// and the station's print monitor sends a printer on loopback the commands of a bill written in
+// plain words.
 void TestBadInput::cuentaAlPapel() {
     QFETCH(QString, text);
     DevServer &server = *m_env->server();
@@ -528,14 +530,17 @@ void TestBadInput::cuentaAlPapel() {
     c.rolId = 1;
     c.businessBase = server.baseUrl(DevServer::Business);
     c.events = &hub;
-    CajaController::Timings slow;
-    slow.impresion = std::chrono::minutes(10);
-    CajaController controller(c, slow);
+    CajaController controller(c);
     CajaPage page(&controller);
     page.resize(1100, 820);
     page.show();
     controller.iniciar();
-    QTRY_VERIFY(controller.impresorIniciado());
+    // The station's print monitor prints the bills, woken by the same events.
+    BackgroundPrintService monitor({QStringLiteral("caja")});
+    monitor.setOwnRealtime(false);
+    hub.subscribe({QStringLiteral("print_jobs.updated")}, &monitor,
+                  [&monitor](const QJsonObject &event) { monitor.onRealtimeEvent(event); });
+    monitor.start();
     int printed = 0;
     // Selects the table (the screen shows its dishes and holders), asks for its bill and returns
     // what reached the printer; empty when the screen froze or nothing was printed.
@@ -564,6 +569,7 @@ void TestBadInput::cuentaAlPapel() {
     QCOMPARE(hostile::commands(hostileBill), hostile::commands(plain));
     QVERIFY(page.isVisible());
     QVERIFY(!page.grab().isNull());
+    QTRY_VERIFY(monitor.jobsInProgress().isEmpty()); // its last done lands on this test's server
     controller.dispose();
     server.data().pedidos.remove(QStringLiteral("Mesa 9"));
     server.data().pedidos.remove(QStringLiteral("Mesa 10"));

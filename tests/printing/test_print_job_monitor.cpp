@@ -1,5 +1,6 @@
 #include "loopback_listener.h"
 #include "common/settings_store.h"
+#include "net/api.h"
 #include "printing/escpos.h"
 #include "printing/print_job_monitor.h"
 #include "support/testenv.h"
@@ -143,6 +144,13 @@ struct Station {
         return server.data().encolarPrintJob(destino, payload);
     }
     void pollOnce() { QCoro::waitFor(monitor->poll()); }
+    // A bill as the cash register lays it out, with the company record the server gives.
+    static QByteArray cashBill(const QJsonObject &payload) {
+        api::EmpresaInfo defaults;
+        defaults.nombre = QString::fromLatin1(escpos::kNegocioPredeterminado);
+        const api::EmpresaInfo empresa = QCoro::waitFor(api::cargarEmpresaInfo(defaults, false));
+        return escpos::crearEscPosDesdePayload(payload, empresa.nombre, empresa.correo, empresa.sitioWeb).bytes;
+    }
     int count(qint64 id, const char *action) const {
         return int(server.requests(DevServer::Business, QStringLiteral("/print_jobs/%1/%2").arg(id).arg(QLatin1String(action)))
                        .size());
@@ -228,7 +236,10 @@ void TestPrintJobMonitor::printsEachKindOnItsPrinter() {
                                             "Trabajo 7 impreso"}));
     QTRY_VERIFY(station.caja.closed(0));
     QTRY_VERIFY(station.cocina.closed(0));
-    QCOMPARE(documentOf(station.caja.received(0)), escpos::crearEscPos(ticket()).bytes);
+    // The bill in the cash register's layout, with the company's e-mail; the comanda in the kitchen's.
+    QCOMPARE(documentOf(station.caja.received(0)), Station::cashBill(ticket()));
+    QVERIFY(station.caja.received(0).contains("ITEM                         CANT/TOTAL"));
+    QVERIFY(station.caja.received(0).contains("contacto@dorvaluneta.example"));
     const QJsonObject onlyFood = comanda({item(QStringLiteral("Ajiaco"), QStringLiteral("Comida"))});
     QCOMPARE(documentOf(station.cocina.received(0)), escpos::crearEscPos(onlyFood).bytes);
     QCOMPARE(station.estado(comandaId), QStringLiteral("impreso"));
@@ -554,7 +565,7 @@ void TestPrintJobMonitor::failedPrinterWaitsUntilTested() {
     QCOMPARE(station.count(id, "claim"), 2);
     QCOMPARE(station.statuses.last(), QStringLiteral("Trabajo %1 impreso").arg(id));
     QTRY_VERIFY(revived.closed(0));
-    QCOMPARE(documentOf(revived.received(0)), escpos::crearEscPos(ticket()).bytes);
+    QCOMPARE(documentOf(revived.received(0)), Station::cashBill(ticket()));
 }
 
 void TestPrintJobMonitor::unansweredDoneIsResentNeverReprinted_data() {

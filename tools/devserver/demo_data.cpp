@@ -328,8 +328,11 @@ QJsonArray DemoData::listarPrintJobs(const QString &destino, const QString &esta
             continue;
         const QString actual = job.value(QStringLiteral("estado")).toString();
         const bool autorizado = destino != QLatin1String("cocina") || job.value(QStringLiteral("autorizado")).toBool();
+        // The kitchen's own listing (no estado) is what awaits the cook: not yet authorized, or
+        // authorized and handed back after a failed print.
+        const bool esperaCocina = !autorizado || job.value(QStringLiteral("liberado")).toBool();
         const bool listed = estado.isEmpty()
-                                ? actual == QLatin1String("pendiente") && (destino != QLatin1String("cocina") || !autorizado)
+                                ? actual == QLatin1String("pendiente") && (destino != QLatin1String("cocina") || esperaCocina)
                                 : actual == estado && (estado != QLatin1String("pendiente") || autorizado);
         if (listed)
             out.append(job);

@@ -59,6 +59,10 @@ DevServer::Reply accion(DevServer &server, const DevServer::Request &r) {
             return DevServer::Reply::error(409, QStringLiteral("El trabajo no estaba tomado"));
         job.insert(kEstado, kPendiente);
         job.remove(QStringLiteral("claimed_by"));
+        // A comanda that failed to print is shown to the kitchen again until it is authorized anew.
+        if (job.value(QStringLiteral("destino")).toString() == QLatin1String("cocina") &&
+            job.value(QStringLiteral("autorizado")).toBool())
+            job.insert(QStringLiteral("liberado"), true);
         guardar(QStringLiteral("release"));
         return DevServer::Reply::json(QJsonObject{{QStringLiteral("ok"), true}});
     }
@@ -75,8 +79,9 @@ DevServer::Reply accion(DevServer &server, const DevServer::Request &r) {
     if (que == QLatin1String("authorize")) {
         if (estado == kImpreso)
             return DevServer::Reply::error(409, QStringLiteral("El trabajo ya fue impreso"));
-        if (!job.value(QStringLiteral("autorizado")).toBool()) {
+        if (!job.value(QStringLiteral("autorizado")).toBool() || job.contains(QStringLiteral("liberado"))) {
             job.insert(QStringLiteral("autorizado"), true);
+            job.remove(QStringLiteral("liberado"));
             guardar(QStringLiteral("authorize"));
         }
         return DevServer::Reply::json(QJsonObject{{QStringLiteral("ok"), true}});

@@ -1,22 +1,17 @@
 #include "app/pages/caja/caja_controller.h"
 
 #include "app/shell/event_hub.h"
+#include "app/shell/shell_preferences.h"
 #include "common/debouncer.h"
 #include "common/installation_settings.h"
 #include "common/json_readers.h"
 #include "net/secure_http.h"
 #include "printing/escpos.h"
-#include "printing/print_job_monitor.h"
 #include "printing/printer_service_io.h"
-#include "printing/raw_printer.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QUrlQuery>
-
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -94,8 +89,8 @@ CajaController::CajaController(PageContext context, const Timings &timings, QObj
 
     m_recarga.setInterval(m_timings.recarga);
     connect(&m_recarga, &QTimer::timeout, this, [this] { QCoro::Task<> t = refrescarCaja(); });
-    m_impresion.setInterval(m_timings.impresion);
-    connect(&m_impresion, &QTimer::timeout, this, [this] { QCoro::Task<> t = consultarPrintJobs(); });
+    if (ShellPreferences *preferences = PageController::context().preferences)
+        connect(preferences, &ShellPreferences::printStatusChanged, this, &CajaController::changed);
     m_debounce = new Debouncer(int(m_timings.debounce.count()), [this] { QCoro::Task<> t = refrescarCaja(); }, this);
 }
 
@@ -117,33 +112,27 @@ void CajaController::iniciar() {
     m_recarga.start();
     if (EventHub *hub = context().events) {
         hub->subscribe({QStringLiteral("orders.updated"), QStringLiteral("sales.updated"),
-                        QStringLiteral("tables.updated"), QStringLiteral("menu.updated"),
-                        QStringLiteral("print_jobs.updated")},
-                       this, [this](const QJsonObject &event) { onEvent(EventHub::typeOf(event)); });
+                        QStringLiteral("tables.updated"), QStringLiteral("menu.updated")},
+                       this, [this](const QJsonObject &) { onEvent(); });
     }
-    // After the page's first frame, as the cashier sees the page come up.
-    QTimer::singleShot(0, this, [this] { iniciarImpresorLocal(); });
 }
 
 void CajaController::dispose() {
     PageController::dispose();
     m_recarga.stop();
-    m_impresion.stop();
     m_debounce->cancel();
     if (context().events)
         disconnect(context().events, nullptr, this, nullptr);
 }
 
-void CajaController::onEvent(const QString &type) {
-    if (isDisposed())
-        return;
-    if (type == QLatin1String("print_jobs.updated")) {
-        if (m_impresorIniciado) {
-            QCoro::Task<> t = consultarPrintJobs();
-        }
-        return;
-    }
-    m_debounce->trigger();
+void CajaController::onEvent() {
+    if (!isDisposed())
+        m_debounce->trigger();
+}
+
+QString CajaController::estadoImpresion() const {
+    const ShellPreferences *preferences = context().preferences;
+    return preferences ? preferences->printStatus() : QString();
 }
 
 QString CajaController::qrPayload() const {
@@ -385,126 +374,4 @@ void CajaController::abrirVistaTicket() {
 void CajaController::impresoraElegida(const std::optional<QString> &target) {
     m_etiquetaImpresora = etiquetaPara(target);
     emit changed();
-}
-
-void CajaController::iniciarImpresorLocal() {
-    if (m_impresorIniciado || isDisposed())
-        return;
-    m_impresorIniciado = true;
-    m_impresion.start();
-    notify(QStringLiteral("Impresor local iniciado"), MessageKind::Success);
-    emit changed();
-}
-
-QCoro::Task<> CajaController::consultarPrintJobs() {
-    if (isDisposed())
-        co_return;
-    QPointer self(this);
-    // Bills printed here whose confirmation got lost are confirmed first, never printed again.
-    for (qint64 id : BackgroundPrintService::confirmacionesPendientes()) {
-        if (m_confirmando.contains(id))
-            continue;
-        m_confirmando.insert(id);
-        QCoro::Task<bool> confirming = BackgroundPrintService::confirmarImpreso(id);
-        co_await confirming;
-        if (!self || isDisposed())
-            co_return;
-        m_confirmando.remove(id);
-    }
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("destino"), kCaja);
-    QCoro::Task<secure_http::Result> listing = secure_http::get(api::business(QLatin1String(api::kPrintJobs), query));
-    const secure_http::Result r = co_await listing;
-    if (!self || isDisposed())
-        co_return;
-    if (!r.ok) {
-        qDebug().noquote() << (QStringLiteral("Error consultando print jobs: ") + r.error);
-        co_return;
-    }
-    if (r.status() != 200)
-        co_return;
-    const QJsonDocument doc = QJsonDocument::fromJson(r.body());
-    if (!doc.isArray())
-        co_return;
-    for (const QJsonValue &job : doc.array()) {
-        if (!job.isObject()) {
-            qDebug().noquote() << (QStringLiteral("Error consultando print jobs: trabajo sin formato de objeto"));
-            co_return;
-        }
-        QCoro::Task<> processing = procesarPrintJob(job.toObject());
-        co_await processing;
-        if (!self || isDisposed())
-            co_return;
-    }
-}
-
-QCoro::Task<> CajaController::procesarPrintJob(QJsonObject job) {
-    const std::optional<qint64> maybeId = BackgroundPrintService::jobId(job.value(QStringLiteral("id")));
-    if (!maybeId || m_enCurso.contains(*maybeId) || isDisposed())
-        co_return;
-    const qint64 id = *maybeId;
-    if (BackgroundPrintService::confirmacionesPendientes().contains(id))
-        co_return;
-    const auto espera = m_enEspera.constFind(id);
-    if (espera != m_enEspera.constEnd() && Clock::now() < *espera)
-        co_return;
-    m_enEspera.remove(id);
-
-    QPointer self(this);
-    m_enCurso.insert(id);
-    const api::EmpresaInfo empresa = m_empresa;
-    const Timings timings = m_timings;
-    // Once claimed, the job is seen through to done or release even if the page goes away.
-    auto finish = [self, id] {
-        if (self)
-            self->m_enCurso.remove(id);
-    };
-
-    QCoro::Task<secure_http::Result> claiming =
-        postJson(api::printJobClaim(QString::number(id)), QByteArrayLiteral("{}"));
-    const secure_http::Result claim = co_await claiming;
-    const std::optional<QJsonObject> answer = claim.ok && claim.status() == 200 ? objetoDe(claim.body()) : std::nullopt;
-    if (!answer || answer->value(QStringLiteral("claimed")) != QJsonValue(true)) {
-        if (!claim.ok)
-            qDebug().noquote() << (QStringLiteral("Error consultando print jobs: ") + claim.error);
-        finish();
-        co_return;
-    }
-    if (answer->value(QStringLiteral("job")).isObject())
-        job = answer->value(QStringLiteral("job")).toObject();
-
-    const QJsonObject payload = BackgroundPrintService::payloadFromJob(job);
-    const escpos::EscPosResult built =
-        escpos::crearEscPosDesdePayload(payload, empresa.nombre, empresa.correo, empresa.sitioWeb);
-    QString error = built.error;
-    if (built.ok()) {
-        const QString target = printer_service_io::preferredPrinterFor(kCaja).value_or(QString()).trimmed();
-        QCoro::Task<raw_printer::RawPrintResult> printing = print_job_monitor::detail::printWithin(
-            [](QByteArray bytes, QString name, QString where, std::shared_ptr<raw_printer::PrintStop> stop) {
-                return raw_printer::printRaw(std::move(bytes), std::move(name), std::move(where),
-                                                    raw_printer::kSpoolerTimeout, std::move(stop));
-            },
-            built.bytes, QStringLiteral("Orvane Ticket"), target,
-            timings.limiteImpresion);
-        const raw_printer::RawPrintResult printed = co_await printing;
-        if (printed.ok()) {
-            QCoro::Task<bool> confirming = BackgroundPrintService::confirmarImpreso(id);
-            const bool confirmado = co_await confirming;
-            qDebug().noquote() << (confirmado ? QString(QStringLiteral("Print job ") + QString::number(id) +
-                                                        QStringLiteral(" impreso y marcado como listo"))
-                                              : QString(QStringLiteral("Se imprimió, pero no se pudo marcar como listo: ") +
-                                                        QString::number(id)));
-            finish();
-            co_return;
-        }
-        error = printed.errorText();
-    }
-    // Not printed after a successful claim: hand it back so a later round, or another station,
-    // prints it instead of leaving it claimed for nobody.
-    qDebug().noquote() << (QStringLiteral("Error imprimiendo print job ") + QString::number(id) + QStringLiteral(": ") + error);
-    if (self)
-        self->m_enEspera.insert(id, Clock::now() + timings.impresion);
-    QCoro::Task<> releasing = BackgroundPrintService::releaseJob(id);
-    co_await releasing;
-    finish();
 }

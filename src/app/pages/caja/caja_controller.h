@@ -39,18 +39,15 @@ struct TicketData {
 };
 
 // The cash desk: the tables, the selected table's open account grouped by dish, the bill's amounts,
-// closing the account and asking the server for the bill; and, while the page lives, a local
-// printer loop that prints the bills queued for "caja" on the cash-desk printer.
+// closing the account and asking the server for the bill. The bill itself is printed by the
+// station's print monitor (in the cash register's layout, whichever page is open); this page only
+// shows that monitor's state.
 class CajaController : public PageController {
     Q_OBJECT
 public:
     struct Timings {
         std::chrono::milliseconds recarga{180000};
         std::chrono::milliseconds debounce{350};
-        std::chrono::milliseconds impresion{3000};
-        // The whole print call. Past it the transfer is stopped: a bill already handed over whole
-        // counts as printed; otherwise the print fails and the job is released.
-        std::chrono::milliseconds limiteImpresion{40000};
     };
 
     explicit CajaController(PageContext context, const Timings &timings, QObject *parent = nullptr);
@@ -58,8 +55,8 @@ public:
         : CajaController(std::move(context), Timings(), parent) {}
     ~CajaController() override;
 
-    // The first visit starts the page: tables, company, printer label, the reload timer, the
-    // events, and (on the next pass of the event loop) the local printer loop.
+    // The first visit starts the page: tables, company, printer label, the reload timer and the
+    // events.
     void activated() override;
     void dispose() override;
     void iniciar();
@@ -72,9 +69,8 @@ public:
     const QList<LineaPedido> &lineas() const { return m_lineas; }
     bool cargandoPedidos() const { return m_cargandoPedidos; }
     bool cerrando() const { return m_cerrando; }
-    bool impresorIniciado() const { return m_impresorIniciado; }
-    // Print jobs claimed and not yet seen through to done or release.
-    int imprimiendo() const { return int(m_enCurso.size()); }
+    // The station's print monitor's last status line (empty without a shell).
+    QString estadoImpresion() const;
     bool platoOcupado(const QString &plato) const { return m_ocupados.contains(plato); }
     const api::EmpresaInfo &empresa() const { return m_empresa; }
     const QString &etiquetaImpresora() const { return m_etiquetaImpresora; }
@@ -110,11 +106,6 @@ public:
     // The printer picker's answer for "caja" (nothing: the default printer).
     void impresoraElegida(const std::optional<QString> &target);
 
-    // --- Local printer loop ----------------------------------------------------------------------
-    void iniciarImpresorLocal();
-    QCoro::Task<> consultarPrintJobs();
-    QCoro::Task<> procesarPrintJob(QJsonObject job);
-
     // Service charge of the bill: 8 % of the subtotal.
     static double servicioDe(double subtotal) { return subtotal * 0.08; }
     // The target without its first "tcp://", or "Predeterminada" when absent or blank.
@@ -132,7 +123,7 @@ private:
         QString fallo;
     };
     QCoro::Task<> operarPlato(QString path, QString plato, TextosOperacion textos);
-    void onEvent(const QString &type);
+    void onEvent();
 
     Timings m_timings;
     QStringList m_mesas;
@@ -143,18 +134,11 @@ private:
     quint64 m_pedidosGen = 0;
     bool m_cerrando = false;
     bool m_iniciado = false;
-    bool m_impresorIniciado = false;
     QSet<QString> m_ocupados;
     api::EmpresaInfo m_empresa;
     QString m_etiquetaImpresora;
     QTimer m_recarga;
-    QTimer m_impresion;
     Debouncer *m_debounce = nullptr;
-    // Print jobs being worked on here, owed confirmations being sent, and jobs that failed here
-    // (left alone until the next tick, so the server's echo of our release does not loop).
-    QSet<qint64> m_enCurso;
-    QSet<qint64> m_confirmando;
-    QHash<qint64, std::chrono::steady_clock::time_point> m_enEspera;
 };
 
 namespace caja::detail {

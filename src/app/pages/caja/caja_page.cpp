@@ -138,7 +138,10 @@ CajaPage::CajaPage(CajaController *controller, QWidget *parent) : QWidget(parent
     m_impresora = fullWidth(QString(), QStringLiteral("impresoraCaja"), ButtonRole::Secondary);
     m_verTiquete = fullWidth(QStringLiteral("Ver tiquete completo"), QStringLiteral("verTiquete"), ButtonRole::Tinted);
     m_cerrar = fullWidth(QStringLiteral("Cerrar cuenta"), QStringLiteral("cerrarCuenta"), ButtonRole::Primary);
+    m_estadoImpresion = label(QString(), "secondary", QStringLiteral("estadoImpresion"));
+    m_estadoImpresion->setWordWrap(true);
     right->addWidget(m_impresora);
+    right->addWidget(m_estadoImpresion);
     right->addWidget(m_verTiquete);
     right->addWidget(m_cerrar);
     connect(m_impresora, &QPushButton::clicked, this, [this] { QCoro::Task<> t = seleccionarImpresoraCaja(); });
@@ -203,6 +206,8 @@ void CajaPage::refresh() {
     m_subtitulo->setText(c.subtituloTiquete());
     m_impresora->setText(QStringLiteral("Impresora caja: ") + c.etiquetaImpresora());
     m_impresora->setAccessibleName(m_impresora->text());
+    m_estadoImpresion->setText(c.estadoImpresion());
+    m_estadoImpresion->setVisible(!c.estadoImpresion().isEmpty());
     m_verTiquete->setEnabled(c.puedeVerTiquete());
     m_cerrar->setEnabled(c.puedeCerrar());
     m_cerrar->setText(c.cerrando() ? QStringLiteral("Cerrando...") : QStringLiteral("Cerrar cuenta"));

@@ -66,6 +66,7 @@ private:
     QScrollArea *m_previewScroll = nullptr;
     QString m_previewKey;
     QPushButton *m_impresora = nullptr;
+    QLabel *m_estadoImpresion = nullptr; // the station's print monitor, which prints the bills
     QPushButton *m_verTiquete = nullptr;
     QPushButton *m_cerrar = nullptr;
     QPointer<TicketPage> m_ticket;

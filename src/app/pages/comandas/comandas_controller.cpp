@@ -341,6 +341,8 @@ QCoro::Task<> ComandasController::procesarPrintJob(qint64 id) {
     if (ok) {
         m_pending.remove(id);
         m_llegada.remove(id);
+        // Should its print fail, the server lists it again: it must come back as a new comanda.
+        m_notified.remove(id);
         quitarReciente(id);
         setStatus(QStringLiteral("Comanda autorizada para impresion"));
     } else {
@@ -460,7 +462,9 @@ void ComandasController::guardarCategoriasComanda(const QStringList &categorias)
             set.insert(n);
     }
     SettingsStore::instance().setStringList(QString::fromLatin1(Monitor::kComandaCategorias), ordenadas(set));
-    m_categorias = set;
+    // Read back as the station's monitor reads it, so that both filter alike (an empty selection
+    // is the default set for both).
+    m_categorias = Monitor::categoriasSeleccionadas();
     // Oldest first, so that the newest ends in front as when they arrived.
     const QMap<qint64, QJsonObject> pending = m_pending;
     for (auto it = pending.begin(); it != pending.end(); ++it)

@@ -1,11 +1,16 @@
 // The cash register's controller, headless, against the development server on loopback: tables
 // and their cache, the account grouped by dish, the money rule, the dish and account operations,
-// the events it follows, and the local printer loop with a loopback printer.
+// the events it follows; and, on a cash-desk station, the bill printed by the station's monitor alone,
+// in the cash register's layout, on a loopback printer.
 
 #include "app/pages/caja/caja_controller.h"
 #include "app/shell/event_hub.h"
+#include "app/shell/main_controller.h"
+#include "app/shell/print_monitor_service.h"
+#include "app/shell/shell_preferences.h"
 #include "common/money.h"
 #include "common/settings_store.h"
+#include "printing/escpos.h"
 #include "printing/print_job_monitor.h"
 #include "printing/loopback_listener.h"
 #include "support/testenv.h"
@@ -27,15 +32,16 @@ quint16 refusingPort() {
     return server.serverPort();
 }
 
-// A signed-in cash desk with its controller; the loop's tick is far away unless a test asks.
+// A signed-in cash desk with its controller.
 struct Caja {
     TestEnv env;
     DevServer &server;
     EventHub hub;
+    ShellPreferences preferences;
     std::unique_ptr<CajaController> c;
     std::unique_ptr<QSignalSpy> messages;
 
-    explicit Caja(CajaController::Timings timings = slowTimings()) : server(env.startServer()) {
+    explicit Caja(CajaController::Timings timings = {}) : server(env.startServer()) {
         TestEnv::shortRetries();
         env.signIn(QStringLiteral("caja"));
         server.data().printJobs = QJsonArray();
@@ -43,19 +49,9 @@ struct Caja {
         ctx.rolId = 2;
         ctx.businessBase = server.baseUrl(DevServer::Business);
         ctx.events = &hub;
+        ctx.preferences = &preferences;
         c = std::make_unique<CajaController>(ctx, timings);
         messages = std::make_unique<QSignalSpy>(c.get(), &PageController::message);
-    }
-    // A claimed job is seen through after its page goes; one still confirming when this server
-    // stops would record its lost confirmation in the next test's settings.
-    ~Caja() {
-        if (!QTest::qWaitFor([this] { return c->imprimiendo() == 0; }, 10000))
-            qWarning("a print job was still in progress when the test ended");
-    }
-    static CajaController::Timings slowTimings() {
-        CajaController::Timings t;
-        t.impresion = std::chrono::minutes(10);
-        return t;
     }
     void wait(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
     QString last() const { return messages->isEmpty() ? QString() : messages->last().at(0).toString(); }
@@ -101,11 +97,9 @@ private slots:
     void printerLabel_data();
     void printerLabel();
     void fourEventsCauseOneReload();
-    void loopStartsOnceWithItsMessage();
-    void printJobsEventPrintsAtOnce();
-    void printFailureAfterClaimReleasesTheJob();
-    void lostDoneIsConfirmedLaterNeverPrintedTwice();
-    void ticketHandedOverWholeIsDoneAtTheLimit();
+    void pageClaimsNothingAndShowsTheMonitor();
+    void stationMonitorAloneprintsTheBillInTheCashLayout_data();
+    void stationMonitorAloneprintsTheBillInTheCashLayout();
 };
 
 void TestCajaController::tablesComeFromTheServerAndTheCache() {
@@ -389,102 +383,106 @@ void TestCajaController::fourEventsCauseOneReload() {
     QCOMPARE(k.count(QStringLiteral("/mesas")), 2);
 }
 
-void TestCajaController::loopStartsOnceWithItsMessage() {
+// The page runs no print loop of its own: a bill and its event bring no claim, no listing and no
+// "Impresor local iniciado"; what it shows of printing is the station monitor's status.
+void TestCajaController::pageClaimsNothingAndShowsTheMonitor() {
     Caja k;
+    LoopbackListener printer;
+    SettingsStore::instance().setString(QStringLiteral("orvane_printer_caja"), tcp(printer.port()));
     k.c->iniciar();
-    QTRY_VERIFY(k.c->impresorIniciado());
-    k.c->iniciarImpresorLocal();
-    int started = 0;
+    k.select(QStringLiteral("Mesa 1"));
+    k.wait(k.c->enviarTicketAImpresion());
+    QCOMPARE(k.server.data().listarPrintJobs(QStringLiteral("caja"), {}).size(), 1);
+    k.hub.publish({{QStringLiteral("type"), QStringLiteral("print_jobs.updated")}});
+    QTest::qWait(3500); // past the tick the page's own loop had
+    QCOMPARE(k.count(QStringLiteral("/print_jobs")), 0);
+    for (const DevServer::Request &r : k.server.requests())
+        QVERIFY2(!r.path.startsWith(QLatin1String("/print_jobs/")), qPrintable(r.path));
+    QCOMPARE(printer.connections(), 0);
     for (const QList<QVariant> &m : std::as_const(*k.messages))
-        started += m.at(0).toString() == QLatin1String("Impresor local iniciado");
-    QCOMPARE(started, 1);
+        QVERIFY(m.at(0).toString() != QLatin1String("Impresor local iniciado"));
+
+    QCOMPARE(k.c->estadoImpresion(), QStringLiteral("Monitor de impresion iniciando"));
+    QSignalSpy changed(k.c.get(), &CajaController::changed);
+    k.preferences.setPrintStatus(QStringLiteral("Trabajo 12 impreso"));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(k.c->estadoImpresion(), QStringLiteral("Trabajo 12 impreso"));
+
     k.c->dispose();
     k.hub.publish({{QStringLiteral("type"), QStringLiteral("orders.updated")}});
     QTest::qWait(500);
     QCOMPARE(k.count(QStringLiteral("/mesas")), 1);
 }
 
-void TestCajaController::printJobsEventPrintsAtOnce() {
-    Caja k;
+void TestCajaController::stationMonitorAloneprintsTheBillInTheCashLayout_data() {
+    QTest::addColumn<bool>("cajaOpened");
+    QTest::newRow("Caja opened, then another tab") << true;
+    QTest::newRow("Caja never opened") << false;
+}
+
+// A cash-desk station as the shell runs it, with its real print monitor: the bill asked for on the
+// cash register is claimed once, by the monitor, and printed in the cash register's layout (its
+// "ITEM ... CANT/TOTAL" header and the e-mail line) while another tab is shown.
+void TestCajaController::stationMonitorAloneprintsTheBillInTheCashLayout() {
+    QFETCH(bool, cajaOpened);
+    TestEnv env;
+    DevServer &server = env.startServer();
+    TestEnv::shortRetries();
+    env.signIn(QStringLiteral("caja"));
+    server.data().printJobs = QJsonArray();
     LoopbackListener printer;
+    printer.answerStatus({{1, 0x12}, {2, 0x12}, {4, 0x12}});
     SettingsStore::instance().setString(QStringLiteral("orvane_printer_caja"), tcp(printer.port()));
-    k.c->iniciar();
-    QTRY_VERIFY(k.c->impresorIniciado());
-    k.select(QStringLiteral("Mesa 1"));
-    k.wait(k.c->enviarTicketAImpresion());
-    const qint64 id = k.server.data().listarPrintJobs(QStringLiteral("caja"), {}).first().toObject().value(QStringLiteral("id")).toInteger();
-    k.hub.publish({{QStringLiteral("type"), QStringLiteral("print_jobs.updated")}});
-    QTRY_VERIFY_WITH_TIMEOUT(printer.connections() == 1 && printer.closed(0), 8000);
-    const QByteArray bytes = printer.received(0);
-    QVERIFY(bytes.contains("Mesa: Mesa 1"));
-    QVERIFY(bytes.contains("BANDEJA PAISA"));
-    QVERIFY(bytes.contains("GRACIAS POR SU VISITA"));
-    // The payment code, length-prefixed: 9 bytes of data + 3.
-    QVERIFY(bytes.contains(QByteArray("\x1d\x28\x6b\x0c\x00\x31\x50\x30PAGO-TEST", 17)));
-    QTRY_COMPARE(k.server.data().printJobs.at(k.server.data().printJobIndex(id)).toObject().value(QStringLiteral("estado")).toString(),
+    SettingsStore::instance().setString(QStringLiteral("orvane_printer_cocina"), tcp(refusingPort()));
+    MainController::setPrintMonitorFactory(print_monitor::factory());
+    auto shell = std::make_unique<MainController>(3, 2);
+    shell->hooks().dashboardLoads = []() -> QCoro::Task<> { co_return; };
+    shell->hooks().revisarActualizaciones = [] {};
+    shell->start();
+    QTRY_COMPARE(server.openSockets(), 1);
+
+    std::unique_ptr<CajaController> alone;
+    CajaController *caja = nullptr;
+    if (cajaOpened) {
+        shell->goToTab(QStringLiteral("Caja"));
+        caja = qobject_cast<CajaController *>(shell->existingController(QStringLiteral("Caja")));
+        QVERIFY(caja);
+        shell->goToTab(QStringLiteral("Ventas"));
+        QCOMPARE(shell->currentTab(), QStringLiteral("Ventas"));
+    } else {
+        // Another station's cash register asks for the bill.
+        alone = std::make_unique<CajaController>(shell->pageContext());
+        caja = alone.get();
+    }
+    QCoro::waitFor(caja->cargarEmpresa());
+    QVERIFY(!caja->empresa().correo.isEmpty());
+    caja->seleccionarMesa(QStringLiteral("Mesa 1"));
+    QTRY_VERIFY(!caja->cargandoPedidos() && !caja->lineas().isEmpty());
+    QCoro::waitFor(caja->enviarTicketAImpresion());
+    const QJsonObject job = server.data().printJobs.last().toObject();
+    const qint64 id = job.value(QStringLiteral("id")).toInteger();
+
+    QTRY_VERIFY_WITH_TIMEOUT(printer.connections() == 1 && printer.closed(0), 10000);
+    QTRY_COMPARE(server.data().printJobs.at(server.data().printJobIndex(id)).toObject().value(QStringLiteral("estado")).toString(),
                  QStringLiteral("impreso"));
-    QCOMPARE(k.count(QStringLiteral("/print_jobs/%1/release").arg(id)), 0);
-}
-
-void TestCajaController::printFailureAfterClaimReleasesTheJob() {
-    Caja k;
-    SettingsStore::instance().setString(QStringLiteral("orvane_printer_caja"), tcp(refusingPort()));
-    k.select(QStringLiteral("Mesa 1"));
-    k.wait(k.c->enviarTicketAImpresion());
-    const qint64 id = k.server.data().listarPrintJobs(QStringLiteral("caja"), {}).first().toObject().value(QStringLiteral("id")).toInteger();
-    k.wait(k.c->consultarPrintJobs());
-    QCOMPARE(k.count(QStringLiteral("/print_jobs/%1/claim").arg(id)), 1);
-    QTRY_COMPARE(k.count(QStringLiteral("/print_jobs/%1/release").arg(id)), 1);
-    QCOMPARE(k.count(QStringLiteral("/print_jobs/%1/done").arg(id)), 0);
-    QCOMPARE(k.server.data().printJobs.at(k.server.data().printJobIndex(id)).toObject().value(QStringLiteral("estado")).toString(),
-             QStringLiteral("pendiente"));
-    // The echo of that release does not make this loop claim it again at once.
-    k.wait(k.c->consultarPrintJobs());
-    QCOMPARE(k.count(QStringLiteral("/print_jobs/%1/claim").arg(id)), 1);
-}
-
-void TestCajaController::lostDoneIsConfirmedLaterNeverPrintedTwice() {
-    Caja k;
-    LoopbackListener printer;
-    SettingsStore::instance().setString(QStringLiteral("orvane_printer_caja"), tcp(printer.port()));
-    k.select(QStringLiteral("Mesa 4"));
-    k.wait(k.c->enviarTicketAImpresion());
-    const qint64 id = k.server.data().listarPrintJobs(QStringLiteral("caja"), {}).first().toObject().value(QStringLiteral("id")).toInteger();
-    DevServer::Fault lost;
-    lost.status = 502;
-    lost.times = 1;
-    k.server.setFault(DevServer::Business, QStringLiteral("/print_jobs/%1/done").arg(id), lost);
-    k.wait(k.c->consultarPrintJobs());
-    QTRY_COMPARE(printer.connections(), 1);
-    QCOMPARE(BackgroundPrintService::confirmacionesPendientes(), QList<qint64>{id});
-    QCOMPARE(k.count(QStringLiteral("/print_jobs/%1/release").arg(id)), 0);
-    // The server still lists it as claimed; the next round only confirms it.
-    k.wait(k.c->consultarPrintJobs());
-    QCOMPARE(k.count(QStringLiteral("/print_jobs/%1/done").arg(id)), 2);
-    QVERIFY(BackgroundPrintService::confirmacionesPendientes().isEmpty());
+    QTest::qWait(3500); // a second claimer would have had its tick by now
+    QCOMPARE(int(server.requests(DevServer::Business, QStringLiteral("/print_jobs/%1/claim").arg(id)).size()), 1);
     QCOMPARE(printer.connections(), 1);
-    QCOMPARE(k.server.data().printJobs.at(k.server.data().printJobIndex(id)).toObject().value(QStringLiteral("estado")).toString(),
-             QStringLiteral("impreso"));
-}
 
-// The printer took the whole ticket but has not answered its status when the print's limit passes:
-// the ticket is as good as printed, so the job is marked done, never released to be printed again.
-void TestCajaController::ticketHandedOverWholeIsDoneAtTheLimit() {
-    CajaController::Timings timings = Caja::slowTimings();
-    timings.limiteImpresion = std::chrono::milliseconds(300);
-    Caja k(timings);
-    LoopbackListener printer; // reads everything, answers no status request (2 s of waiting)
-    SettingsStore::instance().setString(QStringLiteral("orvane_printer_caja"), tcp(printer.port()));
-    k.select(QStringLiteral("Mesa 1"));
-    k.wait(k.c->enviarTicketAImpresion());
-    const qint64 id = k.server.data().listarPrintJobs(QStringLiteral("caja"), {}).first().toObject().value(QStringLiteral("id")).toInteger();
-    k.wait(k.c->consultarPrintJobs());
-    QCOMPARE(printer.connections(), 1);
-    QVERIFY(printer.received(0).contains("GRACIAS POR SU VISITA"));
-    QCOMPARE(k.count(QStringLiteral("/print_jobs/%1/release").arg(id)), 0);
-    QCOMPARE(k.count(QStringLiteral("/print_jobs/%1/done").arg(id)), 1);
-    QCOMPARE(k.server.data().printJobs.at(k.server.data().printJobIndex(id)).toObject().value(QStringLiteral("estado")).toString(),
-             QStringLiteral("impreso"));
+    const QJsonObject payload = BackgroundPrintService::payloadFromJob(job);
+    const QByteArray expected = escpos::crearEscPosDesdePayload(payload, caja->empresa().nombre, caja->empresa().correo,
+                                                                caja->empresa().sitioWeb)
+                                    .bytes;
+    const QByteArray document = documentOf(printer.received(0));
+    QCOMPARE(document, expected);
+    QVERIFY(document.contains("ITEM                         CANT/TOTAL"));
+    QVERIFY(document.contains(caja->empresa().correo.toLatin1()));
+    QVERIFY(document != escpos::crearEscPos(payload).bytes);
+
+    alone.reset();
+    shell->dispose();
+    shell.reset();
+    MainController::setPrintMonitorFactory({});
 }
 
 QTEST_GUILESS_MAIN(TestCajaController)

@@ -5,12 +5,14 @@
 #include "app/pages/comandas/comandas_controller.h"
 #include "app/shell/event_hub.h"
 #include "common/settings_store.h"
+#include "printing/print_job_monitor.h"
 #include "support/testenv.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
@@ -204,22 +206,35 @@ private slots:
         QCOMPARE(c->recent().last().mesa, QStringLiteral("Mesa 4"));
     }
 
-    void emptySelectionPassesOnlyUncategorisedItemsAndRestartRestoresDefault() {
+    // The screen and the station's monitor read one stored selection the same way: saved empty, it
+    // is the default set for both, now and after a restart.
+    void emptySelectionIsTheMonitorsDefault() {
         Kitchen k;
         auto c = k.controller();
         const QJsonObject mixta = comanda(QStringLiteral("Mesa 5"), {item(QStringLiteral("Bandeja paisa"), 1, QStringLiteral("comida")),
-                                                                     item(QStringLiteral("Pan"), 2, QString())});
+                                                                     item(QStringLiteral("Pan"), 2, QString()),
+                                                                     item(QStringLiteral("Limonada"), 1, QStringLiteral("bebidas"))});
+        c->guardarCategoriasComanda({QStringLiteral("bebidas")});
         c->registrarComandaRecibida(30, mixta);
-        QCOMPARE(c->recent().first().items.size(), 1);
+        const auto names = [](const QJsonArray &items) {
+            QStringList out;
+            for (const QJsonValue &v : items)
+                out << v.toObject().value(QStringLiteral("nombre")).toString();
+            return out;
+        };
+        const auto monitorPrints = [&] {
+            return names(BackgroundPrintService::payloadFiltradoParaImpresion(mixta).value(QStringLiteral("items")).toArray());
+        };
+        QCOMPARE(names(c->recent().first().items), QStringList{QStringLiteral("Limonada")});
+        QCOMPARE(names(c->recent().first().items), monitorPrints());
 
         c->guardarCategoriasComanda({QStringLiteral("  ")});
-        QCOMPARE(c->categoriasTexto(), QStringLiteral("Categorias: ninguna"));
         QCOMPARE(SettingsStore::instance().getStringList(QStringLiteral("orvane_comanda_categorias")), QStringList());
+        QCOMPARE(c->categoriasTexto(), QStringLiteral("Categorias: comida, comidas"));
         QCOMPARE(c->recent().size(), 1);
-        QCOMPARE(c->recent().first().items.size(), 1);
-        QCOMPARE(c->recent().first().items.first().toObject().value(QStringLiteral("nombre")).toString(), QStringLiteral("Pan"));
+        QCOMPARE(names(c->recent().first().items), QStringList{QStringLiteral("Bandeja paisa")});
+        QCOMPARE(names(c->recent().first().items), monitorPrints());
 
-        // After a restart the empty stored list means the default set.
         auto again = k.controller();
         QCOMPARE(again->categoriasTexto(), QStringLiteral("Categorias: comida, comidas"));
     }
@@ -381,7 +396,8 @@ private slots:
         const QJsonObject job = k.server->data().printJobs.at(k.server->data().printJobIndex(id)).toObject();
         if (action == QLatin1String("authorize")) {
             QVERIFY(job.value(QStringLiteral("autorizado")).toBool());
-            QVERIFY(c->notifiedIds().contains(id));
+            // Listed again (its print failed), it is a new comanda for the kitchen.
+            QVERIFY(!c->notifiedIds().contains(id));
         } else {
             QCOMPARE(job.value(QStringLiteral("estado")).toString(), QStringLiteral("impreso"));
             QVERIFY(!c->notifiedIds().contains(id));
@@ -390,6 +406,38 @@ private slots:
         const DevServer::Request post = k.server->requests(DevServer::Business, path).last();
         QCOMPARE(post.body, QByteArray("{}"));
         QCOMPARE(post.header("Content-Type"), QByteArray("application/json"));
+    }
+
+    // Authorized, then its print failed (the kitchen printer refused): the server hands it back,
+    // and the kitchen sees it again, announced as new, while it waits.
+    void authorizedComandaThatFailedToPrintShowsAgain() {
+        Kitchen k;
+        quint16 refusing = 0;
+        {
+            QTcpServer gone;
+            gone.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+            refusing = gone.serverPort();
+        }
+        SettingsStore::instance().setString(QStringLiteral("orvane_printer_cocina"),
+                                            QStringLiteral("tcp://127.0.0.1:%1").arg(refusing));
+        auto c = k.controller();
+        QSignalSpy messages(c.get(), &PageController::message);
+        const qint64 id = k.queue(comanda(QStringLiteral("Mesa 6"), {item(QStringLiteral("Ajiaco"), 1, QStringLiteral("comida"))}));
+        QCoro::waitFor(c->consultarPrintJobs());
+        QCOMPARE(ids(c->recent()), QList<qint64>{id});
+        QCOMPARE(messages.size(), 1);
+        QCoro::waitFor(c->procesarPrintJob(id));
+        QVERIFY(c->recent().isEmpty());
+
+        BackgroundPrintService monitor({QStringLiteral("cocina")});
+        QCoro::waitFor(monitor.poll());
+        QCOMPARE(k.requests(QStringLiteral("/print_jobs/%1/release").arg(id)), 1);
+
+        QCoro::waitFor(c->consultarPrintJobs());
+        QCOMPARE(ids(c->recent()), QList<qint64>{id});
+        QVERIFY(c->pending().contains(id));
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.last().at(0).toString(), QStringLiteral("Nueva comanda pendiente: Mesa 6"));
     }
 
     void queueFailuresKeepWhatIsShown_data() {

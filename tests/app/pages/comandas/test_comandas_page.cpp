@@ -204,10 +204,11 @@ private slots:
         QTest::mouseClick(chip("chip_comida"), Qt::LeftButton);
         QTest::mouseClick(chip("chip_comidas"), Qt::LeftButton);
         QTest::mouseClick(chip("dialogConfirm"), Qt::LeftButton);
-        QTRY_COMPARE(button->text(), QStringLiteral("Categorias: ninguna"));
-        // Every card is hidden now: no item lacks a category.
+        // An empty selection is the default set, as the station's monitor reads it: the food shows,
+        // the drink does not.
+        QTRY_COMPARE(button->text(), QStringLiteral("Categorias: comida, comidas"));
         QVERIFY(!s.find<QWidget>(QStringLiteral("comandaCard_%1").arg(bebida)));
-        QCOMPARE(s.page->findChildren<MesaChip *>().size(), 0);
+        QCOMPARE(s.page->findChildren<MesaChip *>().size(), 1);
     }
 
     void dateFieldAndPicker() {
