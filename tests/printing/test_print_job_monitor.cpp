@@ -3,6 +3,7 @@
 #include "net/api.h"
 #include "printing/escpos.h"
 #include "printing/print_job_monitor.h"
+#include "printing/raw_printer_windows.h"
 #include "support/testenv.h"
 
 #include <QCoroTask>
@@ -198,6 +199,13 @@ private slots:
     void unansweredDoneIsResentNeverReprinted_data();
     void unansweredDoneIsResentNeverReprinted();
     void backoffDoublesUpToTheCap();
+    void printerBackIsProbedAndPrintsAtOnce_data();
+    void printerBackIsProbedAndPrintsAtOnce();
+    void doneAnswer_data();
+    void doneAnswer();
+    void owedDoneOfAComandaWithoutItemsIsNotReportedPrinted();
+    void jobWithoutObjectPayloadIsNeverPrinted_data();
+    void jobWithoutObjectPayloadIsNeverPrinted();
 };
 
 void TestPrintJobMonitor::roleWithoutDestinationsStartsNothing() {
@@ -629,6 +637,161 @@ void TestPrintJobMonitor::backoffDoublesUpToTheCap() {
     QCOMPARE(monitor.timings().pollInterval, milliseconds(5000));
     QCOMPARE(monitor.timings().backoffInicial, milliseconds(5000));
     QCOMPARE(monitor.timings().backoffMaximo, milliseconds(60000));
+}
+
+void TestPrintJobMonitor::printerBackIsProbedAndPrintsAtOnce_data() {
+    QTest::addColumn<bool>("answersStatus");
+    QTest::newRow("answers status") << true;
+    QTest::newRow("no status support") << false;
+}
+
+// A kitchen printer refuses while a comanda waits for it; its back-off and the tick are far away.
+// Asked every so often during the back-off, it is found back as soon as it accepts, and the
+// comanda goes at once. The questions put nothing on paper.
+void TestPrintJobMonitor::printerBackIsProbedAndPrintsAtOnce() {
+    QFETCH(bool, answersStatus);
+    raw_printer::detail::resetEstadoImpresoras();
+    Station station({QStringLiteral("cocina")});
+    const quint16 port = refusingPort();
+    Station::setPrinter(QStringLiteral("cocina"), tcp(port));
+    const QJsonObject food = comanda({item(QStringLiteral("Ajiaco"), QStringLiteral("comida"))});
+    const qint64 id = station.queue(QStringLiteral("cocina"), food);
+    BackgroundPrintService::Timings t;
+    t.pollInterval = std::chrono::minutes(10);
+    t.backoffInicial = std::chrono::minutes(10);
+    t.backoffMaximo = std::chrono::minutes(10);
+    t.sondeo = std::chrono::milliseconds(200);
+    station.monitor->setTimings(t);
+    station.monitor->start();
+    QTRY_COMPARE(station.count(id, "release"), 1);
+    QTest::qWait(700); // a few questions go unanswered: the port is closed
+
+    LoopbackListener revived(QHostAddress(QStringLiteral("127.0.0.1")), port);
+    QVERIFY(revived.isListening());
+    if (answersStatus)
+        revived.answerStatus(kOnline);
+    QTRY_COMPARE_WITH_TIMEOUT(station.estado(id), QStringLiteral("impreso"), 5000);
+    QCOMPARE(station.count(id, "claim"), 2);
+    QVERIFY(station.statuses.contains(QStringLiteral("Impresora lista: ") + tcp(port)));
+    QTRY_VERIFY(revived.connections() >= 2 && revived.closed(revived.connections() - 1));
+    int documents = 0;
+    for (int i = 0; i < revived.connections(); ++i) {
+        const QByteArray got = documentOf(revived.received(i));
+        if (got.isEmpty())
+            continue; // a question: status requests only
+        ++documents;
+        QCOMPARE(got, escpos::crearEscPos(BackgroundPrintService::payloadFiltradoParaImpresion(food)).bytes);
+    }
+    QCOMPARE(documents, 1);
+    station.monitor->dispose();
+}
+
+void TestPrintJobMonitor::doneAnswer_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("owed");
+    QTest::newRow("404: the server will never take it") << 404 << false;
+    QTest::newRow("409") << 409 << false;
+    QTest::newRow("400") << 400 << false;
+    QTest::newRow("500: asked again") << 500 << true;
+    QTest::newRow("503") << 503 << true;
+}
+
+// A done refused with a 4xx is over (it would be refused again every few seconds for as long as the
+// station runs); only a lost answer or a 5xx leaves it owed.
+void TestPrintJobMonitor::doneAnswer() {
+    QFETCH(int, status);
+    QFETCH(bool, owed);
+    Station station({QStringLiteral("caja")});
+    const qint64 id = station.queue(QStringLiteral("caja"), ticket());
+    DevServer::Fault refused = postFault();
+    refused.status = status;
+    refused.body = R"({"error":"no"})";
+    station.server.setFault(DevServer::Business, QStringLiteral("/print_jobs/%1/done").arg(id), refused);
+    station.server.setFault(DevServer::Local, QStringLiteral("/print_jobs/%1/done").arg(id), refused);
+    station.pollOnce();
+    QCOMPARE(station.statuses.last(), owed ? QStringLiteral("Trabajo %1 impreso (confirmacion pendiente)").arg(id)
+                                           : QStringLiteral("Trabajo %1 impreso").arg(id));
+    QCOMPARE(BackgroundPrintService::confirmacionesPendientes(), owed ? QList<qint64>{id} : QList<qint64>{});
+    QCOMPARE(station.count(id, "release"), 0);
+    // A 5xx may have been tried on the local server as well, which is then asked first.
+    const auto dones = [&] {
+        const QString path = QStringLiteral("/print_jobs/%1/done").arg(id);
+        return int(station.server.requests(DevServer::Business, path).size() +
+                   station.server.requests(DevServer::Local, path).size());
+    };
+    const int before = dones();
+
+    station.server.clearFaults();
+    station.pollOnce();
+    QCOMPARE(dones(), owed ? before + 1 : before);
+    QVERIFY(BackgroundPrintService::confirmacionesPendientes().isEmpty());
+    QCOMPARE(station.count(id, "claim"), 1);
+    QTRY_VERIFY(station.caja.closed(0));
+    QCOMPARE(station.caja.connections(), 1);
+}
+
+void TestPrintJobMonitor::owedDoneOfAComandaWithoutItemsIsNotReportedPrinted() {
+    Station station({QStringLiteral("cocina")});
+    const qint64 id = station.queue(QStringLiteral("cocina"), comanda({item(QStringLiteral("Cerveza"), QStringLiteral("Bebidas"))}));
+    DevServer::Fault lost = postFault();
+    lost.drop = true;
+    lost.times = 1;
+    station.server.setFault(DevServer::Business, QStringLiteral("/print_jobs/%1/done").arg(id), lost);
+    station.pollOnce();
+    const QString sinItems = QStringLiteral("Trabajo %1 sin items para imprimir").arg(id);
+    QCOMPARE(station.statuses.last(), sinItems);
+    QCOMPARE(BackgroundPrintService::confirmacionesPendientes(), QList<qint64>{id});
+
+    station.statuses.clear();
+    station.pollOnce();
+    QCOMPARE(station.count(id, "done"), 2);
+    QVERIFY(BackgroundPrintService::confirmacionesPendientes().isEmpty());
+    QVERIFY2(station.statuses.contains(sinItems), qPrintable(station.statuses.join(" | ")));
+    QVERIFY(station.statuses.filter(QStringLiteral(" impreso")).isEmpty());
+    QCOMPARE(station.cocina.connections(), 0);
+}
+
+void TestPrintJobMonitor::jobWithoutObjectPayloadIsNeverPrinted_data() {
+    QTest::addColumn<QJsonValue>("payload");
+    QTest::addColumn<qint64>("id"); // jobs left alone stay so for the whole process: one id per row
+    QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << qint64(9001);
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null) << qint64(9002);
+    QTest::newRow("number") << QJsonValue(5) << qint64(9003);
+    QTest::newRow("list") << QJsonValue(QJsonArray{1, 2}) << qint64(9004);
+    QTest::newRow("text that is no JSON") << QJsonValue(QStringLiteral("hola")) << qint64(9005);
+    QTest::newRow("text of a list") << QJsonValue(QStringLiteral("[1,2]")) << qint64(9006);
+}
+
+// Built from nothing it would come out as a blank bill for $0 and be marked done: it is handed
+// back once, said, and this station looks at it no more.
+void TestPrintJobMonitor::jobWithoutObjectPayloadIsNeverPrinted() {
+    QFETCH(QJsonValue, payload);
+    QFETCH(qint64, id);
+    Station station({QStringLiteral("caja")});
+    station.queue(QStringLiteral("caja"), ticket(), id);
+    const qsizetype i = station.server.data().printJobIndex(id);
+    QJsonObject job = station.server.data().printJobs.at(i).toObject();
+    if (payload.isUndefined())
+        job.remove(QStringLiteral("payload"));
+    else
+        job.insert(QStringLiteral("payload"), payload);
+    station.server.data().printJobs.replace(i, job);
+
+    station.pollOnce();
+    QCOMPARE(station.count(id, "claim"), 1);
+    QCOMPARE(station.count(id, "release"), 1);
+    QCOMPARE(station.count(id, "done"), 0);
+    QCOMPARE(station.statuses.last(), QStringLiteral("Trabajo %1 sin datos para imprimir").arg(id));
+    QCOMPARE(station.estado(id), QStringLiteral("pendiente"));
+    QVERIFY(BackgroundPrintService::trabajosOmitidos().contains(id));
+
+    station.pollOnce();
+    station.monitor = station.makeMonitor({QStringLiteral("caja")}); // the shell's restart of its monitor
+    station.pollOnce();
+    QCOMPARE(station.count(id, "claim"), 1);
+    QCOMPARE(station.count(id, "release"), 1);
+    QTest::qWait(100);
+    QCOMPARE(station.caja.connections(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPrintJobMonitor)

@@ -122,6 +122,9 @@ private slots:
     void tcpPrinterHangsUp_data();
     void tcpPrinterHangsUp();
     void tcpPrinterWithoutStatus();
+    void printerThatNeverAnswersIsNoLongerWaitedFor();
+    void probe_data();
+    void probe();
     void spoolerWithoutServer_data();
     void spoolerWithoutServer();
     void spoolerStuck();
@@ -307,6 +310,108 @@ void TestRawPrinter::tcpPrinterWithoutStatus() {
     QTRY_VERIFY(printer.closed(0));
     // Asked once; with no answer there is no point in the other two requests.
     QCOMPARE(printer.received(0), ticket + QByteArray::fromHex("100401"));
+}
+
+// Three prints in a row without a status answer: the fourth is not asked, so it takes no wait
+// (its status wait here is ten minutes), and counts as printed once written and closed cleanly.
+// After the period it is asked again; a printer that answers is asked for good.
+void TestRawPrinter::printerThatNeverAnswersIsNoLongerWaitedFor() {
+    raw_printer::detail::resetEstadoImpresoras(std::chrono::milliseconds(400));
+    LoopbackListener printer; // takes everything, answers nothing
+    const QString target = QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port());
+    const QByteArray ticket = QByteArray::fromHex("1b40") + "Sopa\n" + QByteArray::fromHex("1d5600");
+    const QByteArray asked = ticket + QByteArray::fromHex("100401");
+    const auto printWaiting = [&](std::chrono::milliseconds statusWait) {
+        return raw_printer::printRawTcp(ticket, target, raw_printer::kTcpConnectTimeout, raw_printer::kTcpWriteTimeout,
+                                        statusWait);
+    };
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(!raw_printer::omiteEstado(target));
+        const RawPrintResult r = QCoro::waitFor(printWaiting(std::chrono::milliseconds(100)));
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QTRY_VERIFY(printer.closed(i));
+        QCOMPARE(printer.received(i), asked);
+    }
+    QVERIFY(raw_printer::omiteEstado(QStringLiteral(" ") + target));
+
+    bool finished = false;
+    RawPrintResult fourth;
+    const auto run = [&]() -> QCoro::Task<> {
+        fourth = co_await printWaiting(std::chrono::minutes(10));
+        finished = true;
+    };
+    QCoro::Task<> printing = run();
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 5000);
+    QVERIFY2(fourth.ok(), qPrintable(fourth.error));
+    QTRY_VERIFY(printer.closed(3));
+    QCOMPARE(printer.received(3), ticket);
+
+    // Not asked, a cut connection is still a failed print.
+    LoopbackListener cutting;
+    const QString cuttingTarget = QStringLiteral("tcp://127.0.0.1:%1").arg(cutting.port());
+    for (int i = 0; i < 3; ++i)
+        QCoro::waitFor(raw_printer::printRawTcp("x", cuttingTarget, raw_printer::kTcpConnectTimeout,
+                                                raw_printer::kTcpWriteTimeout, std::chrono::milliseconds(50)));
+    QVERIFY(raw_printer::omiteEstado(cuttingTarget));
+    cutting.resetAfter(1000);
+    QVERIFY(!QCoro::waitFor(raw_printer::printRawTcp(QByteArray(4 * 1024 * 1024, 'x'), cuttingTarget)).ok());
+
+    // The period passed: asked again; still silent, it is left alone again at once.
+    QTest::qWait(500);
+    QVERIFY(!raw_printer::omiteEstado(target));
+    QVERIFY(QCoro::waitFor(printWaiting(std::chrono::milliseconds(100))).ok());
+    QTRY_VERIFY(printer.closed(4));
+    QCOMPARE(printer.received(4), asked);
+    QVERIFY(raw_printer::omiteEstado(target));
+
+    // It answers once: the count starts over.
+    QTest::qWait(500);
+    printer.answerStatus(kAllWell);
+    QVERIFY(QCoro::waitFor(printWaiting(std::chrono::milliseconds(1000))).ok());
+    printer.answerStatus({});
+    QVERIFY(QCoro::waitFor(printWaiting(std::chrono::milliseconds(100))).ok());
+    QVERIFY(!raw_printer::omiteEstado(target));
+    raw_printer::detail::resetEstadoImpresoras();
+}
+
+void TestRawPrinter::probe_data() {
+    QTest::addColumn<QString>("printer"); // how the printer behaves
+    QTest::addColumn<bool>("listo");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("answers ready") << "ready" << true << "";
+    QTest::newRow("no status support") << "silent" << true << "";
+    QTest::newRow("out of paper") << "paper" << false << "Impresora sin papel";
+    QTest::newRow("hangs up") << "close" << false << "La impresora de red cerro la conexion: {target}";
+    QTest::newRow("refuses") << "off" << false << "La impresora de red rechazo la conexion: 127.0.0.1:{port}";
+}
+
+// A question to a printer puts nothing on paper: status requests only, then the connection closes.
+void TestRawPrinter::probe() {
+    QFETCH(QString, printer);
+    QFETCH(bool, listo);
+    QFETCH(QString, error);
+    raw_printer::detail::resetEstadoImpresoras();
+    auto listener = std::make_unique<LoopbackListener>();
+    const quint16 port = listener->port();
+    const QString target = QStringLiteral("tcp://127.0.0.1:%1").arg(port);
+    if (printer == QLatin1String("ready"))
+        listener->answerStatus(kAllWell);
+    else if (printer == QLatin1String("paper"))
+        listener->answerStatus({{1, 0x1a}, {2, 0x32}, {4, 0x72}});
+    else if (printer == QLatin1String("close"))
+        listener->closeOnStatus();
+    else if (printer == QLatin1String("off"))
+        listener.reset();
+    const raw_printer::ProbeResult r = QCoro::waitFor(raw_printer::probarImpresoraTcp(QStringLiteral(" ") + target));
+    QCOMPARE(r.listo, listo);
+    QCOMPARE(r.error, error.replace(QStringLiteral("{target}"), target).replace(QStringLiteral("{port}"), QString::number(port)));
+    if (!listener)
+        return;
+    QTRY_VERIFY(listener->closed(0));
+    const QByteArray got = listener->received(0);
+    QVERIFY(!got.isEmpty());
+    for (qsizetype i = 0; i < got.size(); i += 3)
+        QCOMPARE(got.mid(i, 2), QByteArray::fromHex("1004"));
 }
 
 void TestRawPrinter::spoolerWithoutServer_data() {
