@@ -8,6 +8,7 @@
 #include "app/pages/caja/caja_widgets.h"
 #include "app/pages/caja/ticket_page.h"
 #include "app/shell/event_hub.h"
+#include "app/shell/shell_preferences.h"
 #include "common/installation_settings.h"
 #include "common/settings_store.h"
 #include "support/testenv.h"
@@ -101,6 +102,7 @@ struct Station {
     TestEnv env;
     DevServer &server;
     EventHub hub;
+    ShellPreferences preferences; // the print monitor's status, as the shell keeps it
     std::unique_ptr<CajaController> c;
     std::unique_ptr<CajaPage> page;
     std::unique_ptr<QSignalSpy> messages;
@@ -109,10 +111,12 @@ struct Station {
         TestEnv::shortRetries();
         env.signIn(QStringLiteral("caja"));
         server.data().printJobs = QJsonArray();
+        preferences.setPrintStatus(QStringLiteral("Trabajo 1042 impreso"));
         PageContext ctx;
         ctx.rolId = 2;
         ctx.businessBase = server.baseUrl(DevServer::Business);
         ctx.events = &hub;
+        ctx.preferences = &preferences;
         c = std::make_unique<CajaController>(ctx);
         messages = std::make_unique<QSignalSpy>(c.get(), &PageController::message);
         page = std::make_unique<CajaPage>(c.get());
@@ -195,6 +199,7 @@ private slots:
     void qrFromTheService();
     void qrDrawnLocallyWhenTheServiceIsDown_data();
     void qrDrawnLocallyWhenTheServiceIsDown();
+    void showsTheStationMonitorsState();
     void renders_data();
     void renders();
 };
@@ -452,6 +457,17 @@ void TestCajaPage::qrDrawnLocallyWhenTheServiceIsDown() {
     const QImage shot = paper.grab(paper.qrRect()).toImage();
     QCOMPARE(shot.size(), QSize(220, 220));
     QCOMPARE(decode(shot, env.dir()), pagoLargo());
+}
+
+// The bills are printed by the station's monitor; the page shows what it says, as it says it.
+void TestCajaPage::showsTheStationMonitorsState() {
+    Station s;
+    auto *estado = s.find<QLabel>(QStringLiteral("estadoImpresion"));
+    QVERIFY(estado);
+    QVERIFY(s.shown(QStringLiteral("estadoImpresion")));
+    QCOMPARE(estado->text(), QStringLiteral("Trabajo 1042 impreso"));
+    s.preferences.setPrintStatus(QStringLiteral("Fallo imprimiendo trabajo 1043: Exception: Impresora sin papel"));
+    QCOMPARE(estado->text(), QStringLiteral("Fallo imprimiendo trabajo 1043: Exception: Impresora sin papel"));
 }
 
 void TestCajaPage::renders_data() {
