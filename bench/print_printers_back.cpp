@@ -6,8 +6,9 @@
 //    probe during the back-off is what brings the comanda). `samples` rounds, each with a printer
 //    that answers status and one that does not.
 // 2. Three kitchen stations (three monitors, each with its own realtime client) and a kitchen
-//    printer without status support, comandas queued at 1.5 a second: from the comanda's storage
-//    to its document at the printer (counted when the station closes the connection).
+//    printer without status support, `orders` comandas queued at 1.5 a second: from the comanda's
+//    storage to its document at the printer. The three stations share this process, so they learn
+//    together that the printer does not answer (three stations of their own learn it each).
 // Prints the median, the 95th percentile and the worst.
 #include "print_jobs_world.h"
 #include "printing/print_job_monitor.h"
@@ -21,8 +22,9 @@
 namespace {
 
 // A raw printer on a fixed loopback port that can be switched off (its port closed: connections
-// refused) and on; it counts documents by their "Mesa: J<id>" line when the connection closes, and
-// answers status requests "ready" when asked to.
+// refused) and on. A document counts as printed when its cut arrives after its "Mesa: J<id>" line,
+// as the paper comes out (a printer without status support is then still waited for by the
+// station, which holds the station, not the paper). It answers status requests "ready" when asked to.
 class SwitchedPrinter : public QObject {
 public:
     explicit SwitchedPrinter(bool answersStatus) : m_answers(answersStatus) {
@@ -31,23 +33,24 @@ public:
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 auto bytes = std::make_shared<QByteArray>();
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket, bytes] {
+                auto counted = std::make_shared<bool>(false);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket, bytes, counted] {
                     const qsizetype before = bytes->size();
                     *bytes += socket->readAll();
+                    static const QRegularExpression mesa(QStringLiteral("Mesa: J(\\d+)\\n"));
+                    const QRegularExpressionMatch m = mesa.match(QString::fromLatin1(*bytes));
+                    if (!*counted && m.hasMatch() && bytes->indexOf("\x1d\x56", m.capturedEnd()) >= 0) {
+                        *counted = true;
+                        if (onDocument)
+                            onDocument(m.captured(1).toLongLong());
+                    }
                     if (!m_answers)
                         return;
                     for (qsizetype i = std::max<qsizetype>(0, before - 2); i + 2 < bytes->size(); ++i)
                         if (bytes->at(i) == 0x10 && bytes->at(i + 1) == 0x04)
                             socket->write("\x12", 1);
                 });
-                connect(socket, &QTcpSocket::disconnected, this, [this, socket, bytes] {
-                    *bytes += socket->readAll();
-                    static const QRegularExpression mesa(QStringLiteral("Mesa: J(\\d+)"));
-                    const QRegularExpressionMatch m = mesa.match(QString::fromLatin1(*bytes));
-                    if (m.hasMatch() && onDocument)
-                        onDocument(m.captured(1).toLongLong());
-                    socket->deleteLater();
-                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
     }
@@ -97,6 +100,14 @@ void printerBack(PrintWorld &world, int samples, bool answersStatus) {
         if (!bench::spinUntil([&] { return printedAt >= 0; }, 120000))
             qFatal("the comanda was not printed after its printer came back");
         figures.ms << double(printedAt);
+        // Seen through to its done (a printer without status support is waited for first), so the
+        // next round starts with an empty queue.
+        bench::spinUntil(
+            [&] {
+                const QJsonObject job = world.server->data().printJobs.at(world.server->data().printJobIndex(id)).toObject();
+                return job.value(QStringLiteral("estado")).toString() == QLatin1String("impreso");
+            },
+            10000);
         monitor.dispose();
         bench::spinUntil([&] { return world.server->openSockets() == 0; }, 5000);
     }
@@ -130,11 +141,15 @@ void threeStations(PrintWorld &world, int orders) {
     if (!bench::spinUntil([&] { return printedAt.size() == orders; }, 120000))
         qFatal("%lld of %d comandas printed", static_cast<long long>(printedAt.size()), orders);
     Figures figures;
-    for (auto it = queuedAt.cbegin(); it != queuedAt.cend(); ++it)
+    int slow = 0;
+    for (auto it = queuedAt.cbegin(); it != queuedAt.cend(); ++it) {
         figures.ms << double(printedAt.value(it.key()) - it.value());
+        slow += figures.ms.last() > 500;
+    }
     for (auto &s : stations)
         s->dispose();
     figures.print("3 stations, printer without status support, 1.5 orders/s: stored -> comanda at the printer");
+    std::printf("  comandas over 0.5 s: %d\n", slow);
 }
 
 } // namespace

@@ -507,9 +507,11 @@ void BackgroundPrintService::fallaImpresora(const QString &target) {
 void BackgroundPrintService::exitoImpresora(const QString &target) { m_backoff.remove(target); }
 
 void BackgroundPrintService::sondearImpresoras() {
+    // Every network printer whose last print failed, its pause over or not: between the end of a
+    // pause and the next tick's attempt it is just as likely to come back.
     bool enPausa = false;
     for (auto it = m_backoff.cbegin(); it != m_backoff.cend(); ++it) {
-        if (!it.key().startsWith(QLatin1String("tcp://")) || Clock::now() >= it->until)
+        if (!it.key().startsWith(QLatin1String("tcp://")))
             continue;
         enPausa = true;
         if (!m_sondeando.contains(it.key())) {
