@@ -12,7 +12,7 @@
 // Prints the median, the 95th percentile and the worst.
 #include "print_jobs_world.h"
 #include "printing/print_job_monitor.h"
-#include "printing/raw_printer_windows.h"
+#include "printing/raw_printer.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "net/api.h"
 #include "printing/escpos.h"
 #include "printing/print_job_monitor.h"
-#include "printing/raw_printer_windows.h"
+#include "printing/raw_printer.h"
 #include "support/testenv.h"
 
 #include <QCoroTask>
