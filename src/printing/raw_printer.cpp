@@ -109,7 +109,8 @@ QString statusFailure(const std::map<quint8, quint8> &answers) {
 // What this process learnt about each network printer's status answers, by host:port. Only the
 // interface thread prints over TCP, so no lock.
 struct EstadoImpresora {
-    int sinRespuesta = 0; // prints in a row whose status request got no answer
+    bool respondio = false; // it has answered once: a later silence is a busy printer, not one without status
+    int sinRespuesta = 0;   // prints in a row whose status request got no answer
     std::optional<std::chrono::steady_clock::time_point> omitidoDesde;
 };
 struct EstadoImpresoras {
@@ -128,12 +129,13 @@ bool omitido(const QString &where) {
 }
 
 void registrarRespuesta(const QString &where, bool respondio) {
+    EstadoImpresora &e = estadoImpresoras().porImpresora[where];
     if (respondio) {
-        estadoImpresoras().porImpresora.remove(where);
+        e = EstadoImpresora{true, 0, std::nullopt};
         return;
     }
-    EstadoImpresora &e = estadoImpresoras().porImpresora[where];
-    if (++e.sinRespuesta >= kImpresionesSinEstado)
+    // Skipping the question would also skip "out of paper" from a printer that can say it.
+    if (!e.respondio && ++e.sinRespuesta >= kImpresionesSinEstado)
         e.omitidoDesde = std::chrono::steady_clock::now();
 }
 

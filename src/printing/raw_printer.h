@@ -92,7 +92,8 @@ QCoro::Task<RawPrintResult> printRawTcp(QByteArray bytes, QString target,
 // A printer that never answers the status requests would cost the whole status wait on every
 // ticket. After this many prints in a row without an answer the network path stops asking that
 // printer (host:port): a ticket then counts as printed once the whole document was written and the
-// connection closed cleanly. It asks again once this long has passed, and in every new process.
+// connection closed cleanly. It asks again once this long has passed, and in every new process. A
+// printer that has answered once in this process is always asked: its silence is a busy printer.
 inline constexpr int kImpresionesSinEstado = 3;
 inline constexpr std::chrono::milliseconds kRevisionEstado{10 * 60 * 1000};
 

@@ -364,13 +364,15 @@ void TestRawPrinter::printerThatNeverAnswersIsNoLongerWaitedFor() {
     QCOMPARE(printer.received(4), asked);
     QVERIFY(raw_printer::omiteEstado(target));
 
-    // It answers once: the count starts over.
+    // It answers once: it can say "out of paper", so it is asked however often it is slow to.
     QTest::qWait(500);
     printer.answerStatus(kAllWell);
     QVERIFY(QCoro::waitFor(printWaiting(std::chrono::milliseconds(1000))).ok());
     printer.answerStatus({});
-    QVERIFY(QCoro::waitFor(printWaiting(std::chrono::milliseconds(100))).ok());
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(QCoro::waitFor(printWaiting(std::chrono::milliseconds(50))).ok());
     QVERIFY(!raw_printer::omiteEstado(target));
+    QCOMPARE(printer.received(printer.connections() - 1), asked);
     raw_printer::detail::resetEstadoImpresoras();
 }
 
