@@ -98,8 +98,8 @@ private slots:
     void printerLabel();
     void fourEventsCauseOneReload();
     void pageClaimsNothingAndShowsTheMonitor();
-    void stationMonitorAloneprintsTheBillInTheCashLayout_data();
-    void stationMonitorAloneprintsTheBillInTheCashLayout();
+    void stationMonitorAlonePrintsTheBillInTheCashLayout_data();
+    void stationMonitorAlonePrintsTheBillInTheCashLayout();
 };
 
 void TestCajaController::tablesComeFromTheServerAndTheCache() {
@@ -414,7 +414,7 @@ void TestCajaController::pageClaimsNothingAndShowsTheMonitor() {
     QCOMPARE(k.count(QStringLiteral("/mesas")), 1);
 }
 
-void TestCajaController::stationMonitorAloneprintsTheBillInTheCashLayout_data() {
+void TestCajaController::stationMonitorAlonePrintsTheBillInTheCashLayout_data() {
     QTest::addColumn<bool>("cajaOpened");
     QTest::newRow("Caja opened, then another tab") << true;
     QTest::newRow("Caja never opened") << false;
@@ -423,7 +423,7 @@ void TestCajaController::stationMonitorAloneprintsTheBillInTheCashLayout_data() 
 // A cash-desk station as the shell runs it, with its real print monitor: the bill asked for on the
 // cash register is claimed once, by the monitor, and printed in the cash register's layout (its
 // "ITEM ... CANT/TOTAL" header and the e-mail line) while another tab is shown.
-void TestCajaController::stationMonitorAloneprintsTheBillInTheCashLayout() {
+void TestCajaController::stationMonitorAlonePrintsTheBillInTheCashLayout() {
     QFETCH(bool, cajaOpened);
     TestEnv env;
     DevServer &server = env.startServer();
@@ -482,6 +482,7 @@ void TestCajaController::stationMonitorAloneprintsTheBillInTheCashLayout() {
     alone.reset();
     shell->dispose();
     shell.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the monitor goes with the shell
     MainController::setPrintMonitorFactory({});
 }
 
