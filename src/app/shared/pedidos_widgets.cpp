@@ -61,6 +61,7 @@ void PlatoGrid::setPlatos(const QList<api::Plato> &platos) {
     m_current = qBound(0, m_current, qMax(0, int(m_platos.size()) - 1));
     updateScrollRange();
     viewport()->update();
+    accessible::notifyReset(this);
 }
 
 void PlatoGrid::setCantidades(std::function<int(const QString &)> cantidad) {
@@ -278,6 +279,28 @@ void PlatoGrid::keyPressEvent(QKeyEvent *event) {
     m_current = qBound(0, next, int(m_platos.size()) - 1);
     ensureVisible(m_current);
     viewport()->update();
+    accessible::notifyCurrent(this, m_current);
+}
+
+QString PlatoGrid::accessibleItemName(int index) const {
+    const api::Plato &plato = m_platos.at(index);
+    return plato.nombre + QStringLiteral(", ") + money::pesos(plato.precio);
+}
+
+QString PlatoGrid::accessibleItemDescription(int index) const {
+    const int cantidad = m_cantidad ? m_cantidad(m_platos.at(index).nombre) : 0;
+    return cantidad > 0 ? QStringLiteral("%1 en el pedido").arg(cantidad) : QString();
+}
+
+QRect PlatoGrid::accessibleItemRect(int index) const {
+    return cellRect(index).toAlignedRect().translated(viewport()->pos());
+}
+
+void PlatoGrid::accessiblePressItem(int index) {
+    m_current = index;
+    ensureVisible(index);
+    viewport()->update();
+    emit platoActivado(index);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/api.h"
+#include "theme/accessible_items.h"
 #include "theme/tap_button.h"
 
 #include <QAbstractScrollArea>
@@ -15,8 +16,9 @@ class AnimatedValue;
 // grid itself is at least 700 wide, else 2 (1.4); spacing 10. With a cell limit, as many columns as
 // keep the cells at most that wide, sharing the width at a fixed aspect. A dish in the cart shows
 // its icon and name in the accent, a highlighted card and an "x<cantidad>" pill in its top-right
-// corner. A click, or Enter / Space on the current cell (arrows move it), activates a dish.
-class PlatoGrid : public QAbstractScrollArea {
+// corner. A click, or Enter / Space on the current cell (arrows move it), activates a dish; so does
+// the press action of the dish's accessible button.
+class PlatoGrid : public QAbstractScrollArea, public accessible::ItemSource {
     Q_OBJECT
 public:
     static constexpr int kSpacing = 10;
@@ -43,6 +45,15 @@ public:
     int currentIndex() const { return m_current; }
     // Cells painted by the last paint (those in view), for tests and benchmarks.
     int lastPaintedCells() const { return m_lastPainted; }
+
+    QAccessible::Role accessibleItemRole() const override { return QAccessible::Button; }
+    int accessibleItemCount() const override { return int(m_platos.size()); }
+    QString accessibleItemName(int index) const override;
+    QString accessibleItemDescription(int index) const override;
+    QRect accessibleItemRect(int index) const override;
+    int accessibleCurrentItem() const override { return m_platos.isEmpty() ? -1 : m_current; }
+    bool accessibleItemPressable(int) const override { return true; }
+    void accessiblePressItem(int index) override;
 
 signals:
     void platoActivado(int index);

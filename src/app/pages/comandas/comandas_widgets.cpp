@@ -81,15 +81,20 @@ HistorialComandasList::HistorialComandasList(QWidget *parent) : QWidget(parent) 
 
 void HistorialComandasList::setCards(QList<ComandaHistorial> cards) {
     m_cards = std::move(cards);
-    QStringList names;
-    for (const ComandaHistorial &c : m_cards)
-        names << c.titulo;
     setAccessibleName(QStringLiteral("Historial de comandas"));
-    setAccessibleDescription(names.join(QStringLiteral("; ")));
     m_layoutWidth = -1;
     relayout();
     updateGeometry();
     update();
+    accessible::notifyReset(this);
+}
+
+QString HistorialComandasList::accessibleItemName(int index) const {
+    const ComandaHistorial &card = m_cards.at(index);
+    QString name = (card.impresa ? QStringLiteral("Impresa") : QStringLiteral("Pendiente")) + QStringLiteral(", ") + card.titulo;
+    if (!card.printedAt.isEmpty())
+        name += QStringLiteral(", ") + card.printedAt;
+    return name;
 }
 
 int HistorialComandasList::cardHeight(const ComandaHistorial &card, int width) const {

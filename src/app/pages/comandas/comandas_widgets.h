@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/pages/comandas/comandas_controller.h"
+#include "theme/accessible_items.h"
 
 #include <QList>
 #include <QWidget>
@@ -24,8 +25,8 @@ private:
 // The history's cards, painted: only the cards inside the exposed area are drawn, so a history of
 // any length scrolls without a stall. Each card: the status symbol and word ("Impresa" or
 // "Pendiente"), the table (and holder), the items in at most three lines cut with an ellipsis, and
-// the printing time when there is one.
-class HistorialComandasList : public QWidget {
+// the printing time when there is one. Each card is an accessible list item.
+class HistorialComandasList : public QWidget, public accessible::ItemSource {
     Q_OBJECT
 public:
     explicit HistorialComandasList(QWidget *parent = nullptr);
@@ -37,6 +38,11 @@ public:
     int cardsPaintedLastTime() const { return m_lastPainted; }
     // Where card `index` lies at the current width.
     QRect cardRect(int index) const;
+
+    int accessibleItemCount() const override { return int(m_cards.size()); }
+    QString accessibleItemName(int index) const override;
+    QString accessibleItemDescription(int index) const override { return m_cards.at(index).items; }
+    QRect accessibleItemRect(int index) const override { return cardRect(index); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -5,6 +5,7 @@
 #include "theme/app_theme.h"
 #include "common/theme_state.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -160,6 +161,13 @@ void paint(QPainter &painter, const QSizeF &size, const ChartData &data, const C
     painter.restore();
 }
 
+PointLabel labelOf(const ChartPoint &point) {
+    const QJsonValue fecha = point.item.value(QStringLiteral("fecha"));
+    return {point.isForecast ? QStringLiteral("Pronóstico") : QStringLiteral("Histórico"),
+            fecha.isUndefined() || fecha.isNull() ? QStringLiteral("Sin fecha") : json::readString(fecha),
+            QStringLiteral("$") + money::decimalPatternCO(point.value)};
+}
+
 } // namespace inicio::chart
 
 using namespace inicio::chart;
@@ -168,6 +176,7 @@ InicioSalesChart::InicioSalesChart(QWidget *parent) : QWidget(parent), m_tooltip
     setObjectName(QStringLiteral("graficoVentas"));
     setAccessibleName(QStringLiteral("Ventas vs. Pronóstico de IA"));
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setFixedHeight(kChartHeight);
     setMinimumWidth(120);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -227,6 +236,12 @@ void InicioSalesChart::placeTooltip() {
 void InicioSalesChart::paintEvent(QPaintEvent *) {
     QPainter p(this);
     paint(p, size(), m_data, ChartColors::forTheme(ThemeState::current().dark()), m_hovered);
+    if (hasFocus()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(OrvaneVisuals::mint(), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+    }
 }
 
 void InicioSalesChart::mouseMoveEvent(QMouseEvent *event) {
@@ -237,6 +252,59 @@ void InicioSalesChart::mouseMoveEvent(QMouseEvent *event) {
 void InicioSalesChart::leaveEvent(QEvent *event) {
     clearHover();
     QWidget::leaveEvent(event);
+}
+
+void InicioSalesChart::hoverIndex(int index) {
+    const QList<ChartPoint> pts = points(m_data, size());
+    if (index < 0 || index >= pts.size())
+        return;
+    m_hovered = pts.at(index).index;
+    m_hoveredPoint = pts.at(index);
+    m_tooltip->setPoint(*m_hoveredPoint);
+    placeTooltip();
+    m_tooltip->show();
+    m_tooltip->raise();
+    update();
+    accessible::notifyCurrent(this, index);
+}
+
+void InicioSalesChart::keyPressEvent(QKeyEvent *event) {
+    const int count = int(points(m_data, size()).size());
+    if (count == 0 || (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right))
+        return QWidget::keyPressEvent(event);
+    const int step = event->key() == Qt::Key_Right ? 1 : -1;
+    hoverIndex(m_hovered ? qBound(0, *m_hovered + step, count - 1) : (step > 0 ? 0 : count - 1));
+}
+
+void InicioSalesChart::focusInEvent(QFocusEvent *event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void InicioSalesChart::focusOutEvent(QFocusEvent *event) {
+    clearHover();
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+int InicioSalesChart::accessibleItemCount() const {
+    return int(points(m_data, size()).size());
+}
+
+QString InicioSalesChart::accessibleItemName(int index) const {
+    const QList<ChartPoint> pts = points(m_data, size());
+    if (index < 0 || index >= pts.size())
+        return {};
+    const PointLabel label = labelOf(pts.at(index));
+    return label.kind + QStringLiteral(", ") + label.fecha + QStringLiteral(": ") + label.amount;
+}
+
+QRect InicioSalesChart::accessibleItemRect(int index) const {
+    const QList<ChartPoint> pts = points(m_data, size());
+    if (index < 0 || index >= pts.size())
+        return {};
+    const QPointF c = pts.at(index).position;
+    return QRectF(c.x() - kHoverRadius / 2, c.y() - kHoverRadius / 2, kHoverRadius, kHoverRadius).toAlignedRect();
 }
 
 void InicioSalesChart::resizeEvent(QResizeEvent *event) {
@@ -266,10 +334,10 @@ InicioChartTooltip::InicioChartTooltip(QWidget *parent) : QWidget(parent), m_fad
 
 void InicioChartTooltip::setPoint(const ChartPoint &point) {
     m_forecast = point.isForecast;
-    m_kind = point.isForecast ? QStringLiteral("Pronóstico") : QStringLiteral("Histórico");
-    const QJsonValue fecha = point.item.value(QStringLiteral("fecha"));
-    m_fecha = fecha.isUndefined() || fecha.isNull() ? QStringLiteral("Sin fecha") : json::readString(fecha);
-    m_amount = QString(QStringLiteral("$") + money::decimalPatternCO(point.value));
+    PointLabel label = labelOf(point);
+    m_kind = std::move(label.kind);
+    m_fecha = std::move(label.fecha);
+    m_amount = std::move(label.amount);
     if (!isVisible()) {
         m_opacity = 0;
         m_fade->start();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/accessible_items.h"
+
 #include <QColor>
 #include <QJsonObject>
 #include <QList>
@@ -54,6 +56,14 @@ QList<ChartPoint> points(const ChartData &data, const QSizeF &size);
 std::optional<int> nearest(const QList<ChartPoint> &points, const QPointF &pointer);
 // Top-left corner of the tooltip card of a point at `point` in a chart of `size`.
 QPointF tooltipPosition(const QPointF &point, const QSizeF &size);
+// What the card of a point says: "Histórico" or "Pronóstico", the date ("Sin fecha" when absent)
+// and "$" + the amount in the es_CO pattern.
+struct PointLabel {
+    QString kind;
+    QString fecha;
+    QString amount;
+};
+PointLabel labelOf(const ChartPoint &point);
 // Draws the chart on (0, 0, size): grid, base line, then either the empty message or both series,
 // with the dot of `hoveredIndex` (joined-series index) enlarged.
 void paint(QPainter &painter, const QSizeF &size, const ChartData &data, const ChartColors &colors,
@@ -64,8 +74,10 @@ void paint(QPainter &painter, const QSizeF &size, const ChartData &data, const C
 class InicioChartTooltip;
 
 // The chart on a fixed 280 px height, following the width it is given. Hovering a point within
-// 18 px enlarges it and shows its card (kind, date, amount); leaving the chart clears it.
-class InicioSalesChart : public QWidget {
+// 18 px enlarges it and shows its card (kind, date, amount); leaving the chart clears it. With the
+// keyboard focus, Left and Right do the same from point to point. Each point is an accessible item
+// named by its card.
+class InicioSalesChart : public QWidget, public accessible::ItemSource {
     Q_OBJECT
 public:
     explicit InicioSalesChart(QWidget *parent = nullptr);
@@ -82,7 +94,16 @@ public:
 
     QSize sizeHint() const override { return {480, inicio::chart::kChartHeight}; }
 
+    QAccessible::Role accessibleContainerRole() const override { return QAccessible::Chart; }
+    int accessibleItemCount() const override;
+    QString accessibleItemName(int index) const override;
+    QRect accessibleItemRect(int index) const override;
+    int accessibleCurrentItem() const override { return m_hovered.value_or(-1); }
+
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -90,6 +111,7 @@ protected:
 
 private:
     void placeTooltip();
+    void hoverIndex(int index);
 
     inicio::chart::ChartData m_data;
     std::optional<int> m_hovered;

@@ -49,6 +49,7 @@ void VentasCardList::setVentas(const CuentasCerradas &ventas) {
     m_current = qBound(0, m_current, qMax(0, count() - 1));
     updateScrollRange();
     viewport()->update();
+    accessible::notifyReset(this);
 }
 
 int VentasCardList::cardHeight(int index) const {
@@ -248,6 +249,7 @@ void VentasCardList::keyPressEvent(QKeyEvent *event) {
         m_current = qBound(0, m_current + (event->key() == Qt::Key_Down ? 1 : -1), count() - 1);
         ensureVisible(m_current);
         viewport()->update();
+        accessible::notifyCurrent(this, m_current);
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -261,6 +263,43 @@ void VentasCardList::keyPressEvent(QKeyEvent *event) {
     }
 }
 
+QString VentasCardList::accessibleItemName(int index) const {
+    const QJsonObject &venta = m_ventas.at(index);
+    return detail::titular(venta) + QStringLiteral(", ") + detail::money(venta.value(QStringLiteral("subtotal")));
+}
+
+QString VentasCardList::accessibleItemDescription(int index) const {
+    const QJsonObject &venta = m_ventas.at(index);
+    QStringList parts{detail::mesaYHora(venta)};
+    for (const QJsonObject &item : detail::items(venta)) {
+        const QJsonValue nombre = item.value(QStringLiteral("nombre"));
+        parts << (nombre.isUndefined() ? QString() : nombre.toVariant().toString()) + QStringLiteral(" x") +
+                     detail::cantidad(item) + QLatin1Char(' ') + detail::money(item.value(QStringLiteral("total")));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+QRect VentasCardList::accessibleItemRect(int index) const {
+    return cardRect(index).translated(viewport()->pos());
+}
+
+QStringList VentasCardList::accessibleItemButtons(int) const {
+    return {QStringLiteral("Editar venta"), QStringLiteral("Eliminar venta")};
+}
+
+QRect VentasCardList::accessibleButtonRect(int index, int button) const {
+    return (button == 0 ? editRect(index) : deleteRect(index)).translated(viewport()->pos());
+}
+
+void VentasCardList::accessiblePressButton(int index, int button) {
+    m_current = index;
+    viewport()->update();
+    if (button == 0)
+        emit editarSolicitado(index);
+    else
+        emit eliminarSolicitado(index);
+}
+
 bool VentasCardList::viewportEvent(QEvent *event) {
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
@@ -269,7 +308,7 @@ bool VentasCardList::viewportEvent(QEvent *event) {
             QToolTip::hideText();
         else
             QToolTip::showText(help->globalPos(),
-                               part == Part::Edit ? QStringLiteral("Editar venta") : QStringLiteral("Eliminar venta"),
+                               accessibleItemButtons(0).at(part == Part::Edit ? 0 : 1),
                                viewport());
         return true;
     }

@@ -2,6 +2,8 @@
 
 #include "app/pages/ventas/ventas_controller.h"
 
+#include "theme/accessible_items.h"
+
 #include <QAbstractScrollArea>
 #include <QJsonObject>
 #include <QList>
@@ -11,8 +13,8 @@
 // Only the cards in view are drawn, so a day of thousands of accounts scrolls without a widget per
 // account. A card: holder and amount with an edit and a delete button, then table and time, then
 // one row per dish. Click the buttons, or with the keyboard move the current card (arrows) and
-// press Enter (edit) or Delete.
-class VentasCardList : public QAbstractScrollArea {
+// press Enter (edit) or Delete. Each card is an accessible item whose two buttons press as clicks.
+class VentasCardList : public QAbstractScrollArea, public accessible::ItemSource {
     Q_OBJECT
 public:
     static constexpr int kSpacing = 10;
@@ -34,6 +36,15 @@ public:
     int currentIndex() const { return m_current; }
     // Cards drawn by the last paint (those in view), for tests and benchmarks.
     int lastPaintedCards() const { return m_lastPainted; }
+
+    int accessibleItemCount() const override { return count(); }
+    QString accessibleItemName(int index) const override;
+    QString accessibleItemDescription(int index) const override;
+    QRect accessibleItemRect(int index) const override;
+    int accessibleCurrentItem() const override { return m_ventas.isEmpty() ? -1 : m_current; }
+    QStringList accessibleItemButtons(int index) const override;
+    QRect accessibleButtonRect(int index, int button) const override;
+    void accessiblePressButton(int index, int button) override;
 
 signals:
     void editarSolicitado(int index);
