@@ -2,16 +2,22 @@
 // button the action. Walks the accessibility interfaces of the login screen and of the shell of
 // every role, wide and narrow, and fails on a focusable control without one.
 
+#include "app/pages/meseros/meseros_controller.h"
+#include "app/pages/pedidos/pedidos_controller.h"
+#include "app/pages/siigo/siigo_controller.h"
+#include "app/pages/soporte/soporte_controller.h"
 #include "app/shell/main_controller.h"
 #include "app/shell/home_view.h"
 #include "app/shell/tabs.h"
 #include "app/start/login_view.h"
+#include "support/accessible.h"
 #include "support/testenv.h"
 #include "theme/animation.h"
 #include "theme/dialogs.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -37,6 +43,19 @@ QStringList unnamedControls(QWidget *root) {
             unnamed << w->metaObject()->className() + QStringLiteral("#") + w->objectName();
     }
     return unnamed;
+}
+
+// What each page's controller holds of the field a row names.
+QString mirrored(PageController *controller, const QString &field) {
+    if (auto *c = qobject_cast<PedidosController *>(controller))
+        return c->titular();
+    if (auto *c = qobject_cast<MeserosController *>(controller))
+        return field == QLatin1String("fieldNombre") ? c->nombre() : c->usuario();
+    if (auto *c = qobject_cast<SiigoController *>(controller))
+        return c->usuario();
+    if (auto *c = qobject_cast<SoporteController *>(controller))
+        return c->borrador();
+    return QStringLiteral("(no controller)");
 }
 
 } // namespace
@@ -108,6 +127,52 @@ private slots:
             QVERIFY(tabs.contains(iface->text(QAccessible::Name)));
             QVERIFY(entry->focusPolicy() & Qt::TabFocus);
         }
+    }
+
+    // A field given its text by an assistive tool (not typed) still reaches the controller.
+    void fieldSetThroughTheInterfaceCounts_data() {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("name");
+        struct Row {
+            const char *label;
+            int role;
+            const char *tab, *field, *name;
+        };
+        const Row rows[] = {{"titular", 3, "Pedidos", "fieldTitular", "Titular"},
+                            {"mesero nombre", 1, "Meseros", "fieldNombre", "Nombre completo"},
+                            {"mesero usuario", 1, "Meseros", "fieldUsuario", "Usuario"},
+                            {"siigo usuario", 1, "Siigo", "fieldSiigoUsuario", "Usuario API Siigo"},
+                            {"soporte mensaje", 1, "Soporte", "soporteCampo", "Mensaje"}};
+        for (int width : {1280, 420})
+            for (const Row &r : rows)
+                QTest::addRow("%s %d", r.label, width) << r.role << width << QString::fromUtf8(r.tab)
+                                                      << QString::fromUtf8(r.field) << QString::fromUtf8(r.name);
+    }
+    void fieldSetThroughTheInterfaceCounts() {
+        QFETCH(int, role);
+        QFETCH(int, width);
+        QFETCH(QString, tab);
+        QFETCH(QString, field);
+        QFETCH(QString, name);
+        TestEnv env;
+        Main home(7, role);
+        home.resize(width, 760);
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        home.controller()->goToPage(int(home.controller()->tabNames().indexOf(tab)));
+        auto *edit = home.findChild<QLineEdit *>(field);
+        QVERIFY(edit);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(edit);
+        QCOMPARE(iface->role(), QAccessible::EditableText);
+        QCOMPARE(iface->text(QAccessible::Name), name);
+        QVERIFY(support::setAccessibleText(iface, QStringLiteral("Ana")));
+        QCOMPARE(edit->text(), QStringLiteral("Ana"));
+        QCOMPARE(mirrored(home.controller()->existingController(tab), field), QStringLiteral("Ana"));
+        iface->setText(QAccessible::Value, QStringLiteral("Ana María"));
+        QCOMPARE(mirrored(home.controller()->existingController(tab), field), QStringLiteral("Ana María"));
     }
 };
 

@@ -53,7 +53,7 @@ QLineEdit *campo(const QString &name, const QString &placeholder, QString *targe
     edit->setMaxLength(1000);
     edit->setText(*target);
     QPointer guard(owner);
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [guard, target](const QString &t) {
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [guard, target](const QString &t) {
         if (guard)
             *target = t;
     });

@@ -130,11 +130,11 @@ MeserosPage::MeserosPage(MeserosController *controller, QWidget *parent)
     m_paneles->addWidget(listPanel, 1, Qt::AlignTop);
 
     // Input goes to the controller as it is typed; the controller's own changes come back below.
-    connect(m_nombre, &QLineEdit::textEdited, controller, &MeserosController::setNombre);
-    connect(m_documento, &QLineEdit::textEdited, controller, &MeserosController::setDocumento);
-    connect(m_usuario, &QLineEdit::textEdited, controller, &MeserosController::setUsuario);
-    connect(m_password, &QLineEdit::textEdited, controller, &MeserosController::setPassword);
-    connect(m_rol, &QComboBox::activated, this, [this](int index) {
+    connect(m_nombre, &QLineEdit::textChanged, controller, &MeserosController::setNombre);
+    connect(m_documento, &QLineEdit::textChanged, controller, &MeserosController::setDocumento);
+    connect(m_usuario, &QLineEdit::textChanged, controller, &MeserosController::setUsuario);
+    connect(m_password, &QLineEdit::textChanged, controller, &MeserosController::setPassword);
+    connect(m_rol, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_controller && index >= 0)
             m_controller->setRol(m_rol->itemData(index).toInt());
     });

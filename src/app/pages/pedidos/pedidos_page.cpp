@@ -38,10 +38,16 @@ QLabel *heading(const QString &text, const char *name) {
     return label;
 }
 
-QLineEdit *titularInput(const QString &hint) {
+// The holder field, mirrored into the controller however its text changes (typed, pasted, or set
+// by an assistive tool).
+QLineEdit *titularInput(const QString &hint, PedidosController *controller) {
     auto *edit = new QLineEdit;
     edit->setObjectName(QStringLiteral("fieldTitular"));
     edit->setPlaceholderText(hint);
+    QObject::connect(edit, &QLineEdit::textChanged, controller, [controller](const QString &text) {
+        if (text != controller->titular())
+            controller->setTitular(text);
+    });
     return edit;
 }
 
@@ -162,7 +168,7 @@ QWidget *PedidosPage::buildDatosPedido() {
     auto *v = new QVBoxLayout(w);
     v->setSpacing(12);
     v->addWidget(heading(QStringLiteral("Mesa y titular"), "tituloMesa"));
-    m_titular = titularInput(QStringLiteral("Ej: Juan, Ana, Familia Pérez"));
+    m_titular = titularInput(QStringLiteral("Ej: Juan, Ana, Familia Pérez"), m_controller);
     v->addWidget(new FormField(QStringLiteral("Titular"), m_titular));
     v->addWidget(heading(QStringLiteral("Seleccionar mesa"), "tituloSeleccionarMesa"));
     m_mesaCards = new MesaCardsGrid;
@@ -171,10 +177,6 @@ QWidget *PedidosPage::buildDatosPedido() {
     m_estadoMesa->setObjectName(QStringLiteral("labelEstadoMesa"));
     m_estadoMesa->setProperty("role", QStringLiteral("secondary"));
     v->addWidget(m_estadoMesa);
-    connect(m_titular, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (m_controller)
-            m_controller->setTitular(text);
-    });
     v->addStretch(1);
     return w;
 }
@@ -188,10 +190,13 @@ QWidget *PedidosPage::buildComboMesa() {
     m_comboMesa->setItemDelegate(new MesaOptionDelegate(view));
     m_comboMesa->setMaxVisibleItems(360 / MesaOptionDelegate::kRowHeight);
     m_comboMesa->setPlaceholderText(QStringLiteral("Mesa"));
-    connect(m_comboMesa, &QComboBox::activated, this, [this](int index) {
+    // Any change of the choice counts: the pointer, the keyboard, or an assistive tool's selection.
+    connect(m_comboMesa, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_controller || index < 0)
             return;
         const QString nombre = m_comboMesa->itemText(index);
+        if (nombre == m_controller->mesaSeleccionadaNombre())
+            return;
         // The drop-down keys the choice by name, as the order carries it.
         m_controller->seleccionarMesa(nombre, nombre);
     });
@@ -207,11 +212,7 @@ QWidget *PedidosPage::buildMenu(bool conTitularYMesa) {
     if (conTitularYMesa) {
         auto *row = new QHBoxLayout;
         row->setSpacing(12);
-        m_titular = titularInput(QStringLiteral("Ej: Juan, Ana, Familia Perez"));
-        connect(m_titular, &QLineEdit::textEdited, this, [this](const QString &text) {
-            if (m_controller)
-                m_controller->setTitular(text);
-        });
+        m_titular = titularInput(QStringLiteral("Ej: Juan, Ana, Familia Perez"), m_controller);
         row->addWidget(new FormField(QStringLiteral("Titular"), m_titular), 1);
         row->addWidget(new FormField(QStringLiteral("Mesa"), buildComboMesa()), 1);
         v->addLayout(row);

@@ -170,9 +170,9 @@ SiigoPage::SiigoPage(SiigoController *controller, QWidget *parent) : QWidget(par
     v->addWidget(configPanel);
     v->addWidget(logPanel);
 
-    connect(m_usuario, &QLineEdit::textEdited, controller, &SiigoController::setUsuario);
-    connect(m_partner, &QLineEdit::textEdited, controller, &SiigoController::setPartner);
-    connect(m_clave, &QLineEdit::textEdited, controller, &SiigoController::setClave);
+    connect(m_usuario, &QLineEdit::textChanged, controller, &SiigoController::setUsuario);
+    connect(m_partner, &QLineEdit::textChanged, controller, &SiigoController::setPartner);
+    connect(m_clave, &QLineEdit::textChanged, controller, &SiigoController::setClave);
     connect(m_recargar, &QAbstractButton::clicked, this, [this] {
         if (m_controller)
             (void)m_controller->cargarSiigoConfig();

@@ -86,7 +86,7 @@ SoportePage::SoportePage(SoporteController *controller, QWidget *parent)
     outer->setContentsMargins(20, 20, 20, 20);
     outer->addWidget(panel);
 
-    connect(m_campo, &QLineEdit::textEdited, this, [this](const QString &text) {
+    connect(m_campo, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (m_controller)
             m_controller->setBorrador(text);
     });
