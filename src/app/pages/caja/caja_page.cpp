@@ -11,6 +11,7 @@
 #include "theme/spinner.h"
 #include "common/theme_state.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -312,15 +313,20 @@ void CajaPage::abrirTicket(const TicketData &data) {
     });
     m_stack->addWidget(m_ticket);
     m_stack->setCurrentWidget(m_ticket);
+    // The keyboard goes on in the bill, where the print button is the next thing to do.
+    m_ticket->imprimirButton()->setFocus(Qt::OtherFocusReason);
 }
 
 void CajaPage::cerrarTicket() {
     if (!m_ticket)
         return;
+    const bool hadFocus = m_ticket->isAncestorOf(QApplication::focusWidget());
     m_stack->setCurrentWidget(m_main);
     m_stack->removeWidget(m_ticket);
     m_ticket->deleteLater();
     m_ticket = nullptr;
+    if (hadFocus)
+        m_verTiquete->setFocus(Qt::OtherFocusReason);
 }
 
 namespace caja {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 TicketPage::TicketPage(const TicketData &data, QWidget *parent) : QWidget(parent) {
@@ -48,6 +49,7 @@ TicketPage::TicketPage(const TicketData &data, QWidget *parent) : QWidget(parent
 
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("ticketScroll"));
+    scroll->setAccessibleName(QStringLiteral("Tiquete completo"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -57,5 +59,9 @@ TicketPage::TicketPage(const TicketData &data, QWidget *parent) : QWidget(parent
     outer->addWidget(scroll, 1);
 
     connect(m_back, &QAbstractButton::clicked, this, &TicketPage::cerrar);
+    // Escape leaves the bill as the back arrow does, wherever the focus is inside it.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &TicketPage::cerrar);
     connect(m_imprimir, &QPushButton::clicked, this, &TicketPage::imprimirSolicitado);
 }
