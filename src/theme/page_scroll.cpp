@@ -3,9 +3,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-QWidget *scrollingPage(QWidget *content) {
+QWidget *scrollingPage(QWidget *content, const QString &name) {
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("pageScroll"));
+    scroll->setAccessibleName(name);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -19,10 +20,10 @@ QWidget *scrollingPage(QWidget *content) {
     return scroll;
 }
 
-QWidget *scrollingPageIn(QWidget *page) {
+QWidget *scrollingPageIn(QWidget *page, const QString &name) {
     auto *content = new QWidget;
     auto *outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scrollingPage(content));
+    outer->addWidget(scrollingPage(content, name));
     return content;
 }

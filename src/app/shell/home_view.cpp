@@ -32,8 +32,12 @@
 
 namespace {
 
+// The bars' scroll areas hold only their entries: the focus goes to the entries (the area follows
+// it into view), never to the area itself.
 QScrollArea *bareScroll(Qt::Orientation orientation) {
     auto *scroll = new QScrollArea;
+    scroll->setAccessibleName(QStringLiteral("Navegación"));
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     if (orientation == Qt::Horizontal) {

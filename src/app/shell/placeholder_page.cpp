@@ -12,7 +12,7 @@ QWidget *placeholderPage(const QString &tab) {
     title->setProperty("role", QStringLiteral("pageHeading"));
     auto *panel = glassPanel(title);
     panel->setObjectName(QStringLiteral("pagePanel"));
-    auto *page = scrollingPage(panel);
+    auto *page = scrollingPage(panel, tab);
     page->setProperty("placeholderTab", tab);
     return page;
 }

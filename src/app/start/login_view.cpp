@@ -110,6 +110,7 @@ InitSesion::InitSesion(QWidget *parent) : QWidget(parent), m_controller(new Init
 
     m_scroll = new LoginScroll;
     m_scroll->setObjectName(QStringLiteral("loginScroll"));
+    m_scroll->setAccessibleName(QStringLiteral("Iniciar sesión"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -19,6 +19,7 @@
 #include <QAccessible>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTest>
 
 namespace {
@@ -35,9 +36,9 @@ QStringList unnamedControls(QWidget *root) {
             unnamed << w->metaObject()->className() + QStringLiteral("#") + w->objectName() + QStringLiteral(" (none)");
             continue;
         }
-        // Scroll areas and the like are containers: the focus passes through them to their content.
-        const QAccessible::Role role = iface->role();
-        if (role == QAccessible::Client || role == QAccessible::Pane || role == QAccessible::ScrollBar)
+        // A scroll area takes the focus (its arrows scroll it), so it is named after what it holds;
+        // only the bars themselves are parts of another control.
+        if (iface->role() == QAccessible::ScrollBar)
             continue;
         if (iface->text(QAccessible::Name).trimmed().isEmpty())
             unnamed << w->metaObject()->className() + QStringLiteral("#") + w->objectName();
@@ -112,11 +113,22 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&home));
         // Every page of the role, so each page's own controls are walked too.
         const QStringList tabs = home.controller()->tabNames();
+        QStringList problems;
         for (int i = 0; i < tabs.size(); ++i) {
             home.controller()->goToPage(i);
-            const QStringList unnamed = unnamedControls(&home);
-            QVERIFY2(unnamed.isEmpty(), qPrintable(tabs.at(i) + QStringLiteral(": ") + unnamed.join(QStringLiteral(", "))));
+            // The page's own tabs (the order page's phone tabs) show controls of their own.
+            QStringList unnamed = unnamedControls(&home);
+            const auto tabBars = home.currentPageWidget()->findChildren<QTabBar *>();
+            for (QTabBar *bar : tabBars)
+                for (int t = 0; bar->isVisibleTo(&home) && t < bar->count(); ++t) {
+                    bar->setCurrentIndex(t);
+                    unnamed += unnamedControls(&home);
+                }
+            unnamed.removeDuplicates();
+            if (!unnamed.isEmpty())
+                problems << tabs.at(i) + QStringLiteral(": ") + unnamed.join(QStringLiteral(", "));
         }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n"))));
         // The bar entries are buttons named by their tab.
         const QString prefix = width >= 1000 ? QStringLiteral("^sideNav_") : QStringLiteral("^bottomPill_");
         const auto entries = home.findChildren<QAbstractButton *>(QRegularExpression(prefix));

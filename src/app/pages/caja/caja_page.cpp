@@ -119,7 +119,7 @@ CajaPage::CajaPage(CajaController *controller, QWidget *parent) : QWidget(parent
     m_pedidos->setContentsMargins(0, 0, 0, 0);
     m_pedidos->setSpacing(10);
     left->addWidget(pedidosBox);
-    m_left = scrollingPage(leftContent);
+    m_left = scrollingPage(leftContent, QStringLiteral("Mesas y pedidos de la cuenta"));
     m_left->setObjectName(QStringLiteral("cajaMesasPanel"));
 
     // Right: the bill preview and its actions.
@@ -131,6 +131,7 @@ CajaPage::CajaPage(CajaController *controller, QWidget *parent) : QWidget(parent
     right->addWidget(header(QStringLiteral("Tiquete"), QString(), &m_subtitulo, QStringLiteral("tiqueteHeader")));
     m_previewScroll = new QScrollArea;
     m_previewScroll->setObjectName(QStringLiteral("previewScroll"));
+    m_previewScroll->setAccessibleName(QStringLiteral("Tiquete"));
     m_previewScroll->setWidgetResizable(true);
     m_previewScroll->setFrameShape(QFrame::NoFrame);
     m_previewScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

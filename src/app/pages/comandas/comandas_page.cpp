@@ -230,7 +230,7 @@ ComandasPage::ComandasPage(ComandasController *controller, QWidget *parent)
     ch->addStretch();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scrollingPage(centred));
+    outer->addWidget(scrollingPage(centred, QStringLiteral("Comandas")));
 
     const auto restyle = [this, icon, calendar, clear] {
         const bool dark = ThemeState::current().dark();

@@ -110,7 +110,7 @@ ConfiguracionPage::ConfiguracionPage(ConfiguracionController *controller, QWidge
     panel->setObjectName(QStringLiteral("configuracionPanel"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scrollingPage(panel));
+    outer->addWidget(scrollingPage(panel, QStringLiteral("Configuración")));
 
     connect(controller, &ConfiguracionController::changed, this, &ConfiguracionPage::refresh);
     connect(controller->context().preferences, &ShellPreferences::printStatusChanged, this,

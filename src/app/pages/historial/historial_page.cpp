@@ -135,9 +135,10 @@ void PedidosTitularPage::resizeEvent(QResizeEvent *event) {
     }
 }
 
-QWidget *PedidosTitularPage::scroll(QWidget *content, const char *name) {
+QWidget *PedidosTitularPage::scroll(QWidget *content, const char *name, const QString &title) {
     auto *area = new QScrollArea;
     area->setObjectName(QString::fromLatin1(name));
+    area->setAccessibleName(title);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -349,7 +350,7 @@ void PedidosTitularPage::rebuild() {
         auto *lv = new QVBoxLayout(left);
         lv->setContentsMargins(0, 0, 0, 0);
         row->addWidget(panel(QStringLiteral("Historial de pedidos"),
-                             QStringLiteral("Busca titulares, selecciona mesa y agrega platos."), scroll(left, "scrollIzquierda")),
+                             QStringLiteral("Busca titulares, selecciona mesa y agrega platos."), scroll(left, "scrollIzquierda", QStringLiteral("Historial de pedidos"))),
                        3);
         lv->addWidget(buildCuenta(false));
         lv->addWidget(buildComentario());
@@ -364,7 +365,7 @@ void PedidosTitularPage::rebuild() {
         auto *right = new QWidget;
         auto *rv = new QVBoxLayout(right);
         rv->setContentsMargins(0, 0, 0, 0);
-        cv->addWidget(scroll(right, "scrollDerecha"), 1);
+        cv->addWidget(scroll(right, "scrollDerecha", QStringLiteral("Cuenta actual")), 1);
         rv->addWidget(buildResumen());
         rv->addWidget(label(QStringLiteral("Pedidos actuales"), "seccionPedidos", TextRole::Label));
         rv->addWidget(buildPedidos());
@@ -392,10 +393,10 @@ void PedidosTitularPage::rebuild() {
         m_pages = new QStackedWidget;
         m_pages->setObjectName(QStringLiteral("historialPages"));
         m_pages->addWidget(panel(QStringLiteral("Cuenta"), QStringLiteral("Selecciona titular y mesa."),
-                                 scroll(buildCuenta(true), "scrollCuenta")));
+                                 scroll(buildCuenta(true), "scrollCuenta", QStringLiteral("Cuenta"))));
         QLabel *sub = nullptr;
         m_pages->addWidget(panel(QStringLiteral("Pedidos de la mesa"), QStringLiteral("Selecciona una mesa"),
-                                 scroll(buildPedidos(), "scrollPedidos"), &sub));
+                                 scroll(buildPedidos(), "scrollPedidos", QStringLiteral("Pedidos de la mesa")), &sub));
         m_subtituloCuenta = sub;
         auto *agregar = new QWidget;
         auto *av = new QVBoxLayout(agregar);
@@ -407,7 +408,7 @@ void PedidosTitularPage::rebuild() {
         av->addWidget(label(QStringLiteral("Platos"), "seccionPlatos", TextRole::Label));
         av->addWidget(buildPlatos(), 1);
         m_pages->addWidget(panel(QStringLiteral("Agregar o quitar"), QStringLiteral("Ajusta pedidos de la cuenta."),
-                                 scroll(agregar, "scrollAgregar")));
+                                 scroll(agregar, "scrollAgregar", QStringLiteral("Agregar o quitar"))));
         m_total = nullptr;
         connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
         new SwipeTabs(m_tabs, m_pages);

@@ -44,7 +44,8 @@ private:
     QWidget *buildPedidos();
     QWidget *buildCarrito(bool conTotal);
     QWidget *buildEnviar();
-    QWidget *scroll(QWidget *content, const char *name);
+    // `content` in a scroll area named `name` (object) and `title` (for screen readers).
+    QWidget *scroll(QWidget *content, const char *name, const QString &title);
 
     void refreshTitulares();
     void refreshPedidos();

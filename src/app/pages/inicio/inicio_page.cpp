@@ -122,7 +122,7 @@ private:
 
 InicioPage::InicioPage(InicioController *controller, QWidget *parent) : QWidget(parent), m_controller(controller) {
     setObjectName(QStringLiteral("inicioPage"));
-    auto *v = new QVBoxLayout(scrollingPageIn(this));
+    auto *v = new QVBoxLayout(scrollingPageIn(this, QStringLiteral("Inicio")));
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(16);
 

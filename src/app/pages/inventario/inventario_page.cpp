@@ -162,15 +162,15 @@ void enOtroTurno(QObject *owner, std::function<void()> then) {
     timer->start(0);
 }
 
-// A sub-tab's scrolling column, empty; `column` gets its layout.
-QWidget *columnaDeTab(QVBoxLayout **column) {
+// A sub-tab's scrolling column, empty, named after its tab; `column` gets its layout.
+QWidget *columnaDeTab(const QString &tab, QVBoxLayout **column) {
     auto *content = new QWidget;
     auto *v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(18);
     v->addStretch(1);
     *column = v;
-    return scrollingPage(content);
+    return scrollingPage(content, tab);
 }
 
 // Adds `parts` to a sub-tab's column, above its closing stretch.
@@ -221,7 +221,7 @@ void InventarioPage::buildTab(int index) {
     QVBoxLayout *column = nullptr;
     QWidget *page = t == QLatin1String("Meseros") && m_context.embedPage ? m_context.embedPage(t, m_pages) : nullptr;
     if (!page)
-        page = columnaDeTab(&column);
+        page = columnaDeTab(t, &column);
     placeTab(index, page);
     if (t == QLatin1String("Inventario"))
         buildInventario(column);

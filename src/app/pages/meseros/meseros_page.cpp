@@ -57,7 +57,7 @@ QPushButton *boton(const QString &text, const QString &name, ButtonRole role) {
 MeserosPage::MeserosPage(MeserosController *controller, QWidget *parent)
     : QWidget(parent), m_controller(controller) {
     setObjectName(QStringLiteral("meserosPage"));
-    m_paneles = new QBoxLayout(QBoxLayout::TopToBottom, scrollingPageIn(this));
+    m_paneles = new QBoxLayout(QBoxLayout::TopToBottom, scrollingPageIn(this, QStringLiteral("Meseros")));
     m_paneles->setContentsMargins(0, 0, 0, 0);
     m_paneles->setSpacing(16);
 

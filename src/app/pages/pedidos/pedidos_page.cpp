@@ -122,6 +122,7 @@ void PedidosPage::rebuild() {
         m_pages->setObjectName(QStringLiteral("pedidosPages"));
         auto *datos = new QScrollArea;
         datos->setObjectName(QStringLiteral("scrollMesa"));
+        datos->setAccessibleName(QStringLiteral("Mesa y titular"));
         datos->setWidgetResizable(true);
         datos->setFrameShape(QFrame::NoFrame);
         datos->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -271,6 +272,7 @@ QWidget *PedidosPage::buildResumen() {
 
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("listaCarrito"));
+    scroll->setAccessibleName(QStringLiteral("Resumen"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -52,7 +52,7 @@ SiigoPage::SiigoPage(SiigoController *controller, QWidget *parent) : QWidget(par
     setObjectName(QStringLiteral("siigoPage"));
     // A key typed before this view was built is not on screen, so it is not kept either.
     controller->setClave(QString());
-    auto *v = new QVBoxLayout(scrollingPageIn(this));
+    auto *v = new QVBoxLayout(scrollingPageIn(this, QStringLiteral("Siigo")));
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(16);
 
