@@ -227,6 +227,14 @@ void install() {
     QAccessible::installFactory(factory);
 }
 
+void nameWithParts(QWidget *widget, const QString &name) {
+    widget->setAccessibleName(name);
+    const auto parts = widget->findChildren<QWidget *>();
+    for (QWidget *part : parts)
+        if ((part->focusPolicy() & Qt::TabFocus) && part->accessibleName().isEmpty())
+            part->setAccessibleName(name);
+}
+
 void notifyCurrent(QWidget *widget, int index) {
     if (!QAccessible::isActive() || !widget || !widget->hasFocus() || index < 0)
         return;

@@ -334,6 +334,7 @@ void PrinterPickerDialog::showResults() {
     }
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("printerScroll"));
+    scroll->setAccessibleName(QStringLiteral("Impresoras"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -6,8 +6,10 @@
 #include "app/pages/pedidos/pedidos_controller.h"
 #include "app/pages/siigo/siigo_controller.h"
 #include "app/pages/soporte/soporte_controller.h"
-#include "app/shell/main_controller.h"
+#include "app/printing/printer_picker.h"
+#include "app/shared/local_server_dialog.h"
 #include "app/shell/home_view.h"
+#include "app/shell/main_controller.h"
 #include "app/shell/tabs.h"
 #include "app/start/login_view.h"
 #include "support/accessible.h"
@@ -17,6 +19,8 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -44,6 +48,26 @@ QStringList unnamedControls(QWidget *root) {
             unnamed << w->metaObject()->className() + QStringLiteral("#") + w->objectName();
     }
     return unnamed;
+}
+
+// The dialog shown now, if any.
+QDialog *shownDialog() {
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+// Names every focusable control of the dialog shown, then closes it with Escape; an empty list
+// when both hold.
+QStringList checkAndEscape(QDialog *dialog) {
+    QStringList problems = unnamedControls(dialog);
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog, Qt::Key_Escape);
+    if (!QTest::qWaitFor([] { return shownDialog() == nullptr; }, 3000))
+        problems << QStringLiteral("Escape left the dialog open");
+    return problems;
 }
 
 // What each page's controller holds of the field a row names.
@@ -139,6 +163,103 @@ private slots:
             QVERIFY(tabs.contains(iface->text(QAccessible::Name)));
             QVERIFY(entry->focusPolicy() & Qt::TabFocus);
         }
+    }
+
+    // Each page's dialogs, opened as a keyboard or a reader would (the opener's press action, or
+    // Enter on a field that opens one): every control named, Escape closes it.
+    void pageDialogs_data() {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("opener");
+        struct Row {
+            int role;
+            const char *tab, *opener;
+        };
+        const Row rows[] = {{1, "Configuración", "rowPerfil"},      {1, "Configuración", "rowNotificaciones"},
+                            {1, "Configuración", "rowActualizaciones"}, {1, "Configuración", "rowServidorLocal"},
+                            {1, "Configuración", "rowApariencia"},  {1, "Configuración", "rowConfiguracionIA"},
+                            {1, "Configuración", "rowSeguridad"},   {1, "Configuración", "rowCerrarSesion"},
+                            {1, "Inicio", "tagHistorico"},          {4, "Comandas", "btnCategorias"},
+                            {4, "Comandas", "fieldFechaHistorial"}, {2, "Ventas", "campoFecha"}};
+        for (int width : {1280, 420})
+            for (const Row &r : rows)
+                QTest::addRow("%s %s %d", r.tab, r.opener, width)
+                    << r.role << width << QString::fromUtf8(r.tab) << QString::fromUtf8(r.opener);
+    }
+    void pageDialogs() {
+        QFETCH(int, role);
+        QFETCH(int, width);
+        QFETCH(QString, tab);
+        QFETCH(QString, opener);
+        TestEnv env;
+        env.startServer();
+        const QString users[] = {QStringLiteral("admin"), QStringLiteral("caja"), QStringLiteral("mesero"), QStringLiteral("cocina")};
+        env.signIn(users[role - 1]);
+        dialogs::setTestMode(false);
+        Main home(role, role);
+        home.resize(width, 760);
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        home.controller()->goToPage(int(home.controller()->tabNames().indexOf(tab)));
+        auto *control = home.findChild<QWidget *>(opener);
+        QVERIFY(control);
+        QTRY_VERIFY(control->isVisible() && control->isEnabled());
+        if (!support::pressAccessible(QAccessible::queryAccessibleInterface(control))) {
+            control->setFocus();
+            QTest::keyClick(control, Qt::Key_Return);
+        }
+        QTRY_VERIFY(shownDialog());
+        const QStringList problems = checkAndEscape(shownDialog());
+        dialogs::setTestMode(true);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral(", "))));
+    }
+
+    // The shared dialogs: question, notice, text, form, the local server and the printer.
+    void sharedDialogs_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"confirm", "notice", "text", "form", "servidor", "servidorCompleto", "impresora"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void sharedDialogs() {
+        QFETCH(QString, kind);
+        TestEnv env;
+        dialogs::setTestMode(false);
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        std::optional<QCoro::Task<>> waiting;
+        std::optional<QCoro::Task<bool>> asking;
+        std::optional<QCoro::Task<std::optional<QString>>> typing;
+        std::optional<QCoro::Task<std::optional<QStringList>>> filling;
+        std::unique_ptr<QDialog> own;
+        if (kind == QLatin1String("confirm"))
+            asking = dialogs::confirmAsync(&window, QStringLiteral("Eliminar plato"), QStringLiteral("¿Seguro?"), QStringLiteral("Eliminar"));
+        else if (kind == QLatin1String("notice"))
+            waiting = dialogs::noticeAsync(&window, QStringLiteral("Aviso"), QStringLiteral("Listo"));
+        else if (kind == QLatin1String("text"))
+            typing = dialogs::textInputAsync(&window, QStringLiteral("Nota"), QStringLiteral("Nota del pedido"));
+        else if (kind == QLatin1String("form"))
+            filling = dialogs::formAsync(&window, QStringLiteral("Producto"),
+                                         {{QStringLiteral("Nombre"), {}, false, {}}, {QStringLiteral("Precio"), {}, false, {}}});
+        else if (kind.startsWith(QLatin1String("servidor")))
+            own = std::make_unique<ServidorLocalDialog>(&window, kind == QLatin1String("servidor") ? ServidorLocalDialog::Form::Short
+                                                                                                   : ServidorLocalDialog::Form::Full);
+        else
+            own = std::make_unique<printer_picker::PrinterPickerDialog>(
+                QStringLiteral("caja"), std::nullopt, &window,
+                [](bool) -> QCoro::Task<QList<OrvanePrinter>> {
+                    co_return QList<OrvanePrinter>{{QStringLiteral("tcp://127.0.0.1:9100"), QStringLiteral("Impresora red 127.0.0.1"),
+                                                    QStringLiteral("Red"), QStringLiteral("127.0.0.1:9100"), false}};
+                });
+        if (own)
+            own->open();
+        QTRY_VERIFY(shownDialog());
+        QTest::qWait(50);
+        const QStringList problems = checkAndEscape(shownDialog());
+        dialogs::setTestMode(true);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral(", "))));
     }
 
     // A field given its text by an assistive tool (not typed) still reaches the controller.

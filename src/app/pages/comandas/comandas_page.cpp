@@ -2,6 +2,7 @@
 
 #include "app/pages/comandas/comandas_controller.h"
 #include "app/pages/comandas/comandas_widgets.h"
+#include "theme/accessible_items.h"
 #include "theme/button_role.h"
 #include "theme/dialogs.h"
 #include "theme/glass.h"
@@ -488,6 +489,7 @@ QCoro::Task<> ComandasPage::seleccionarFechaHistorial() {
     d->setObjectName(QStringLiteral("fechaDialog"));
     auto *calendar = new QCalendarWidget;
     calendar->setObjectName(QStringLiteral("calendarHistorial"));
+    accessible::nameWithParts(calendar, QStringLiteral("Fecha del historial"));
     calendar->setDateRange(ComandasController::primeraFechaSelector(), QDate::currentDate());
     calendar->setSelectedDate(m_controller->fechaInicialSelector());
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);

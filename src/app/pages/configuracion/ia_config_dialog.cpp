@@ -203,6 +203,7 @@ IaConfigDialog::IaConfigDialog(const PageContext &context, QWidget *parent, std:
     form->addWidget(m_errorLabel);
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("iaFormulario"));
+    scroll->setAccessibleName(QStringLiteral("Configuracion visual de IA"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

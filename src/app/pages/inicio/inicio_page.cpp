@@ -518,6 +518,7 @@ QCoro::Task<> InicioPage::abrirHistoricoVentasGrafico() {
     } else {
         auto *table = new QTableWidget(int(rows.size()), 2);
         table->setObjectName(QStringLiteral("tablaHistorico"));
+        table->setAccessibleName(QStringLiteral("Histórico de ventas"));
         table->setHorizontalHeaderLabels({QStringLiteral("Fecha"), QStringLiteral("Total")});
         table->verticalHeader()->hide();
         table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

@@ -5,6 +5,7 @@
 #include "app/pages/ventas/ventas_controller.h"
 #include "app/pages/ventas/ventas_widgets.h"
 #include "common/money.h"
+#include "theme/accessible_items.h"
 #include "theme/button_role.h"
 #include "theme/dialogs.h"
 #include "theme/glass.h"
@@ -206,6 +207,7 @@ QCoro::Task<> VentasPage::seleccionarFecha() {
     QPointer<OrvaneDialog> d = new OrvaneDialog(this, QStringLiteral("Seleccionar fecha"));
     auto *calendar = new QCalendarWidget(d->body());
     calendar->setObjectName(QStringLiteral("calendarioVentas"));
+    accessible::nameWithParts(calendar, QStringLiteral("Seleccionar fecha"));
     calendar->setMinimumDate(VentasController::fechaMinima());
     calendar->setMaximumDate(VentasController::fechaMaxima());
     calendar->setSelectedDate(m_controller->fechaInicialSelector());
