@@ -13,6 +13,7 @@
 #include "common/session.h"
 #include "common/installation_settings.h"
 #include "common/settings_store.h"
+#include "theme/accessible_focus.h"
 #include "theme/accessible_items.h"
 #include "theme/app_theme.h"
 #include "theme/shadows.h"
@@ -26,6 +27,7 @@ namespace {
 void registerScreens() {
     // Before the first window: the painted grids and lists then reach screen readers item by item.
     accessible::install();
+    accessible::installKeyboardAids();
     InitSesion::install();
     Navigator::setHomeFactory(homeShellFactory([] { Navigator::goToLogin(); }));
     MainController::setPrintMonitorFactory(print_monitor::factory());

@@ -272,7 +272,10 @@ void TapButton::mouseReleaseEvent(QMouseEvent *event) {
 
 void TapButton::focusInEvent(QFocusEvent *event) {
     const Qt::FocusReason reason = event->reason();
-    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+    // Focus given by the program or an assistive tool counts as the keyboard's: only a press of the
+    // pointer hides the ring.
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason ||
+        reason == Qt::OtherFocusReason)
         m_keyboardFocus = true;
     else if (reason == Qt::MouseFocusReason)
         m_keyboardFocus = false;

@@ -2,6 +2,7 @@
 
 #include "common/money.h"
 #include "theme/animation.h"
+#include "theme/accessible_focus.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "common/theme_state.h"
@@ -341,6 +342,7 @@ MesaCardsGrid::MesaCardsGrid(QWidget *parent) : QWidget(parent) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    accessible::arrowsMoveFocus(this);
 }
 
 void MesaCardsGrid::setCards(const QList<PedidosMesaCard *> &cards) {

@@ -3,6 +3,7 @@
 #include "app/pages/caja/caja_qr.h"
 #include "common/money.h"
 #include "printing/escpos.h"
+#include "theme/accessible_focus.h"
 #include "theme/app_theme.h"
 #include "theme/glass.h"
 #include "theme/icon_button.h"
@@ -105,6 +106,7 @@ MesaGrid::MesaGrid(QWidget *parent) : QWidget(parent) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    accessible::arrowsMoveFocus(this);
 }
 
 void MesaGrid::setMesas(const QStringList &mesas, const QString &seleccionada) {

@@ -1,5 +1,6 @@
 #include "app/pages/historial/historial_widgets.h"
 
+#include "theme/accessible_focus.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "common/theme_state.h"
@@ -48,6 +49,7 @@ HistorialCardGrid::HistorialCardGrid(int maxWidth, qreal ratio, QWidget *parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    accessible::arrowsMoveFocus(this);
 }
 
 void HistorialCardGrid::setCards(const QList<HistorialCard *> &cards) {

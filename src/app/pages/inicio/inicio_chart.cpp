@@ -236,12 +236,7 @@ void InicioSalesChart::placeTooltip() {
 void InicioSalesChart::paintEvent(QPaintEvent *) {
     QPainter p(this);
     paint(p, size(), m_data, ChartColors::forTheme(ThemeState::current().dark()), m_hovered);
-    if (hasFocus()) {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(OrvaneVisuals::mint(), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
-    }
+
 }
 
 void InicioSalesChart::mouseMoveEvent(QMouseEvent *event) {
