@@ -4,8 +4,8 @@
 
 #include "app/pages/comandas/comandas_widgets.h"
 #include "app/pages/inicio/inicio_chart.h"
-#include "app/pages/pedidos/pedidos_widgets.h"
 #include "app/pages/ventas/ventas_widgets.h"
+#include "app/shared/pedidos_widgets.h"
 #include "support/accessible.h"
 #include "support/testenv.h"
 #include "theme/animation.h"

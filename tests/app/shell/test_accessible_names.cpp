@@ -197,7 +197,7 @@ private slots:
         const QString users[] = {QStringLiteral("admin"), QStringLiteral("caja"), QStringLiteral("mesero"), QStringLiteral("cocina")};
         env.signIn(users[role - 1]);
         dialogs::setTestMode(false);
-        Main home(role, role);
+        HomeView home(role, role);
         home.resize(width, 760);
         home.show();
         QVERIFY(QTest::qWaitForWindowExposed(&home));
@@ -291,7 +291,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, name);
         TestEnv env;
-        Main home(7, role);
+        HomeView home(7, role);
         home.resize(width, 760);
         home.show();
         QVERIFY(QTest::qWaitForWindowExposed(&home));

@@ -2,9 +2,10 @@
 // the focused control always shows a ring (light and dark), Enter presses buttons, arrows move in
 // grids of cards, and each page's grid is drawn with the focus on one of its items.
 
+#include "app/shell/home_view.h"
 #include "app/shell/main_controller.h"
-#include "app/shell/main_view.h"
 #include "common/settings_store.h"
+#include "common/theme_state.h"
 #include "support/testenv.h"
 #include "support/widgets.h"
 #include "theme/accessible_focus.h"
@@ -12,7 +13,6 @@
 #include "theme/animation.h"
 #include "theme/dialogs.h"
 #include "theme/tap_button.h"
-#include "theme/theme_state.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -99,7 +99,7 @@ void TestKeyboard::tabReachesEveryControlWithARing() {
     TestEnv env;
     // The shell takes its look from the stored preference.
     SettingsStore::instance().setBool(QStringLiteral("modo_oscuro"), dark);
-    Main home(role, role);
+    HomeView home(role, role);
     home.resize(width, 760);
     home.show();
     QVERIFY(QTest::qWaitForWindowExposed(&home));
@@ -202,7 +202,7 @@ void TestKeyboard::arrowsMoveAmongCards() {
     TestEnv env;
     env.startServer();
     env.signIn(demoAccount(role));
-    Main home(role, role);
+    HomeView home(role, role);
     home.resize(width, 900);
     home.show();
     QVERIFY(QTest::qWaitForWindowExposed(&home));
@@ -268,7 +268,7 @@ void TestKeyboard::gridFocusRenders() {
     env.signIn(demoAccount(role));
     // The shell takes its look from the stored preference.
     SettingsStore::instance().setBool(QStringLiteral("modo_oscuro"), dark);
-    Main home(role, role);
+    HomeView home(role, role);
     home.resize(width, 800);
     home.show();
     QVERIFY(QTest::qWaitForWindowExposed(&home));
