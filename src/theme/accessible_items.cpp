@@ -89,18 +89,15 @@ public:
             return st;
         }
         const ItemSource *s = source();
-        const QRect local = m_button >= 0 ? s->accessibleButtonRect(m_index, m_button) : s->accessibleItemRect(m_index);
+        // An item scrolled out of view stays visible to assistive tools (its rectangle says where
+        // it is): a reader finds every dish by name, and pressing one scrolls it into view.
         if (!m_widget->isVisible())
             st.invisible = true;
-        if (!m_widget->rect().intersects(local))
-            st.offscreen = true;
         if (m_widget->focusPolicy() & Qt::TabFocus) {
             st.focusable = true;
             if (m_button < 0 && m_widget->hasFocus() && s->accessibleCurrentItem() == m_index)
                 st.focused = true;
         }
-        st.selectable = m_button < 0;
-        st.selected = m_button < 0 && s->accessibleCurrentItem() == m_index;
         if (!m_widget->isEnabled())
             st.disabled = true;
         return st;

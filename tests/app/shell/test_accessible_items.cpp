@@ -11,6 +11,7 @@
 #include "theme/animation.h"
 
 #include <QJsonArray>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -94,10 +95,18 @@ void TestAccessibleItems::dishGridItems() {
         QCOMPARE(r, QRect(grid.viewport()->mapToGlobal(grid.cellRect(i).toAlignedRect().topLeft()),
                           grid.cellRect(i).toAlignedRect().size()));
         QCOMPARE(iface->childAt(r.center().x(), r.center().y()), iface->child(i));
-        QVERIFY(!iface->child(i)->state().offscreen);
+        QVERIFY(!iface->child(i)->state().invisible);
     }
-    if (count > 100)
-        QVERIFY(iface->child(count - 1)->state().offscreen);
+    // An item below the fold is still there for a reader, its rectangle under the grid's; pressing
+    // it scrolls it into view.
+    if (count > 100) {
+        QAccessibleInterface *last = iface->child(count - 1);
+        QVERIFY(!last->state().invisible);
+        QVERIFY(last->rect().top() > grid.mapToGlobal(QPoint(0, grid.height())).y());
+        last->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(grid.viewport()->rect().contains(grid.cellRect(count - 1).toAlignedRect()));
+        grid.verticalScrollBar()->setValue(0);
+    }
 
     // Pressing an item adds the dish as a tap does.
     QSignalSpy activado(&grid, &PlatoGrid::platoActivado);
