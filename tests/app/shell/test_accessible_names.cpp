@@ -18,6 +18,7 @@
 #include "theme/dialogs.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
@@ -260,6 +261,30 @@ private slots:
         const QStringList problems = checkAndEscape(shownDialog());
         dialogs::setTestMode(true);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral(", "))));
+    }
+
+    // A waiter's row selected through the table's accessible interface is the one the form shows.
+    void rowSelectedThroughTheInterfaceCounts() {
+        TestEnv env;
+        env.startServer();
+        env.signIn(QStringLiteral("admin"));
+        HomeView home(1, 1);
+        home.resize(1280, 800);
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        home.controller()->goToPage(int(home.controller()->tabNames().indexOf(QStringLiteral("Meseros"))));
+        auto *table = home.findChild<QAbstractItemView *>(QStringLiteral("meserosTable"));
+        QVERIFY(table);
+        QTRY_VERIFY_WITH_TIMEOUT(table->model()->rowCount() >= 2, 15000);
+        QAccessibleTableInterface *rows = QAccessible::queryAccessibleInterface(table)->tableInterface();
+        QVERIFY(rows);
+        QVERIFY(rows->selectRow(1));
+        auto *c = qobject_cast<MeserosController *>(home.controller()->existingController(QStringLiteral("Meseros")));
+        QCOMPARE(c->filaSeleccionada(), 1);
+        const QString nombre = table->model()->index(1, 0).data().toString();
+        QVERIFY(!nombre.isEmpty());
+        QCOMPARE(home.findChild<QLineEdit *>(QStringLiteral("fieldNombre"))->text(), c->nombre());
+        QVERIFY(!c->nombre().isEmpty());
     }
 
     // A field given its text by an assistive tool (not typed) still reaches the controller.

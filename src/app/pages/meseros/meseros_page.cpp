@@ -158,6 +158,13 @@ MeserosPage::MeserosPage(MeserosController *controller, QWidget *parent)
     };
     connect(m_tabla, &QAbstractItemView::clicked, this, elegir);
     connect(m_tabla, &QAbstractItemView::activated, this, elegir);
+    // A row selected another way (the keyboard, an assistive tool) is chosen too; the page's own
+    // showing of the controller's row changes nothing.
+    connect(m_tabla->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList rows = m_tabla->selectionModel()->selectedRows();
+        if (m_controller && rows.size() == 1 && rows.first().row() != m_controller->filaSeleccionada())
+            m_controller->seleccionarFila(rows.first().row());
+    });
     connect(m_estado, &StatePane::retryRequested, this, [this] {
         if (m_controller)
             (void)m_controller->cargarMeseros();
