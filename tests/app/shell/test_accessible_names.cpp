@@ -263,8 +263,22 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral(", "))));
     }
 
-    // A waiter's row selected through the table's accessible interface is the one the form shows.
+    // A row selected through a table's accessible interface (as a reader or the keyboard does,
+    // without a click) is the one the form shows.
+    void rowSelectedThroughTheInterfaceCounts_data() {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("subtab");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("meseros") << "Meseros" << QString() << "meserosTable" << "fieldNombre";
+        QTest::newRow("platos") << "Inventario" << "Platos y precios" << "platosTable" << "platoNombre";
+        QTest::newRow("mesas") << "Inventario" << "Mesas" << "mesasTable" << "mesaNombre";
+    }
     void rowSelectedThroughTheInterfaceCounts() {
+        QFETCH(QString, tab);
+        QFETCH(QString, subtab);
+        QFETCH(QString, table);
+        QFETCH(QString, field);
         TestEnv env;
         env.startServer();
         env.signIn(QStringLiteral("admin"));
@@ -272,19 +286,22 @@ private slots:
         home.resize(1280, 800);
         home.show();
         QVERIFY(QTest::qWaitForWindowExposed(&home));
-        home.controller()->goToPage(int(home.controller()->tabNames().indexOf(QStringLiteral("Meseros"))));
-        auto *table = home.findChild<QAbstractItemView *>(QStringLiteral("meserosTable"));
-        QVERIFY(table);
-        QTRY_VERIFY_WITH_TIMEOUT(table->model()->rowCount() >= 2, 15000);
-        QAccessibleTableInterface *rows = QAccessible::queryAccessibleInterface(table)->tableInterface();
+        home.controller()->goToPage(int(home.controller()->tabNames().indexOf(tab)));
+        if (!subtab.isEmpty()) {
+            auto *tabs = home.currentPageWidget()->findChild<QTabBar *>();
+            QVERIFY(tabs);
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == subtab)
+                    tabs->setCurrentIndex(i);
+        }
+        QAbstractItemView *view = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((view = home.findChild<QAbstractItemView *>(table)) && view->model()->rowCount() >= 2, 15000);
+        QAccessibleTableInterface *rows = QAccessible::queryAccessibleInterface(view)->tableInterface();
         QVERIFY(rows);
         QVERIFY(rows->selectRow(1));
-        auto *c = qobject_cast<MeserosController *>(home.controller()->existingController(QStringLiteral("Meseros")));
-        QCOMPARE(c->filaSeleccionada(), 1);
-        const QString nombre = table->model()->index(1, 0).data().toString();
-        QVERIFY(!nombre.isEmpty());
-        QCOMPARE(home.findChild<QLineEdit *>(QStringLiteral("fieldNombre"))->text(), c->nombre());
-        QVERIFY(!c->nombre().isEmpty());
+        const QString expected = view->model()->index(1, 0).data().toString();
+        QVERIFY(!expected.isEmpty());
+        QTRY_COMPARE(home.findChild<QLineEdit *>(field)->text(), expected);
     }
 
     // A field given its text by an assistive tool (not typed) still reaches the controller.

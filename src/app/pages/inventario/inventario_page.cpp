@@ -298,8 +298,8 @@ void InventarioPage::buildPlatos(QVBoxLayout *column) {
     if (data)
         connect(data, &RestaurantData::platosChanged, bloque->panel, lista);
     connect(c, &PlatosAdminController::formChanged, form, refrescar);
-    connect(bloque->view, &QAbstractItemView::clicked, c, [c, bloque](const QModelIndex &i) {
-        c->seleccionar(bloque->model->rows().value(i.row()));
+    connect(bloque->view, &InventarioTablaView::filaElegida, c, [c, bloque](int fila) {
+        c->seleccionar(bloque->model->rows().value(fila));
     });
     connect(a.agregar, &QPushButton::clicked, c, [c] { (void)c->guardar(); });
     connect(a.modificar, &QPushButton::clicked, c, [c] { (void)c->guardar(); });
@@ -342,8 +342,8 @@ void InventarioPage::buildMesas(QVBoxLayout *column) {
     if (data)
         connect(data, &RestaurantData::mesasChanged, bloque->panel, lista);
     connect(c, &MesasAdminController::formChanged, form, refrescar);
-    connect(bloque->view, &QAbstractItemView::clicked, c, [c, bloque](const QModelIndex &i) {
-        c->seleccionar(bloque->model->rows().value(i.row()));
+    connect(bloque->view, &InventarioTablaView::filaElegida, c, [c, bloque](int fila) {
+        c->seleccionar(bloque->model->rows().value(fila));
     });
     connect(a.agregar, &QPushButton::clicked, c, [c] { (void)c->guardar(); });
     connect(a.modificar, &QPushButton::clicked, c, [c] { (void)c->guardar(); });
@@ -381,8 +381,8 @@ void InventarioPage::buildVentas(QVBoxLayout *column) {
     if (data)
         connect(data, &RestaurantData::ventasAdminChanged, bloque->panel, lista);
     connect(c, &VentasAdminController::formChanged, form, refrescar);
-    connect(bloque->view, &QAbstractItemView::clicked, c, [c, bloque](const QModelIndex &i) {
-        c->seleccionar(bloque->model->rows().value(i.row()));
+    connect(bloque->view, &InventarioTablaView::filaElegida, c, [c, bloque](int fila) {
+        c->seleccionar(bloque->model->rows().value(fila));
     });
     connect(a.agregar, &QPushButton::clicked, c, [c] { (void)c->guardar(); });
     connect(a.modificar, &QPushButton::clicked, c, [c] { (void)c->guardar(); });
@@ -497,11 +497,11 @@ void InventarioPage::buildInventario(QVBoxLayout *column) {
     connect(producto, &QComboBox::currentIndexChanged, c, [c, producto](int i) {
         c->productoReceta = i < 0 ? std::nullopt : std::optional<qint64>(producto->itemData(i).toLongLong());
     });
-    connect(stock->view, &QAbstractItemView::clicked, c, [c, stock](const QModelIndex &i) {
-        c->seleccionarProducto(stock->model->rows().value(i.row()));
+    connect(stock->view, &InventarioTablaView::filaElegida, c, [c, stock](int fila) {
+        c->seleccionarProducto(stock->model->rows().value(fila));
     });
-    connect(recetas->view, &QAbstractItemView::clicked, c, [c, recetas](const QModelIndex &i) {
-        c->seleccionarReceta(recetas->model->rows().value(i.row()));
+    connect(recetas->view, &InventarioTablaView::filaElegida, c, [c, recetas](int fila) {
+        c->seleccionarReceta(recetas->model->rows().value(fila));
     });
     connect(a.agregar, &QPushButton::clicked, c, [c] { (void)c->guardarProducto(); });
     connect(a.modificar, &QPushButton::clicked, c, [c] { (void)c->actualizarProducto(); });

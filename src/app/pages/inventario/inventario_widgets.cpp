@@ -4,6 +4,8 @@
 
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -56,6 +58,11 @@ InventarioTablaView::InventarioTablaView(QWidget *parent) : QTableView(parent) {
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (!m_recienElegida && index.isValid())
+            emit filaElegida(index.row());
+        m_recienElegida = false;
+    });
 }
 
 QSize InventarioTablaView::sizeHint() const {
@@ -78,6 +85,7 @@ void InventarioTablaView::marcar(const QString &key, const std::optional<QString
     auto *m = qobject_cast<InventarioTablaModel *>(model());
     if (!m)
         return;
+    const QScopedValueRollback<bool> marcando(m_marcando, true);
     if (value) {
         for (int i = 0; i < m->rows().size(); ++i) {
             if (inventario::detail::texto(m->rows().at(i), key) == *value) {
@@ -87,6 +95,23 @@ void InventarioTablaView::marcar(const QString &key, const std::optional<QString
         }
     }
     clearSelection();
+}
+
+void InventarioTablaView::mousePressEvent(QMouseEvent *event) {
+    m_recienElegida = false;
+    QTableView::mousePressEvent(event);
+}
+
+void InventarioTablaView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) {
+    QTableView::selectionChanged(selected, deselected);
+    if (m_marcando || !selectionModel())
+        return;
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.size() != 1)
+        return;
+    // The click that made this selection then reports nothing more.
+    m_recienElegida = true;
+    emit filaElegida(rows.first().row());
 }
 
 InventarioFila::InventarioFila(QList<QWidget *> widgets, QWidget *parent)

@@ -45,8 +45,19 @@ public:
     // Selects the row whose `key` text equals `value` (none when absent).
     void marcar(const QString &key, const std::optional<QString> &value);
 
+signals:
+    // The user chose row `row`: a click (also on the row already selected), the keyboard or an
+    // assistive tool's selection; marcar() chooses nothing.
+    void filaElegida(int row);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    bool m_marcando = false;
+    bool m_recienElegida = false;
 };
 
 // A row of controls that wraps onto more lines when the width does not hold them all.
