@@ -339,6 +339,7 @@ void PedidosMesaCard::paintFace(QPainter &p, const QRectF &rect) {
 
 MesaCardsGrid::MesaCardsGrid(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("gridMesas"));
+    setAccessibleName(QStringLiteral("Mesas"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -4,6 +4,8 @@
 
 #include "app/pages/comandas/comandas_widgets.h"
 #include "app/pages/inicio/inicio_chart.h"
+#include "app/pages/soporte/soporte_controller.h"
+#include "app/pages/soporte/soporte_widgets.h"
 #include "app/pages/ventas/ventas_widgets.h"
 #include "app/shared/pedidos_widgets.h"
 #include "support/accessible.h"
@@ -49,6 +51,7 @@ private slots:
     void salesCardsAndTheirButtons();
     void kitchenHistoryCards();
     void chartPoints();
+    void chatBubbles();
 };
 
 void TestAccessibleItems::dishGridItems_data() {
@@ -238,6 +241,31 @@ void TestAccessibleItems::chartPoints() {
     QCOMPARE(iface->focusChild(), iface->child(1));
     QTest::keyClick(&chart, Qt::Key_Left);
     QCOMPARE(chart.hoveredIndex(), std::optional<int>(0));
+}
+
+void TestAccessibleItems::chatBubbles() {
+    TestEnv env;
+    soporte::Conversacion conversacion;
+    conversacion.agregar({QStringLiteral("¿Qué plato se vendió más hoy?"), true});
+    conversacion.agregar({QStringLiteral("Churrasco lidera con 35 pedidos."), false});
+    ChatBubbleList list;
+    list.setModel(&conversacion);
+    list.resize(600, 400);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&list);
+    QVERIFY(iface);
+    // The bubbles are the list's rows (after its header items, if any): each named by its line and
+    // described by who wrote it.
+    QStringList names;
+    QStringList descriptions;
+    for (int i = 0; i < iface->childCount(); ++i)
+        if (iface->child(i)->role() == QAccessible::ListItem) {
+            names << iface->child(i)->text(QAccessible::Name);
+            descriptions << iface->child(i)->text(QAccessible::Description);
+        }
+    QCOMPARE(names, (QStringList{QStringLiteral("¿Qué plato se vendió más hoy?"), QStringLiteral("Churrasco lidera con 35 pedidos.")}));
+    QCOMPARE(descriptions, (QStringList{QStringLiteral("Enviado por ti"), QStringLiteral("Respuesta del asistente")}));
 }
 
 QTEST_MAIN(TestAccessibleItems)

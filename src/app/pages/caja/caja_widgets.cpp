@@ -103,6 +103,7 @@ void MesaCard::paintFace(QPainter &p, const QRectF &rect) {
 
 MesaGrid::MesaGrid(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("mesaGrid"));
+    setAccessibleName(QStringLiteral("Mesas"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

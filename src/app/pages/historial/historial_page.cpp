@@ -182,6 +182,7 @@ QWidget *PedidosTitularPage::buildCuenta(bool conResumen) {
     v->addWidget(m_sinTitulares);
     m_titulares = new HistorialCardGrid(180, 1.7);
     m_titulares->setObjectName(QStringLiteral("gridTitulares"));
+    m_titulares->setAccessibleName(QStringLiteral("Titulares"));
     v->addWidget(m_titulares);
     Spinner *buscando = nullptr;
     m_buscar = actionButton(QStringLiteral("Buscar mesas"), "botonBuscarMesas", 48, &buscando, "spinnerBuscar");
@@ -195,6 +196,7 @@ QWidget *PedidosTitularPage::buildCuenta(bool conResumen) {
     v->addWidget(m_tituloMesa);
     m_mesas = new HistorialCardGrid(160, 1.55);
     m_mesas->setObjectName(QStringLiteral("gridMesas"));
+    m_mesas->setAccessibleName(QStringLiteral("Mesas"));
     v->addWidget(m_mesas);
     if (conResumen) {
         v->addWidget(buildResumen());

@@ -23,6 +23,9 @@ QVariant Conversacion::data(const QModelIndex &index, int role) const {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return b.text;
+    case Qt::AccessibleDescriptionRole:
+        // A reader says who wrote the line, as the bubble's side and tint show it.
+        return b.fromUser ? QStringLiteral("Enviado por ti") : QStringLiteral("Respuesta del asistente");
     case kFromUserRole:
         return b.fromUser;
     default:
