@@ -507,6 +507,10 @@ void BackgroundPrintService::fallaImpresora(const QString &target) {
 void BackgroundPrintService::exitoImpresora(const QString &target) { m_backoff.remove(target); }
 
 void BackgroundPrintService::sondearImpresoras() {
+    // A printer no purpose prints to any more (another was chosen) is not asked again.
+    const QSet<QString> elegidas{targetFor(kCaja), targetFor(kCocina)};
+    for (auto it = m_backoff.begin(); it != m_backoff.end();)
+        it = elegidas.contains(it.key()) ? std::next(it) : m_backoff.erase(it);
     // Every network printer whose last print failed, its pause over or not: between the end of a
     // pause and the next tick's attempt it is just as likely to come back.
     bool enPausa = false;

@@ -201,6 +201,7 @@ private slots:
     void backoffDoublesUpToTheCap();
     void printerBackIsProbedAndPrintsAtOnce_data();
     void printerBackIsProbedAndPrintsAtOnce();
+    void printerNoLongerChosenIsNotProbed();
     void doneAnswer_data();
     void doneAnswer();
     void owedDoneOfAComandaWithoutItemsIsNotReportedPrinted();
@@ -683,6 +684,34 @@ void TestPrintJobMonitor::printerBackIsProbedAndPrintsAtOnce() {
         QCOMPARE(got, escpos::crearEscPos(BackgroundPrintService::payloadFiltradoParaImpresion(food)).bytes);
     }
     QCOMPARE(documents, 1);
+    station.monitor->dispose();
+}
+
+// A printer left behind for another one is not asked about any more.
+void TestPrintJobMonitor::printerNoLongerChosenIsNotProbed() {
+    raw_printer::detail::resetEstadoImpresoras();
+    Station station({QStringLiteral("cocina")});
+    const quint16 port = refusingPort();
+    Station::setPrinter(QStringLiteral("cocina"), tcp(port));
+    const qint64 id = station.queue(QStringLiteral("cocina"), comanda({item(QStringLiteral("Ajiaco"), QStringLiteral("comida"))}));
+    BackgroundPrintService::Timings t;
+    t.pollInterval = std::chrono::minutes(10);
+    t.backoffInicial = std::chrono::minutes(10);
+    t.backoffMaximo = std::chrono::minutes(10);
+    t.sondeo = std::chrono::milliseconds(100);
+    station.monitor->setTimings(t);
+    station.monitor->start();
+    QTRY_COMPARE(station.count(id, "release"), 1);
+
+    LoopbackListener old(QHostAddress(QStringLiteral("127.0.0.1")), port);
+    QVERIFY(old.isListening());
+    old.answerStatus({{1, 0x1a}, {2, 0x32}, {4, 0x72}}); // out of paper: not back
+    QTRY_VERIFY(old.connections() >= 2); // asked while it is the kitchen's printer
+    Station::setPrinter(QStringLiteral("cocina"), tcp(station.cocina.port()));
+    QTest::qWait(300);
+    const int asked = old.connections();
+    QTest::qWait(500);
+    QCOMPARE(old.connections(), asked);
     station.monitor->dispose();
 }
 
