@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QTextLayout>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace {
 
@@ -134,11 +135,12 @@ OrvaneToast *showMessage(QWidget *anyWidgetInWindow, const QString &text, Messag
     records().append({text, kind, durationMs, options.style, options.actionText});
     if (!anyWidgetInWindow)
         return nullptr;
-    if (OrvaneToast *old = OrvaneToast::current(anyWidgetInWindow)) {
-        old->setObjectName(QString());
-        old->hide();
-        old->deleteLater();
-    }
+    QList<OrvaneToast *> present = OrvaneToast::waiting(anyWidgetInWindow);
+    if (OrvaneToast *shown = OrvaneToast::current(anyWidgetInWindow))
+        present.prepend(shown);
+    for (OrvaneToast *t : present)
+        if (t->text() == text && t->kind() == kind)
+            return t;
     return new OrvaneToast(hostOf(anyWidgetInWindow), text, kind, durationMs, options);
 }
 
@@ -161,24 +163,62 @@ OrvaneToast::OrvaneToast(QWidget *host, const QString &text, MessageKind kind, i
     });
     connect(m_show, &AnimatedValue::finished, this, [this] {
         if (m_show->target() <= 0)
-            deleteLater();
+            finish();
     });
     host->installEventFilter(this);
     connect(&ThemeState::current(), &ThemeState::changed, this, qOverload<>(&QWidget::update));
+    hide();
+    // Its turn when nothing is shown and no message came before it.
+    if (!current(host) && waiting(host).first() == this)
+        start();
+}
+
+void OrvaneToast::start() {
+    m_started = true;
     place();
     show();
     raise();
-    if (auto *overlay = qobject_cast<OrvaneCursorOverlay *>(host))
+    if (auto *overlay = qobject_cast<OrvaneCursorOverlay *>(parentWidget()))
         stackUnder(overlay->layer());
     m_show->animateTo(1);
-    if (durationMs > 0)
-        m_timer->start(durationMs);
+    if (m_duration > 0)
+        m_timer->start(m_duration);
+    emit shown();
+}
+
+// Gone from the screen: the next message waiting takes its place.
+void OrvaneToast::finish() {
+    setObjectName(QString());
+    hide();
+    deleteLater();
+    if (parentWidget() && !current(parentWidget())) {
+        const QList<OrvaneToast *> next = waiting(parentWidget());
+        if (!next.isEmpty())
+            next.first()->start();
+    }
 }
 
 OrvaneToast *OrvaneToast::current(const QWidget *widget) {
     if (!widget)
         return nullptr;
-    return hostOf(widget)->findChild<OrvaneToast *>(QStringLiteral("orvaneToast"), Qt::FindDirectChildrenOnly);
+    const QList<OrvaneToast *> all =
+        hostOf(widget)->findChildren<OrvaneToast *>(QStringLiteral("orvaneToast"), Qt::FindDirectChildrenOnly);
+    for (OrvaneToast *t : all)
+        if (t->m_started)
+            return t;
+    return nullptr;
+}
+
+QList<OrvaneToast *> OrvaneToast::waiting(const QWidget *widget) {
+    QList<OrvaneToast *> out;
+    if (!widget)
+        return out;
+    const QList<OrvaneToast *> all =
+        hostOf(widget)->findChildren<OrvaneToast *>(QStringLiteral("orvaneToast"), Qt::FindDirectChildrenOnly);
+    for (OrvaneToast *t : all)
+        if (!t->m_started)
+            out << t;
+    return out;
 }
 
 qreal OrvaneToast::shownAmount() const {
@@ -197,6 +237,11 @@ void OrvaneToast::runAction() {
 
 void OrvaneToast::dismiss() {
     m_timer->stop();
+    if (!m_started) {
+        setObjectName(QString());
+        deleteLater();
+        return;
+    }
     if (m_show->target() <= 0)
         return;
     m_show->animateTo(0);
@@ -236,11 +281,54 @@ bool OrvaneToast::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void OrvaneToast::mousePressEvent(QMouseEvent *event) {
-    // With an action, only the action ends the message early.
+// The control under the strip at `globalPos`, as if the message were not there.
+QWidget *OrvaneToast::widgetBelow(const QPointF &globalPos) {
+    QWidget *top = window();
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    QWidget *below = top->childAt(top->mapFromGlobal(globalPos.toPoint()));
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    return below ? below : (top == this ? nullptr : top);
+}
+
+// Hands a click on the strip to what lies below, press, moves and release alike, so that a
+// message never swallows a press meant for a button under it.
+void OrvaneToast::passOn(QMouseEvent *event) {
     event->accept();
+    QWidget *target = m_pressTarget;
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick || !target)
+        target = m_pressTarget = widgetBelow(event->globalPosition());
+    if (target) {
+        QMouseEvent copy(event->type(), target->mapFromGlobal(event->globalPosition()), event->scenePosition(),
+                         event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
+                         event->pointingDevice());
+        QCoreApplication::sendEvent(target, &copy);
+    }
+    if (event->type() == QEvent::MouseButtonRelease && event->buttons() == Qt::NoButton)
+        m_pressTarget = nullptr;
+}
+
+void OrvaneToast::mousePressEvent(QMouseEvent *event) {
+    passOn(event);
+    // With an action, only the action ends the message early.
     if (!m_actionButton)
         dismiss();
+}
+
+void OrvaneToast::mouseReleaseEvent(QMouseEvent *event) { passOn(event); }
+void OrvaneToast::mouseMoveEvent(QMouseEvent *event) {
+    if (event->buttons() != Qt::NoButton)
+        passOn(event);
+}
+void OrvaneToast::mouseDoubleClickEvent(QMouseEvent *event) { passOn(event); }
+
+void OrvaneToast::wheelEvent(QWheelEvent *event) {
+    event->accept();
+    if (QWidget *target = widgetBelow(event->globalPosition())) {
+        QWheelEvent copy(target->mapFromGlobal(event->globalPosition()), event->globalPosition(), event->pixelDelta(),
+                         event->angleDelta(), event->buttons(), event->modifiers(), event->phase(), event->inverted(),
+                         event->source(), event->pointingDevice());
+        QCoreApplication::sendEvent(target, &copy);
+    }
 }
 
 void OrvaneToast::paintEvent(QPaintEvent *) {

@@ -9,6 +9,7 @@
 #include "theme/window_effects.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QPushButton>
@@ -46,14 +47,102 @@ private slots:
         QTRY_VERIFY(window.rect().contains(toast->geometry()));
         QVERIFY(toast->geometry().bottom() > 600 - 100);
         QCOMPARE(toast->geometry().center().x(), window.rect().center().x());
-        // A new message replaces the one shown; a short one goes away by itself.
+        // A new message waits for the one shown; a short one goes away by itself.
         QPointer<OrvaneToast> brief =
             showMessage(&window, QStringLiteral("Sin conexión"), MessageKind::Error, 150);
-        QCOMPARE(OrvaneToast::current(&window), brief.data());
+        QCOMPARE(OrvaneToast::current(&window), toast);
+        QVERIFY(brief && !brief->isShowing() && !brief->isVisible());
+        toast->dismiss();
+        QTRY_COMPARE(OrvaneToast::current(&window), brief.data());
         QTRY_VERIFY(brief.isNull());
         QCOMPARE(OrvaneToast::history().size(), 2);
         QCOMPARE(OrvaneToast::history().at(1).text, QStringLiteral("Sin conexión"));
         QCOMPARE(OrvaneToast::history().at(1).kind, MessageKind::Error);
+    }
+
+    // Messages come one after another, each for its own time: the server's reason and the page's
+    // own line both show; one equal to a message shown or waiting is not shown twice.
+    void messagesQueue() {
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QElapsedTimer clock;
+        clock.start();
+        QList<QPair<QString, qint64>> shown;
+        const auto track = [&](OrvaneToast *t) {
+            QVERIFY(t);
+            connect(t, &OrvaneToast::shown, this, [&shown, &clock, t] { shown.append({t->text(), clock.elapsed()}); });
+        };
+        QPointer<OrvaneToast> first = showMessage(&window, QStringLiteral("Mesa ocupada"), MessageKind::Error, 300);
+        QCOMPARE(OrvaneToast::current(&window), first.data());
+        shown.append({first->text(), 0});
+        QPointer<OrvaneToast> second =
+            showMessage(&window, QStringLiteral("No se pudo guardar el pedido"), MessageKind::Error, 300);
+        track(second);
+        QCOMPARE(showMessage(&window, QStringLiteral("Mesa ocupada"), MessageKind::Error, 300), first.data());
+        QCOMPARE(showMessage(&window, QStringLiteral("No se pudo guardar el pedido"), MessageKind::Error, 300),
+                 second.data());
+        QPointer<OrvaneToast> third = showMessage(&window, QStringLiteral("Mesa ocupada"), MessageKind::Info, 300);
+        track(third);
+        QCOMPARE(OrvaneToast::waiting(&window), (QList<OrvaneToast *>{second.data(), third.data()}));
+        QTRY_VERIFY_WITH_TIMEOUT(first.isNull() && second.isNull() && third.isNull(), 5000);
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown.at(1).first, QStringLiteral("No se pudo guardar el pedido"));
+        QCOMPARE(shown.at(2).first, QStringLiteral("Mesa ocupada"));
+        // Each one waited for the full time of the one before it (timers may fire a little early).
+        QVERIFY2(shown.at(1).second >= 270, qPrintable(QString::number(shown.at(1).second)));
+        QVERIFY2(shown.at(2).second - shown.at(1).second >= 270, qPrintable(QString::number(shown.at(2).second)));
+        // A waiting message dismissed is dropped without ever showing.
+        QPointer<OrvaneToast> a = showMessage(&window, QStringLiteral("Uno"), MessageKind::Info, 200);
+        QPointer<OrvaneToast> b = showMessage(&window, QStringLiteral("Dos"), MessageKind::Info, 200);
+        b->dismiss();
+        QTRY_VERIFY(a.isNull() && b.isNull());
+        QCOMPARE(OrvaneToast::current(&window), nullptr);
+    }
+
+    // A click on a message reaches the control under it, with or without an action: the first press
+    // on a button covered by a message presses the button. Only the action's own button is the
+    // message's.
+    void clicksPassThrough_data() {
+        QTest::addColumn<bool>("withAction");
+        QTest::newRow("plain message") << false;
+        QTest::newRow("message with an action") << true;
+    }
+    void clicksPassThrough() {
+        QFETCH(bool, withAction);
+        QWidget window;
+        window.resize(800, 600);
+        auto *under = new QPushButton(QStringLiteral("Imprimir tiquete"), &window);
+        under->setGeometry(0, 600 - 120, 800, 120);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int clicks = 0;
+        connect(under, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+        int runs = 0;
+        MessageOptions options;
+        if (withAction) {
+            options.actionText = QStringLiteral("OK");
+            options.action = [&runs] { ++runs; };
+        }
+        QPointer<OrvaneToast> toast =
+            showMessage(&window, QStringLiteral("Impresor local iniciado"), MessageKind::Info, 8000, options);
+        QTRY_VERIFY(window.rect().contains(toast->geometry()));
+        const QPoint onStrip = toast->geometry().topLeft() + QPoint(40, toast->height() / 2);
+        QVERIFY(under->geometry().contains(onStrip));
+        QCOMPARE(window.childAt(onStrip), toast.data());
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, onStrip);
+        QCOMPARE(clicks, 1);
+        if (withAction) {
+            // The message stays until its own button is pressed, which presses nothing below.
+            QVERIFY(toast && toast->isShowing());
+            TapButton *ok = toast->actionButton();
+            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                              ok->mapTo(&window, ok->rect().center()));
+            QCOMPARE(runs, 1);
+            QCOMPARE(clicks, 1);
+        }
+        QTRY_VERIFY(toast.isNull());
     }
 
     // A message with an action shows it as a button at the right end of the strip, reached with Tab

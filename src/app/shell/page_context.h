@@ -2,6 +2,7 @@
 
 #include "common/role.h"
 
+#include <QDate>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -39,6 +40,11 @@ struct PageContext {
     // so both placements show one state (null where the shell has no such page): "Inventario"
     // shows "Meseros" as a sub-tab this way.
     std::function<QWidget *(const QString &tab, QWidget *parent)> embedPage;
+
+    // The station's calendar; tests set a day of their own. Read whenever "today" is used, so that a
+    // station signed in past midnight works on the new day.
+    std::function<QDate()> clock;
+    QDate today() const { return clock ? clock() : QDate::currentDate(); }
 
     std::optional<Role> role() const { return roles::fromId(rolId); }
     bool isAdmin() const { return role() == Role::Administrador; }

@@ -14,21 +14,25 @@
 #include <QUrl>
 #include <optional>
 
-// One request of a page's controller (see PageController::request).
+// One request of a page's controller (see PageController::request). Every member has an
+// initializer, so designated initializers may leave any out. Build it in a local before awaiting
+// (GCC 12 destroys a temporary argument of an awaited coroutine twice):
+//     PageRequest post{.method = PageRequest::Post, .url = api::business(path), .body = body};
+//     const std::optional<PageAnswer> answer = co_await request(std::move(post));
 struct PageRequest {
     enum Method { Get, Post, Put, Delete };
     Method method = Get;
-    QUrl url;
-    QByteArray body;  // JSON; writes carry "Content-Type: application/json"
+    QUrl url{};
+    QByteArray body{}; // JSON; writes carry "Content-Type: application/json"
     // A load: its answer is dropped unless it is still the latest of `kind`. `generation` is the
     // load's number from beginLoad(kind); 0 takes a new one when the request starts.
     const char *kind = nullptr;
     quint64 generation = 0;
     // A failure is reported as an error message when this is not empty: a refusal (a status other
     // than 200) shows the reply's text with this as its default, no answer at all shows this.
-    QString failure;
+    QString failure{};
     // What no answer at all shows instead of `failure`, when not empty.
-    QString unreachable;
+    QString unreachable{};
     bool decode = true; // false leaves the body undecoded (the caller reads it off the interface thread)
 };
 

@@ -35,26 +35,6 @@ QString money(const QJsonValue &value) {
     return money::pesos(leerNumero(value));
 }
 
-QJsonObject responseMap(int status, const QByteArray &body) {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error == QJsonParseError::NoError && doc.isObject())
-        return doc.object();
-    const QString text = QString::fromUtf8(body).trimmed();
-    if (text.isEmpty())
-        return {{QStringLiteral("error"), QStringLiteral("Servidor %1 sin respuesta").arg(status)}};
-    return {{QStringLiteral("error"), QString(QStringLiteral("Servidor %1: ").arg(status) + QString::fromUtf8(body))}};
-}
-
-QString mensaje(const QJsonObject &answer) {
-    for (const auto *key : {"message", "error"}) {
-        const QJsonValue v = answer.value(QLatin1String(key));
-        if (!v.isUndefined() && !v.isNull())
-            return json::readString(v);
-    }
-    return QStringLiteral("Listo");
-}
-
 QByteArray cuerpoEdicion(const VentasController::Edicion &edicion, double subtotal) {
     return api::orderedJson({{QStringLiteral("titular"), edicion.titular.trimmed()},
                              {QStringLiteral("mesa"), edicion.mesa.trimmed()},
@@ -154,9 +134,15 @@ using namespace ventas;
 
 namespace {
 
-const secure_http::Headers &jsonHeaders() {
-    static const secure_http::Headers headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
-    return headers;
+// What a write's answer says: the object's text (else "Listo"), or the status and the body
+// when the body is no JSON object.
+QString textoRespuesta(const PageAnswer &answer) {
+    if (answer.json.isObject())
+        return answer.text(QStringLiteral("Listo"));
+    const QString text = QString::fromUtf8(answer.body).trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("Servidor %1 sin respuesta").arg(answer.status);
+    return QStringLiteral("Servidor %1: ").arg(answer.status) + QString::fromUtf8(answer.body);
 }
 
 // A day's accounts as read from the reply: the list, or why there is none.
@@ -196,10 +182,9 @@ Leidas leerVentas(const QByteArray &body) {
 } // namespace
 
 void VentasController::activated() {
-    if (isDisposed() || m_iniciado)
+    if (isDisposed())
         return;
-    m_iniciado = true;
-    setFecha(detail::fechaTexto(QDate::currentDate()));
+    setFecha(detail::fechaTexto(context().today()));
     (void)cargarVentas();
 }
 
@@ -231,24 +216,25 @@ void VentasController::setCargando(bool on) {
 QCoro::Task<> VentasController::cargarVentas() {
     if (isDisposed())
         co_return;
-    QPointer self(this);
     setCargando(true);
     QUrlQuery query;
     const QString fecha = m_fecha.trimmed();
     if (!fecha.isEmpty())
         query.addQueryItem(QStringLiteral("fecha"), fecha);
-    const secure_http::Result r =
-        co_await secure_http::get(api::join(context().businessBase, QLatin1String(api::kVentasCuentas), query));
-    if (!self || isDisposed())
+    PageRequest load{.url = api::business(QLatin1String(api::kVentasCuentas), query), .kind = "ventas", .decode = false};
+    const std::optional<PageAnswer> r = co_await request(std::move(load));
+    if (!r)
         co_return;
-    if (!r.ok) {
+    const quint64 generation = r->generation;
+    if (!r->answered) {
         // Nothing for the user: the previous list stays and a refresh tries again.
-        qWarning() << "ventas: no se pudo cargar:" << r.error;
-    } else if (r.status() == 200) {
-        const QByteArray body = r.body();
+        qWarning() << "ventas: no se pudo cargar:" << r->error;
+    } else if (r->ok()) {
+        QPointer self(this);
+        const QByteArray body = r->body;
         auto leer = [body] { return leerVentas(body); };
         const Leidas leidas = co_await background::run(std::move(leer), body.size() >= background::kDecodeBytes);
-        if (!self || isDisposed())
+        if (!self || !isCurrentLoad("ventas", generation))
             co_return;
         if (!leidas.error.isEmpty()) {
             qWarning() << "ventas: respuesta ilegible:" << leidas.error;
@@ -269,6 +255,26 @@ QCoro::Task<> VentasController::seleccionarFecha(QDate fecha) {
     co_await cargarVentas();
 }
 
+// A correction of a closed account: the REST method first, then `respaldo` (a POST) when the
+// server answered anything but 200; the answer's text, and a reload when it was applied.
+QCoro::Task<> VentasController::corregir(PageRequest primero, PageRequest respaldo, QString sinConexion) {
+    std::optional<PageAnswer> r = co_await request(primero);
+    if (!r)
+        co_return;
+    if (r->answered && !r->ok()) {
+        r = co_await request(respaldo);
+        if (!r)
+            co_return;
+    }
+    if (!r->answered) {
+        notify(sinConexion + r->error, MessageKind::Error);
+        co_return;
+    }
+    notify(textoRespuesta(*r), r->ok() ? MessageKind::Success : MessageKind::Error);
+    if (r->ok())
+        co_await cargarVentas();
+}
+
 QCoro::Task<> VentasController::editarVenta(QJsonObject venta, Edicion edicion) {
     if (isDisposed())
         co_return;
@@ -280,50 +286,23 @@ QCoro::Task<> VentasController::editarVenta(QJsonObject venta, Edicion edicion) 
                MessageKind::Error);
         co_return;
     }
-    QPointer self(this);
     const QString id = json::readString(venta.value(QStringLiteral("id")));
     const QByteArray body = detail::cuerpoEdicion(edicion, subtotal.valor);
-    const QUrl base = context().businessBase;
-    secure_http::Result r = co_await secure_http::put(api::join(base, api::ventaCuenta(id)), body, jsonHeaders());
-    if (!self || isDisposed())
-        co_return;
-    if (r.ok && r.status() != 200) {
-        r = co_await secure_http::post(api::join(base, api::ventaCuentaUpdate(id)), body, jsonHeaders());
-        if (!self || isDisposed())
-            co_return;
-    }
-    if (!r.ok) {
-        notify(QStringLiteral("No se pudo actualizar: ") + r.error, MessageKind::Error);
-        co_return;
-    }
-    const bool done = r.status() == 200;
-    notify(detail::mensaje(detail::responseMap(r.status(), r.body())), done ? MessageKind::Success : MessageKind::Error);
-    if (done)
-        co_await cargarVentas();
+    PageRequest put{.method = PageRequest::Put, .url = api::business(api::ventaCuenta(id)), .body = body};
+    PageRequest post{.method = PageRequest::Post, .url = api::business(api::ventaCuentaUpdate(id)), .body = body};
+    QString sinConexion = QStringLiteral("No se pudo actualizar: ");
+    co_await corregir(std::move(put), std::move(post), std::move(sinConexion));
 }
 
 QCoro::Task<> VentasController::eliminarVenta(QJsonObject venta) {
     if (isDisposed())
         co_return;
-    QPointer self(this);
     const QJsonValue idValue = venta.value(QStringLiteral("id"));
     const QString id = json::readString(idValue);
-    const QUrl base = context().businessBase;
-    secure_http::Result r = co_await secure_http::del(api::join(base, api::ventaCuenta(id)), jsonHeaders());
-    if (!self || isDisposed())
-        co_return;
-    if (r.ok && r.status() != 200) {
-        const QByteArray body = api::orderedJson({{QStringLiteral("id"), idValue}});
-        r = co_await secure_http::post(api::join(base, api::ventaCuentaDelete(id)), body, jsonHeaders());
-        if (!self || isDisposed())
-            co_return;
-    }
-    if (!r.ok) {
-        notify(QStringLiteral("No se pudo eliminar: ") + r.error, MessageKind::Error);
-        co_return;
-    }
-    const bool done = r.status() == 200;
-    notify(detail::mensaje(detail::responseMap(r.status(), r.body())), done ? MessageKind::Success : MessageKind::Error);
-    if (done)
-        co_await cargarVentas();
+    PageRequest del{.method = PageRequest::Delete, .url = api::business(api::ventaCuenta(id))};
+    PageRequest post{.method = PageRequest::Post,
+                     .url = api::business(api::ventaCuentaDelete(id)),
+                     .body = api::orderedJson({{QStringLiteral("id"), idValue}})};
+    QString sinConexion = QStringLiteral("No se pudo eliminar: ");
+    co_await corregir(std::move(del), std::move(post), std::move(sinConexion));
 }

@@ -78,7 +78,7 @@ class VentasController : public PageController {
 public:
     using PageController::PageController;
 
-    // The first visit sets today's date and loads; later visits keep what is shown.
+    // Every visit shows today's accounts: sets today's date and loads.
     void activated() override;
 
     // The date input ("yyyy-MM-dd" when set from here; the user's text as it is otherwise).
@@ -92,11 +92,12 @@ public:
     // Date picker bounds: 1 January 2023 to today; the initial date is the input's date clamped
     // into them, or today when the input is no date.
     static QDate fechaMinima() { return QDate(2023, 1, 1); }
-    static QDate fechaMaxima() { return QDate::currentDate(); }
+    QDate fechaMaxima() const { return context().today(); }
     QDate fechaInicialSelector() const;
 
     // GET /ventas_cuentas (with `fecha` when the trimmed input is not empty). A status other than
-    // 200 or a failed load keeps the previous list and shows nothing.
+    // 200 or a failed load keeps the previous list and shows nothing. A load overtaken by a newer
+    // one changes nothing: the newer one's answer is shown and ends the busy mark.
     QCoro::Task<> cargarVentas();
     // A date picked: written into the input, then the list is loaded.
     QCoro::Task<> seleccionarFecha(QDate fecha);
@@ -120,11 +121,11 @@ signals:
 
 private:
     void setCargando(bool on);
+    QCoro::Task<> corregir(PageRequest primero, PageRequest respaldo, QString sinConexion);
 
     QString m_fecha;
     CuentasCerradas m_ventas;
     bool m_cargando = false;
-    bool m_iniciado = false;
 };
 
 namespace ventas::detail {
@@ -134,11 +135,6 @@ QString money(const QJsonValue &value);
 // A number as it is; any other value through its text, parsed with a point as decimal separator;
 // absent or unparsable give 0.
 double leerNumero(const QJsonValue &value);
-// A write's answer as an object: the body when it is a JSON object, else
-// {"error": "Servidor <status>: <body>"} or {"error": "Servidor <status> sin respuesta"}.
-QJsonObject responseMap(int status, const QByteArray &body);
-// The answer's `message`, else its `error`, else "Listo".
-QString mensaje(const QJsonObject &answer);
 // {titular, mesa, fecha, subtotal} in that order: the texts trimmed, the subtotal a number.
 QByteArray cuerpoEdicion(const VentasController::Edicion &edicion, double subtotal);
 // The subtotal to save: the account's own amount while the field still shows it in whole pesos

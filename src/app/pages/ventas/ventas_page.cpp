@@ -209,7 +209,7 @@ QCoro::Task<> VentasPage::seleccionarFecha() {
     calendar->setObjectName(QStringLiteral("calendarioVentas"));
     accessible::nameWithParts(calendar, QStringLiteral("Seleccionar fecha"));
     calendar->setMinimumDate(VentasController::fechaMinima());
-    calendar->setMaximumDate(VentasController::fechaMaxima());
+    calendar->setMaximumDate(m_controller->fechaMaxima());
     calendar->setSelectedDate(m_controller->fechaInicialSelector());
     d->body()->layout()->addWidget(calendar);
     d->addButton(QStringLiteral("Cancelar"), OrvaneDialog::Reject, QStringLiteral("dialogCancel"));

@@ -25,6 +25,7 @@ struct Ventas {
     DevServer &server;
     std::unique_ptr<VentasController> c;
     std::unique_ptr<QSignalSpy> messages;
+    QDate dia = QDate::currentDate(); // the station's calendar
 
     Ventas() : server(env.startServer()) {
         TestEnv::shortRetries();
@@ -32,6 +33,7 @@ struct Ventas {
         PageContext ctx;
         ctx.rolId = 2;
         ctx.businessBase = server.baseUrl(DevServer::Business);
+        ctx.clock = [this] { return dia; };
         c = std::make_unique<VentasController>(ctx);
         messages = std::make_unique<QSignalSpy>(c.get(), &PageController::message);
     }
@@ -72,6 +74,9 @@ class TestVentasController : public QObject {
     Q_OBJECT
 private slots:
     void startLoadsTodayWithItsDate();
+    void everyVisitLoadsTheDayOfThatVisit();
+    void aLateAnswerForAnOlderDateChangesNothing_data();
+    void aLateAnswerForAnOlderDateChangesNothing();
     void anEmptyDateAsksWithoutQuery();
     void aLoadThatFailsKeepsTheList_data();
     void aLoadThatFailsKeepsTheList();
@@ -109,9 +114,75 @@ void TestVentasController::startLoadsTodayWithItsDate() {
     for (const QJsonObject &venta : v.c->ventas())
         QVERIFY(venta.value(QStringLiteral("fecha")).toString().startsWith(today()));
     QVERIFY(v.messages->isEmpty());
-    // A second visit keeps what is shown.
+}
+
+void TestVentasController::everyVisitLoadsTheDayOfThatVisit() {
+    Ventas v;
+    v.start();
+    // Another day was looked at, an account closed elsewhere meanwhile, and the station is still
+    // signed in the next morning: the next visit shows the new day's list.
+    v.wait(v.c->seleccionarFecha(QDate::currentDate().addDays(-2)));
+    v.dia = QDate::currentDate().addDays(1);
     v.c->activated();
-    QCOMPARE(v.log("GET", QStringLiteral("/ventas_cuentas")).size(), 1);
+    QCOMPARE(v.c->fecha(), v.dia.toString(QStringLiteral("yyyy-MM-dd")));
+    QVERIFY(v.c->cargando());
+    QTRY_VERIFY(!v.c->cargando());
+    const auto gets = v.log("GET", QStringLiteral("/ventas_cuentas"));
+    QCOMPARE(gets.size(), 3);
+    QCOMPARE(gets.last().query.queryItemValue(QStringLiteral("fecha")), v.c->fecha());
+    QCOMPARE(v.c->fechaMaxima(), v.dia);
+    QCOMPARE(v.c->fechaInicialSelector(), v.dia);
+    // Back on today: that day's accounts are loaded again, not kept from the first visit.
+    v.dia = QDate::currentDate();
+    v.c->activated();
+    QTRY_COMPARE(v.log("GET", QStringLiteral("/ventas_cuentas")).size(), 4);
+    QTRY_VERIFY(!v.c->cargando());
+    QCOMPARE(v.c->fecha(), today());
+    QCOMPARE(v.c->ventas().size(), 6);
+}
+
+void TestVentasController::aLateAnswerForAnOlderDateChangesNothing_data() {
+    QTest::addColumn<int>("olderDelayMs");
+    QTest::addColumn<int>("newerDelayMs");
+    QTest::newRow("the newer date answers first") << 500 << 0;
+    QTest::newRow("the older date answers first") << 200 << 700;
+}
+
+void TestVentasController::aLateAnswerForAnOlderDateChangesNothing() {
+    QFETCH(int, olderDelayMs);
+    QFETCH(int, newerDelayMs);
+    Ventas v;
+    v.start();
+    const QString path = QStringLiteral("/ventas_cuentas");
+    QSignalSpy changed(v.c.get(), &VentasController::ventasChanged);
+    // What the list held when the busy mark went off.
+    QStringList fechasAlTerminar;
+    QObject::connect(v.c.get(), &VentasController::cargandoChanged, v.c.get(), [&](bool on) {
+        if (on)
+            return;
+        for (const QJsonObject &venta : v.c->ventas())
+            fechasAlTerminar << venta.value(QStringLiteral("fecha")).toString().left(10);
+    });
+    DevServer::Fault slow;
+    slow.times = 1;
+    slow.delayMs = olderDelayMs;
+    v.server.setFault(DevServer::Business, path, slow);
+    QCoro::Task<> older = v.c->seleccionarFecha(QDate::currentDate().addDays(-1));
+    QTRY_COMPARE(v.log("GET", path).size(), 2);
+    slow.delayMs = newerDelayMs;
+    v.server.setFault(DevServer::Business, path, slow);
+    QCoro::Task<> newer = v.c->seleccionarFecha(QDate::currentDate());
+    QTRY_COMPARE(v.log("GET", path).size(), 3);
+    QCoro::waitFor(std::move(newer));
+    QCoro::waitFor(std::move(older));
+    QTest::qWait(olderDelayMs); // the older answer has surely come back
+    QVERIFY(!v.c->cargando());
+    QCOMPARE(v.c->fecha(), today());
+    QCOMPARE(v.c->ventas().size(), 6);
+    for (const QJsonObject &venta : v.c->ventas())
+        QVERIFY(venta.value(QStringLiteral("fecha")).toString().startsWith(today()));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(fechasAlTerminar, QStringList(6, today()));
 }
 
 void TestVentasController::anEmptyDateAsksWithoutQuery() {
@@ -424,7 +495,7 @@ void TestVentasController::datePickerIsClamped() {
     c.setFecha(input);
     QCOMPARE(c.fechaInicialSelector(), expected);
     QCOMPARE(VentasController::fechaMinima(), QDate(2023, 1, 1));
-    QCOMPARE(VentasController::fechaMaxima(), QDate::currentDate());
+    QCOMPARE(c.fechaMaxima(), QDate::currentDate());
 }
 
 void TestVentasController::answersAfterDisposeChangeNothing() {
