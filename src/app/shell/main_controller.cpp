@@ -143,8 +143,10 @@ PageContext MainController::pageContext() const {
             return nullptr;
         QWidget *page = row->factory.page(controller, self->pageContext(), parent);
         // Shown where its own tab would be shown: it is told about the visit the same way.
-        if (page)
+        if (page) {
+            self->m_embeddedIn.insert(tab, self->currentTab());
             controller->activated();
+        }
         return page;
     };
     return c;
@@ -162,9 +164,49 @@ PageController *MainController::controllerFor(const QString &tab) {
     if (!controller)
         return nullptr;
     controller->setParent(this);
-    connect(controller, &PageController::message, this, &MainController::message);
+    connect(controller, &PageController::message, this,
+            [this, tab](const QString &text, MessageKind kind, int durationMs, MessageStyle style) {
+                onPageMessage(tab, text, kind, durationMs, style);
+            });
     m_controllers.insert(tab, controller);
     return controller;
+}
+
+bool MainController::isShown(const QString &tab) const {
+    const QString current = currentTab();
+    return tab == current || (m_embeddedIn.contains(tab) && m_embeddedIn.value(tab) == current);
+}
+
+// A page's background work goes on while another tab is shown, but its messages are for the
+// person looking at it: shown while the page is, and a failure kept for its next visit.
+void MainController::onPageMessage(const QString &tab, const QString &text, MessageKind kind, int durationMs,
+                                   MessageStyle style) {
+    if (m_disposed)
+        return;
+    if (isShown(tab)) {
+        emit message(text, kind, durationMs, style);
+        return;
+    }
+    if (kind != MessageKind::Error)
+        return;
+    QList<HeldMessage> &held = m_held[tab];
+    for (const HeldMessage &h : std::as_const(held))
+        if (h.text == text)
+            return;
+    held.append({text, kind, durationMs, style});
+}
+
+void MainController::showHeldMessages() {
+    for (auto it = m_held.begin(); it != m_held.end();) {
+        if (!isShown(it.key())) {
+            ++it;
+            continue;
+        }
+        const QList<HeldMessage> held = std::exchange(it.value(), {});
+        it = m_held.erase(it);
+        for (const HeldMessage &h : held)
+            emit message(h.text, h.kind, h.durationMs, h.style);
+    }
 }
 
 void MainController::start() {
@@ -249,6 +291,7 @@ void MainController::goToPage(int index) {
     if (PageController *controller = controllerFor(m_tabs.at(index)))
         controller->activated();
     emit currentPageChanged(index);
+    showHeldMessages();
 }
 
 void MainController::goToTab(const QString &name) {

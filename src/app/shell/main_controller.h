@@ -115,6 +115,8 @@ public:
     PageController *controllerFor(const QString &tab);
     // The controller of `tab` if it was built.
     PageController *existingController(const QString &tab) const { return m_controllers.value(tab); }
+    // Is `tab`'s page on screen (its own tab, or the tab its page is embedded in)?
+    bool isShown(const QString &tab) const;
 
     // Navigation.
     void goToPage(int index);
@@ -151,6 +153,17 @@ private:
     void iniciarMonitorImpresion();
     void requestRefresh();
     void onRefreshEvent(const QJsonObject &event);
+    void onPageMessage(const QString &tab, const QString &text, MessageKind kind, int durationMs,
+                       MessageStyle style);
+    void showHeldMessages();
+
+    // A page's message while it is not shown: its failures wait for its next visit.
+    struct HeldMessage {
+        QString text;
+        MessageKind kind;
+        int durationMs;
+        MessageStyle style;
+    };
 
     int m_userId;
     int m_roleId;
@@ -172,6 +185,8 @@ private:
     ShellLayout *m_layout;
     ShellPreferences *m_preferences;
     QHash<QString, PageController *> m_controllers;
+    QHash<QString, QString> m_embeddedIn; // page tab -> the tab that shows it inside its own
+    QHash<QString, QList<HeldMessage>> m_held;
 
     QTimer m_periodic;
     QTimer m_debounce;

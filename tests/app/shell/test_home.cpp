@@ -123,6 +123,7 @@ private slots:
     void goToTabWithoutAccess();
     void controllersBuiltOnFirstVisitAndKept();
     void pageMessagesKeepTheirStyle();
+    void messagesOfAPageNotShownWaitForIt();
     void controllersDisposedAtLogout();
     void preferencesAtStart_data();
     void preferencesAtStart();
@@ -311,7 +312,7 @@ void TestHome::controllersBuiltOnFirstVisitAndKept() {
     QCOMPARE(ctx.data, shell->controller()->data());
     QCOMPARE(ctx.layout, shell->controller()->layout());
     QCOMPARE(ctx.theme, &ThemeState::current());
-    // A controller's message reaches the shell whether or not its page is shown.
+    // A controller's message reaches the shell while its page is shown.
     QSignalSpy messages(shell->controller(), &MainController::message);
     emit inventario.first()->message(QStringLiteral("Producto guardado"), MessageKind::Success, 4000);
     QCOMPARE(lastMessage(messages), QStringLiteral("Producto guardado"));
@@ -344,6 +345,40 @@ void TestHome::pageMessagesKeepTheirStyle() {
     shell->controller()->goToTab(QStringLiteral("Caja"));
     QVERIFY(shownIn(QStringLiteral("No tienes acceso a Caja")));
     QCOMPARE(*shownIn(QStringLiteral("No tienes acceso a Caja")), MessageStyle::Panel);
+}
+
+// A page kept across tab switches goes on working, but what it says is for the one looking at it:
+// its messages show while it is shown; a failure while another tab is shown waits for its next
+// visit, once; anything else from that time is dropped.
+void TestHome::messagesOfAPageNotShownWaitForIt() {
+    TestEnv env;
+    QList<QPointer<SpyController>> inventario, siigo;
+    spyOn(QStringLiteral("Inventario"), &inventario);
+    spyOn(QStringLiteral("Siigo"), &siigo);
+    auto shell = openShell(1, 1280);
+    MainController *c = shell->controller();
+    c->goToTab(QStringLiteral("Inventario"));
+    c->goToTab(QStringLiteral("Siigo"));
+    QVERIFY(!c->isShown(QStringLiteral("Inventario")));
+    QSignalSpy messages(c, &MainController::message);
+    emit inventario.first()->message(QStringLiteral("Inventario actualizado"), MessageKind::Success, 4000);
+    emit inventario.first()->message(QStringLiteral("No se pudo cargar el inventario"), MessageKind::Error, 4000);
+    emit inventario.first()->message(QStringLiteral("No se pudo cargar el inventario"), MessageKind::Error, 4000);
+    emit siigo.first()->message(QStringLiteral("Conexion probada"), MessageKind::Success, 4000);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(lastMessage(messages), QStringLiteral("Conexion probada"));
+    c->goToTab(QStringLiteral("Caja"));
+    QCOMPARE(messages.size(), 1);
+    c->goToTab(QStringLiteral("Inventario"));
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(lastMessage(messages), QStringLiteral("No se pudo cargar el inventario"));
+    QCOMPARE(messages.last().at(1).value<MessageKind>(), MessageKind::Error);
+    // Shown once: the next visit has nothing left to show.
+    c->goToTab(QStringLiteral("Siigo"));
+    c->goToTab(QStringLiteral("Inventario"));
+    QCOMPARE(messages.size(), 2);
+    emit inventario.first()->message(QStringLiteral("Producto guardado"), MessageKind::Success, 4000);
+    QCOMPARE(lastMessage(messages), QStringLiteral("Producto guardado"));
 }
 
 void TestHome::controllersDisposedAtLogout() {
