@@ -11,6 +11,12 @@ QString PageAnswer::text(const QString &fallback) const {
     return api::replyText(object(), fallback);
 }
 
+QString PageAnswer::field(const char *key, const QString &fallback) const {
+    const QJsonValue v = object().value(QLatin1String(key));
+    const QString text = v.isString() ? v.toString().trimmed() : QString();
+    return text.isEmpty() ? fallback : text;
+}
+
 namespace {
 
 QCoro::Task<secure_http::Result> send(const PageRequest &r) {

@@ -50,6 +50,8 @@ struct PageAnswer {
     QJsonArray array() const { return json.toArray(); }
     // The reply's `message`, else its `error`, else `fallback`; null or blank texts are absent.
     QString text(const QString &fallback) const;
+    // One text field of the reply, trimmed, else `fallback`; null or blank is absent.
+    QString field(const char *key, const QString &fallback = {}) const;
 };
 
 // Base of every page's controller: the page's state and operations, no widgets. The shell builds

@@ -34,10 +34,6 @@ std::optional<QJsonObject> objetoDe(const QByteArray &body) {
     return doc.object();
 }
 
-QString textoNoVacio(const QJsonValue &value) {
-    return value.isString() ? value.toString().trimmed() : QString();
-}
-
 } // namespace
 
 namespace caja::detail {
@@ -180,28 +176,27 @@ QString CajaController::etiquetaPara(const std::optional<QString> &target) {
 }
 
 QCoro::Task<> CajaController::cargarMesas() {
-    QPointer self(this);
+    if (isDisposed())
+        co_return;
     const QStringList cache = api::leerCacheMesas();
     if (!cache.isEmpty())
         m_mesas = cache;
     m_cargandoMesas = true;
     emit changed();
-    QCoro::Task<secure_http::Result> request = secure_http::get(api::business(QLatin1String(api::kMesas)));
-    const secure_http::Result r = co_await request;
-    if (!self || isDisposed())
+    PageRequest load{.url = api::business(QLatin1String(api::kMesas)),
+                     .kind = "mesas",
+                     .failure = QStringLiteral("Error cargando mesas"),
+                     .unreachable = QStringLiteral("Error de conexión al cargar mesas")};
+    const std::optional<PageAnswer> r = co_await request(std::move(load));
+    if (!r)
         co_return;
-    if (!r.ok) {
-        notify(QStringLiteral("Error de conexión al cargar mesas"), MessageKind::Error);
-    } else if (r.status() != 200) {
-        notify(QStringLiteral("Error cargando mesas"), MessageKind::Error);
-    } else {
-        const QJsonDocument doc = QJsonDocument::fromJson(r.body());
-        const std::optional<QStringList> nombres = api::leerNombresMesas(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue());
+    if (r->ok()) {
+        const std::optional<QStringList> nombres = api::leerNombresMesas(r->json);
         if (!nombres) {
             notify(QStringLiteral("Error de conexión al cargar mesas"), MessageKind::Error);
         } else {
             m_mesas = *nombres;
-            api::guardarCacheMesas(doc.array());
+            api::guardarCacheMesas(r->array());
         }
     }
     m_cargandoMesas = false;
@@ -220,26 +215,23 @@ void CajaController::seleccionarMesa(const QString &mesa) {
 QCoro::Task<> CajaController::cargarPedidos() {
     if (!hayMesa() || isDisposed())
         co_return;
-    QPointer self(this);
-    const QString mesa = m_mesa;
-    const quint64 gen = ++m_pedidosGen;
     m_cargandoPedidos = true;
     emit changed();
-    QCoro::Task<secure_http::Result> request = postJson(QLatin1String(api::kPedidosMesa), cuerpoMesa(mesa));
-    const secure_http::Result r = co_await request;
     // An answer for a table that is no longer selected, or overtaken by a newer load, is dropped.
-    if (!self || isDisposed() || gen != m_pedidosGen)
+    PageRequest load{.method = PageRequest::Post,
+                     .url = api::business(QLatin1String(api::kPedidosMesa)),
+                     .body = cuerpoMesa(m_mesa),
+                     .kind = "pedidos",
+                     .failure = QStringLiteral("Error cargando pedidos"),
+                     .unreachable = QStringLiteral("Error de conexión al cargar pedidos")};
+    const std::optional<PageAnswer> r = co_await request(std::move(load));
+    if (!r)
         co_return;
-    if (!r.ok) {
-        notify(QStringLiteral("Error de conexión al cargar pedidos"), MessageKind::Error);
-    } else if (r.status() != 200) {
-        notify(QStringLiteral("Error cargando pedidos"), MessageKind::Error);
-    } else {
-        const QJsonDocument doc = QJsonDocument::fromJson(r.body());
-        const auto lineas = caja::detail::agruparPedidos(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue());
-        if (lineas && mesa == m_mesa)
+    if (r->ok()) {
+        const auto lineas = caja::detail::agruparPedidos(r->json);
+        if (lineas)
             m_lineas = *lineas;
-        else if (!lineas)
+        else
             notify(QStringLiteral("Error de conexión al cargar pedidos"), MessageKind::Error);
     }
     m_cargandoPedidos = false;
@@ -282,23 +274,21 @@ QCoro::Task<> CajaController::eliminarPedido(QString plato) {
 QCoro::Task<> CajaController::operarPlato(QString path, QString plato, TextosOperacion textos) {
     if (!hayMesa() || plato.isEmpty() || m_ocupados.contains(plato) || isDisposed())
         co_return;
-    QPointer self(this);
     m_ocupados.insert(plato);
     emit changed();
-    QCoro::Task<secure_http::Result> request = postJson(path, api::disminuirPedidoBody(m_mesa, plato));
-    const secure_http::Result r = co_await request;
-    if (!self || isDisposed())
+    PageRequest change{.method = PageRequest::Post,
+                       .url = api::business(path),
+                       .body = api::disminuirPedidoBody(m_mesa, plato),
+                       .failure = textos.fallo,
+                       .unreachable = textos.sinConexion};
+    const std::optional<PageAnswer> r = co_await request(std::move(change));
+    if (!r)
         co_return;
     m_ocupados.remove(plato);
     emit changed();
-    if (!r.ok) {
-        notify(textos.sinConexion, MessageKind::Error);
-    } else if (r.status() == 200) {
-        const QString message = textoNoVacio(api::replyObject(r.body()).value(QStringLiteral("message")));
-        notify(message.isEmpty() ? textos.hecho : message, MessageKind::Success);
+    if (r->ok()) {
+        notify(r->field("message", textos.hecho), MessageKind::Success);
         QCoro::Task<> t = cargarPedidos();
-    } else {
-        notify(api::replyText(api::replyObject(r.body()), textos.fallo), MessageKind::Error);
     }
 }
 
@@ -309,28 +299,26 @@ QCoro::Task<> CajaController::cerrarCuenta() {
         notify(QStringLiteral("Selecciona una mesa con pedidos"), MessageKind::Error);
         co_return;
     }
-    QPointer self(this);
     m_cerrando = true;
     emit changed();
-    QCoro::Task<secure_http::Result> request = postJson(QLatin1String(api::kCerrarCuenta), cuerpoMesa(m_mesa));
-    const secure_http::Result r = co_await request;
-    if (!self || isDisposed())
+    PageRequest close{.method = PageRequest::Post,
+                      .url = api::business(QLatin1String(api::kCerrarCuenta)),
+                      .body = cuerpoMesa(m_mesa)};
+    const std::optional<PageAnswer> r = co_await request(std::move(close));
+    if (!r)
         co_return;
     m_cerrando = false;
-    const std::optional<QJsonObject> answer = r.ok ? objetoDe(r.body()) : std::nullopt;
-    if (!answer) {
+    if (!r->json.isObject()) {
         notify(QStringLiteral("Error de conexión al cerrar cuenta"), MessageKind::Error);
-    } else if (r.status() == 200 && answer->value(QStringLiteral("ok")) == QJsonValue(true)) {
-        const QString message = textoNoVacio(answer->value(QStringLiteral("message")));
-        notify(message.isEmpty() ? QStringLiteral("Cuenta cerrada") : message, MessageKind::Success);
+    } else if (r->ok() && r->object().value(QStringLiteral("ok")) == QJsonValue(true)) {
+        notify(r->field("message", QStringLiteral("Cuenta cerrada")), MessageKind::Success);
         m_mesa.clear();
         m_lineas.clear();
-        ++m_pedidosGen;
+        dropLoads("pedidos");
         m_cargandoPedidos = false;
         QCoro::Task<> t = refrescarCaja();
     } else {
-        const QString error = textoNoVacio(answer->value(QStringLiteral("error")));
-        notify(error.isEmpty() ? QStringLiteral("No se pudo cerrar la cuenta") : error, MessageKind::Error);
+        notify(r->field("error", QStringLiteral("No se pudo cerrar la cuenta")), MessageKind::Error);
     }
     emit changed();
 }
@@ -342,27 +330,24 @@ QCoro::Task<> CajaController::enviarTicketAImpresion() {
         notify(QStringLiteral("Selecciona una mesa con pedidos"), MessageKind::Error);
         co_return;
     }
-    QPointer self(this);
     const QJsonObject empresa{{QStringLiteral("nombre"), m_empresa.nombre},
                               {QStringLiteral("correo"), m_empresa.correo},
                               {QStringLiteral("sitio_web"), m_empresa.sitioWeb},
                               {QStringLiteral("telefono"), m_empresa.telefono}};
-    const QByteArray body = api::orderedJson({{QStringLiteral("mesa"), m_mesa},
-                                              {QStringLiteral("qr"), QJsonObject{{QStringLiteral("data"), qrPayload()}}},
-                                              {QStringLiteral("empresa"), empresa}});
-    QCoro::Task<secure_http::Result> request = postJson(QLatin1String(api::kGenerarTicketCaja), body);
-    const secure_http::Result r = co_await request;
-    if (!self || isDisposed())
+    PageRequest bill{.method = PageRequest::Post,
+                     .url = api::business(QLatin1String(api::kGenerarTicketCaja)),
+                     .body = api::orderedJson({{QStringLiteral("mesa"), m_mesa},
+                                               {QStringLiteral("qr"), QJsonObject{{QStringLiteral("data"), qrPayload()}}},
+                                               {QStringLiteral("empresa"), empresa}})};
+    const std::optional<PageAnswer> r = co_await request(std::move(bill));
+    if (!r)
         co_return;
-    const std::optional<QJsonObject> answer = r.ok ? objetoDe(r.body()) : std::nullopt;
-    if (!answer) {
+    if (!r->json.isObject())
         notify(QStringLiteral("Error de conexión al enviar impresión"), MessageKind::Error);
-    } else if (r.status() == 200 && answer->value(QStringLiteral("ok")) == QJsonValue(true)) {
+    else if (r->ok() && r->object().value(QStringLiteral("ok")) == QJsonValue(true))
         notify(QStringLiteral("Ticket enviado a impresión"), MessageKind::Success);
-    } else {
-        const QString error = textoNoVacio(answer->value(QStringLiteral("error")));
-        notify(error.isEmpty() ? QStringLiteral("No se pudo enviar a impresión") : error, MessageKind::Error);
-    }
+    else
+        notify(r->field("error", QStringLiteral("No se pudo enviar a impresión")), MessageKind::Error);
 }
 
 void CajaController::abrirVistaTicket() {

@@ -131,7 +131,6 @@ private:
     QString m_mesa;
     QList<LineaPedido> m_lineas;
     bool m_cargandoPedidos = false;
-    quint64 m_pedidosGen = 0;
     bool m_cerrando = false;
     bool m_iniciado = false;
     QSet<QString> m_ocupados;
