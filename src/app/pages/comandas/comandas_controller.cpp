@@ -104,7 +104,6 @@ using namespace comandas::detail;
 
 ComandasController::ComandasController(PageContext context, QObject *parent)
     : PageController(std::move(context), parent) {
-    m_fecha = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     m_empresa.nombre = QStringLiteral("DORVA LUNETA SAMPIR");
     m_empresa.sitioWeb = InstallationSettings::current().defaultWeb;
     m_printerLabel = etiquetaImpresora(printer_service_io::preferredPrinterFor(kCocina));
@@ -194,25 +193,23 @@ QCoro::Task<> ComandasController::consultarPrintJobs() {
 
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("destino"), kCocina);
-    const secure_http::Result result =
-        co_await secure_http::get(api::join(context().businessBase, QLatin1String(api::kPrintJobs), query));
-    if (!self)
-        co_return;
-    if (isDisposed()) {
+    PageRequest listing{.url = api::business(QLatin1String(api::kPrintJobs), query)};
+    const std::optional<PageAnswer> result = co_await request(std::move(listing));
+    if (!result) {
         // A query still out when the page went is over: nothing is loading any more.
-        m_loading = false;
+        if (self)
+            m_loading = false;
         co_return;
     }
 
-    if (!result.ok) {
-        qDebug().noquote() << "Error consultando comandas: " + result.error;
+    if (!result->answered) {
+        qDebug().noquote() << "Error consultando comandas: " + result->error;
         setStatus(QStringLiteral("Error conectando con la impresora o servidor"));
-    } else if (result.status() != 200) {
+    } else if (!result->ok()) {
         setStatus(QStringLiteral("No se pudieron consultar comandas"));
     } else {
-        const QJsonDocument doc = QJsonDocument::fromJson(result.body());
-        const QJsonArray jobs = doc.array();
-        if (doc.isArray() && !jobs.isEmpty()) {
+        const QJsonArray jobs = result->array();
+        if (result->json.isArray() && !jobs.isEmpty()) {
             QSet<qint64> listed;
             for (const QJsonValue &v : jobs) {
                 if (const auto id = Monitor::jobId(v.toObject().value(QStringLiteral("id"))))
@@ -321,22 +318,24 @@ void ComandasController::registrarComandaRecibida(qint64 id, QJsonObject payload
     }
 }
 
-QCoro::Task<bool> ComandasController::enviarAccion(QString path) {
-    const secure_http::Result result =
-        co_await secure_http::post(api::join(context().businessBase, path), QByteArrayLiteral("{}"), api::jsonHeaders());
-    co_return result.ok && result.status() == 200;
+QCoro::Task<std::optional<bool>> ComandasController::enviarAccion(QString path) {
+    PageRequest action{.method = PageRequest::Post, .url = api::business(path), .body = QByteArrayLiteral("{}")};
+    const std::optional<PageAnswer> result = co_await request(std::move(action));
+    if (!result)
+        co_return std::nullopt;
+    co_return result->ok();
 }
 
 QCoro::Task<> ComandasController::procesarPrintJob(qint64 id) {
     if (m_busy.contains(id) || isDisposed())
         co_return;
-    QPointer self(this);
     m_busy.insert(id);
     setStatus(QStringLiteral("Autorizando comanda para impresion"));
     emit recentChanged();
-    const bool ok = co_await enviarAccion(api::printJobAuthorize(QString::number(id)));
-    if (!self || isDisposed())
+    const std::optional<bool> done = co_await enviarAccion(api::printJobAuthorize(QString::number(id)));
+    if (!done)
         co_return;
+    const bool ok = *done;
     m_busy.remove(id);
     if (ok) {
         m_pending.remove(id);
@@ -355,13 +354,13 @@ QCoro::Task<> ComandasController::procesarPrintJob(qint64 id) {
 QCoro::Task<> ComandasController::marcarJobComoImpreso(qint64 id) {
     if (m_busy.contains(id) || isDisposed())
         co_return;
-    QPointer self(this);
     m_busy.insert(id);
     setStatus(QStringLiteral("Limpiando comanda impresa"));
     emit recentChanged();
-    const bool ok = co_await enviarAccion(api::printJobDone(QString::number(id)));
-    if (!self || isDisposed())
+    const std::optional<bool> done = co_await enviarAccion(api::printJobDone(QString::number(id)));
+    if (!done)
         co_return;
+    const bool ok = *done;
     m_busy.remove(id);
     if (ok) {
         m_pending.remove(id);
@@ -379,29 +378,24 @@ QCoro::Task<> ComandasController::marcarJobComoImpreso(qint64 id) {
 QCoro::Task<> ComandasController::cargarHistorialComandas() {
     if (isDisposed())
         co_return;
-    QPointer self(this);
-    // A load started for an older date never overwrites a newer one.
-    const quint64 generation = ++m_historyGeneration;
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("destino"), kCocina);
-    const QString fecha = m_fecha.trimmed();
+    const QString fecha = fechaHistorial().trimmed();
     if (!fecha.isEmpty())
         query.addQueryItem(QStringLiteral("fecha"), fecha);
-    const secure_http::Result result =
-        co_await secure_http::get(api::join(context().businessBase, QLatin1String(api::kPrintJobsHistory), query));
-    if (!self || isDisposed() || generation != m_historyGeneration)
+    // A load started for an older date never overwrites a newer one.
+    PageRequest load{.url = api::business(QLatin1String(api::kPrintJobsHistory), query), .kind = "historial"};
+    const std::optional<PageAnswer> result = co_await request(std::move(load));
+    if (!result)
         co_return;
-    if (!result.ok) {
-        qDebug().noquote() << "Error cargando historial de comandas: " + result.error;
+    if (!result->answered) {
+        qDebug().noquote() << "Error cargando historial de comandas: " + result->error;
         co_return;
     }
-    if (result.status() != 200)
-        co_return;
-    const QJsonDocument doc = QJsonDocument::fromJson(result.body());
-    if (!doc.isArray())
+    if (!result->ok() || !result->json.isArray())
         co_return;
     QList<QJsonObject> history;
-    for (const QJsonValue &v : doc.array()) {
+    for (const QJsonValue &v : result->array()) {
         if (v.isObject())
             history.append(v.toObject());
     }
@@ -410,8 +404,12 @@ QCoro::Task<> ComandasController::cargarHistorialComandas() {
     emit changed();
 }
 
+QString ComandasController::fechaHistorial() const {
+    return m_fecha.value_or(hoy().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
 void ComandasController::setFechaHistorial(const QString &fecha) {
-    if (fecha == m_fecha)
+    if (fecha == fechaHistorial() && m_fecha)
         return;
     m_fecha = fecha;
     emit historyChanged();
@@ -420,13 +418,18 @@ void ComandasController::setFechaHistorial(const QString &fecha) {
 QCoro::Task<> ComandasController::seleccionarFechaHistorial(QDate date) {
     if (!date.isValid())
         co_return;
-    setFechaHistorial(date.toString(QStringLiteral("yyyy-MM-dd")));
+    if (date == hoy()) {
+        m_fecha.reset();
+        emit historyChanged();
+    } else {
+        setFechaHistorial(date.toString(QStringLiteral("yyyy-MM-dd")));
+    }
     co_await cargarHistorialComandas();
 }
 
 QDate ComandasController::fechaInicialSelector() const {
-    const QDate today = QDate::currentDate();
-    QDate date = QDate::fromString(m_fecha.trimmed(), QStringLiteral("yyyy-MM-dd"));
+    const QDate today = hoy();
+    QDate date = QDate::fromString(fechaHistorial().trimmed(), QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid())
         date = today;
     return std::clamp(date, primeraFechaSelector(), today);

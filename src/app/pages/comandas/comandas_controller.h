@@ -72,7 +72,8 @@ public:
     const QMap<qint64, QJsonObject> &pending() const { return m_pending; }
     const QList<ComandaReciente> &recent() const { return m_recent; }
     const QList<QJsonObject> &history() const { return m_history; }
-    QString fechaHistorial() const { return m_fecha; }
+    // The history's date: the one chosen, else today's (read now, so it follows midnight).
+    QString fechaHistorial() const;
     QSet<QString> categorias() const { return m_categorias; }
     // "Categorias: " + the categories sorted and joined by ", ", or "ninguna".
     QString categoriasTexto() const;
@@ -103,7 +104,8 @@ public:
     QCoro::Task<> marcarJobComoImpreso(qint64 id);
     // GET the history of the date field (all dates when it is empty).
     QCoro::Task<> cargarHistorialComandas();
-    // Writes `date` into the date field (yyyy-MM-dd) and reloads the history.
+    // Writes `date` into the date field (yyyy-MM-dd) and reloads the history; today's date means
+    // "today" from then on, also after midnight.
     QCoro::Task<> seleccionarFechaHistorial(QDate date);
     // Sets the date field as typed (trimmed when sent) without loading.
     void setFechaHistorial(const QString &fecha);
@@ -111,6 +113,8 @@ public:
     // 1 January 2023 and today.
     QDate fechaInicialSelector() const;
     static QDate primeraFechaSelector() { return QDate(2023, 1, 1); }
+    // The last day the date picker offers.
+    QDate hoy() const { return context().today(); }
     // Every category worth offering, sorted by character codes.
     QStringList categoriasDisponibles() const;
     // Normalises and stores `categorias`, makes them current and receives every pending job again
@@ -134,7 +138,8 @@ signals:
 private:
     void setStatus(const QString &status);
     void quitarReciente(qint64 id);
-    QCoro::Task<bool> enviarAccion(QString path);
+    // Whether the server took it; nothing when the controller went meanwhile.
+    QCoro::Task<std::optional<bool>> enviarAccion(QString path);
 
     bool m_loopActive = false;
     bool m_loading = false;
@@ -148,8 +153,7 @@ private:
     QHash<qint64, QDateTime> m_llegada; // when each pending job first arrived
     QList<ComandaReciente> m_recent;
     QList<QJsonObject> m_history;
-    quint64 m_historyGeneration = 0;
-    QString m_fecha;
+    std::optional<QString> m_fecha; // the date field as typed; none while it shows today
     QSet<QString> m_categorias;
     QTimer m_timer;
     Debouncer *m_realtime = nullptr;

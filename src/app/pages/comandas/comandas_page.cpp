@@ -490,7 +490,7 @@ QCoro::Task<> ComandasPage::seleccionarFechaHistorial() {
     auto *calendar = new QCalendarWidget;
     calendar->setObjectName(QStringLiteral("calendarHistorial"));
     accessible::nameWithParts(calendar, QStringLiteral("Fecha del historial"));
-    calendar->setDateRange(ComandasController::primeraFechaSelector(), QDate::currentDate());
+    calendar->setDateRange(ComandasController::primeraFechaSelector(), m_controller->hoy());
     calendar->setSelectedDate(m_controller->fechaInicialSelector());
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setLocale(QLocale(QLocale::Spanish, QLocale::Colombia));

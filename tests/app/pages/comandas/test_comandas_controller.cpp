@@ -61,8 +61,11 @@ struct Kitchen {
         server->data().printJobs = {};
     }
 
+    QDate dia = QDate::currentDate(); // the station's calendar
+
     std::unique_ptr<ComandasController> controller() {
         PageContext context;
+        context.clock = [this] { return dia; };
         context.rolId = 4;
         context.businessBase = server->baseUrl(DevServer::Business);
         context.events = &hub;
@@ -99,6 +102,34 @@ DevServer::Fault faultWith(int status, bool drop = false, int delayMs = 0) {
 class TestComandasController : public QObject {
     Q_OBJECT
 private slots:
+    // A kitchen signed in past midnight reads the new day's history; a date picked by hand stays,
+    // and picking today's date follows the calendar again.
+    void theHistoryFollowsTheDay() {
+        Kitchen k;
+        auto c = k.controller();
+        const auto lastQuery = [&k] {
+            return k.server->requests(DevServer::Business, QStringLiteral("/print_jobs/history")).last().query.toString();
+        };
+        k.dia = QDate(2031, 5, 1);
+        QCOMPARE(c->fechaHistorial(), QStringLiteral("2031-05-01"));
+        QCoro::waitFor(c->cargarHistorialComandas());
+        QCOMPARE(lastQuery(), QStringLiteral("destino=cocina&fecha=2031-05-01"));
+        k.dia = QDate(2031, 5, 2);
+        QCoro::waitFor(c->cargarHistorialComandas());
+        QCOMPARE(lastQuery(), QStringLiteral("destino=cocina&fecha=2031-05-02"));
+        QCOMPARE(c->fechaInicialSelector(), QDate(2031, 5, 2));
+        QCOMPARE(c->hoy(), QDate(2031, 5, 2));
+        QCoro::waitFor(c->seleccionarFechaHistorial(QDate(2031, 4, 30)));
+        k.dia = QDate(2031, 5, 3);
+        QCoro::waitFor(c->cargarHistorialComandas());
+        QCOMPARE(lastQuery(), QStringLiteral("destino=cocina&fecha=2031-04-30"));
+        QCoro::waitFor(c->seleccionarFechaHistorial(QDate(2031, 5, 3)));
+        k.dia = QDate(2031, 5, 4);
+        QCoro::waitFor(c->cargarHistorialComandas());
+        QCOMPARE(lastQuery(), QStringLiteral("destino=cocina&fecha=2031-05-04"));
+        QCOMPARE(c->fechaHistorial(), QStringLiteral("2031-05-04"));
+    }
+
     void initialState() {
         Kitchen k;
         auto c = k.controller();
