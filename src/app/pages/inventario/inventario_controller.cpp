@@ -126,23 +126,6 @@ Campo campoFecha(const QJsonObject &row, const QString &key, const QString &valo
 
 } // namespace detail
 
-static QCoro::Task<Escritura> enviarJson(QByteArray method, QString path, QJsonObject body) {
-    const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    const QUrl url = api::business(path);
-    secure_http::Result r;
-    if (method == "POST")
-        r = co_await secure_http::post(url, bytes, api::jsonHeaders());
-    else if (method == "PUT")
-        r = co_await secure_http::put(url, bytes, api::jsonHeaders());
-    else
-        r = co_await secure_http::del(url, api::jsonHeaders(), bytes);
-    co_return Escritura{r.ok, r.status(), r.error};
-}
-
-QCoro::Task<Escritura> sendJson(const char *method, const QString &path, const QJsonObject &body) {
-    return enviarJson(QByteArray(method), path, body);
-}
-
 } // namespace inventario
 
 using inventario::detail::Campo;
@@ -164,13 +147,20 @@ const QString kNoGuardado = QStringLiteral("No se pudo guardar en el servidor");
 
 // --- Database administration sub-tabs ----------------------------------------------------------
 
-QCoro::Task<bool> DbAdminController::escribir(const char *method, QString path, QJsonObject cuerpo, QString fallo) {
-    QPointer self(this);
-    const inventario::Escritura r = co_await inventario::sendJson(method, path, cuerpo);
-    if (!self || isDisposed())
+QCoro::Task<bool> DbAdminController::escribir(PageRequest::Method method, QString path, QJsonObject cuerpo,
+                                              QString fallo) {
+    PageRequest write{.method = method,
+                      .url = api::business(path),
+                      .body = QJsonDocument(cuerpo).toJson(QJsonDocument::Compact)};
+    const std::optional<PageAnswer> r = co_await request(std::move(write));
+    if (!r)
         co_return false;
-    if (!r.exito()) {
-        if (r.respondio)
+    if (!r->answered) {
+        qDebug().noquote() << "Error guardando en " + path + ": " + r->error;
+        co_return false;
+    }
+    if (r->status < 200 || r->status > 299) {
+        if (!fallo.isEmpty())
             notify(fallo, MessageKind::Error);
         co_return false;
     }
@@ -205,7 +195,7 @@ QCoro::Task<> VentasAdminController::guardar() {
         co_return;
     }
     const QJsonObject body{{QStringLiteral("fecha"), f.texto}, {QStringLiteral("total"), t.texto}};
-    const bool ok = co_await escribir(seleccion ? "PUT" : "POST", QLatin1String(api::kDbAdminVentas), body, kNoGuardado);
+    const bool ok = co_await escribir(seleccion ? PageRequest::Put : PageRequest::Post, QLatin1String(api::kDbAdminVentas), body, kNoGuardado);
     if (!ok)
         co_return;
     limpiar();
@@ -220,7 +210,7 @@ QCoro::Task<> VentasAdminController::eliminar() {
         co_return;
     const QJsonObject cuerpo{{QStringLiteral("fecha"), *seleccion}};
     const bool ok =
-        co_await escribir("DELETE", QLatin1String(api::kDbAdminVentas), cuerpo, QStringLiteral("No se pudo eliminar"));
+        co_await escribir(PageRequest::Delete, QLatin1String(api::kDbAdminVentas), cuerpo, QStringLiteral("No se pudo eliminar"));
     if (!ok)
         co_return;
     limpiar();
@@ -269,7 +259,7 @@ QCoro::Task<> MesasAdminController::guardar() {
     QJsonObject body{{QStringLiteral("nombre"), n.texto}, {QStringLiteral("reservable"), reservable}};
     if (seleccion)
         body.insert(QStringLiteral("nombre_actual"), *seleccion);
-    const bool ok = co_await escribir(seleccion ? "PUT" : "POST", QLatin1String(api::kDbAdminMesas), body, kNoGuardado);
+    const bool ok = co_await escribir(seleccion ? PageRequest::Put : PageRequest::Post, QLatin1String(api::kDbAdminMesas), body, kNoGuardado);
     if (!ok)
         co_return;
     limpiar();
@@ -281,7 +271,7 @@ QCoro::Task<> MesasAdminController::eliminar() {
         co_return;
     const QJsonObject cuerpo{{QStringLiteral("nombre"), *seleccion}};
     const bool ok =
-        co_await escribir("DELETE", QLatin1String(api::kDbAdminMesas), cuerpo, QStringLiteral("No se pudo eliminar"));
+        co_await escribir(PageRequest::Delete, QLatin1String(api::kDbAdminMesas), cuerpo, QStringLiteral("No se pudo eliminar"));
     if (!ok)
         co_return;
     limpiar();
@@ -325,7 +315,7 @@ QCoro::Task<> PlatosAdminController::guardar() {
                      {QStringLiteral("disponible"), true}};
     if (seleccion)
         body.insert(QStringLiteral("id"), *seleccion);
-    const bool ok = co_await escribir(seleccion ? "PUT" : "POST", QLatin1String(api::kDbAdminPlatos), body, kNoGuardado);
+    const bool ok = co_await escribir(seleccion ? PageRequest::Put : PageRequest::Post, QLatin1String(api::kDbAdminPlatos), body, kNoGuardado);
     if (!ok)
         co_return;
     limpiar();
@@ -338,7 +328,7 @@ QCoro::Task<> PlatosAdminController::eliminar() {
         co_return;
     const QJsonObject cuerpo{{QStringLiteral("id"), *seleccion}};
     const bool ok =
-        co_await escribir("DELETE", QLatin1String(api::kDbAdminPlatos), cuerpo, QStringLiteral("No se pudo eliminar"));
+        co_await escribir(PageRequest::Delete, QLatin1String(api::kDbAdminPlatos), cuerpo, QStringLiteral("No se pudo eliminar"));
     if (!ok)
         co_return;
     limpiar();
@@ -400,15 +390,9 @@ QCoro::Task<> ProductosController::guardarProducto() {
     const QJsonObject cuerpo{{QStringLiteral("nombre"), n.texto},
                              {QStringLiteral("cantidad"), q.texto},
                              {QStringLiteral("comentario"), c.texto}};
-    const auto r = co_await inventario::sendJson("POST", QLatin1String(api::kInventario), cuerpo);
-    if (!self || isDisposed())
+    const bool ok = co_await escribir(PageRequest::Post, QLatin1String(api::kInventario), cuerpo, kNoGuardado);
+    if (!ok)
         co_return;
-    if (!r.respondio)
-        co_return;
-    if (r.status != 200 && r.status != 201) {
-        notify(kNoGuardado, MessageKind::Error);
-        co_return;
-    }
     limpiarProducto();
     if (RestaurantData *data = context().data)
         co_await data->cargarProductos();
@@ -440,17 +424,10 @@ QCoro::Task<> ProductosController::actualizarProducto() {
                              {QStringLiteral("nombre"), n.texto},
                              {QStringLiteral("cantidad"), q.texto},
                              {QStringLiteral("comentario"), c.texto}};
-    const auto r = co_await inventario::sendJson("PUT", QLatin1String(api::kInventario), cuerpo);
-    if (!self || isDisposed())
+    const bool ok = co_await escribir(PageRequest::Put, QLatin1String(api::kInventario), cuerpo,
+                           QStringLiteral("No se pudo actualizar"));
+    if (!ok)
         co_return;
-    if (!r.respondio) {
-        qDebug().noquote() << "Error actualizando producto: " << r.error;
-        co_return;
-    }
-    if (r.status != 200) {
-        notify(QStringLiteral("No se pudo actualizar"), MessageKind::Error);
-        co_return;
-    }
     limpiarProducto();
     if (RestaurantData *data = context().data)
         co_await data->cargarProductos();
@@ -467,17 +444,10 @@ QCoro::Task<> ProductosController::eliminarProducto() {
     }
     QPointer self(this);
     const QJsonObject cuerpo{{QStringLiteral("id"), *seleccion}};
-    const auto r = co_await inventario::sendJson("DELETE", QLatin1String(api::kInventario), cuerpo);
-    if (!self || isDisposed())
+    const bool ok = co_await escribir(PageRequest::Delete, QLatin1String(api::kInventario), cuerpo,
+                           QStringLiteral("No se pudo eliminar"));
+    if (!ok)
         co_return;
-    if (!r.respondio) {
-        qDebug().noquote() << "Error eliminando producto: " << r.error;
-        co_return;
-    }
-    if (r.status != 200) {
-        notify(QStringLiteral("No se pudo eliminar"), MessageKind::Error);
-        co_return;
-    }
     limpiarProducto();
     if (RestaurantData *data = context().data)
         co_await data->cargarProductos();
@@ -526,15 +496,10 @@ QCoro::Task<> ProductosController::guardarReceta() {
                      {QStringLiteral("activo"), true}};
     if (seleccionReceta)
         body.insert(QStringLiteral("id"), *seleccionReceta);
-    QPointer self(this);
-    const auto r = co_await inventario::sendJson(seleccionReceta ? "PUT" : "POST",
-                                                 QLatin1String(api::kInventarioRecetas), body);
-    if (!self || isDisposed() || !r.respondio)
+    const bool ok = co_await escribir(seleccionReceta ? PageRequest::Put : PageRequest::Post,
+                           QLatin1String(api::kInventarioRecetas), body, QStringLiteral("No se pudo guardar la receta"));
+    if (!ok)
         co_return;
-    if (r.status != 200 && r.status != 201) {
-        notify(QStringLiteral("No se pudo guardar la receta"), MessageKind::Error);
-        co_return;
-    }
     limpiarReceta();
     if (RestaurantData *data = context().data)
         co_await data->cargarRecetasInventario();
@@ -543,10 +508,9 @@ QCoro::Task<> ProductosController::guardarReceta() {
 QCoro::Task<> ProductosController::eliminarReceta() {
     if (!puedeEditar() || !seleccionReceta)
         co_return;
-    QPointer self(this);
     const QJsonObject cuerpo{{QStringLiteral("id"), *seleccionReceta}};
-    const auto r = co_await inventario::sendJson("DELETE", QLatin1String(api::kInventarioRecetas), cuerpo);
-    if (!self || isDisposed() || r.status != 200)
+    const bool ok = co_await escribir(PageRequest::Delete, QLatin1String(api::kInventarioRecetas), cuerpo, QString());
+    if (!ok)
         co_return;
     limpiarReceta();
     if (RestaurantData *data = context().data)

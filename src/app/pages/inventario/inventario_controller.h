@@ -50,16 +50,6 @@ Campo campoPrecio(const QJsonObject &row, const QString &key, const QString &val
 Campo campoFecha(const QJsonObject &row, const QString &key, const QString &valor);
 } // namespace detail
 
-// A JSON write of the administration page. `status` is 0 when the request got no answer.
-struct Escritura {
-    bool respondio = false;
-    int status = 0;
-    QString error;
-    bool exito() const { return respondio && status >= 200 && status <= 299; }
-};
-// method "POST", "PUT", anything else DELETE; `path` on the business service.
-QCoro::Task<Escritura> sendJson(const char *method, const QString &path, const QJsonObject &body);
-
 } // namespace inventario
 
 // A sub-tab of the database administration: its writes share one way of failing.
@@ -69,10 +59,11 @@ public:
     using PageController::PageController;
 
 protected:
-    // Sends a write of the sub-tab (`method` as inventario::sendJson takes it). False when it did
-    // not succeed (the user is told `fallo` when the server answered) or when this controller was
-    // disposed or destroyed meanwhile.
-    QCoro::Task<bool> escribir(const char *method, QString path, QJsonObject cuerpo, QString fallo);
+    // Sends `cuerpo` as JSON to `path` on the business service. True when the server took it
+    // (any 2xx); false when it did not (the user is told `fallo`, when not empty, if the server
+    // answered; no answer is only logged) or when this controller was disposed or destroyed
+    // meanwhile.
+    QCoro::Task<bool> escribir(PageRequest::Method method, QString path, QJsonObject cuerpo, QString fallo);
 };
 
 // "Ventas": sales totals by date; a sale is keyed by its date.
@@ -129,10 +120,10 @@ signals:
 
 // "Inventario": stock products and the recipes that link dishes to them. Only administrators
 // write; the kitchen reads the stock table.
-class ProductosController : public PageController {
+class ProductosController : public DbAdminController {
     Q_OBJECT
 public:
-    using PageController::PageController;
+    using DbAdminController::DbAdminController;
     // Product form.
     QString nombre, cantidad, comentario;
     std::optional<qint64> seleccion;
