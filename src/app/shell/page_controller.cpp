@@ -44,6 +44,8 @@ QCoro::Task<std::optional<PageAnswer>> PageController::request(PageRequest reque
         kind.isEmpty() ? 0 : (request.generation ? request.generation : beginLoad(request.kind));
     QCoro::Task<secure_http::Result> sending = send(request);
     const secure_http::Result r = co_await sending;
+    if (request.secret)
+        api::wipe(request.body);
     if (!self || m_disposed || (!kind.isEmpty() && m_generations.value(kind) != generation))
         co_return std::nullopt;
 

@@ -34,6 +34,7 @@ struct PageRequest {
     // What no answer at all shows instead of `failure`, when not empty.
     QString unreachable{};
     bool decode = true; // false leaves the body undecoded (the caller reads it off the interface thread)
+    bool secret = false; // the body holds a password: overwritten once sent
 };
 
 // What came back for a PageRequest that is still wanted.

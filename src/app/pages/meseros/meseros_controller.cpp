@@ -113,12 +113,6 @@ bool soloDigitos(const QString &text) {
     return true;
 }
 
-// The text for a refused write: the reply's own words, else ours (a 409 is a taken user name).
-QString rechazo(const secure_http::Result &r, const QString &fallback) {
-    const QString propio = r.status() == 409 ? QStringLiteral("Ese usuario ya existe") : fallback;
-    return api::replyText(api::replyObject(r.body()), propio);
-}
-
 const QString &sinConexion() {
     static const QString text = QStringLiteral("No se pudo conectar con el servidor");
     return text;
@@ -159,24 +153,22 @@ void MeserosController::setPassword(const QString &text) {
 }
 
 QCoro::Task<> MeserosController::cargarMeseros() {
-    QPointer self(this);
-    const quint64 numero = ++m_ultimaCarga;
-    ++m_cargas;
-    emit personalCambiado();
-    const secure_http::Result r = co_await secure_http::get(api::account(QString::fromLatin1(api::kMeseros)));
-    if (!self || isDisposed())
+    if (isDisposed())
         co_return;
-    --m_cargas;
+    m_cargando = true;
+    emit personalCambiado();
     // An older load answering late never replaces what a newer one brought.
-    if (numero == m_ultimaCarga) {
-        const QJsonDocument doc = QJsonDocument::fromJson(r.body());
-        if (r.ok && r.status() == 200 && doc.isArray()) {
-            m_personal = doc.array();
-            m_cargado = true;
-            m_cargaFallida = false;
-        } else {
-            m_cargaFallida = true;
-        }
+    PageRequest load{.url = api::account(QString::fromLatin1(api::kMeseros)), .kind = "meseros"};
+    const std::optional<PageAnswer> r = co_await request(std::move(load));
+    if (!r)
+        co_return;
+    m_cargando = false;
+    if (r->ok() && r->json.isArray()) {
+        m_personal = r->array();
+        m_cargado = true;
+        m_cargaFallida = false;
+    } else {
+        m_cargaFallida = true;
     }
     emit personalCambiado();
 }
@@ -247,20 +239,22 @@ void MeserosController::setEnviando(bool on) {
 }
 
 QCoro::Task<bool> MeserosController::enviarCambio(const char *path, QByteArray body, QString fallo, bool creado) {
-    QPointer self(this);
     setEnviando(true);
-    const secure_http::Result r =
-        co_await secure_http::post(api::account(QString::fromLatin1(path)), body, api::jsonHeaders());
-    api::wipe(body);
-    if (!self || isDisposed())
+    PageRequest write{.method = PageRequest::Post,
+                      .url = api::account(QString::fromLatin1(path)),
+                      .body = std::exchange(body, {}),
+                      .secret = true};
+    const std::optional<PageAnswer> r = co_await request(std::move(write));
+    if (!r)
         co_return false;
     setEnviando(false);
-    if (!r.ok) {
+    if (!r->answered) {
         notify(sinConexion(), MessageKind::Error);
         co_return false;
     }
-    if (r.status() != 200 && !(creado && r.status() == 201)) {
-        notify(rechazo(r, fallo), MessageKind::Error);
+    if (!r->ok() && !(creado && r->status == 201)) {
+        // The reply's own words, else ours (a 409 is a taken user name).
+        notify(r->text(r->status == 409 ? QStringLiteral("Ese usuario ya existe") : fallo), MessageKind::Error);
         co_return false;
     }
     co_return true;

@@ -62,7 +62,7 @@ public:
     // Whether a list was ever received, and whether the last load failed.
     bool cargado() const { return m_cargado; }
     bool cargaFallida() const { return m_cargaFallida; }
-    bool cargando() const { return m_cargas > 0; }
+    bool cargando() const { return m_cargando; }
     // A registration, change or removal is on its way.
     bool enviando() const { return m_enviando; }
 
@@ -116,8 +116,7 @@ private:
     QJsonArray m_personal;
     bool m_cargado = false;
     bool m_cargaFallida = false;
-    int m_cargas = 0;
-    quint64 m_ultimaCarga = 0;
+    bool m_cargando = false; // until the latest load answers
     bool m_enviando = false;
 
     std::optional<QJsonValue> m_seleccionado;
