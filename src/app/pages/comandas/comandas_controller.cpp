@@ -5,12 +5,10 @@
 #include "common/installation_settings.h"
 #include "common/json_readers.h"
 #include "common/settings_store.h"
-#include "net/secure_http.h"
 #include "printing/print_job_monitor.h"
 #include "printing/printer_service_io.h"
 
 #include <QDebug>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QUrlQuery>
 

@@ -3,9 +3,7 @@
 #include "app/shell/restaurant_data.h"
 #include "common/json_readers.h"
 #include "net/api.h"
-#include "net/secure_http.h"
 
-#include <QJsonDocument>
 #include <QPointer>
 
 namespace meseros {

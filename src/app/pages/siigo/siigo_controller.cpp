@@ -3,9 +3,7 @@
 #include "common/installation_settings.h"
 #include "common/json_readers.h"
 #include "net/api.h"
-#include "net/secure_http.h"
 
-#include <QPointer>
 
 namespace siigo {
 
@@ -93,21 +91,21 @@ void SiigoController::registrar(const QString &line) {
 QCoro::Task<> SiigoController::cargarSiigoConfig() {
     if (m_cargando)
         co_return;
-    QPointer self(this);
     m_cargando = true;
     setEstado(QStringLiteral("Cargando configuracion..."));
     emit cambiado();
-    const secure_http::Result r = co_await secure_http::get(api::account(QString::fromLatin1(api::kSiigoConfig)));
-    if (!self || isDisposed())
+    PageRequest load{.url = api::account(QString::fromLatin1(api::kSiigoConfig)), .kind = "config"};
+    const std::optional<PageAnswer> r = co_await request(std::move(load));
+    if (!r)
         co_return;
     m_cargando = false;
-    if (!r.ok) {
+    if (!r->answered) {
         setEstado(QStringLiteral("Error cargando Siigo"));
-        registrar(QStringLiteral("Config: error ") + r.error);
+        registrar(QStringLiteral("Config: error ") + r->error);
     } else {
-        const QJsonObject o = json::safeJsonMap(r.body());
-        if (r.status() != 200) {
-            setEstado(api::replyText(o, QStringLiteral("No se pudo cargar Siigo")));
+        const QJsonObject o = r->object();
+        if (!r->ok()) {
+            setEstado(r->text(QStringLiteral("No se pudo cargar Siigo")));
         } else {
             // Only the boolean true counts; a text "true" is no configuration.
             const QJsonValue configured = o.value(QStringLiteral("configured"));
@@ -132,33 +130,29 @@ QCoro::Task<> SiigoController::cargarSiigoConfig() {
 QCoro::Task<> SiigoController::guardarSiigoConfig() {
     if (m_guardando)
         co_return;
-    QPointer self(this);
     m_guardando = true;
     setEstado(QStringLiteral("Guardando configuracion..."));
     emit cambiado();
-    QByteArray body = api::siigoConfigBody(m_usuario, m_clave, m_partner,
-                                           InstallationSettings::current().siigoApiBase.toString());
-    const secure_http::Result r =
-        co_await secure_http::put(api::account(QString::fromLatin1(api::kSiigoConfig)), body, api::jsonHeaders());
-    api::wipe(body);
-    if (!self || isDisposed())
+    // The body holds the access key: the request path overwrites it once sent.
+    PageRequest save{.method = PageRequest::Put,
+                     .url = api::account(QString::fromLatin1(api::kSiigoConfig)),
+                     .body = api::siigoConfigBody(m_usuario, m_clave, m_partner,
+                                                  InstallationSettings::current().siigoApiBase.toString()),
+                     .secret = true};
+    const std::optional<PageAnswer> r = co_await request(std::move(save));
+    if (!r)
         co_return;
     m_guardando = false;
-    if (!r.ok) {
+    if (!r->answered) {
         setEstado(QStringLiteral("Error guardando Siigo"));
-        registrar(QStringLiteral("Guardar config: error ") + r.error);
+        registrar(QStringLiteral("Guardar config: error ") + r->error);
     } else {
-        m_configurado = r.status() == 200;
-        if (m_configurado) {
+        m_configurado = r->ok();
+        if (m_configurado)
             setEstado(QStringLiteral("Configuracion Siigo guardada"));
-        } else {
-            const QJsonObject o = json::safeJsonMap(r.body());
-            const QString error = o.value(QStringLiteral("error")).isString()
-                                      ? o.value(QStringLiteral("error")).toString().trimmed()
-                                      : QString();
-            setEstado(error.isEmpty() ? QStringLiteral("No se pudo guardar Siigo") : error);
-        }
-        registrar(QStringLiteral("Guardar config: HTTP ") + QString::number(r.status()));
+        else
+            setEstado(r->field("error", QStringLiteral("No se pudo guardar Siigo")));
+        registrar(QStringLiteral("Guardar config: HTTP ") + QString::number(r->status));
         if (m_configurado) {
             olvidarClave();
             emit camposCambiados();
@@ -168,16 +162,18 @@ QCoro::Task<> SiigoController::guardarSiigoConfig() {
 }
 
 QCoro::Task<> SiigoController::probarSiigo(QString label, QString path) {
-    QPointer self(this);
     registrar(QStringLiteral("Probando ") + label + QStringLiteral("..."));
     emit cambiado();
-    const secure_http::Result r = co_await secure_http::post(api::account(QString::fromLatin1(api::kSiigoRequest)),
-                                                             api::siigoRequestBody(path), api::jsonHeaders());
-    if (!self || isDisposed())
+    PageRequest probe{.method = PageRequest::Post,
+                      .url = api::account(QString::fromLatin1(api::kSiigoRequest)),
+                      .body = api::siigoRequestBody(path),
+                      .decode = false};
+    const std::optional<PageAnswer> r = co_await request(std::move(probe));
+    if (!r)
         co_return;
-    if (!r.ok)
-        registrar(label + QStringLiteral(": error ") + r.error);
+    if (!r->answered)
+        registrar(label + QStringLiteral(": error ") + r->error);
     else
-        registrar(detail::lineaPrueba(label, r.status(), r.body()));
+        registrar(detail::lineaPrueba(label, r->status, r->body));
     emit cambiado();
 }

@@ -4,7 +4,6 @@
 #include "common/json_readers.h"
 #include "common/money.h"
 #include "net/api.h"
-#include "net/secure_http.h"
 
 #include <QDebug>
 #include <QJsonArray>
