@@ -128,19 +128,23 @@ QCoro::Task<bool> ConfiguracionController::cambiarPassword(QString actual, QStri
         notify(QStringLiteral("Usa minimo 10 caracteres, numero, mayuscula y simbolo"), MessageKind::Error);
         co_return false;
     }
-    QPointer self(this);
-    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("password_actual"), actual.trimmed()},
-                                                      {QStringLiteral("password_nueva"), nueva.trimmed()}})
-                                .toJson(QJsonDocument::Compact);
-    const secure_http::Result r =
-        co_await secure_http::post(api::account(QString::fromLatin1(api::kCambiarPassword)), body, api::jsonHeaders());
-    if (!self || isDisposed())
+    PageRequest change{.method = PageRequest::Post,
+                       .url = api::account(QString::fromLatin1(api::kCambiarPassword)),
+                       .body = QJsonDocument(QJsonObject{{QStringLiteral("password_actual"), actual.trimmed()},
+                                                         {QStringLiteral("password_nueva"), nueva.trimmed()}})
+                                   .toJson(QJsonDocument::Compact),
+                       .secret = true};
+    api::wipe(actual);
+    api::wipe(nueva);
+    api::wipe(confirmacion);
+    const std::optional<PageAnswer> r = co_await request(std::move(change));
+    if (!r)
         co_return false;
-    if (!r.ok) {
+    if (!r->answered) {
         notify(QStringLiteral("Error de conexion al cambiar contrasena"), MessageKind::Error);
         co_return false;
     }
-    if (r.status() < 200 || r.status() > 299) {
+    if (r->status < 200 || r->status > 299) {
         notify(QStringLiteral("No se pudo cambiar la contrasena"), MessageKind::Error);
         co_return false;
     }

@@ -2,12 +2,10 @@
 
 #include "common/json_readers.h"
 #include "net/api.h"
-#include "net/secure_http.h"
 
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPointer>
 
 namespace soporte {
 
@@ -135,15 +133,16 @@ QCoro::Task<> SoporteController::enviarMensaje() {
     m_borrador.clear();
     emit borradorChanged(m_borrador);
 
-    const QByteArray body = soporte::detail::cuerpoChat(text, contexto());
-    QPointer self(this);
-    const secure_http::Result r =
-        co_await secure_http::post(api::account(QLatin1String(api::kAiChat)), body, api::jsonHeaders());
-    if (!self || isDisposed())
+    PageRequest chat{.method = PageRequest::Post,
+                     .url = api::account(QLatin1String(api::kAiChat)),
+                     .body = soporte::detail::cuerpoChat(text, contexto()),
+                     .decode = false};
+    const std::optional<PageAnswer> r = co_await request(std::move(chat));
+    if (!r)
         co_return;
-    const std::optional<QString> reply = r.ok ? soporte::detail::respuestaBot(r.body()) : std::nullopt;
+    const std::optional<QString> reply = r->answered ? soporte::detail::respuestaBot(r->body) : std::nullopt;
     if (!reply) {
-        qDebug().noquote() << "Error: " + (r.ok ? QStringLiteral("la respuesta no es un objeto JSON") : r.error);
+        qDebug().noquote() << "Error: " + (r->answered ? QStringLiteral("la respuesta no es un objeto JSON") : r->error);
         agregar({QStringLiteral("Bot: Ocurrió un error al enviar el mensaje."), false});
         co_return;
     }
