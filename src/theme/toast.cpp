@@ -203,8 +203,9 @@ OrvaneToast *OrvaneToast::current(const QWidget *widget) {
         return nullptr;
     const QList<OrvaneToast *> all =
         hostOf(widget)->findChildren<OrvaneToast *>(QStringLiteral("orvaneToast"), Qt::FindDirectChildrenOnly);
+    // One fading out is on its way: the next may already come up.
     for (OrvaneToast *t : all)
-        if (t->m_started)
+        if (t->m_started && t->m_show->target() > 0)
             return t;
     return nullptr;
 }

@@ -12,19 +12,42 @@
 AvisosOnline::AvisosOnline(ShellPreferences *preferences, QObject *parent)
     : QObject(parent), m_preferences(preferences) {}
 
-void AvisosOnline::encolar(const QString &text) {
+void AvisosOnline::encolar(qint64 id, const QString &text) {
     if (m_actual.isEmpty()) {
         m_actual = text;
+        m_actualId = id;
         emit aviso(text, kAvisoMs);
     } else {
         m_pendientes << text;
+        m_pendientesIds << id;
     }
 }
 
-void AvisosOnline::avisoTerminado() {
+void AvisosOnline::avisoTerminado(bool mostrado) {
+    if (m_actualId > 0) {
+        if (mostrado)
+            m_vistos.append(m_actualId);
+        else
+            m_seen.remove(m_actualId); // never on screen: a later fetch brings it again
+    }
     m_actual.clear();
-    if (!m_pendientes.isEmpty())
-        encolar(m_pendientes.takeFirst());
+    m_actualId = 0;
+    if (!m_pendientes.isEmpty()) {
+        encolar(m_pendientesIds.takeFirst(), m_pendientes.takeFirst());
+        return;
+    }
+    if (!m_vistos.isEmpty())
+        (void)informarVistos(std::exchange(m_vistos, {}));
+}
+
+QCoro::Task<> AvisosOnline::informarVistos(QJsonArray ids) {
+    const std::optional<qint64> restaurante = session::restauranteId();
+    if (!restaurante)
+        co_return;
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("ids"), ids}}).toJson(QJsonDocument::Compact);
+    // The answer does not matter: a notification the server keeps as unseen is not shown again
+    // while this shell lives.
+    co_await secure_http::post(api::account(api::adminNotificationsSeen(*restaurante)), body, api::jsonHeaders());
 }
 
 QCoro::Task<> AvisosOnline::cargarNotificacionesOnline() {
@@ -42,7 +65,6 @@ QCoro::Task<> AvisosOnline::cargarNotificacionesOnline() {
         std::any_of(list.begin(), list.end(), [](const QJsonValue &v) { return !v.isObject(); }))
         co_return;
 
-    QJsonArray shown;
     for (qsizetype i = list.size() - 1; i >= 0; --i) {
         const QJsonObject n = list.at(i).toObject();
         const qint64 id = json::readInt(QJsonValue(json::readString(n.value(QStringLiteral("id")))));
@@ -50,18 +72,11 @@ QCoro::Task<> AvisosOnline::cargarNotificacionesOnline() {
             continue;
         // Recorded before it is shown: an overlapping fetch never shows it a second time.
         m_seen.insert(id);
-        shown.append(id);
         // A null or blank title or message is as good as none.
         const QString title = json::textOr(n.value(QStringLiteral("title")), QStringLiteral("Orvane"));
         const QString text = json::textOr(n.value(QStringLiteral("message")));
-        encolar(text.isEmpty() ? title : QString(title + QStringLiteral(": ") + text));
+        encolar(id, text.isEmpty() ? title : QString(title + QStringLiteral(": ") + text));
     }
-    if (shown.isEmpty())
-        co_return;
-    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("ids"), shown}}).toJson(QJsonDocument::Compact);
-    // The answer does not matter: a notification the server keeps as unseen is not shown again
-    // while this shell lives.
-    co_await secure_http::post(api::account(api::adminNotificationsSeen(*restaurante)), body, api::jsonHeaders());
 }
 
 QCoro::Task<> AvisosOnline::revisarActualizaciones() {

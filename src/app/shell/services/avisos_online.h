@@ -3,6 +3,7 @@
 #include "common/message_kind.h"
 
 #include <QCoroTask>
+#include <QJsonArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -24,8 +25,9 @@ public:
 
     explicit AvisosOnline(ShellPreferences *preferences, QObject *parent = nullptr);
 
-    // Fetches the unseen notifications, queues each new one (newest last in the reply, so the
-    // list is walked from its end) and tells the server which were shown. Silent on any failure.
+    // Fetches the unseen notifications and queues each new one (newest last in the reply, so the
+    // list is walked from its end). Silent on any failure. The server is told which were seen once
+    // the queue has shown them all.
     QCoro::Task<> cargarNotificacionesOnline();
     // Compares the published version with the one this installation last saw; a newer one is told
     // once. Nothing is downloaded: the newer version is taken when the application is reloaded.
@@ -35,8 +37,9 @@ public:
     // The notice on screen (empty when none) and those waiting behind it.
     QString avisoActual() const { return m_actual; }
     QStringList avisosPendientes() const { return m_pendientes; }
-    // The notice on screen ended ("OK" or its time ran out): the next one comes up.
-    void avisoTerminado();
+    // The notice ended ("OK" or its time ran out): the next one comes up. `mostrado` false: it
+    // never came on screen (its window went first), so it is not reported seen.
+    void avisoTerminado(bool mostrado = true);
 
 signals:
     // Show `text` for `durationMs` with an "OK" that dismisses it; call avisoTerminado() when it ends.
@@ -45,10 +48,14 @@ signals:
     void message(const QString &text, MessageKind kind, int durationMs);
 
 private:
-    void encolar(const QString &text);
+    void encolar(qint64 id, const QString &text);
+    QCoro::Task<> informarVistos(QJsonArray ids);
 
     QPointer<ShellPreferences> m_preferences;
-    QSet<qint64> m_seen;
+    QSet<qint64> m_seen; // fetched in this shell: never queued twice
     QString m_actual;
+    qint64 m_actualId = 0;
     QStringList m_pendientes;
+    QList<qint64> m_pendientesIds;
+    QJsonArray m_vistos; // shown, not yet reported
 };

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 namespace shell {
 
@@ -15,11 +16,14 @@ void mostrarAvisos(AvisosOnline *avisos, QWidget *window) {
             return;
         OrvaneToast *toast =
             showMessage(host, text, MessageKind::Info, ms, {.actionText = QStringLiteral("OK")});
-        // "OK" pressed, timed out or replaced by another message: the next notice comes up.
+        // It may wait behind other messages: it counts as seen once it came on screen.
+        auto mostrado = std::make_shared<bool>(toast->isShowing());
+        QObject::connect(toast, &OrvaneToast::shown, avisos, [mostrado] { *mostrado = true; });
+        // "OK" pressed or timed out: the next notice comes up.
         QPointer<AvisosOnline> queue(avisos);
-        QObject::connect(toast, &QObject::destroyed, avisos, [queue] {
+        QObject::connect(toast, &QObject::destroyed, avisos, [queue, mostrado] {
             if (queue)
-                queue->avisoTerminado();
+                queue->avisoTerminado(*mostrado);
         });
     });
     QObject::connect(avisos, &AvisosOnline::message, window, [host](const QString &text, MessageKind kind, int ms) {

@@ -112,7 +112,8 @@ private slots:
         QJsonArray expected;
         for (int id : ids)
             expected.append(id);
-        QCOMPARE(seenRequests(server), ids.isEmpty() ? QList<QJsonArray>{} : QList<QJsonArray>{expected});
+        // Reported once every notice was shown, in one request.
+        QTRY_COMPARE(seenRequests(server), ids.isEmpty() ? QList<QJsonArray>{} : QList<QJsonArray>{expected});
         if (!ids.isEmpty())
             QCOMPARE(server.requests(DevServer::Account, kOnlineApi).last().query.queryItemValue("restaurante_id"),
                      QStringLiteral("1"));
@@ -180,6 +181,15 @@ private slots:
         QTRY_COMPARE(SettingsStore::instance().getString(QStringLiteral("app_version")), QStringLiteral("2.4.0"));
         cargar();
         QTRY_COMPARE(avisos->seenNotificationIds().size(), 3);
+        // Seen once shown: reported when the last has come on screen after the others' "OK".
+        QTRY_VERIFY(OrvaneToast::current(&window));
+        QVERIFY(DevAvisos::of(server).seenRequests.isEmpty());
+        for (int i = 0; i < 3; ++i) {
+            QTRY_VERIFY(OrvaneToast::current(&window) && OrvaneToast::current(&window)->actionButton());
+            const QPointer<OrvaneToast> shown = OrvaneToast::current(&window);
+            shown->actionButton()->click();
+            QTRY_VERIFY(OrvaneToast::current(&window) != shown.data());
+        }
         QTRY_VERIFY(!DevAvisos::of(server).seenRequests.isEmpty());
         QCOMPARE(OrvaneToast::history().first().text, QStringLiteral("Reserva nueva: Mesa 6 para 4 personas hoy a las 8:00 p. m. (Familia Restrepo)"));
     }
@@ -197,6 +207,7 @@ private slots:
                  (QStringList{QStringLiteral("Reserva nueva: Mesa 6 para 4 personas hoy a las 8:00 p. m. (Familia Restrepo)"),
                               QStringLiteral("Inventario bajo: Quedan 2 kg de frijol para la bandeja paisa"),
                               QStringLiteral("Orvane: La caja 2 cerró su turno")}));
+        QTRY_COMPARE(seenRequests(server).size(), 1);
         // The demo's notifications are seen now; one published later is the only one fetched next time.
         DevAvisos::of(server).publicar(1, QStringLiteral("Reserva nueva"), QStringLiteral("Mesa 3 a las 7:30 p. m."));
         AvisosOnline again(&preferences);
