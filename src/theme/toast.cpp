@@ -188,6 +188,13 @@ void OrvaneToast::start() {
 
 // Gone from the screen: the next message waiting takes its place.
 void OrvaneToast::finish() {
+    // A press passed on whose release will never come here: let go of it outside the control,
+    // which releases it without a click.
+    if (QWidget *target = std::exchange(m_pressTarget, nullptr)) {
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1), QPointF(-1, -1),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &release);
+    }
     setObjectName(QString());
     hide();
     deleteLater();
@@ -308,14 +315,14 @@ void OrvaneToast::passOn(QMouseEvent *event) {
         m_pressTarget = nullptr;
 }
 
-void OrvaneToast::mousePressEvent(QMouseEvent *event) {
+void OrvaneToast::mousePressEvent(QMouseEvent *event) { passOn(event); }
+
+void OrvaneToast::mouseReleaseEvent(QMouseEvent *event) {
     passOn(event);
-    // With an action, only the action ends the message early.
-    if (!m_actionButton)
+    // Once the click below is complete. With an action, only the action ends the message early.
+    if (!m_actionButton && event->buttons() == Qt::NoButton)
         dismiss();
 }
-
-void OrvaneToast::mouseReleaseEvent(QMouseEvent *event) { passOn(event); }
 void OrvaneToast::mouseMoveEvent(QMouseEvent *event) {
     if (event->buttons() != Qt::NoButton)
         passOn(event);

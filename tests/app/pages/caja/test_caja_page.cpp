@@ -12,11 +12,13 @@
 #include "common/installation_settings.h"
 #include "common/settings_store.h"
 #include "support/testenv.h"
+#include "support/widgets.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
 #include "theme/icon_button.h"
 #include "theme/spinner.h"
+#include "theme/toast.h"
 #include "common/theme_state.h"
 
 #include <QBuffer>
@@ -196,6 +198,8 @@ private slots:
     void ticketViewLines_data();
     void ticketViewLines();
     void ticketViewPrintsEachTap();
+    void aMessageOverTheButtonDoesNotTakeThePress_data();
+    void aMessageOverTheButtonDoesNotTakeThePress();
     void qrFromTheService();
     void qrDrawnLocallyWhenTheServiceIsDown_data();
     void qrDrawnLocallyWhenTheServiceIsDown();
@@ -389,6 +393,38 @@ void TestCajaPage::ticketViewLines() {
     QVERIFY(!centred(caja::detail::filasTicket(ticketDe(nombre, correo, telefono), false, now))
                  .join(QLatin1Char('\n'))
                  .contains(QStringLiteral("Contacto")));
+}
+
+void TestCajaPage::aMessageOverTheButtonDoesNotTakeThePress_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("phone") << 390 << 780;
+    QTest::newRow("tablet") << 700 << 760;
+}
+
+// The station's start-up message lies over the bottom of the window, where the ticket view has
+// its print button: the cashier's first press there still prints the bill.
+void TestCajaPage::aMessageOverTheButtonDoesNotTakeThePress() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    Station s(width, height);
+    s.select(QStringLiteral("Mesa 4"));
+    QTest::mouseClick(s.find<QPushButton>(QStringLiteral("verTiquete")), Qt::LeftButton);
+    TicketPage *ticket = s.page->ticketPage();
+    QVERIFY(ticket && ticket->isVisible());
+    QCoreApplication::processEvents();
+    QPointer<OrvaneToast> toast =
+        showMessage(s.page.get(), QStringLiteral("Impresor local iniciado"), MessageKind::Success, 8000);
+    QTRY_VERIFY(toast && toast->shownAmount() == 1.0);
+    QPushButton *imprimir = ticket->imprimirButton();
+    support::render(s.page.get(), QStringLiteral("caja_ticket_toast_%1").arg(width));
+    const QRect button(imprimir->mapTo(s.page.get(), QPoint(0, 0)), imprimir->size());
+    const QRect under = button.intersected(toast->geometry().adjusted(14, 14, -14, -14));
+    QVERIFY2(!under.isEmpty(), "the message must lie over the button for this case");
+    QCOMPARE(s.page->childAt(under.center()), toast.data());
+    QTest::mouseClick(s.page->windowHandle(), Qt::LeftButton, {}, under.center());
+    QCOMPARE(s.said(QStringLiteral("Ticket enviado a impresión")), 1);
+    QTRY_COMPARE(s.count(QStringLiteral("/generar_ticket_caja")), 1);
 }
 
 void TestCajaPage::ticketViewPrintsEachTap() {
