@@ -5,12 +5,10 @@
 #include "common/debouncer.h"
 #include "common/installation_settings.h"
 #include "common/json_readers.h"
-#include "net/secure_http.h"
 #include "printing/escpos.h"
 #include "printing/printer_service_io.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointer>
 
 namespace {
@@ -19,19 +17,6 @@ const QString kCaja = QStringLiteral("caja");
 
 QByteArray cuerpoMesa(const QString &mesa) {
     return api::orderedJson({{QStringLiteral("mesa"), mesa}});
-}
-
-QCoro::Task<secure_http::Result> postJson(QString path, QByteArray body) {
-    QCoro::Task<secure_http::Result> request = secure_http::post(api::business(path), body, api::jsonHeaders());
-    co_return co_await request;
-}
-
-// The reply as an object, or nothing when the body is not a JSON object.
-std::optional<QJsonObject> objetoDe(const QByteArray &body) {
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    if (!doc.isObject())
-        return std::nullopt;
-    return doc.object();
 }
 
 } // namespace
