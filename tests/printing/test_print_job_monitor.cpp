@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -201,6 +202,7 @@ private slots:
     void backoffDoublesUpToTheCap();
     void printerBackIsProbedAndPrintsAtOnce_data();
     void printerBackIsProbedAndPrintsAtOnce();
+    void fourthTicketToASilentPrinterIsNotAsked();
     void printerNoLongerChosenIsNotProbed();
     void doneAnswer_data();
     void doneAnswer();
@@ -685,6 +687,25 @@ void TestPrintJobMonitor::printerBackIsProbedAndPrintsAtOnce() {
     }
     QCOMPARE(documents, 1);
     station.monitor->dispose();
+}
+
+// Through the station: three comandas to a kitchen printer without status support each ask it and
+// wait; the fourth is not asked, and the poll goes on without its wait.
+void TestPrintJobMonitor::fourthTicketToASilentPrinterIsNotAsked() {
+    raw_printer::detail::resetEstadoImpresoras();
+    Station station({QStringLiteral("cocina")});
+    station.cocina.answerStatus({});
+    const QByteArray asked = QByteArray::fromHex("100401");
+    for (int i = 0; i < 4; ++i)
+        station.queue(QStringLiteral("cocina"), comanda({item(QStringLiteral("Ajiaco %1").arg(i), QStringLiteral("comida"))}));
+    station.pollOnce();
+    QCOMPARE(station.statuses.filter(QRegularExpression(QStringLiteral("^Trabajo \\d+ impreso$"))).size(), 4);
+    QTRY_VERIFY(station.cocina.connections() == 4 && station.cocina.closed(3));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(station.cocina.received(i).endsWith(asked), qPrintable(QString::number(i)));
+    QVERIFY(station.cocina.received(3).endsWith(QByteArrayLiteral("\x1d\x56\x00")));
+    QVERIFY(!station.cocina.received(3).contains(asked));
+    raw_printer::detail::resetEstadoImpresoras();
 }
 
 // A printer left behind for another one is not asked about any more.
