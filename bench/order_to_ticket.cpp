@@ -89,7 +89,7 @@ int main(int argc, char **argv) {
         done << doneAtNs / 1e6;
         bench::spinUntil([&] { return !waiter.enviando(); }, 5000);
         bench::spinUntil([] { return false; }, 20); // the monitor's done settles before the next order
-        if (waiter.hayPedidoSinConfirmar())
+        if (waiter.hayPedidosPorEnviar())
             qFatal("order %d was not confirmed", i);
     }
     monitor.dispose();

@@ -282,6 +282,7 @@ QCoro::Task<std::optional<Result>> tryList(QList<QUrl> list, QUrl requested, Sen
                 break; // this substitute lacks the path
             if (canRememberBase(candidate) && generation() == started)
                 remember(baseOf(candidate));
+            emit answers().answered();
             co_return Result{true, a.response, {}};
         }
     }
@@ -485,6 +486,11 @@ QCoro::Task<> runScan(std::shared_ptr<ScanRace> race, Scanner scanner) {
 } // namespace
 
 QIODevice *oneShotBody(QByteArray data, QObject *parent) { return new OneShotBody(std::move(data), parent); }
+
+AnswerNotifier &answers() {
+    static AnswerNotifier *notifier = new AnswerNotifier;
+    return *notifier;
+}
 
 QNetworkAccessManager &network() {
     // Lives as long as the process: every request shares its connections.

@@ -10,6 +10,7 @@ class QIODevice;
 #include <QStringList>
 #include <QUrl>
 #include <QCoroTask>
+#include <QObject>
 
 class QNetworkAccessManager;
 
@@ -63,6 +64,17 @@ void saveLocalApiSettings(const QString &baseUrl, bool enabled);
 // The administrator's search: scans the named hosts and the private subnets, now. What it finds
 // is only offered; nothing is remembered or used until it is saved as the local server.
 QCoro::Task<QStringList> discoverAvailableLocalApiBaseUrls();
+
+// Tells, after the fact, that a server answered one of the station's requests (with a status not
+// worth retrying), so that work waiting for a server, such as the order outbox, goes out then.
+class AnswerNotifier : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void answered();
+};
+AnswerNotifier &answers();
 
 // The process's one network client.
 QNetworkAccessManager &network();

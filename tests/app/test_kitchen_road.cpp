@@ -102,7 +102,7 @@ void TestKitchenRoad::orderToKitchenPrinter() {
         for (int i = 0; i < p.cantidad; ++i)
             waiter.agregarAlCarrito(p.nombre, p.precio);
     QCoro::waitFor(waiter.enviarPedido());
-    QVERIFY(!waiter.hayPedidoSinConfirmar());
+    QVERIFY(!waiter.hayPedidosPorEnviar());
     const QJsonObject job = ultimoJob(server, mesa);
     QVERIFY(!job.isEmpty());
     const qint64 id = job.value(QStringLiteral("id")).toInteger();

@@ -4,8 +4,8 @@
 // on loopback. A fifth of them (by default) meet a fault, mixed evenly: both servers refusing
 // connections, both answering 503, the order applied and then the connection dropped, the cloud
 // black-holed while the local server is up, and the controller destroyed while its send is in
-// flight (then a new one restores the unconfirmed order from the settings store). After the fault
-// the waiter presses "send" again until the order is confirmed. Every order carries its own holder
+// flight (a new one finds the order in the user's outbox in the settings store). After the fault the
+// outbox sends the order by itself until it is confirmed. Every order carries its own holder
 // name, so the server's open orders show whether each was stored exactly once. Prints the counts and
 // the time; exit status 1 when an order was lost or stored twice.
 #include "app/pages/pedidos/pedidos_controller.h"
@@ -129,18 +129,21 @@ int main(int argc, char **argv) {
         server.clearFaults();
         if (!controller)
             controller = nuevoControlador(server);
-        else if (!controller->hayPedidoSinConfirmar())
+        else if (!controller->hayPedidosPorEnviar())
             ++firstTryConfirmed;
 
+        // The outbox sends what no server answered by itself; the soak only spares it the back-off.
         int tries = 0;
-        while (controller->hayPedidoSinConfirmar() && tries < 5) {
+        while (controller->hayPedidosPorEnviar() && tries < 5) {
             ++tries;
             ++resends;
-            QCoro::waitFor(controller->enviarPedido());
+            controller->porEnviar()->enviarAhora();
+            QTest::qWaitFor([&] { return !controller->porEnviar()->enviando(); }, 10000);
         }
-        if (controller->hayPedidoSinConfirmar()) {
+        if (controller->hayPedidosPorEnviar()) {
             ++unconfirmed;
-            controller->descartarPedidoSinConfirmar();
+            for (const api::PedidoPorEnviar &p : controller->porEnviar()->pedidos())
+                controller->descartarPorEnviar(p.requestId);
         }
     }
     const qint64 elapsedMs = clock.elapsed();

@@ -8,6 +8,7 @@
 #include "app/shell/tabs.h"
 #include "app/shell/shell_widgets.h"
 #include "common/thread_pool.h"
+#include "net/pedido_en_curso.h"
 #include "theme/app_theme.h"
 #include "theme/background.h"
 #include "theme/dialogs.h"
@@ -95,6 +96,7 @@ HomeView::HomeView(int userId, int roleId, QWidget *parent)
             m_chip->setName(name);
     });
     connect(m_controller, &MainController::logoutRequested, this, [this] { (void)cerrarSesion(); });
+    connect(m_controller->porEnviar(), &api::PedidosPorEnviar::changed, this, &HomeView::syncSelection);
     // The navigator replaces this screen; it does so once the current event has been handled.
     connect(m_controller, &MainController::sesionCerrada, this, &HomeView::loggedOut, Qt::QueuedConnection);
     // Online notices and the update check run for the whole session, whatever page is shown.
@@ -407,6 +409,12 @@ void HomeView::syncSelection() {
         m_navItems.at(i)->setSelected(i == current);
     for (int i = 0; i < m_pills.size(); ++i)
         m_pills.at(i)->setSelected(i == current);
+    // The orders waiting to be sent show on the entry of the page that takes them.
+    const int porEnviar = m_controller->porEnviar()->cantidad();
+    for (NavEntry *entry : std::as_const(m_navItems))
+        entry->setBadge(entry->tab() == QStringLiteral("Pedidos") ? porEnviar : 0);
+    for (NavEntry *entry : std::as_const(m_pills))
+        entry->setBadge(entry->tab() == QStringLiteral("Pedidos") ? porEnviar : 0);
     if (m_pillScroll && current >= 0 && current < m_pills.size())
         m_pillScroll->ensureWidgetVisible(m_pills.at(current), 16, 0);
 }
@@ -435,9 +443,14 @@ QCoro::Task<> HomeView::mostrarPerfil() {
 
 QCoro::Task<> HomeView::cerrarSesion() {
     QPointer self(this);
-    const bool confirmed = co_await dialogs::confirmAsync(
-        this, QStringLiteral("Cerrar sesión"), QStringLiteral("¿Seguro que quieres cerrar sesión?"),
-        QStringLiteral("Cerrar sesión"), QStringLiteral("Cancelar"));
+    // Orders still waiting stay with this user, and leave only in their next session: say so first.
+    const int porEnviar = m_controller->porEnviar()->cantidad();
+    const QString pregunta =
+        porEnviar > 0 ? QStringLiteral("Hay %1 pedidos sin enviar. Se enviarán cuando vuelvas a entrar.").arg(porEnviar)
+                      : QStringLiteral("¿Seguro que quieres cerrar sesión?");
+    const QString titulo = QStringLiteral("Cerrar sesión");
+    const QString cancelar = QStringLiteral("Cancelar");
+    const bool confirmed = co_await dialogs::confirmAsync(this, titulo, pregunta, titulo, cancelar);
     if (!self || !confirmed)
         co_return;
     m_controller->cerrarSesion();

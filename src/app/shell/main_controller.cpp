@@ -12,6 +12,7 @@
 #include "common/role.h"
 #include "common/session.h"
 #include "common/settings_store.h"
+#include "net/pedido_en_curso.h"
 #include "net/realtime_io.h"
 #include "common/theme_state.h"
 
@@ -59,7 +60,9 @@ const PrintMonitorFactory &MainController::printMonitorFactory() {
 MainController::MainController(int userId, int roleId, QObject *parent)
     : QObject(parent), m_userId(userId), m_roleId(roleId), m_tabs(tabs::namesFor(roleId)),
       m_events(new EventHub(this)), m_data(new RestaurantData(this)), m_layout(new ShellLayout(this)),
-      m_preferences(new ShellPreferences(this)) {
+      m_preferences(new ShellPreferences(this)), m_porEnviar(new api::PedidosPorEnviar(userId, this)) {
+    connect(m_porEnviar, &api::PedidosPorEnviar::message, this,
+            [this](const QString &text, MessageKind kind, int ms) { emit message(text, kind, ms); });
     m_hooks.dashboardLoads = [data = QPointer(m_data)]() -> QCoro::Task<> {
         if (data)
             co_await data->cargarTodo();
@@ -123,6 +126,7 @@ PageContext MainController::pageContext() const {
     c.events = m_events;
     c.data = m_data;
     c.preferences = m_preferences;
+    c.porEnviar = m_porEnviar;
     QPointer self(const_cast<MainController *>(this));
     c.goToTab = [self](const QString &tab) {
         if (self)
@@ -224,12 +228,15 @@ void MainController::start() {
     m_periodic.start();
     iniciarRealtime();
     iniciarMonitorImpresion();
+    m_porEnviar->iniciar(m_businessBase);
 }
 
 void MainController::dispose() {
     if (m_disposed)
         return;
     m_disposed = true;
+    // The orders stay in the settings file; they go out in this user's next session.
+    m_porEnviar->dispose();
     m_periodic.stop();
     m_debounce.stop();
     if (m_realtime) {
@@ -354,6 +361,8 @@ void MainController::iniciarRealtime() {
                 hub->publish(event);
         },
         this);
+    // A connection that opens means a server is there: the outbox goes at once.
+    QObject::connect(m_realtime, &OrvaneRealtimeClient::opened, m_porEnviar, &api::PedidosPorEnviar::enviarAhora);
     m_realtime->connect();
 }
 

@@ -19,6 +19,9 @@
 
 class EventHub;
 class PageController;
+namespace api {
+class PedidosPorEnviar;
+}
 class RestaurantData;
 class ShellLayout;
 class ShellPreferences;
@@ -109,6 +112,8 @@ public:
     RestaurantData *data() const { return m_data; }
     ShellLayout *layout() const { return m_layout; }
     ShellPreferences *preferences() const { return m_preferences; }
+    // The signed-in user's outbox of unsent orders (both order pages use it).
+    api::PedidosPorEnviar *porEnviar() const { return m_porEnviar; }
     PageContext pageContext() const;
 
     // The controller of `tab`, built on first use (null for a tab without one, or after dispose).
@@ -184,6 +189,7 @@ private:
     RestaurantData *m_data;
     ShellLayout *m_layout;
     ShellPreferences *m_preferences;
+    api::PedidosPorEnviar *m_porEnviar;
     QHash<QString, PageController *> m_controllers;
     QHash<QString, QString> m_embeddedIn; // page tab -> the tab that shows it inside its own
     QHash<QString, QList<HeldMessage>> m_held;

@@ -9,6 +9,9 @@
 #include <optional>
 
 class EventHub;
+namespace api {
+class PedidosPorEnviar;
+}
 class RestaurantData;
 class ShellLayout;
 class ShellPreferences;
@@ -29,6 +32,7 @@ struct PageContext {
     EventHub *events = nullptr;             // the station's realtime events, by type
     RestaurantData *data = nullptr;         // the administration datasets
     ShellPreferences *preferences = nullptr; // visible name, notifications, print status
+    api::PedidosPorEnviar *porEnviar = nullptr; // the signed-in user's outbox of unsent orders
 
     // Shows another tab (or "No tienes acceso a ..." for a tab the role lacks).
     std::function<void(const QString &tab)> goToTab;

@@ -71,6 +71,35 @@ void NavEntry::setSelected(bool selected) {
     update();
 }
 
+void NavEntry::setBadge(int count) {
+    count = qMax(0, count);
+    if (count == m_badge)
+        return;
+    m_badge = count;
+    setAccessibleDescription(count > 0 ? QStringLiteral("Pedidos por enviar: %1").arg(count) : QString());
+    update();
+}
+
+void NavEntry::paintBadge(QPainter &p, const QRectF &iconRect) const {
+    if (m_badge <= 0)
+        return;
+    const QString text = m_badge > 99 ? QStringLiteral("99+") : QString::number(m_badge);
+    const QFont f = shell_ui::font(this, 10, QFont::Bold);
+    const QFontMetricsF fm(f);
+    const qreal h = 16;
+    const qreal w = qMax(h, fm.horizontalAdvance(text) + 8);
+    const QRectF pill(iconRect.right() - w / 2, iconRect.top() - h / 2, w, h);
+    const bool dark = ThemeState::current().dark();
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(OrvaneVisuals::errorSurface(dark));
+    p.drawRoundedRect(pill, h / 2, h / 2);
+    p.setFont(f);
+    p.setPen(OrvaneVisuals::onError(dark));
+    p.drawText(pill, Qt::AlignCenter, text);
+    p.restore();
+}
+
 void NavEntry::paintBackground(QPainter &p, const QRectF &r, qreal radius) const {
     const bool hovered = isHovered() && !m_selected;
     if (!m_selected && !hovered)
@@ -121,7 +150,9 @@ void SideNavItem::paintFace(QPainter &p, const QRectF &r) {
     const qreal blockH = fm.height() + gap + lineH;
     const qreal top = r.top() + (r.height() - blockH) / 2;
     // The icon lines up with the name, not with the name and its underline.
-    icons::paint(p, QRectF(iconX, top + fm.height() / 2 - 10, 20, 20), icon(), iconColor);
+    const QRectF iconRect(iconX, top + fm.height() / 2 - 10, 20, 20);
+    icons::paint(p, iconRect, icon(), iconColor);
+    paintBadge(p, iconRect);
     p.setFont(f);
     p.setPen(isSelected() || isHovered()
                  ? OrvaneVisuals::textPrimary(dark)
@@ -167,7 +198,9 @@ void BottomPill::paintFace(QPainter &p, const QRectF &r) {
     const QFontMetricsF fm(f);
     const qreal blockH = 20 + 4 + fm.height();
     const qreal top = r.top() + (r.height() - blockH) / 2;
-    icons::paint(p, QRectF(r.center().x() - 10, top, 20, 20), icon(), iconColor);
+    const QRectF iconRect(r.center().x() - 10, top, 20, 20);
+    icons::paint(p, iconRect, icon(), iconColor);
+    paintBadge(p, iconRect);
     p.setFont(f);
     p.setPen(isSelected() ? OrvaneVisuals::textPrimary(dark) : OrvaneVisuals::textSecondary(dark));
     const QString shown = fm.elidedText(tab(), Qt::ElideRight, r.width() - 8);

@@ -30,14 +30,20 @@ public:
     QString icon() const { return m_icon; }
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
+    // A count drawn on the entry's icon (the orders waiting to be sent on "Pedidos"); 0 hides it.
+    void setBadge(int count);
+    int badge() const { return m_badge; }
 
 protected:
     // Fill and border of a selected or hovered entry.
     void paintBackground(QPainter &p, const QRectF &r, qreal radius) const;
+    // The badge pill over the top-right corner of the icon drawn in `iconRect`.
+    void paintBadge(QPainter &p, const QRectF &iconRect) const;
 
 private:
     QString m_icon;
     bool m_selected = false;
+    int m_badge = 0;
 };
 
 // One entry of the side bar: icon and name, a thin accent underline under the name of the

@@ -9,10 +9,12 @@
 #include "app/shell/page_controller.h"
 #include "app/shell/restaurant_data.h"
 #include "app/shell/shell_preferences.h"
+#include "app/shell/shell_widgets.h"
 #include "app/shell/tabs.h"
 #include "app/start/frame.h"
 #include "app/start/navigator.h"
 #include "common/settings_store.h"
+#include "net/pedido_en_curso.h"
 #include "net/realtime_io.h"
 #include "net/secure_http.h"
 #include "support/testenv.h"
@@ -139,6 +141,7 @@ private slots:
     void printMonitorPerRole();
     void logoutRemovesExactlyTheSessionRecord();
     void logoutCancelledKeepsEverything();
+    void unsentOrdersShowAndAskBeforeLogout();
     void logoutThroughTheNavigatorDropsEveryScreen();
     void nothingFiresAfterLogout();
 };
@@ -756,6 +759,59 @@ void TestHome::logoutCancelledKeepsEverything() {
         QVERIFY2(SettingsStore::instance().contains(key), qPrintable(key));
     QVERIFY(!shell->controller()->isDisposed());
     QVERIFY(shell->controller()->periodicRefreshActive());
+}
+
+void TestHome::unsentOrdersShowAndAskBeforeLogout() {
+    TestEnv env;
+    TestEnv::shortRetries();
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    // The orders wait: every server answers them "busy".
+    DevServer::Fault busy;
+    busy.status = 503;
+    for (DevServer::Service s : {DevServer::Business, DevServer::Local})
+        server.setFault(s, QStringLiteral("/realizar_pedido"), busy);
+    {
+        api::PedidosPorEnviar outbox(3);
+        for (const char *id : {"3-1-1", "3-2-2"}) {
+            outbox.reservar({QLatin1String(id), QStringLiteral("Ana"), QStringLiteral("Mesa 2"), QString(),
+                             {{QStringLiteral("Tinto"), 3000, 1}}, QDateTime::currentDateTime(), QString(), false});
+            outbox.encolar(QLatin1String(id), QStringLiteral("Connection refused"));
+        }
+    }
+    const int tintos = server.data().unidades(QStringLiteral("Mesa 2"), QStringLiteral("Tinto"));
+    int logins = 0;
+    std::unique_ptr<QWidget> home(homeShellFactory([&] { ++logins; })(3, 3));
+    home->resize(1280, 760);
+    home->show();
+    auto *shell = static_cast<HomeView *>(home.get());
+    QTRY_VERIFY(shell->controller()->isStarted());
+    auto *entry = shell->findChild<NavEntry *>(QStringLiteral("sideNav_Pedidos"));
+    QVERIFY(entry);
+    QCOMPARE(entry->badge(), 2);
+    QCOMPARE(entry->accessibleDescription(), QStringLiteral("Pedidos por enviar: 2"));
+    for (NavEntry *other : shell->findChildren<NavEntry *>())
+        if (other != entry && other->tab() != QStringLiteral("Pedidos"))
+            QCOMPARE(other->badge(), 0);
+
+    // Signing out asks first; cancelled, nothing changes.
+    dialogs::pushConfirmAnswer(false);
+    shell->openProfileMenuAction(QStringLiteral("logout"));
+    QTRY_VERIFY(!dialogs::requests().isEmpty());
+    QCOMPARE(dialogs::requests().last().text,
+             QStringLiteral("Hay 2 pedidos sin enviar. Se enviarán cuando vuelvas a entrar."));
+    QTest::qWait(50);
+    QCOMPARE(logins, 0);
+    QVERIFY(!shell->controller()->isDisposed());
+
+    // The servers take them after all, by themselves: the count follows.
+    server.clearFaults();
+    QTRY_COMPARE_WITH_TIMEOUT(entry->badge(), 0, 15000);
+    dialogs::pushConfirmAnswer(true);
+    shell->openProfileMenuAction(QStringLiteral("logout"));
+    QTRY_COMPARE(logins, 1);
+    QCOMPARE(dialogs::requests().last().text, QStringLiteral("¿Seguro que quieres cerrar sesión?"));
+    QCOMPARE(server.data().unidades(QStringLiteral("Mesa 2"), QStringLiteral("Tinto")), tintos + 2);
 }
 
 void TestHome::logoutThroughTheNavigatorDropsEveryScreen() {

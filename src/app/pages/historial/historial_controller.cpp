@@ -8,22 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QRandomGenerator>
-#include <chrono>
 
 namespace historial::detail {
-
-QString generarRequestId(int usuarioId, qint64 micros, quint32 n) {
-    return QStringLiteral("%1-%2-%3").arg(usuarioId).arg(micros).arg(n);
-}
-
-QString generarRequestId(int usuarioId) {
-    const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
-    // generate() is uniform over the whole 32-bit range, 0 and 2^32−1 included.
-    return generarRequestId(usuarioId, micros, QRandomGenerator::system()->generate());
-}
 
 std::optional<QStringList> textos(const QJsonValue &value) {
     if (!value.isArray())
@@ -83,9 +69,15 @@ QByteArray cuerpoTitularMesa(const QString &titular, const QString &mesa) {
 
 PedidosTitularController::PedidosTitularController(PageContext context, QObject *parent)
     : PageController(std::move(context), parent),
-      m_resguardo(QLatin1String(kPedidoPendiente), this->context().usuarioId),
-      m_realtime(new Debouncer(kRealtimeDebounceMs, [this] { (void)recargarTrasEvento(); }, this)) {
+      m_porEnviar(api::porEnviarPara(this->context().porEnviar, this->context().usuarioId,
+                                     this->context().businessBase, this)),
+      m_realtime(new Debouncer(kRealtimeDebounceMs, [this] { pedirRecarga(Recarga::Evento); }, this)) {
     showErrorsOnRed();
+    connect(m_porEnviar, &api::PedidosPorEnviar::changed, this, &PedidosTitularController::porEnviarChanged);
+    // The shell shows the messages of its own outbox; one of our own speaks through this page.
+    if (m_porEnviar->parent() == this)
+        connect(m_porEnviar, &api::PedidosPorEnviar::message, this,
+                [this](const QString &text, MessageKind kind, int ms) { notify(text, kind, ms); });
     if (this->context().events) {
         this->context().events->subscribe({QStringLiteral("orders.updated"), QStringLiteral("tables.updated"),
                                            QStringLiteral("menu.updated"), QStringLiteral("sales.updated")},
@@ -96,43 +88,22 @@ PedidosTitularController::PedidosTitularController(PageContext context, QObject 
     }
 }
 
-PedidosTitularController::~PedidosTitularController() = default;
+PedidosTitularController::~PedidosTitularController() {
+    // A send still waiting for its answer is the outbox's from now on.
+    if (m_enviando && m_pedido.requestId() && m_porEnviar && m_porEnviar->parent() != this)
+        m_porEnviar->encolar(*m_pedido.requestId(), {});
+}
 
 void PedidosTitularController::activated() {
-    if (isDisposed() || m_iniciado)
+    if (isDisposed())
         return;
-    m_iniciado = true;
-    (void)iniciar();
-    (void)cargarPlatos();
-}
-
-QCoro::Task<> PedidosTitularController::iniciar() {
-    QPointer self(this);
-    co_await cargarTitulares();
-    if (!self || isDisposed())
-        co_return;
-    co_await restaurarPedidoSinConfirmar();
-}
-
-QCoro::Task<> PedidosTitularController::restaurarPedidoSinConfirmar() {
-    const std::optional<api::PedidoSinConfirmar> pedido = m_resguardo.leer();
-    if (!pedido)
-        co_return;
-    m_titular = pedido->titular;
-    limpiarDesdeTitular();
-    QPointer self(this);
-    co_await buscarMesas();
-    // A holder picked meanwhile wins; the kept order stays for a discard or the next opening.
-    if (!self || isDisposed() || m_titular != pedido->titular)
-        co_return;
-    // Selecting the table empties the cart, and starts loading its orders: the kept cart goes in after.
-    if (m_mesas.contains(pedido->mesa))
-        (void)seleccionarMesa(pedido->mesa);
-    m_pedido.restaurar(*pedido);
-    m_comentario = pedido->comentario;
-    emit carritoChanged();
-    emit comentarioChanged();
-    notify(api::ResguardoPedido::avisoRestaurado(*pedido), MessageKind::Info, api::ResguardoPedido::kAvisoMs);
+    if (!m_visto) {
+        m_visto = true;
+        (void)cargarTitulares();
+        (void)cargarPlatos();
+        return;
+    }
+    pedirRecarga(Recarga::Visita);
 }
 
 void PedidosTitularController::dispose() {
@@ -156,6 +127,11 @@ void PedidosTitularController::setBusqueda(const QString &text) {
     emit platosChanged();
 }
 
+void PedidosTitularController::setComentario(const QString &text) {
+    if (!m_enviando)
+        m_comentario = text;
+}
+
 double PedidosTitularController::totalPedidosActuales() const {
     double total = 0;
     for (const PedidoTitularLinea &linea : m_pedidos)
@@ -168,55 +144,86 @@ void PedidosTitularController::limpiarCarrito() {
     emit carritoChanged();
 }
 
-void PedidosTitularController::limpiarDesdeTitular() {
-    m_mesas.clear();
+void PedidosTitularController::limpiarDesdeMesa() {
     m_mesa.reset();
     m_pedidos.clear();
+    // Orders still coming are for the table just left.
+    dropLoads("pedidos");
+    m_cargandoPedidos = false;
     limpiarCarrito();
+}
+
+void PedidosTitularController::limpiarDesdeTitular() {
+    m_mesas.clear();
+    // Tables still coming are the previous holder's.
+    dropLoads("mesas");
+    const bool buscaba = std::exchange(m_buscandoMesas, false);
+    limpiarDesdeMesa();
     emit titularesChanged();
     emit pedidosChanged();
+    if (buscaba)
+        emit estadoChanged();
+}
+
+void PedidosTitularController::cancelarRecarga() {
+    dropLoads("recarga");
+    m_recargando = false;
 }
 
 void PedidosTitularController::seleccionarTitular(const QString &titular) {
-    if (isDisposed())
+    if (isDisposed() || m_enviando)
         return;
+    cancelarRecarga();
     m_titular = titular;
     limpiarDesdeTitular();
 }
 
 QCoro::Task<> PedidosTitularController::seleccionarMesa(QString mesa) {
-    if (isDisposed())
+    if (isDisposed() || m_enviando)
         co_return;
+    cancelarRecarga();
+    limpiarDesdeMesa();
     m_mesa = mesa;
-    m_pedidos.clear();
-    limpiarCarrito();
     emit titularesChanged();
     emit pedidosChanged();
     co_await cargarPedidos();
 }
 
 QCoro::Task<> PedidosTitularController::cargarTitulares() {
+    return cargarTitularesLista(false);
+}
+
+QCoro::Task<> PedidosTitularController::cargarTitularesLista(bool conservar) {
     if (isDisposed())
         co_return;
+    const quint64 generation = beginLoad("titulares");
     m_cargandoTitulares = true;
     emit estadoChanged();
     QPointer self(this);
     const secure_http::Result r =
         co_await secure_http::get(api::join(context().businessBase, QLatin1String(api::kTitulares)));
-    if (!self || isDisposed())
+    // A newer load of the holders owns the flag and the list now.
+    if (!self || !isCurrentLoad("titulares", generation))
         co_return;
     if (r.ok && r.status() != 200) {
         notify(QStringLiteral("No se pudieron cargar los titulares"), MessageKind::Error);
+        m_errorTitulares = true;
     } else {
         const std::optional<QJsonValue> body = r.ok ? decodificar(r.body()) : std::nullopt;
         const std::optional<QStringList> titulares =
             body && body->isObject() ? detail::textos(body->toObject().value(QStringLiteral("titulares"))) : std::nullopt;
         if (!titulares) {
             notify(QStringLiteral("Error de conexión al cargar titulares"), MessageKind::Error);
+            m_errorTitulares = true;
         } else {
+            m_errorTitulares = false;
             m_titulares = *titulares;
-            m_titular.reset();
-            limpiarDesdeTitular();
+            if (conservar && m_titular && m_titulares.contains(*m_titular)) {
+                emit titularesChanged();
+            } else {
+                m_titular.reset();
+                limpiarDesdeTitular();
+            }
         }
     }
     m_cargandoTitulares = false;
@@ -226,38 +233,52 @@ QCoro::Task<> PedidosTitularController::cargarTitulares() {
 QCoro::Task<> PedidosTitularController::cargarPlatos() {
     if (isDisposed())
         co_return;
+    const quint64 generation = beginLoad("platos");
     QPointer self(this);
     const secure_http::Result r =
         co_await secure_http::get(api::join(context().businessBase, QLatin1String(api::kPlatos)));
-    if (!self || isDisposed())
+    if (!self || !isCurrentLoad("platos", generation))
         co_return;
     if (r.ok && r.status() != 200) {
         notify(QStringLiteral("Error cargando platos"), MessageKind::Error);
         co_return;
     }
-    const std::optional<QJsonValue> body = r.ok ? decodificar(r.body()) : std::nullopt;
-    if (!body || !body->isArray()) {
+    if (!r.ok) {
         notify(QStringLiteral("Error de conexión al cargar platos"), MessageKind::Error);
         co_return;
     }
-    m_platos = api::leerPlatos(*body);
+    QCoro::Task<api::MenuLeido> leyendo = api::leerMenu(r.body());
+    const api::MenuLeido leido = co_await leyendo;
+    if (!self || !isCurrentLoad("platos", generation))
+        co_return;
+    if (!leido.error.isEmpty()) {
+        notify(QStringLiteral("Error de conexión al cargar platos"), MessageKind::Error);
+        co_return;
+    }
+    m_platos = leido.platos;
     emit platosChanged();
 }
 
 QCoro::Task<> PedidosTitularController::buscarMesas() {
+    return buscarMesasLista(false);
+}
+
+QCoro::Task<> PedidosTitularController::buscarMesasLista(bool conservar) {
     if (isDisposed())
         co_return;
     if (!m_titular) {
         notify(QStringLiteral("Selecciona un titular primero"), MessageKind::Error);
         co_return;
     }
+    const quint64 generation = beginLoad("mesas");
     m_buscandoMesas = true;
     emit estadoChanged();
     const QByteArray cuerpo = cuerpoTitular(*m_titular);
     QPointer self(this);
     const secure_http::Result r = co_await secure_http::post(
         api::join(context().businessBase, QLatin1String(api::kBuscarMesasPorTitular)), cuerpo, api::jsonHeaders());
-    if (!self || isDisposed())
+    // Another holder was chosen, or a newer search runs: these tables are not for the holder shown.
+    if (!self || !isCurrentLoad("mesas", generation))
         co_return;
     if (r.ok && r.status() != 200) {
         notify(QStringLiteral("Error buscando mesas"), MessageKind::Error);
@@ -269,9 +290,8 @@ QCoro::Task<> PedidosTitularController::buscarMesas() {
             notify(QStringLiteral("Error de conexión al buscar mesas"), MessageKind::Error);
         } else {
             m_mesas = *mesas;
-            m_mesa.reset();
-            m_pedidos.clear();
-            limpiarCarrito();
+            if (!(conservar && m_mesa && m_mesas.contains(*m_mesa)))
+                limpiarDesdeMesa();
             emit titularesChanged();
             emit pedidosChanged();
         }
@@ -283,13 +303,15 @@ QCoro::Task<> PedidosTitularController::buscarMesas() {
 QCoro::Task<> PedidosTitularController::cargarPedidos() {
     if (isDisposed() || !m_titular || !m_mesa)
         co_return;
+    const quint64 generation = beginLoad("pedidos");
     m_cargandoPedidos = true;
     emit pedidosChanged();
     const QByteArray cuerpo = cuerpoTitularMesa(*m_titular, *m_mesa);
     QPointer self(this);
     const secure_http::Result r = co_await secure_http::post(
         api::join(context().businessBase, QLatin1String(api::kPedidosTitular)), cuerpo, api::jsonHeaders());
-    if (!self || isDisposed())
+    // Another table (or holder) was chosen meanwhile: these lines are not the ones shown.
+    if (!self || !isCurrentLoad("pedidos", generation))
         co_return;
     if (r.ok && r.status() != 200) {
         notify(QStringLiteral("Error cargando pedidos"), MessageKind::Error);
@@ -329,16 +351,14 @@ QCoro::Task<> PedidosTitularController::disminuirPedido(QString nombre) {
 }
 
 void PedidosTitularController::agregarAlCarrito(const QString &nombre, double precio) {
-    if (isDisposed())
+    if (isDisposed() || !m_pedido.agregar(nombre, precio))
         return;
-    m_pedido.agregar(nombre, precio);
     emit carritoChanged();
 }
 
 void PedidosTitularController::quitarDelCarrito(const QString &nombre) {
-    if (isDisposed())
+    if (isDisposed() || !m_pedido.quitar(nombre))
         return;
-    m_pedido.quitar(nombre);
     emit carritoChanged();
 }
 
@@ -353,73 +373,118 @@ QCoro::Task<> PedidosTitularController::enviarPedido() {
         notify(QStringLiteral("Agrega al menos un plato"), MessageKind::Error);
         co_return;
     }
+    const int usuarioId = context().usuarioId;
+    const QString requestId = m_pedido.iniciarEnvio([usuarioId] { return detail::generarRequestId(usuarioId); });
     m_enviando = true;
     emit estadoChanged();
-    const int usuarioId = context().usuarioId;
-    const QString requestId =
-        m_pedido.requestIdParaEnviar([usuarioId] { return detail::generarRequestId(usuarioId); });
-    // Kept before it leaves: if the station stops now, the next opening offers it again under the
-    // same id, and the server's de-duplication keeps it to one order.
-    m_resguardo.guardar({requestId, *m_titular, *m_mesa, *m_mesa, m_comentario, m_pedido.carrito()});
-    const QByteArray body =
-        api::cuerpoPedido(requestId, *m_titular, *m_mesa, m_comentario, m_pedido.carrito());
+    const QString titular = *m_titular;
+    const QString mesa = *m_mesa;
+    // Kept before it leaves: if the station stops now, the outbox sends it at the next start under
+    // the same id, and the server's de-duplication keeps it to one order.
+    m_porEnviar->reservar({requestId, titular, mesa, m_comentario, m_pedido.carrito(), QDateTime::currentDateTime(),
+                           {}, false});
+    const QByteArray body = api::cuerpoPedido(requestId, titular, mesa, m_comentario, m_pedido.carrito());
     QPointer self(this);
     const secure_http::Result r = co_await secure_http::post(
         api::join(context().businessBase, QLatin1String(api::kRealizarPedido)), body, api::jsonHeaders());
-    if (!self || isDisposed())
+    if (!self)
         co_return;
     const std::optional<QJsonValue> reply = r.ok ? decodificar(r.body()) : std::nullopt;
+    // A 200 whose body cannot be read is no answer this page can handle: the outbox sends it again
+    // under the same id, and the server's de-duplication answers for the stored order.
+    const api::Desenlace desenlace =
+        r.ok && r.status() == 200 && !reply ? api::Desenlace::SinRespuesta : api::desenlace(r);
+    const QJsonObject replyObject = reply ? reply->toObject() : QJsonObject();
+    const QString error =
+        r.ok ? api::replyText(replyObject, QStringLiteral("Error %1").arg(r.status())) : r.error;
+    if (m_porEnviar)
+        m_porEnviar->terminarEnvio(requestId, desenlace, error, !isDisposed());
+    if (isDisposed())
+        co_return;
+    m_pedido.terminarEnvio();
     if (!reply) {
-        // Cart and request id stay: a resend is recognised by the server.
         notify(QStringLiteral("Error de conexión al enviar pedido"), MessageKind::Error);
     } else if (r.status() == 200) {
-        notify(json::textOr(reply->toObject().value(QStringLiteral("message")),
-                            QStringLiteral("Pedido enviado correctamente")),
+        notify(json::textOr(replyObject.value(QStringLiteral("message")), QStringLiteral("Pedido enviado correctamente")),
                MessageKind::Success);
-        m_resguardo.quitar();
+    } else {
+        notify(json::textOr(replyObject.value(QStringLiteral("error")), QStringLiteral("No se pudo enviar el pedido")),
+               MessageKind::Error);
+    }
+    // A definite no keeps the order in the cart, under its id, for the waiter to correct. Otherwise
+    // the next order starts clean; holder and table stay.
+    if (desenlace != api::Desenlace::Rechazado) {
+        if (desenlace == api::Desenlace::SinRespuesta)
+            notify(QStringLiteral("Pedido guardado para enviar: ") + mesa, MessageKind::Info);
         m_comentario.clear();
         emit comentarioChanged();
         limpiarCarrito();
+    }
+    if (desenlace == api::Desenlace::Guardado) {
         co_await cargarPedidos();
         if (!self || isDisposed())
             co_return;
-    } else {
-        notify(json::textOr(reply->toObject().value(QStringLiteral("error")), QStringLiteral("No se pudo enviar el pedido")),
-               MessageKind::Error);
     }
     m_enviando = false;
     emit estadoChanged();
+    if (const std::optional<Recarga> pendiente = std::exchange(m_recargaPendiente, std::nullopt))
+        pedirRecarga(*pendiente);
 }
 
-void PedidosTitularController::descartarPedidoSinConfirmar() {
-    if (isDisposed() || !m_resguardo.existe())
+void PedidosTitularController::descartarPorEnviar(const QString &requestId) {
+    if (!isDisposed() && m_porEnviar)
+        m_porEnviar->descartar(requestId);
+}
+
+void PedidosTitularController::pedirRecarga(Recarga como) {
+    if (isDisposed())
         return;
-    m_resguardo.quitar();
-    m_comentario.clear();
-    emit comentarioChanged();
-    limpiarCarrito();
+    if (m_enviando) {
+        // Reloading clears the cart of the order in flight; it waits for the answer. An event's
+        // reload, which empties the cart, wins over a visit's.
+        if (!m_recargaPendiente || como == Recarga::Evento)
+            m_recargaPendiente = como;
+        return;
+    }
+    (void)recargar(como);
 }
 
-QCoro::Task<> PedidosTitularController::recargarTrasEvento() {
+QCoro::Task<> PedidosTitularController::recargar(Recarga como) {
     if (isDisposed())
         co_return;
-    const std::optional<QString> titular = m_titular;
-    const std::optional<QString> mesa = m_mesa;
+    // A newer reload takes over: this one stops at its next step.
+    const quint64 generation = beginLoad("recarga");
+    if (!m_recargando) {
+        m_recargando = true;
+        m_titularRecordado = m_titular;
+        m_mesaRecordada = m_mesa;
+    }
+    const std::optional<QString> titular = m_titularRecordado;
+    const std::optional<QString> mesa = m_mesaRecordada;
+    const bool conservar = como == Recarga::Visita;
     QPointer self(this);
-    co_await cargarTitulares();
-    if (!self || isDisposed())
-        co_return;
-    co_await cargarPlatos();
-    if (!self || isDisposed())
+    if (conservar) {
+        (void)cargarPlatos();
+        co_await cargarTitularesLista(true);
+    } else {
+        co_await cargarTitulares();
+        if (!self || !isCurrentLoad("recarga", generation))
+            co_return;
+        co_await cargarPlatos();
+    }
+    if (!self || !isCurrentLoad("recarga", generation))
         co_return;
     if (titular && m_titulares.contains(*titular)) {
-        m_titular = titular;
-        emit titularesChanged();
-        co_await buscarMesas();
-        if (!self || isDisposed())
+        if (m_titular != titular) {
+            m_titular = titular;
+            emit titularesChanged();
+        }
+        co_await buscarMesasLista(conservar);
+        if (!self || !isCurrentLoad("recarga", generation))
             co_return;
     }
-    if (mesa && m_mesas.contains(*mesa)) {
+    m_recargando = false;
+    if (mesa && m_titular == titular && m_mesas.contains(*mesa) && m_mesa != mesa) {
         m_mesa = mesa;
         emit titularesChanged();
     }

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -23,21 +24,19 @@ struct PedidoTitularLinea {
 // The "Historial" page's state and operations: open accounts by holder. The waiter picks a holder,
 // searches the tables where that holder has orders, picks one, sees its order lines (and can take
 // single units back), and sends an additional order for the same holder and table. Changing a link
-// of the chain holder → tables → table → orders clears everything after it and the cart. An order
-// pressed "send" and not confirmed is kept in the settings store until it succeeds or is discarded,
-// and the next opening of the page restores it for the waiter who sent it.
+// of the chain holder → tables → table → orders clears everything after it and the cart, and makes
+// every answer still coming for the old link stale. An order that no server answers goes to the
+// user's outbox (shared with "Pedidos"), which sends it by itself.
 class PedidosTitularController : public PageController {
     Q_OBJECT
 public:
-    // Settings key of the order sent and not confirmed (JSON text).
-    static constexpr auto kPedidoPendiente = "pedido_titular_pendiente";
     static constexpr int kRealtimeDebounceMs = 350;
 
     explicit PedidosTitularController(PageContext context, QObject *parent = nullptr);
     ~PedidosTitularController() override;
 
-    // The first visit loads holders and dishes and restores this user's unconfirmed order; later
-    // visits keep what is shown (events reload).
+    // Every visit loads holders and dishes. The first one starts from nothing; later ones keep the
+    // holder, the table and the cart while they still exist.
     void activated() override;
     void dispose() override;
 
@@ -58,30 +57,35 @@ public:
     bool enviando() const { return m_enviando; }
     bool disminuyendo(const QString &nombre) const { return m_disminuyendo.contains(nombre); }
     std::optional<QString> requestIdPendiente() const { return m_pedido.requestId(); }
-    // Whether this user sent an order that is not confirmed (kept in the settings store).
-    bool hayPedidoSinConfirmar() const { return m_resguardo.existe(); }
+    // The last holders load failed and none was loaded since: the page offers a retry.
+    bool errorTitulares() const { return m_errorTitulares; }
+
+    // The user's outbox (shared with the order-taking page).
+    api::PedidosPorEnviar *porEnviar() const { return m_porEnviar; }
+    bool hayPedidosPorEnviar() const { return m_porEnviar->cantidad() > 0; }
+    void descartarPorEnviar(const QString &requestId);
 
     QString comentario() const { return m_comentario; }
-    void setComentario(const QString &text) { m_comentario = text; }
+    void setComentario(const QString &text);
     QString busqueda() const { return m_busqueda; }
     void setBusqueda(const QString &text);
 
     // A new holder clears the tables, the table, the orders and the cart; tables are not searched.
+    // Neither this nor a table choice is taken while an order is being sent.
     void seleccionarTitular(const QString &titular);
     // A new table clears the orders and the cart, then loads that table's orders.
     QCoro::Task<> seleccionarMesa(QString mesa);
 
     QCoro::Task<> cargarTitulares();
     QCoro::Task<> cargarPlatos();
+    // The retry of a failed load: holders and dishes again, the choice kept where it still exists.
+    void reintentar() { pedirRecarga(Recarga::Visita); }
     QCoro::Task<> buscarMesas();
     QCoro::Task<> cargarPedidos();
     QCoro::Task<> disminuirPedido(QString nombre);
     void agregarAlCarrito(const QString &nombre, double precio);
     void quitarDelCarrito(const QString &nombre);
     QCoro::Task<> enviarPedido();
-    // Drops this user's unconfirmed order: cart, comment and request id go, the stored copy too;
-    // holder and table stay. Another user's kept order is not theirs to drop: nothing happens.
-    void descartarPedidoSinConfirmar();
 
     double totalCarrito() const { return m_pedido.total(); }
     double totalPedidosActuales() const;
@@ -92,14 +96,22 @@ signals:
     void platosChanged();     // dishes or the search text
     void carritoChanged();
     void estadoChanged();     // loading, searching or sending flags
-    void comentarioChanged(); // cleared after a successful send
+    void comentarioChanged(); // cleared after a send
+    void porEnviarChanged();
 
 private:
+    // How a reload treats the choice: an event's keeps holder and table but empties the cart; a
+    // later visit's keeps the cart too while holder and table still exist.
+    enum class Recarga { Evento, Visita };
     void limpiarDesdeTitular();
+    void limpiarDesdeMesa();
     void limpiarCarrito();
-    QCoro::Task<> iniciar();
-    QCoro::Task<> restaurarPedidoSinConfirmar();
-    QCoro::Task<> recargarTrasEvento();
+    QCoro::Task<> cargarTitularesLista(bool conservar);
+    QCoro::Task<> buscarMesasLista(bool conservar);
+    QCoro::Task<> recargar(Recarga como);
+    // The waiter chose: a reload still running gives up restoring the earlier choice.
+    void cancelarRecarga();
+    void pedirRecarga(Recarga como);
 
     QStringList m_titulares;
     std::optional<QString> m_titular;
@@ -108,12 +120,20 @@ private:
     QList<PedidoTitularLinea> m_pedidos;
     QList<api::Plato> m_platos;
     api::PedidoEnCurso m_pedido;
-    api::ResguardoPedido m_resguardo;
+    QPointer<api::PedidosPorEnviar> m_porEnviar; // the shell's may go first at its end
     bool m_cargandoTitulares = false;
     bool m_buscandoMesas = false;
     bool m_cargandoPedidos = false;
     bool m_enviando = false;
-    bool m_iniciado = false;
+    bool m_errorTitulares = false;
+    bool m_visto = false;
+    // A reload asked for while an order was being sent; it runs once the send is over.
+    std::optional<Recarga> m_recargaPendiente;
+    // The waiter's choice when the running reloads began: a reload that starts while another is
+    // halfway (holder cleared, table not yet chosen again) restores this, not what it sees.
+    bool m_recargando = false;
+    std::optional<QString> m_titularRecordado;
+    std::optional<QString> m_mesaRecordada;
     QSet<QString> m_disminuyendo;
     QString m_comentario;
     QString m_busqueda;
@@ -122,10 +142,13 @@ private:
 
 namespace historial::detail {
 
-// "<user>-<microseconds since the epoch>-<n>".
-QString generarRequestId(int usuarioId, qint64 micros, quint32 n);
-// The same with the current time and n drawn uniformly from 0..2^32−1 by the secure generator.
-QString generarRequestId(int usuarioId);
+// This page's request ids: "<user>-<micros>-<n>", n in 0..2^32−1 (see api::requestIdTitular).
+inline QString generarRequestId(int usuarioId, qint64 micros, quint32 n) {
+    return api::requestIdTitular(usuarioId, micros, n);
+}
+inline QString generarRequestId(int usuarioId) {
+    return api::requestIdTitular(usuarioId);
+}
 // The texts of an array of texts; nothing when the value is not one.
 std::optional<QStringList> textos(const QJsonValue &value);
 // The order lines of a /pedidos_titular reply; nothing when it is not an array.

@@ -3,6 +3,7 @@
 #include "app/pages/historial/historial_controller.h"
 #include "app/pages/historial/historial_widgets.h"
 #include "app/shared/pedidos_widgets.h"
+#include "app/shared/por_enviar_panel.h"
 #include "common/money.h"
 #include "theme/app_theme.h"
 #include "theme/button_role.h"
@@ -180,6 +181,14 @@ QWidget *PedidosTitularPage::buildCuenta(bool conResumen) {
     v->addWidget(m_cargandoTitulares, 0, Qt::AlignHCenter);
     m_sinTitulares = box(QStringLiteral("No hay titulares activos."), "sinTitulares");
     v->addWidget(m_sinTitulares);
+    m_reintentar = new QPushButton(QStringLiteral("Reintentar"));
+    m_reintentar->setObjectName(QStringLiteral("botonReintentarTitulares"));
+    setButtonRole(m_reintentar, ButtonRole::Text);
+    connect(m_reintentar, &QPushButton::clicked, this, [this] {
+        if (m_controller)
+            m_controller->reintentar();
+    });
+    v->addWidget(m_reintentar, 0, Qt::AlignHCenter);
     m_titulares = new HistorialCardGrid(180, 1.7);
     m_titulares->setObjectName(QStringLiteral("gridTitulares"));
     m_titulares->setAccessibleName(QStringLiteral("Titulares"));
@@ -313,23 +322,14 @@ QWidget *PedidosTitularPage::buildEnviar() {
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(m_enviar);
-    m_descartar = new QPushButton(QStringLiteral("Descartar pedido sin confirmar"));
-    m_descartar->setObjectName(QStringLiteral("botonDescartar"));
-    setButtonRole(m_descartar, ButtonRole::Text);
-    connect(m_descartar, &QPushButton::clicked, this, [this] { (void)descartar(); });
-    v->addWidget(m_descartar);
+    PorEnviarPanel::Acciones acciones;
+    acciones.descartar = [c = m_controller](const QString &id) {
+        if (c)
+            c->descartarPorEnviar(id);
+    };
+    m_porEnviar = new PorEnviarPanel(m_controller->porEnviar(), std::move(acciones));
+    v->addWidget(m_porEnviar);
     return w;
-}
-
-QCoro::Task<> PedidosTitularPage::descartar() {
-    QPointer self(this);
-    // Texts built before the await: GCC 12 mishandles temporaries inside a co_await expression.
-    const QString titulo = QStringLiteral("Descartar pedido");
-    const QString pregunta =
-        QStringLiteral("El pedido sin confirmar se borrará de este equipo. ¿Descartarlo?");
-    const bool ok = co_await dialogs::confirmAsync(this, titulo, pregunta);
-    if (ok && self && m_controller)
-        m_controller->descartarPedidoSinConfirmar();
 }
 
 void PedidosTitularPage::rebuild() {
@@ -525,8 +525,6 @@ void PedidosTitularPage::refreshCarrito() {
         return;
     if (m_grid)
         m_grid->refreshCantidades();
-    if (m_descartar)
-        m_descartar->setVisible(!m_controller->enviando() && m_controller->hayPedidoSinConfirmar());
     if (m_total)
         m_total->setText(QStringLiteral("Nuevo total: ") + money::pesos(m_controller->totalCarrito()));
     if (!m_carrito)
@@ -577,8 +575,12 @@ void PedidosTitularPage::refreshEstado() {
     const bool cargando = m_controller->cargandoTitulares();
     if (m_cargandoTitulares)
         m_cargandoTitulares->setVisible(cargando);
-    if (m_sinTitulares)
+    if (m_sinTitulares) {
         m_sinTitulares->setVisible(!cargando && m_controller->titulares().isEmpty());
+        const QString text = m_controller->errorTitulares() ? QStringLiteral("No se pudieron cargar los titulares")
+                                                            : QStringLiteral("No hay titulares activos.");
+        m_sinTitulares->setText(text);
+    }
     if (m_titulares)
         m_titulares->setVisible(!cargando && !m_controller->titulares().isEmpty());
     if (m_buscar && m_buscando)
@@ -587,8 +589,15 @@ void PedidosTitularPage::refreshEstado() {
     if (m_enviar && m_enviando)
         showBusy(m_enviar, m_enviando, QStringLiteral("send"), QStringLiteral("Enviar pedido adicional"),
                  QStringLiteral("Enviando..."), m_controller->enviando(), true);
-    if (m_descartar)
-        m_descartar->setVisible(!m_controller->enviando() && m_controller->hayPedidoSinConfirmar());
+    if (m_reintentar)
+        m_reintentar->setVisible(!cargando && m_controller->errorTitulares());
+    // The order in flight is what is on screen: holder, table, comment and cart wait for its answer.
+    const bool libre = !m_controller->enviando();
+    for (QWidget *w : std::initializer_list<QWidget *>{m_titulares, m_mesas, m_comentario, m_grid})
+        if (w)
+            w->setEnabled(libre);
+    if (m_carrito && m_carrito->parentWidget())
+        m_carrito->parentWidget()->setEnabled(libre);
 }
 
 namespace historial {

@@ -17,6 +17,7 @@ class ElidedLabel;
 class HistorialCardGrid;
 class PedidosTitularController;
 class PlatoGrid;
+class PorEnviarPanel;
 class Spinner;
 
 // The "Historial" page: at least 760 wide, the account search and dishes (3 parts) beside the
@@ -51,7 +52,6 @@ private:
     void refreshPedidos();
     void refreshCarrito();
     void refreshEstado();
-    QCoro::Task<> descartar();
 
     QPointer<PedidosTitularController> m_controller;
     bool m_desktop = true;
@@ -77,7 +77,8 @@ private:
     QPointer<QLabel> m_sinPlatos;
     QPointer<QPushButton> m_enviar;
     QPointer<Spinner> m_enviando;
-    QPointer<QPushButton> m_descartar;
+    QPointer<PorEnviarPanel> m_porEnviar;
+    QPointer<QPushButton> m_reintentar;
     QPointer<QTabBar> m_tabs;
     QPointer<QStackedWidget> m_pages;
 };

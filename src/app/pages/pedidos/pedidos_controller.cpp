@@ -1,22 +1,16 @@
 #include "app/pages/pedidos/pedidos_controller.h"
 
 #include "app/shell/event_hub.h"
-#include "common/thread_pool.h"
 #include "common/debouncer.h"
-#include <QDebug>
 #include "common/json_readers.h"
 #include "net/secure_http.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <optional>
-#include <random>
 
 namespace pedidos::detail {
 
@@ -34,38 +28,20 @@ QJsonObject safeMap(const QByteArray &body) {
     return json::safeJsonMap(body);
 }
 
-QString generarRequestId(int usuarioId, qint64 micros, quint32 r1, quint32 r2) {
-    const quint32 n = (r1 << 1) ^ r2;
-    return QStringLiteral("%1-%2-%3").arg(usuarioId).arg(micros).arg(n);
-}
-
-QString generarRequestId(int usuarioId) {
-    constexpr quint32 kBound = 0x3fffffff;
-    const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
-    QRandomGenerator *secure = QRandomGenerator::system();
-    if (secure) {
-        const quint32 r1 = secure->bounded(kBound);
-        const quint32 r2 = secure->bounded(kBound);
-        return generarRequestId(usuarioId, micros, r1, r2);
-    }
-    // No secure source: an ordinary generator still keeps ids of one user apart by time.
-    static std::mt19937 fallback;
-    std::uniform_int_distribution<quint32> draw(0, kBound - 1);
-    const quint32 r1 = draw(fallback);
-    const quint32 r2 = draw(fallback);
-    return generarRequestId(usuarioId, micros, r1, r2);
-}
-
 } // namespace pedidos::detail
 
 using namespace pedidos;
 
 PedidosController::PedidosController(PageContext context, QObject *parent)
     : PageController(std::move(context), parent),
-      m_resguardo(QLatin1String(kPedidoPendiente), this->context().usuarioId),
+      m_porEnviar(api::porEnviarPara(this->context().porEnviar, this->context().usuarioId,
+                                     this->context().businessBase, this)),
       m_realtime(new Debouncer(kRealtimeDebounceMs, [this] { recargar(); }, this)) {
+    connect(m_porEnviar, &api::PedidosPorEnviar::changed, this, &PedidosController::porEnviarChanged);
+    // The shell shows the messages of its own outbox; one of our own speaks through this page.
+    if (m_porEnviar->parent() == this)
+        connect(m_porEnviar, &api::PedidosPorEnviar::message, this,
+                [this](const QString &text, MessageKind kind, int ms) { notify(text, kind, ms); });
     if (this->context().events) {
         this->context().events->subscribe({QStringLiteral("menu.updated"), QStringLiteral("tables.updated")}, this,
                                           [this](const QJsonObject &) {
@@ -75,16 +51,15 @@ PedidosController::PedidosController(PageContext context, QObject *parent)
     }
 }
 
-PedidosController::~PedidosController() = default;
+PedidosController::~PedidosController() {
+    // A send still waiting for its answer is the outbox's from now on.
+    if (m_enviando && m_pedido.requestId() && m_porEnviar && m_porEnviar->parent() != this)
+        m_porEnviar->encolar(*m_pedido.requestId(), {});
+}
 
 void PedidosController::activated() {
     if (isDisposed())
         return;
-    static const char *const restoredFlag = "pedidosRestored";
-    if (!property(restoredFlag).toBool()) {
-        setProperty(restoredFlag, true);
-        restaurarPedidoSinConfirmar();
-    }
     recargar();
 }
 
@@ -101,14 +76,27 @@ void PedidosController::recargar() {
 }
 
 void PedidosController::seleccionarMesa(const QString &id, const QString &nombre) {
+    if (m_enviando)
+        return;
     m_mesaId = id;
     m_mesaNombre = nombre;
     emit formularioChanged();
 }
 
+void PedidosController::setTitular(const QString &text) {
+    if (!m_enviando)
+        m_titular = text;
+}
+
+void PedidosController::setComentario(const QString &text) {
+    if (!m_enviando)
+        m_comentario = text;
+}
+
 QCoro::Task<> PedidosController::cargarMesas() {
     if (isDisposed())
         co_return;
+    const quint64 generation = beginLoad("mesas");
     const QStringList cache = api::leerCacheMesas();
     if (!cache.isEmpty()) {
         m_mesas.clear();
@@ -118,7 +106,7 @@ QCoro::Task<> PedidosController::cargarMesas() {
     }
     QPointer self(this);
     const secure_http::Result r = co_await secure_http::get(api::join(context().businessBase, QLatin1String(api::kMesas)));
-    if (!self || isDisposed())
+    if (!self || !isCurrentLoad("mesas", generation))
         co_return;
     if (!r.ok) {
         notify(QStringLiteral("Error cargando mesas: ") + r.error, MessageKind::Error);
@@ -143,58 +131,24 @@ QCoro::Task<> PedidosController::cargarMesas() {
     emit mesasChanged();
 }
 
-namespace {
-// The server's menu, read off the interface thread when it is long.
-struct MenuLeido {
-    QString error; // why the reply is unreadable; empty when it was read
-    QList<api::Plato> platos;
-    QString textoCache; // the list as the cache keeps it
-};
-
-MenuLeido leerMenu(const QByteArray &body) {
-    MenuLeido out;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError) {
-        out.error = QStringLiteral("respuesta no es JSON");
-    } else if (!doc.isArray()) {
-        out.error = QStringLiteral("respuesta no es una lista");
-    } else {
-        out.platos = api::leerPlatos(doc.array());
-        out.textoCache = api::textoCachePlatos(doc.array());
-    }
-    return out;
-}
-
-std::optional<QList<api::Plato>> leerMenuGuardado(const QString &texto) {
-    if (const std::optional<QJsonArray> array = api::decodificarCachePlatos(texto))
-        return api::leerPlatos(*array);
-    return std::nullopt;
-}
-} // namespace
-
 QCoro::Task<> PedidosController::cargarPlatos() {
     if (isDisposed())
         co_return;
+    const quint64 generation = beginLoad("platos");
     QPointer self(this);
-    // A damaged cache is ignored: the server's answer fills the grid. A long menu is hundreds of
-    // kilobytes of JSON, decoded on a pool thread like the server's answer below.
-    const QString guardado = api::textoGuardadoPlatos();
-    if (!guardado.isEmpty()) {
-        auto leerGuardado = [guardado] { return leerMenuGuardado(guardado); };
-        const std::optional<QList<api::Plato>> desdeCache =
-            co_await background::run(std::move(leerGuardado), guardado.size() >= background::kDecodeBytes);
-        if (!self || isDisposed())
-            co_return;
-        if (desdeCache) {
-            m_platos = *desdeCache;
-            m_mostrados = m_platos;
-            emit platosChanged();
-        }
+    // A damaged cache is ignored: the server's answer fills the grid.
+    QCoro::Task<std::optional<QList<api::Plato>>> leyendoGuardado = api::leerMenuGuardado();
+    const std::optional<QList<api::Plato>> desdeCache = co_await leyendoGuardado;
+    if (!self || !isCurrentLoad("platos", generation))
+        co_return;
+    if (desdeCache) {
+        m_platos = *desdeCache;
+        m_mostrados = m_platos;
+        emit platosChanged();
     }
     const secure_http::Result r =
         co_await secure_http::get(api::join(context().businessBase, QLatin1String(api::kPlatos)));
-    if (!self || isDisposed())
+    if (!self || !isCurrentLoad("platos", generation))
         co_return;
     if (!r.ok) {
         notify(QStringLiteral("Error cargando platos: ") + r.error, MessageKind::Error);
@@ -205,10 +159,9 @@ QCoro::Task<> PedidosController::cargarPlatos() {
                MessageKind::Error);
         co_return;
     }
-    const QByteArray body = r.body();
-    auto leer = [body] { return leerMenu(body); };
-    const MenuLeido leido = co_await background::run(std::move(leer), body.size() >= background::kDecodeBytes);
-    if (!self || isDisposed())
+    QCoro::Task<api::MenuLeido> leyendo = api::leerMenu(r.body());
+    const api::MenuLeido leido = co_await leyendo;
+    if (!self || !isCurrentLoad("platos", generation))
         co_return;
     if (!leido.error.isEmpty()) {
         notify(QStringLiteral("Error cargando platos: ") + leido.error, MessageKind::Error);
@@ -236,16 +189,14 @@ void PedidosController::filtrarPlatos(const QString &text) {
 }
 
 void PedidosController::agregarAlCarrito(const QString &nombre, double precio) {
-    if (isDisposed())
+    if (isDisposed() || !m_pedido.agregar(nombre, precio))
         return;
-    m_pedido.agregar(nombre, precio);
     emit carritoChanged();
 }
 
 void PedidosController::quitarDelCarrito(const QString &nombre) {
-    if (isDisposed())
+    if (isDisposed() || !m_pedido.quitar(nombre))
         return;
-    m_pedido.quitar(nombre);
     emit carritoChanged();
 }
 
@@ -275,65 +226,77 @@ QCoro::Task<> PedidosController::enviarPedido() {
         notify(QStringLiteral("Agrega al menos un plato"), MessageKind::Error, 4000);
         co_return;
     }
-    setEnviando(true);
     const int usuarioId = context().usuarioId;
-    const QString requestId =
-        m_pedido.requestIdParaEnviar([usuarioId] { return detail::generarRequestId(usuarioId); });
-    // Kept before it leaves: if the station stops now, the next start offers it again under the
-    // same id, and the server's de-duplication keeps it to one order.
-    m_resguardo.guardar({requestId, m_titular, m_mesaId, m_mesaNombre, m_comentario, m_pedido.carrito()});
-    const QByteArray body =
-        detail::cuerpoPedido(requestId, m_titular, m_mesaNombre, m_comentario, m_pedido.carrito());
+    const QString requestId = m_pedido.iniciarEnvio([usuarioId] { return detail::generarRequestId(usuarioId); });
+    setEnviando(true);
+    const QString mesa = m_mesaNombre;
+    // Kept before it leaves: if the station stops now, the outbox sends it at the next start under
+    // the same id, and the server's de-duplication keeps it to one order.
+    m_porEnviar->reservar({requestId, m_titular, mesa, m_comentario, m_pedido.carrito(),
+                           QDateTime::currentDateTime(), {}, false});
+    const QByteArray body = detail::cuerpoPedido(requestId, m_titular, mesa, m_comentario, m_pedido.carrito());
 
     QPointer self(this);
     const secure_http::Result r = co_await secure_http::post(
         api::join(context().businessBase, QLatin1String(api::kRealizarPedido)), body, api::jsonHeaders());
-    if (!self || isDisposed())
+    if (!self)
         co_return;
+    const api::Desenlace desenlace = api::desenlace(r);
+    const QJsonObject reply = detail::safeMap(r.body());
+    const QString error = r.ok ? api::replyText(reply, QStringLiteral("Error %1").arg(r.status())) : r.error;
+    if (m_porEnviar)
+        m_porEnviar->terminarEnvio(requestId, desenlace, error, !isDisposed());
+    if (isDisposed())
+        co_return;
+    m_pedido.terminarEnvio();
     if (!r.ok) {
         qDebug().noquote() << QStringLiteral("Error al enviar pedido: ") + r.error;
         notify(QStringLiteral("No se pudo conectar con nube ni servidor local. Revisa modo LAN/Zelto."),
                MessageKind::Error);
+    } else if (r.status() == 200) {
+        notify(api::replyText(reply, QStringLiteral("Pedido enviado")), MessageKind::Success);
     } else {
-        const QJsonObject reply = detail::safeMap(r.body());
-        if (r.status() == 200) {
-            notify(api::replyText(reply, QStringLiteral("Pedido enviado")), MessageKind::Success);
-            m_pedido.vaciar();
-            m_comentario.clear();
-            m_resguardo.quitar();
-            emit carritoChanged();
-            emit formularioChanged();
-        } else {
-            const QString text = api::replyText(reply, {});
-            if (!text.isEmpty())
-                notify(text, MessageKind::Error);
-            notify(QStringLiteral("No se pudo guardar el pedido %1: %2").arg(r.status()).arg(detail::shortBody(r.body())),
-                   MessageKind::Error);
-        }
+        const QString text = api::replyText(reply, {});
+        if (!text.isEmpty())
+            notify(text, MessageKind::Error);
+        notify(QStringLiteral("No se pudo guardar el pedido %1: %2").arg(r.status()).arg(detail::shortBody(r.body())),
+               MessageKind::Error);
+    }
+    // A definite no keeps the order in the cart, under its id, for the waiter to correct. Otherwise
+    // the next order starts clean (holder and table stay for it).
+    if (desenlace != api::Desenlace::Rechazado) {
+        if (desenlace == api::Desenlace::SinRespuesta)
+            notify(QStringLiteral("Pedido guardado para enviar: ") + mesa, MessageKind::Info);
+        m_pedido.vaciar();
+        m_comentario.clear();
+        emit carritoChanged();
+        emit formularioChanged();
     }
     setEnviando(false);
 }
 
-void PedidosController::descartarPedidoSinConfirmar() {
-    if (!m_resguardo.existe())
-        return;
-    m_resguardo.quitar();
-    m_pedido.vaciar();
-    m_comentario.clear();
-    emit carritoChanged();
-    emit formularioChanged();
+void PedidosController::descartarPorEnviar(const QString &requestId) {
+    if (!isDisposed())
+        m_porEnviar->descartar(requestId);
 }
 
-void PedidosController::restaurarPedidoSinConfirmar() {
-    const std::optional<api::PedidoSinConfirmar> pedido = m_resguardo.leer();
-    if (!pedido)
-        return;
-    m_pedido.restaurar(*pedido);
-    m_titular = pedido->titular;
-    m_mesaNombre = pedido->mesa;
-    m_mesaId = pedido->mesaId;
-    m_comentario = pedido->comentario;
+bool PedidosController::corregirPorEnviar(const QString &requestId) {
+    if (isDisposed() || m_enviando || !m_pedido.carrito().isEmpty())
+        return false;
+    const QList<api::PedidoPorEnviar> pedidos = m_porEnviar->pedidos();
+    const auto it = std::find_if(pedidos.begin(), pedidos.end(),
+                                 [&](const api::PedidoPorEnviar &p) { return p.requestId == requestId; });
+    if (it == pedidos.end())
+        return false;
+    for (const LineaCarrito &linea : it->carrito)
+        for (int i = 0; i < linea.cantidad; ++i)
+            m_pedido.agregar(linea.nombre, linea.precio);
+    m_titular = it->titular;
+    m_mesaId = it->mesa;
+    m_mesaNombre = it->mesa;
+    m_comentario = it->comentario;
+    m_porEnviar->descartar(requestId);
     emit carritoChanged();
     emit formularioChanged();
-    notify(api::ResguardoPedido::avisoRestaurado(*pedido), MessageKind::Info, api::ResguardoPedido::kAvisoMs);
+    return true;
 }

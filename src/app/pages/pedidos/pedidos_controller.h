@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <optional>
 
@@ -17,14 +18,11 @@ using LineaCarrito = api::LineaCarrito;
 
 // The "Pedidos" page's state and operations: the waiter picks a table and dishes, builds a cart
 // and sends it to /realizar_pedido under a request id that stays the same until the cart changes,
-// so a resend after a failure is recognised by the server. An order pressed "send" but not
-// confirmed is kept in the settings store until it succeeds or is discarded, so a crash or a kill
-// in between never loses it nor doubles it.
+// so a resend after a failure is recognised by the server. An order that no server answers goes to
+// the user's outbox, which sends it by itself; the cart is then free for the next order.
 class PedidosController : public PageController {
     Q_OBJECT
 public:
-    // Settings key of the order sent and not confirmed (JSON text).
-    static constexpr auto kPedidoPendiente = "pedido_pendiente";
     static constexpr int kRealtimeDebounceMs = 350;
 
     explicit PedidosController(PageContext context, QObject *parent = nullptr);
@@ -43,18 +41,21 @@ public:
 
     QString mesaSeleccionadaId() const { return m_mesaId; }
     QString mesaSeleccionadaNombre() const { return m_mesaNombre; }
+    // Holder, table, comment and cart stay as they are while an order is being sent.
     void seleccionarMesa(const QString &id, const QString &nombre);
 
     QString titular() const { return m_titular; }
-    void setTitular(const QString &text) { m_titular = text; }
+    void setTitular(const QString &text);
     QString comentario() const { return m_comentario; }
-    void setComentario(const QString &text) { m_comentario = text; }
+    void setComentario(const QString &text);
     QString busqueda() const { return m_busqueda; }
 
     bool enviando() const { return m_enviando; }
     std::optional<QString> requestIdPendiente() const { return m_pedido.requestId(); }
-    // Whether this user sent an order that is not confirmed (kept in the settings store).
-    bool hayPedidoSinConfirmar() const { return m_resguardo.existe(); }
+
+    // The user's outbox (shared with the holder page).
+    api::PedidosPorEnviar *porEnviar() const { return m_porEnviar; }
+    bool hayPedidosPorEnviar() const { return m_porEnviar->cantidad() > 0; }
 
     QCoro::Task<> cargarMesas();
     QCoro::Task<> cargarPlatos();
@@ -63,28 +64,30 @@ public:
     void quitarDelCarrito(const QString &nombre);
     double calcularTotal() const;
     QCoro::Task<> enviarPedido();
-    // Drops this user's unconfirmed order: cart, comment and request id go, the stored copy too.
-    // Another user's kept order is not theirs to drop: nothing happens.
-    void descartarPedidoSinConfirmar();
+    // The owner gives up an order of the outbox.
+    void descartarPorEnviar(const QString &requestId);
+    // A refused order of the outbox comes back into the empty cart, with its holder, table and
+    // comment, for the waiter to correct and send again. False when the cart is busy.
+    bool corregirPorEnviar(const QString &requestId);
 
 signals:
     void mesasChanged();
     void platosChanged();
     void carritoChanged();
     void enviandoChanged(bool enviando);
-    // The holder, the comment or the table changed from here (a restore, a successful send).
+    // The holder, the comment or the table changed from here (a correction, a send).
     void formularioChanged();
+    void porEnviarChanged();
 
 private:
     void recargar();
-    void restaurarPedidoSinConfirmar();
     void setEnviando(bool on);
 
     QList<api::Mesa> m_mesas;
     QList<api::Plato> m_platos;
     QList<api::Plato> m_mostrados;
     api::PedidoEnCurso m_pedido;
-    api::ResguardoPedido m_resguardo;
+    QPointer<api::PedidosPorEnviar> m_porEnviar; // the shell's may go first at its end
     QString m_mesaId;
     QString m_mesaNombre;
     QString m_titular;
@@ -101,10 +104,13 @@ namespace pedidos::detail {
 QString shortBody(const QByteArray &body);
 // The body as an object; anything else gives an empty object.
 QJsonObject safeMap(const QByteArray &body);
-// "<user>-<microseconds since the epoch>-<n>", n = (r1 << 1) ^ r2, r1 and r2 in [0, 0x3fffffff).
-QString generarRequestId(int usuarioId, qint64 micros, quint32 r1, quint32 r2);
-// The same with the current time and the system's secure generator.
-QString generarRequestId(int usuarioId);
+// This page's request ids: "<user>-<micros>-<n>", n = (r1 << 1) ^ r2 (see api::requestIdPedidos).
+inline QString generarRequestId(int usuarioId, qint64 micros, quint32 r1, quint32 r2) {
+    return api::requestIdPedidos(usuarioId, micros, r1, r2);
+}
+inline QString generarRequestId(int usuarioId) {
+    return api::requestIdPedidos(usuarioId);
+}
 // The order body is shared with every screen that sends orders.
 using api::cuerpoPedido;
 using api::precioJson;

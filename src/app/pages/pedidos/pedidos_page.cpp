@@ -2,6 +2,7 @@
 
 #include "app/pages/pedidos/pedidos_controller.h"
 #include "app/shared/pedidos_widgets.h"
+#include "app/shared/por_enviar_panel.h"
 #include "theme/app_theme.h"
 #include "theme/button_role.h"
 #include "theme/dialogs.h"
@@ -306,11 +307,14 @@ QWidget *PedidosPage::buildResumen() {
     });
     v->addWidget(m_enviar);
 
-    m_descartar = new QPushButton(QStringLiteral("Descartar pedido sin confirmar"));
-    m_descartar->setObjectName(QStringLiteral("botonDescartar"));
-    setButtonRole(m_descartar, ButtonRole::Text);
-    connect(m_descartar, &QPushButton::clicked, this, &PedidosPage::descartar);
-    v->addWidget(m_descartar);
+    PorEnviarPanel::Acciones acciones;
+    acciones.descartar = [c = m_controller](const QString &id) {
+        if (c)
+            c->descartarPorEnviar(id);
+    };
+    acciones.corregir = [c = m_controller](const QString &id) { return c && c->corregirPorEnviar(id); };
+    m_porEnviar = new PorEnviarPanel(m_controller->porEnviar(), std::move(acciones));
+    v->addWidget(m_porEnviar);
     return w;
 }
 
@@ -412,8 +416,6 @@ void PedidosPage::refreshFormulario() {
     if (m_estadoMesa)
         m_estadoMesa->setText(nombre.isEmpty() ? QStringLiteral("Define mesa y titular antes de enviar.")
                                                : QStringLiteral("Mesa ") + nombre + QStringLiteral(" lista."));
-    if (m_descartar)
-        m_descartar->setVisible(m_controller->hayPedidoSinConfirmar());
 }
 
 void PedidosPage::refreshCarrito() {
@@ -447,8 +449,6 @@ void PedidosPage::refreshCarrito() {
         m_filas->parentWidget()->parentWidget()->setVisible(!m_controller->carrito().isEmpty());
     if (m_total)
         m_total->setText(QStringLiteral("Total: ") + money::pesos(m_controller->calcularTotal()));
-    if (m_descartar)
-        m_descartar->setVisible(m_controller->hayPedidoSinConfirmar());
 }
 
 void PedidosPage::refreshEnviando() {
@@ -459,19 +459,10 @@ void PedidosPage::refreshEnviando() {
     m_enviar->setText(sending ? QString() : QStringLiteral("Enviar Pedido"));
     m_spinner->move((m_enviar->width() - m_spinner->width()) / 2, (m_enviar->height() - m_spinner->height()) / 2);
     m_spinner->setVisible(sending);
-    if (m_descartar)
-        m_descartar->setVisible(!sending && m_controller->hayPedidoSinConfirmar());
-}
-
-void PedidosPage::descartar() {
-    QPointer self(this);
-    [](QPointer<PedidosPage> page) -> QCoro::Task<> {
-        const bool ok = co_await dialogs::confirmAsync(page, QStringLiteral("Descartar pedido"),
-                                                       QStringLiteral("El pedido sin confirmar se borrará de este equipo. "
-                                                                      "¿Descartarlo?"));
-        if (ok && page && page->m_controller)
-            page->m_controller->descartarPedidoSinConfirmar();
-    }(self);
+    // The order in flight is what is on screen: holder, table, comment and cart wait for its answer.
+    for (QWidget *w : std::initializer_list<QWidget *>{m_titular, m_comboMesa, m_mesaCards, m_comentario, m_grid, m_filas})
+        if (w)
+            w->setEnabled(!sending);
 }
 
 namespace pedidos {

@@ -17,6 +17,7 @@ class FormField;
 class MesaCardsGrid;
 class PedidosController;
 class PlatoGrid;
+class PorEnviarPanel;
 class QVBoxLayout;
 class Spinner;
 
@@ -50,7 +51,6 @@ private:
     void refreshFormulario();
     void refreshEnviando();
     QWidget *filaCarrito(const QString &nombre, double precio, int cantidad);
-    void descartar();
 
     QPointer<PedidosController> m_controller;
     bool m_desktop = true;
@@ -72,7 +72,7 @@ private:
     QPointer<QLabel> m_total;
     QPointer<QPushButton> m_enviar;
     QPointer<Spinner> m_spinner;
-    QPointer<QPushButton> m_descartar;
+    QPointer<PorEnviarPanel> m_porEnviar;
     QPointer<QTabBar> m_tabs;
     QPointer<QStackedWidget> m_pages;
 };

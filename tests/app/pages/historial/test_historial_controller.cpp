@@ -1,11 +1,12 @@
 // The orders-by-holder controller against the development server on loopback: the selection
 // chain, the lenient order lines, the decrease in flight, the additional order and its request id,
-// the load messages, the debounced reload that keeps holder and table, and the unconfirmed order
-// kept across a restart for the waiter who sent it.
+// the load messages, the debounced reload that keeps holder and table, and the order no server
+// answered, kept in the outbox across a restart for the waiter who sent it.
 
 #include "app/pages/historial/historial_controller.h"
 #include "app/shell/event_hub.h"
 #include "common/settings_store.h"
+#include "net/pedido_en_curso.h"
 #include "support/testenv.h"
 
 #include <QCoroTask>
@@ -74,6 +75,13 @@ private slots:
     void pedidoPendienteTrasReinicio_data();
     void pedidoPendienteTrasReinicio();
     void pendienteDeOtroUsuario();
+
+    void cadaVisitaRecarga();
+    void primeraCargaFallidaNoEsFinal_data();
+    void primeraCargaFallidaNoEsFinal();
+    void mesasTardiasDeOtroTitular();
+    void dosToquesDeMesa();
+    void recargasSolapadas();
 
 private:
     std::unique_ptr<PedidosTitularController> controller(TestEnv &env, EventHub *hub = nullptr, int userId = 3) {
@@ -294,13 +302,22 @@ void TestHistorialController::reenvioMismoRequestId_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("drop");
     QTest::addColumn<QString>("message");
-    QTest::newRow("error text") << 500 << QByteArray(R"({"error":"Cocina cerrada"})") << false << QStringLiteral("Cocina cerrada");
-    QTest::newRow("no error text") << 409 << QByteArray("{}") << false << QStringLiteral("No se pudo enviar el pedido");
-    QTest::newRow("null error") << 409 << QByteArray(R"({"error":null})") << false << QStringLiteral("No se pudo enviar el pedido");
-    QTest::newRow("blank error") << 500 << QByteArray(R"({"error":"  "})") << false << QStringLiteral("No se pudo enviar el pedido");
+    // A definite no keeps the order in the cart; no usable answer moves it to the outbox.
+    QTest::addColumn<bool>("enCarrito");
+    QTest::newRow("refused with text") << 409 << QByteArray(R"({"error":"Cocina cerrada"})") << false
+                                       << QStringLiteral("Cocina cerrada") << true;
+    QTest::newRow("no error text") << 409 << QByteArray("{}") << false << QStringLiteral("No se pudo enviar el pedido")
+                                   << true;
+    QTest::newRow("busy everywhere") << 500 << QByteArray(R"({"error":"Cocina cerrada"})") << false
+                                     << QStringLiteral("Cocina cerrada") << false;
+    QTest::newRow("null error") << 409 << QByteArray(R"({"error":null})") << false
+                                << QStringLiteral("No se pudo enviar el pedido") << true;
+    QTest::newRow("blank error") << 500 << QByteArray(R"({"error":"  "})") << false
+                                 << QStringLiteral("No se pudo enviar el pedido") << false;
     QTest::newRow("not json") << 502 << QByteArray("<html>bad gateway</html>") << false
-                              << QStringLiteral("Error de conexión al enviar pedido");
-    QTest::newRow("dropped") << 0 << QByteArray() << true << QStringLiteral("Error de conexión al enviar pedido");
+                              << QStringLiteral("Error de conexión al enviar pedido") << false;
+    QTest::newRow("dropped") << 0 << QByteArray() << true << QStringLiteral("Error de conexión al enviar pedido")
+                             << false;
 }
 
 void TestHistorialController::reenvioMismoRequestId() {
@@ -308,6 +325,7 @@ void TestHistorialController::reenvioMismoRequestId() {
     QFETCH(QByteArray, body);
     QFETCH(bool, drop);
     QFETCH(QString, message);
+    QFETCH(bool, enCarrito);
     TestEnv env;
     TestEnv::shortRetries();
     DevServer &server = env.startServer();
@@ -321,14 +339,29 @@ void TestHistorialController::reenvioMismoRequestId() {
     QSignalSpy messages(c.get(), &PageController::message);
     c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
     QCoro::waitFor(c->enviarPedido());
-    QCOMPARE(texts(messages).last(), message);
-    QCOMPARE(messages.last().at(1).value<MessageKind>(), MessageKind::Error);
-    QCOMPARE(messages.last().at(3).value<MessageStyle>(), MessageStyle::Alert);
-    QCOMPARE(c->carrito().size(), 1);
-    QVERIFY(c->requestIdPendiente());
-    const QString first = *c->requestIdPendiente();
-    server.clearFaults();
-    QCoro::waitFor(c->enviarPedido());
+    const QStringList shown = texts(messages);
+    QCOMPARE(shown.first(), message);
+    QCOMPARE(messages.first().at(1).value<MessageKind>(), MessageKind::Error);
+    QCOMPARE(messages.first().at(3).value<MessageStyle>(), MessageStyle::Alert);
+    const QString first = requestIdOf(bodiesTo(server, QStringLiteral("/realizar_pedido")).first());
+    if (enCarrito) {
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(c->carrito().size(), 1);
+        QCOMPARE(c->requestIdPendiente().value_or(QString()), first);
+        QVERIFY(!c->hayPedidosPorEnviar());
+        server.clearFaults();
+        QCoro::waitFor(c->enviarPedido());
+    } else {
+        QCOMPARE(shown, (QStringList{message, QStringLiteral("Pedido guardado para enviar: Mesa 1")}));
+        QVERIFY(c->carrito().isEmpty());
+        QVERIFY(!c->requestIdPendiente());
+        QCOMPARE(c->porEnviar()->pedidos().size(), 1);
+        QCOMPARE(c->porEnviar()->pedidos().first().requestId, first);
+        server.clearFaults();
+        // The next answered request sends it by itself.
+        QCoro::waitFor(c->cargarPlatos());
+        QTRY_VERIFY_WITH_TIMEOUT(!c->hayPedidosPorEnviar(), 10000);
+    }
     const QList<QByteArray> bodies = bodiesTo(server, QStringLiteral("/realizar_pedido"));
     QCOMPARE(requestIdOf(bodies.last()), first);
     QCOMPARE(server.data().unidades(QStringLiteral("Mesa 1"), QStringLiteral("Tinto")), 1);
@@ -337,7 +370,7 @@ void TestHistorialController::reenvioMismoRequestId() {
     c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
     faultEverywhere(server, QStringLiteral("/realizar_pedido"), fault);
     QCoro::waitFor(c->enviarPedido());
-    QVERIFY(c->requestIdPendiente() != first);
+    QVERIFY(requestIdOf(bodiesTo(server, QStringLiteral("/realizar_pedido")).last()) != first);
 }
 
 void TestHistorialController::validacion() {
@@ -482,34 +515,18 @@ void TestHistorialController::pedidoPendienteTrasReinicio() {
     server.clearFaults();
     const QString firstId = requestIdOf(bodiesTo(server, QStringLiteral("/realizar_pedido")).first());
 
+    // At the next start the order is in the waiter's outbox, and it goes by itself, under its id.
     auto second = controller(env);
-    QSignalSpy messages(second.get(), &PageController::message);
-    second->activated();
-    QTRY_VERIFY_WITH_TIMEOUT(!second->carrito().isEmpty(), 10000);
-    QCOMPARE(texts(messages), QStringList{QStringLiteral("Pedido sin confirmar restaurado: Terraza 1, 3 platos")});
-    QCOMPARE(second->titularSeleccionado(), std::optional<QString>(QStringLiteral("Familia Rojas")));
-    QCOMPARE(second->mesaSeleccionada(), std::optional<QString>(QStringLiteral("Terraza 1")));
-    QCOMPARE(second->comentario(), QStringLiteral("para llevar"));
-    QCOMPARE(second->cantidadEnCarrito(QStringLiteral("Arepa de choclo")), 2);
-    QCOMPARE(second->requestIdPendiente().value_or(QString()), firstId);
-    QVERIFY(second->hayPedidoSinConfirmar());
-
-    QCoro::waitFor(second->enviarPedido());
+    QCOMPARE(second->porEnviar()->pedidos().size(), 1);
+    QCOMPARE(second->porEnviar()->pedidos().first().requestId, firstId);
+    QCOMPARE(second->porEnviar()->pedidos().first().comentario, QStringLiteral("para llevar"));
+    QTRY_VERIFY_WITH_TIMEOUT(!second->hayPedidosPorEnviar(), 10000);
     QCOMPARE(requestIdOf(bodiesTo(server, QStringLiteral("/realizar_pedido")).last()), firstId);
     // One order on the server whether or not the first attempt had reached it.
     QCOMPARE(server.data().unidades(QStringLiteral("Terraza 1"), QStringLiteral("Arepa de choclo")), arepas + 2);
     QCOMPARE(server.data().printJobs.size(), jobs + 1);
-    QVERIFY(!second->hayPedidoSinConfirmar());
-    QVERIFY(!SettingsStore::instance().contains(QStringLiteral("pedido_titular_pendiente")));
-
-    // Nothing is restored at the next opening.
-    auto third = controller(env);
-    QSignalSpy none(third.get(), &PageController::message);
-    third->activated();
-    QTRY_VERIFY_WITH_TIMEOUT(!third->titulares().isEmpty(), 10000);
-    QVERIFY(!third->titularSeleccionado());
-    QVERIFY(third->carrito().isEmpty());
-    QCOMPARE(texts(none), QStringList());
+    QVERIFY(second->carrito().isEmpty());
+    QVERIFY(!SettingsStore::instance().contains(api::PedidosPorEnviar::clave(3)));
 }
 
 void TestHistorialController::pendienteDeOtroUsuario() {
@@ -522,36 +539,186 @@ void TestHistorialController::pendienteDeOtroUsuario() {
         server.setDown(DevServer::Business, true);
         server.setDown(DevServer::Local, true);
         QCoro::waitFor(first->enviarPedido());
-        QVERIFY(first->hayPedidoSinConfirmar());
+        QVERIFY(first->hayPedidosPorEnviar());
+        QVERIFY(first->carrito().isEmpty());
     }
     server.setDown(DevServer::Business, false);
     server.setDown(DevServer::Local, false);
+    server.clearLog();
 
-    // Another waiter on the station neither gets it back nor can drop it.
+    // Another waiter on the station is neither offered it nor sends it.
     auto other = controller(env, nullptr, 5);
     QSignalSpy otherMessages(other.get(), &PageController::message);
     other->activated();
     QTRY_VERIFY_WITH_TIMEOUT(!other->titulares().isEmpty(), 10000);
-    QVERIFY(!other->hayPedidoSinConfirmar());
-    other->descartarPedidoSinConfirmar();
-    QVERIFY(!other->titularSeleccionado());
-    QVERIFY(other->carrito().isEmpty());
+    QTest::qWait(300);
+    QVERIFY(!other->hayPedidosPorEnviar());
     QCOMPARE(texts(otherMessages), QStringList());
-    QVERIFY(SettingsStore::instance().contains(QStringLiteral("pedido_titular_pendiente")));
+    QVERIFY(bodiesTo(server, QStringLiteral("/realizar_pedido")).isEmpty());
+    QVERIFY(SettingsStore::instance().contains(api::PedidosPorEnviar::clave(3)));
+    other.reset();
 
-    // Its owner gets it back and drops it; holder and table stay.
-    auto owner = controller(env);
-    QSignalSpy messages(owner.get(), &PageController::message);
-    owner->activated();
-    QTRY_VERIFY_WITH_TIMEOUT(!owner->carrito().isEmpty(), 10000);
-    QCOMPARE(texts(messages), QStringList{QStringLiteral("Pedido sin confirmar restaurado: Mesa 4, 1 plato")});
-    owner->descartarPedidoSinConfirmar();
-    QVERIFY(owner->carrito().isEmpty());
-    QVERIFY(!owner->requestIdPendiente());
-    QVERIFY(!owner->hayPedidoSinConfirmar());
-    QVERIFY(!SettingsStore::instance().contains(QStringLiteral("pedido_titular_pendiente")));
-    QCOMPARE(owner->titularSeleccionado(), std::optional<QString>(QStringLiteral("Laura Gómez")));
-    QCOMPARE(owner->mesaSeleccionada(), std::optional<QString>(QStringLiteral("Mesa 4")));
+    // Its owner sees it and can drop it.
+    PageContext c;
+    c.usuarioId = 3;
+    c.rolId = 3;
+    c.businessBase = server.baseUrl(DevServer::Business);
+    api::PedidosPorEnviar parado(3); // not started: nothing goes out while we look
+    c.porEnviar = &parado;
+    PedidosTitularController owner(c);
+    QCOMPARE(owner.porEnviar()->pedidos().size(), 1);
+    QCOMPARE(owner.porEnviar()->pedidos().first().mesa, QStringLiteral("Mesa 4"));
+    QCOMPARE(owner.porEnviar()->pedidos().first().titular, QStringLiteral("Laura Gómez"));
+    owner.descartarPorEnviar(owner.porEnviar()->pedidos().first().requestId);
+    QVERIFY(!owner.hayPedidosPorEnviar());
+    QVERIFY(!SettingsStore::instance().contains(api::PedidosPorEnviar::clave(3)));
+}
+
+void TestHistorialController::cadaVisitaRecarga() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    auto c = enMesa(env, QStringLiteral("Familia Rojas"), QStringLiteral("Terraza 1"));
+    c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+    // Another station opens an account meanwhile.
+    server.data().pedidos[QStringLiteral("Barra")].append(
+        {QStringLiteral("Tinto"), 3000, 1, QStringLiteral("Pedro Páramo"), QStringLiteral("Mateo Mesero")});
+    const qsizetype titulares = bodiesTo(server, QStringLiteral("/titulares")).size();
+    const qsizetype platos = bodiesTo(server, QStringLiteral("/platos")).size();
+    const qsizetype pedidos = bodiesTo(server, QStringLiteral("/pedidos_titular")).size();
+    // The page is shown again: holders and dishes load again; what the waiter chose stays.
+    c->activated();
+    QTRY_VERIFY_WITH_TIMEOUT(c->titulares().contains(QStringLiteral("Pedro Páramo")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(bodiesTo(server, QStringLiteral("/pedidos_titular")).size() > pedidos &&
+                                 !c->cargandoPedidos(), 10000);
+    QCOMPARE(bodiesTo(server, QStringLiteral("/titulares")).size(), titulares + 1);
+    QCOMPARE(bodiesTo(server, QStringLiteral("/platos")).size(), platos + 1);
+    QCOMPARE(c->titularSeleccionado(), std::optional<QString>(QStringLiteral("Familia Rojas")));
+    QCOMPARE(c->mesaSeleccionada(), std::optional<QString>(QStringLiteral("Terraza 1")));
+    QCOMPARE(c->cantidadEnCarrito(QStringLiteral("Tinto")), 1);
+}
+
+void TestHistorialController::primeraCargaFallidaNoEsFinal_data() {
+    QTest::addColumn<bool>("reintento");
+    QTest::newRow("shown again") << false;
+    QTest::newRow("retry") << true;
+}
+
+void TestHistorialController::primeraCargaFallidaNoEsFinal() {
+    QFETCH(bool, reintento);
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    DevServer::Fault fault;
+    fault.status = 404;
+    faultEverywhere(server, QStringLiteral("/titulares"), fault);
+    fault.status = 0;
+    fault.drop = true;
+    faultEverywhere(server, QStringLiteral("/platos"), fault);
+    auto c = controller(env);
+    QSignalSpy messages(c.get(), &PageController::message);
+    c->activated();
+    QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 2, 10000);
+    QTRY_VERIFY(!c->cargandoTitulares());
+    QVERIFY(c->errorTitulares());
+    QVERIFY(c->titulares().isEmpty());
+    QVERIFY(c->platos().isEmpty());
+    server.clearFaults();
+    if (reintento)
+        c->reintentar();
+    else
+        c->activated();
+    QTRY_COMPARE_WITH_TIMEOUT(c->titulares().size(), 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->platos().isEmpty(), 10000);
+    QVERIFY(!c->errorTitulares());
+}
+
+void TestHistorialController::mesasTardiasDeOtroTitular() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    auto c = controller(env);
+    QCoro::waitFor(c->cargarTitulares());
+    c->seleccionarTitular(QStringLiteral("Familia Rojas"));
+    DevServer::Fault slow;
+    slow.delayMs = 800;
+    slow.times = 1;
+    faultEverywhere(server, QStringLiteral("/buscar_mesas_por_titular"), slow);
+    (void)c->buscarMesas();
+    QVERIFY(c->buscandoMesas());
+    // Another holder is chosen while the search runs: that holder has no tables searched yet.
+    c->seleccionarTitular(QStringLiteral("Laura Gómez"));
+    QVERIFY(!c->buscandoMesas());
+    QTRY_VERIFY_WITH_TIMEOUT(!bodiesTo(server, QStringLiteral("/buscar_mesas_por_titular")).isEmpty(), 5000);
+    QTest::qWait(1200);
+    QCOMPARE(c->titularSeleccionado(), std::optional<QString>(QStringLiteral("Laura Gómez")));
+    QVERIFY2(c->mesasTitular().isEmpty(), qPrintable(c->mesasTitular().join(QLatin1Char(','))));
+    QVERIFY(!c->buscandoMesas());
+    // Her own search still works.
+    QCoro::waitFor(c->buscarMesas());
+    QCOMPARE(c->mesasTitular(), QStringList{QStringLiteral("Mesa 4")});
+}
+
+void TestHistorialController::dosToquesDeMesa() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    auto c = enMesa(env, QStringLiteral("Familia Rojas"), QStringLiteral("Terraza 1"));
+    QStringList terraza;
+    for (const PedidoTitularLinea &l : c->pedidosActuales())
+        terraza << l.plato;
+    QVERIFY(!terraza.isEmpty());
+    DevServer::Fault slow;
+    slow.delayMs = 800;
+    slow.times = 1;
+    faultEverywhere(server, QStringLiteral("/pedidos_titular"), slow);
+    server.clearLog();
+    (void)c->seleccionarMesa(QStringLiteral("Mesa 1"));
+    (void)c->seleccionarMesa(QStringLiteral("Terraza 1"));
+    QTRY_VERIFY_WITH_TIMEOUT(bodiesTo(server, QStringLiteral("/pedidos_titular")).size() == 2, 5000);
+    QTest::qWait(1200);
+    QStringList shown;
+    for (const PedidoTitularLinea &l : c->pedidosActuales())
+        shown << l.plato;
+    QCOMPARE(c->mesaSeleccionada(), std::optional<QString>(QStringLiteral("Terraza 1")));
+    QCOMPARE(shown, terraza);
+    QVERIFY(!c->cargandoPedidos());
+}
+
+void TestHistorialController::recargasSolapadas() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    EventHub hub;
+    auto c = enMesa(env, QStringLiteral("Familia Rojas"), QStringLiteral("Terraza 1"), &hub);
+    // Never a table grid under no holder, at any step.
+    QStringList wrong;
+    connect(c.get(), &PedidosTitularController::titularesChanged, c.get(), [&] {
+        if (!c->titularSeleccionado() && !c->mesasTitular().isEmpty())
+            wrong << c->mesasTitular().join(QLatin1Char(','));
+    });
+    DevServer::Fault slow;
+    slow.delayMs = 1000;
+    slow.times = 1;
+    faultEverywhere(server, QStringLiteral("/buscar_mesas_por_titular"), slow);
+    server.clearLog();
+    hub.publish(QJsonObject{{"type", "orders.updated"}});
+    // The first reload waits for its table search; a second one starts meanwhile and clears the
+    // holder, then waits for its dishes.
+    QTRY_VERIFY_WITH_TIMEOUT(!bodiesTo(server, QStringLiteral("/buscar_mesas_por_titular")).isEmpty(), 5000);
+    slow.delayMs = 1500;
+    faultEverywhere(server, QStringLiteral("/platos"), slow);
+    hub.publish(QJsonObject{{"type", "orders.updated"}});
+    QTRY_VERIFY_WITH_TIMEOUT(bodiesTo(server, QStringLiteral("/titulares")).size() == 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(bodiesTo(server, QStringLiteral("/pedidos_titular")).size() >= 1 && !c->cargandoPedidos(),
+                             10000);
+    QTest::qWait(300);
+    QCOMPARE(wrong, QStringList());
+    QCOMPARE(c->titularSeleccionado(), std::optional<QString>(QStringLiteral("Familia Rojas")));
+    QCOMPARE(c->mesasTitular(), (QStringList{"Mesa 1", "Terraza 1"}));
+    QCOMPARE(c->mesaSeleccionada(), std::optional<QString>(QStringLiteral("Terraza 1")));
+    QVERIFY(!c->buscandoMesas());
+    QVERIFY(!c->cargandoTitulares());
 }
 
 QTEST_MAIN(TestHistorialController)

@@ -9,6 +9,7 @@
 #include "app/pages/historial/historial_widgets.h"
 #include "app/shared/pedidos_widgets.h"
 #include "common/settings_store.h"
+#include "net/pedido_en_curso.h"
 #include "support/testenv.h"
 #include "support/widgets.h"
 #include "theme/animation.h"
@@ -79,15 +80,21 @@ private:
         std::unique_ptr<PedidosTitularController> controller;
         std::unique_ptr<PedidosTitularPage> page;
     };
-    // `pendiente`: settings text of an unconfirmed order kept before the page opens.
+    // `pendiente`: settings text of an unsent order kept by an earlier version before the page
+    // opens; every server answers orders "busy" then, so it stays in the outbox for the test.
     std::unique_ptr<Fixture> open(int width, bool sinPedidos = false, const QString &pendiente = {}) {
         auto f = std::make_unique<Fixture>();
         f->env.startServer();
         f->env.signIn(QStringLiteral("mesero"));
         if (sinPedidos)
             f->env.server()->data().pedidos.clear();
-        if (!pendiente.isEmpty())
+        if (!pendiente.isEmpty()) {
             SettingsStore::instance().setString(QStringLiteral("pedido_titular_pendiente"), pendiente);
+            DevServer::Fault busy;
+            busy.status = 503;
+            for (DevServer::Service s : {DevServer::Business, DevServer::Local})
+                f->env.server()->setFault(s, QStringLiteral("/realizar_pedido"), busy);
+        }
         PageContext c;
         c.usuarioId = 3;
         c.rolId = 3;
@@ -369,27 +376,38 @@ void TestHistorialPage::descartarSoloElPropio() {
                              .arg(owner);
     auto f = open(width, false, kept);
     const bool own = owner == 3;
-    if (own)
-        QTRY_COMPARE_WITH_TIMEOUT(f->controller->cantidadEnCarrito(QStringLiteral("Tinto")), 2, 10000);
-    else
-        QVERIFY(!f->controller->titularSeleccionado());
+    // Nothing comes back into the cart: the order waits in its owner's outbox.
+    QVERIFY(f->controller->carrito().isEmpty());
+    QVERIFY(!f->controller->titularSeleccionado());
     if (auto *tabs = f->page->findChild<QTabBar *>(QStringLiteral("historialTabs")))
         tabs->setCurrentIndex(2);
     QTest::qWait(50); // one layout pass, as on screen
     support::render(f->page.get(), QStringLiteral("historial-pendiente-%1-%2-%3")
                                        .arg(own ? "propio" : "ajeno").arg(width).arg(dark ? "dark" : "light"));
-    auto *descartar = f->page->findChild<QPushButton *>(QStringLiteral("botonDescartar"));
-    QVERIFY(descartar);
-    QCOMPARE(descartar->isVisible(), own);
+    auto *panel = f->page->findChild<QWidget *>(QStringLiteral("porEnviarPanel"));
+    QVERIFY(panel);
+    QCOMPARE(panel->isVisible(), own);
     if (own) {
-        QCOMPARE(descartar->text(), QStringLiteral("Descartar pedido sin confirmar"));
-        dialogs::pushConfirmAnswer(true);
+        QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelPorEnviar"))->text(),
+                 QStringLiteral("Pedidos por enviar: 1"));
+        const QString resumen = f->page->findChild<QLabel *>(QStringLiteral("porEnviarResumen"))->text();
+        QVERIFY2(resumen.startsWith(QStringLiteral("Terraza 1 · Carlos Ruiz · 2 platos: Tinto x2 · ")), qPrintable(resumen));
+        QTRY_VERIFY_WITH_TIMEOUT(f->page->findChild<QLabel *>(QStringLiteral("porEnviarError")), 10000);
+        auto *descartar = f->page->findChild<QPushButton *>(QStringLiteral("botonDescartarPorEnviar"));
+        QVERIFY(descartar && descartar->isVisible());
+        QCOMPARE(descartar->accessibleName(), QStringLiteral("Descartar pedido de Terraza 1"));
+        dialogs::pushConfirmAnswer(false);
         QTest::mouseClick(descartar, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(f->controller->carrito().isEmpty(), 5000);
-        QCOMPARE(dialogs::requests().size(), 1);
+        QTRY_COMPARE(dialogs::requests().size(), 1);
         QCOMPARE(dialogs::requests().first().title, QStringLiteral("Descartar pedido"));
-        QVERIFY(!descartar->isVisible());
+        QCOMPARE(f->controller->porEnviar()->cantidad(), 1);
+        dialogs::pushConfirmAnswer(true);
+        descartar = f->page->findChild<QPushButton *>(QStringLiteral("botonDescartarPorEnviar"));
+        QTest::mouseClick(descartar, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f->controller->porEnviar()->cantidad(), 0, 5000);
+        QVERIFY(!panel->isVisible());
     }
+    QVERIFY(!SettingsStore::instance().contains(api::PedidosPorEnviar::clave(3)));
     QCOMPARE(SettingsStore::instance().contains(QStringLiteral("pedido_titular_pendiente")), !own);
     dialogs::setTestMode(false);
     ThemeState::current().setDark(false);

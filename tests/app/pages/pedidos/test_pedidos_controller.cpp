@@ -5,6 +5,7 @@
 #include "app/pages/pedidos/pedidos_controller.h"
 #include "app/shell/event_hub.h"
 #include "common/settings_store.h"
+#include "net/pedido_en_curso.h"
 #include "support/testenv.h"
 
 #include <QCoroTask>
@@ -235,7 +236,7 @@ void TestPedidosController::validacion() {
     QCOMPARE(messages.first().at(2).toInt(), 4000);
     QVERIFY(!c->enviando());
     QCOMPARE(requestsTo(server, QStringLiteral("/realizar_pedido")), 0);
-    QVERIFY(!c->hayPedidoSinConfirmar());
+    QVERIFY(!c->hayPedidosPorEnviar());
 }
 
 void TestPedidosController::filtro_data() {
@@ -401,7 +402,7 @@ void TestPedidosController::envioExitoso() {
     QVERIFY(c->carrito().isEmpty());
     QVERIFY(c->comentario().isEmpty());
     QVERIFY(!c->requestIdPendiente());
-    QVERIFY(!c->hayPedidoSinConfirmar());
+    QVERIFY(!c->hayPedidosPorEnviar());
 }
 
 void TestPedidosController::reenvioMismoRequestId() {
@@ -414,22 +415,22 @@ void TestPedidosController::reenvioMismoRequestId() {
     c->seleccionarMesa(QStringLiteral("Mesa 2"), QStringLiteral("Mesa 2"));
     c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
 
+    // A definite no from the server: the order stays in the cart under its id.
     DevServer::Fault refuse;
-    refuse.status = 500;
-    refuse.body = "{\"error\":\"Base de datos ocupada\"}";
+    refuse.status = 409;
+    refuse.body = "{\"error\":\"Mesa cerrada\"}";
     faultEverywhere(server, QStringLiteral("/realizar_pedido"), refuse);
     QCoro::waitFor(c->enviarPedido());
-    QCOMPARE(texts(messages), (QStringList{QStringLiteral("Base de datos ocupada"),
-                                            QStringLiteral("No se pudo guardar el pedido 500: "
-                                                           "{\"error\":\"Base de datos ocupada\"}")}));
+    QCOMPARE(texts(messages), (QStringList{QStringLiteral("Mesa cerrada"),
+                                            QStringLiteral("No se pudo guardar el pedido 409: "
+                                                           "{\"error\":\"Mesa cerrada\"}")}));
     QVERIFY(c->requestIdPendiente());
     QCOMPARE(c->carrito().size(), 1);
-    QVERIFY(c->hayPedidoSinConfirmar());
+    QVERIFY(!c->hayPedidosPorEnviar());
 
     const qsizetype firstAttempt = bodiesTo(server, QStringLiteral("/realizar_pedido")).size();
     QCoro::waitFor(c->enviarPedido());
-    // The access layer tries every server (the order is de-duplicated): every try of both presses
-    // carries the first press's id.
+    // Every try of both presses carries the first press's id.
     const QList<QByteArray> sameCart = bodiesTo(server, QStringLiteral("/realizar_pedido"));
     QVERIFY(sameCart.size() > firstAttempt);
     for (const QByteArray &body : sameCart)
@@ -456,12 +457,25 @@ void TestPedidosController::envioSinConexion() {
     c->setTitular(QStringLiteral("Ana"));
     c->seleccionarMesa(QStringLiteral("Mesa 2"), QStringLiteral("Mesa 2"));
     c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+    c->setComentario(QStringLiteral("sin azúcar"));
     QCoro::waitFor(c->enviarPedido());
     QCOMPARE(texts(messages),
-             QStringList{QStringLiteral("No se pudo conectar con nube ni servidor local. Revisa modo LAN/Zelto.")});
+             (QStringList{QStringLiteral("No se pudo conectar con nube ni servidor local. Revisa modo LAN/Zelto."),
+                          QStringLiteral("Pedido guardado para enviar: Mesa 2")}));
     QVERIFY(!c->enviando());
-    QCOMPARE(c->carrito().size(), 1);
-    QVERIFY(c->requestIdPendiente());
+    // The order is the outbox's now; the next one starts clean, for the same holder and table.
+    QVERIFY(c->carrito().isEmpty());
+    QVERIFY(c->comentario().isEmpty());
+    QVERIFY(!c->requestIdPendiente());
+    QCOMPARE(c->titular(), QStringLiteral("Ana"));
+    QCOMPARE(c->mesaSeleccionadaNombre(), QStringLiteral("Mesa 2"));
+    const QList<api::PedidoPorEnviar> pendientes = c->porEnviar()->pedidos();
+    QCOMPARE(pendientes.size(), 1);
+    QCOMPARE(pendientes.first().mesa, QStringLiteral("Mesa 2"));
+    QCOMPARE(pendientes.first().comentario, QStringLiteral("sin azúcar"));
+    QCOMPARE(pendientes.first().carrito.size(), 1);
+    QVERIFY(!pendientes.first().ultimoError.isEmpty());
+    QVERIFY(!pendientes.first().rechazado);
 }
 
 void TestPedidosController::pedidoPendienteTrasReinicio_data() {
@@ -489,65 +503,52 @@ void TestPedidosController::pedidoPendienteTrasReinicio() {
     }
     server.clearFaults();
     QCOMPARE(server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Bandeja paisa")), storedBeforeKill ? 2 : 0);
-
-    auto second = controller(env);
-    QSignalSpy messages(second.get(), &PageController::message);
-    second->activated();
-    QCOMPARE(texts(messages).value(0), QStringLiteral("Pedido sin confirmar restaurado: Mesa 4, 3 platos"));
-    QCOMPARE(second->titular(), QStringLiteral("Laura"));
-    QCOMPARE(second->mesaSeleccionadaNombre(), QStringLiteral("Mesa 4"));
-    QCOMPARE(second->comentario(), QStringLiteral("para llevar"));
-    QCOMPARE(second->carrito().size(), 2);
     const QString firstId = requestIdOf(bodiesTo(server, QStringLiteral("/realizar_pedido")).first());
-    QCOMPARE(second->requestIdPendiente().value_or(QString()), firstId);
 
-    QCoro::waitFor(second->enviarPedido());
+    // At the next start it waits in the waiter's outbox, and goes by itself under its first id.
+    auto second = controller(env);
+    const QList<api::PedidoPorEnviar> pendientes = second->porEnviar()->pedidos();
+    QCOMPARE(pendientes.size(), 1);
+    QCOMPARE(pendientes.first().requestId, firstId);
+    QCOMPARE(pendientes.first().titular, QStringLiteral("Laura"));
+    QCOMPARE(pendientes.first().comentario, QStringLiteral("para llevar"));
+    QVERIFY(second->carrito().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!second->hayPedidosPorEnviar(), 10000);
     const QList<QByteArray> bodies = bodiesTo(server, QStringLiteral("/realizar_pedido"));
     QCOMPARE(requestIdOf(bodies.last()), firstId);
     QCOMPARE(server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Bandeja paisa")), 2);
     QCOMPARE(server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Tinto")), 1);
     QCOMPARE(server.data().printJobs.size(), jobs + 1);
-    QVERIFY(!second->hayPedidoSinConfirmar());
-
-    // Nothing is restored at the start after that.
-    auto third = controller(env);
-    QSignalSpy none(third.get(), &PageController::message);
-    third->activated();
-    QVERIFY(third->carrito().isEmpty());
-    QVERIFY(!texts(none).join(QLatin1Char('|')).contains(QStringLiteral("restaurado")));
+    QVERIFY(!SettingsStore::instance().contains(api::PedidosPorEnviar::clave(3)));
 }
 
 void TestPedidosController::descartarPendiente() {
     TestEnv env;
     DevServer &server = env.startServer();
     env.signIn(QStringLiteral("mesero"));
-    {
-        auto first = loaded(env);
-        first->setTitular(QStringLiteral("Ana"));
-        first->seleccionarMesa(QStringLiteral("Barra"), QStringLiteral("Barra"));
-        first->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
-        server.setDown(DevServer::Business, true);
-        server.setDown(DevServer::Local, true);
-        QCoro::waitFor(first->enviarPedido());
-        QVERIFY(first->hayPedidoSinConfirmar());
-    }
-    // Another waiter on the station neither gets it back nor is offered to drop it, and cannot.
-    auto other = controller(env, nullptr, 5);
-    other->activated();
-    QVERIFY(other->carrito().isEmpty());
-    QVERIFY(!other->hayPedidoSinConfirmar());
-    other->descartarPedidoSinConfirmar();
-    QVERIFY(SettingsStore::instance().contains(QStringLiteral("pedido_pendiente")));
-
-    auto second = controller(env);
-    QSignalSpy messages(second.get(), &PageController::message);
-    second->activated();
-    QCOMPARE(texts(messages).value(0), QStringLiteral("Pedido sin confirmar restaurado: Barra, 1 plato"));
-    second->descartarPedidoSinConfirmar();
-    QVERIFY(second->carrito().isEmpty());
-    QVERIFY(!second->requestIdPendiente());
-    QVERIFY(!second->hayPedidoSinConfirmar());
-    QCOMPARE(second->titular(), QStringLiteral("Ana"));
+    auto c = loaded(env);
+    c->setTitular(QStringLiteral("Ana"));
+    c->seleccionarMesa(QStringLiteral("Barra"), QStringLiteral("Barra"));
+    c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+    server.setDown(DevServer::Business, true);
+    server.setDown(DevServer::Local, true);
+    QCoro::waitFor(c->enviarPedido());
+    QCOMPARE(c->porEnviar()->cantidad(), 1);
+    const QString id = c->porEnviar()->pedidos().first().requestId;
+    // Another user's discard of an unknown id changes nothing; the owner's removes it for good.
+    c->descartarPorEnviar(QStringLiteral("3-1-1"));
+    QCOMPARE(c->porEnviar()->cantidad(), 1);
+    QSignalSpy changed(c.get(), &PedidosController::porEnviarChanged);
+    c->descartarPorEnviar(id);
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(!c->hayPedidosPorEnviar());
+    QVERIFY(!SettingsStore::instance().contains(api::PedidosPorEnviar::clave(3)));
+    server.setDown(DevServer::Business, false);
+    server.setDown(DevServer::Local, false);
+    QCoro::waitFor(c->cargarPlatos());
+    QTest::qWait(300);
+    QCOMPARE(requestsTo(server, QStringLiteral("/realizar_pedido")), 0);
+    QCOMPARE(server.data().unidades(QStringLiteral("Barra"), QStringLiteral("Tinto")), 0);
 }
 
 void TestPedidosController::realtimeDebounce() {

@@ -5,7 +5,9 @@
 #include "app/pages/pedidos/pedidos_controller.h"
 #include "app/pages/pedidos/pedidos_page.h"
 #include "app/shared/pedidos_widgets.h"
+#include "net/pedido_en_curso.h"
 #include "support/testenv.h"
+#include "support/widgets.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/spinner.h"
@@ -48,6 +50,8 @@ private slots:
     void mesaSinSolaparse();
     void resumenDesdeArriba();
     void opcionMesaResaltada();
+    void pedidosPorEnviar_data();
+    void pedidosPorEnviar();
     void renders();
 
 private:
@@ -173,10 +177,72 @@ void TestPedidosPage::enviandoMuestraProgreso() {
     QVERIFY(!send->isEnabled());
     QVERIFY(send->text().isEmpty());
     QVERIFY(f->page->findChild<Spinner *>(QStringLiteral("spinnerEnviar"))->isVisible());
+    // The order on screen is the one in flight: nothing of it can be edited until the answer.
+    const QStringList locked{"fieldTitular", "comboMesa", "fieldComentario"};
+    for (const QString &name : locked)
+        QVERIFY2(!f->page->findChild<QWidget *>(name)->isEnabled(), qPrintable(name));
+    QVERIFY(!f->page->findChild<PlatoGrid *>()->isEnabled());
+    QVERIFY(!f->page->findChild<QWidget *>(QStringLiteral("botonMas"))->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled(), 10000);
+    for (const QString &name : locked)
+        QVERIFY2(f->page->findChild<QWidget *>(name)->isEnabled(), qPrintable(name));
+    QVERIFY(f->page->findChild<PlatoGrid *>()->isEnabled());
     QCOMPARE(send->text(), QStringLiteral("Enviar Pedido"));
     QVERIFY(f->controller->carrito().isEmpty());
     QCOMPARE(f->page->findChild<QLineEdit *>(QStringLiteral("fieldTitular"))->text(), QStringLiteral("Ana"));
+}
+
+void TestPedidosPage::pedidosPorEnviar_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("wide, light") << 1100 << false;
+    QTest::newRow("narrow, dark") << 400 << true;
+}
+
+void TestPedidosPage::pedidosPorEnviar() {
+    QFETCH(int, width);
+    QFETCH(bool, dark);
+    OrvaneVisuals::followThemeState(ThemeVariant::HomeShell);
+    ThemeState::current().setDark(dark);
+    TestEnv::shortRetries();
+    auto f = open(width);
+    if (QTabBar *tabs = f->page->tabBar())
+        tabs->setCurrentIndex(2);
+    auto *panel = f->page->findChild<QWidget *>(QStringLiteral("porEnviarPanel"));
+    QVERIFY(panel);
+    QVERIFY(!panel->isVisible());
+    // No server answers the first order; a server refuses the second for good while it waits.
+    f->env.server()->setDown(DevServer::Business, true);
+    f->env.server()->setDown(DevServer::Local, true);
+    f->controller->setTitular(QStringLiteral("Ana"));
+    f->controller->seleccionarMesa(QStringLiteral("Mesa 2"), QStringLiteral("Mesa 2"));
+    f->controller->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+    QCoro::waitFor(f->controller->enviarPedido());
+    f->controller->seleccionarMesa(QStringLiteral("Barra"), QStringLiteral("Barra"));
+    f->controller->agregarAlCarrito(QStringLiteral("Jugo de lulo"), 7000);
+    QCoro::waitFor(f->controller->enviarPedido());
+    QVERIFY(panel->isVisible());
+    QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelPorEnviar"))->text(), QStringLiteral("Pedidos por enviar: 2"));
+    QCOMPARE(shown<QWidget>(f->page.get(), QStringLiteral("filaPorEnviar")).size(), 2);
+    const QList<api::PedidoPorEnviar> pendientes = f->controller->porEnviar()->pedidos();
+    f->controller->porEnviar()->encolar(pendientes.at(1).requestId, QStringLiteral("Mesa cerrada"), true);
+    QTest::qWait(50);
+    support::render(f->page.get(), QStringLiteral("pedidos-por-enviar-%1-%2").arg(width).arg(dark ? "dark" : "light"));
+    QCOMPARE(shown<QPushButton>(f->page.get(), QStringLiteral("botonCorregirPorEnviar")).size(), 1);
+    const QStringList errores = [&] {
+        QStringList out;
+        for (QLabel *l : shown<QLabel>(f->page.get(), QStringLiteral("porEnviarError")))
+            out << l->text();
+        return out;
+    }();
+    QVERIFY(errores.contains(QStringLiteral("Último error: Mesa cerrada")));
+    // Corrected: it comes back into the empty cart with its holder and table.
+    QTest::mouseClick(shown<QPushButton>(f->page.get(), QStringLiteral("botonCorregirPorEnviar")).first(), Qt::LeftButton);
+    QCOMPARE(f->controller->cantidadEnCarrito(QStringLiteral("Jugo de lulo")), 1);
+    QCOMPARE(f->controller->mesaSeleccionadaNombre(), QStringLiteral("Barra"));
+    QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelPorEnviar"))->text(), QStringLiteral("Pedidos por enviar: 1"));
+    ThemeState::current().setDark(false);
+    OrvaneVisuals::followThemeState(ThemeVariant::Standard);
 }
 
 void TestPedidosPage::swipeCambiaPestana() {
