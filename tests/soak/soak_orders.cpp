@@ -138,7 +138,7 @@ int main(int argc, char **argv) {
             ++tries;
             ++resends;
             controller->porEnviar()->enviarAhora();
-            QTest::qWaitFor([&] { return !controller->porEnviar()->enviando(); }, 10000);
+            (void)QTest::qWaitFor([&] { return !controller->porEnviar()->enviando(); }, 10000);
         }
         if (controller->hayPedidosPorEnviar()) {
             ++unconfirmed;

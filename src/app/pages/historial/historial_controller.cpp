@@ -189,6 +189,15 @@ QCoro::Task<> PedidosTitularController::seleccionarMesa(QString mesa) {
     co_await cargarPedidos();
 }
 
+PageRequest PedidosTitularController::carga(const char *kind, const char *path, const QByteArray &cuerpo) const {
+    PageRequest r;
+    r.method = cuerpo.isEmpty() ? PageRequest::Get : PageRequest::Post;
+    r.url = api::join(context().businessBase, QLatin1String(path));
+    r.body = cuerpo;
+    r.kind = kind;
+    return r;
+}
+
 QCoro::Task<> PedidosTitularController::cargarTitulares() {
     return cargarTitularesLista(false);
 }
@@ -196,22 +205,19 @@ QCoro::Task<> PedidosTitularController::cargarTitulares() {
 QCoro::Task<> PedidosTitularController::cargarTitularesLista(bool conservar) {
     if (isDisposed())
         co_return;
-    const quint64 generation = beginLoad("titulares");
     m_cargandoTitulares = true;
     emit estadoChanged();
-    QPointer self(this);
-    const secure_http::Result r =
-        co_await secure_http::get(api::join(context().businessBase, QLatin1String(api::kTitulares)));
-    // A newer load of the holders owns the flag and the list now.
-    if (!self || !isCurrentLoad("titulares", generation))
+    QCoro::Task<std::optional<PageAnswer>> pidiendo = request(carga("titulares", api::kTitulares));
+    const std::optional<PageAnswer> a = co_await pidiendo;
+    // Nothing: gone, or a newer load of the holders owns the flag and the list now.
+    if (!a)
         co_return;
-    if (r.ok && r.status() != 200) {
+    if (a->answered && a->status != 200) {
         notify(QStringLiteral("No se pudieron cargar los titulares"), MessageKind::Error);
         m_errorTitulares = true;
     } else {
-        const std::optional<QJsonValue> body = r.ok ? decodificar(r.body()) : std::nullopt;
         const std::optional<QStringList> titulares =
-            body && body->isObject() ? detail::textos(body->toObject().value(QStringLiteral("titulares"))) : std::nullopt;
+            a->json.isObject() ? detail::textos(a->object().value(QStringLiteral("titulares"))) : std::nullopt;
         if (!titulares) {
             notify(QStringLiteral("Error de conexión al cargar titulares"), MessageKind::Error);
             m_errorTitulares = true;
@@ -233,23 +239,24 @@ QCoro::Task<> PedidosTitularController::cargarTitularesLista(bool conservar) {
 QCoro::Task<> PedidosTitularController::cargarPlatos() {
     if (isDisposed())
         co_return;
-    const quint64 generation = beginLoad("platos");
     QPointer self(this);
-    const secure_http::Result r =
-        co_await secure_http::get(api::join(context().businessBase, QLatin1String(api::kPlatos)));
-    if (!self || !isCurrentLoad("platos", generation))
+    PageRequest pedido = carga("platos", api::kPlatos);
+    pedido.decode = false; // a long menu is decoded off the interface thread
+    QCoro::Task<std::optional<PageAnswer>> pidiendo = request(std::move(pedido));
+    const std::optional<PageAnswer> a = co_await pidiendo;
+    if (!a)
         co_return;
-    if (r.ok && r.status() != 200) {
+    if (a->answered && a->status != 200) {
         notify(QStringLiteral("Error cargando platos"), MessageKind::Error);
         co_return;
     }
-    if (!r.ok) {
+    if (!a->answered) {
         notify(QStringLiteral("Error de conexión al cargar platos"), MessageKind::Error);
         co_return;
     }
-    QCoro::Task<api::MenuLeido> leyendo = api::leerMenu(r.body());
+    QCoro::Task<api::MenuLeido> leyendo = api::leerMenu(a->body);
     const api::MenuLeido leido = co_await leyendo;
-    if (!self || !isCurrentLoad("platos", generation))
+    if (!self || !isCurrentLoad("platos", a->generation))
         co_return;
     if (!leido.error.isEmpty()) {
         notify(QStringLiteral("Error de conexión al cargar platos"), MessageKind::Error);
@@ -270,22 +277,20 @@ QCoro::Task<> PedidosTitularController::buscarMesasLista(bool conservar) {
         notify(QStringLiteral("Selecciona un titular primero"), MessageKind::Error);
         co_return;
     }
-    const quint64 generation = beginLoad("mesas");
     m_buscandoMesas = true;
     emit estadoChanged();
-    const QByteArray cuerpo = cuerpoTitular(*m_titular);
-    QPointer self(this);
-    const secure_http::Result r = co_await secure_http::post(
-        api::join(context().businessBase, QLatin1String(api::kBuscarMesasPorTitular)), cuerpo, api::jsonHeaders());
-    // Another holder was chosen, or a newer search runs: these tables are not for the holder shown.
-    if (!self || !isCurrentLoad("mesas", generation))
+    QCoro::Task<std::optional<PageAnswer>> pidiendo =
+        request(carga("mesas", api::kBuscarMesasPorTitular, cuerpoTitular(*m_titular)));
+    const std::optional<PageAnswer> a = co_await pidiendo;
+    // Nothing: another holder was chosen, or a newer search runs; these tables are not for the
+    // holder shown.
+    if (!a)
         co_return;
-    if (r.ok && r.status() != 200) {
+    if (a->answered && a->status != 200) {
         notify(QStringLiteral("Error buscando mesas"), MessageKind::Error);
     } else {
-        const std::optional<QJsonValue> body = r.ok ? decodificar(r.body()) : std::nullopt;
         const std::optional<QStringList> mesas =
-            body && body->isObject() ? detail::textos(body->toObject().value(QStringLiteral("mesas"))) : std::nullopt;
+            a->json.isObject() ? detail::textos(a->object().value(QStringLiteral("mesas"))) : std::nullopt;
         if (!mesas) {
             notify(QStringLiteral("Error de conexión al buscar mesas"), MessageKind::Error);
         } else {
@@ -303,21 +308,19 @@ QCoro::Task<> PedidosTitularController::buscarMesasLista(bool conservar) {
 QCoro::Task<> PedidosTitularController::cargarPedidos() {
     if (isDisposed() || !m_titular || !m_mesa)
         co_return;
-    const quint64 generation = beginLoad("pedidos");
     m_cargandoPedidos = true;
     emit pedidosChanged();
-    const QByteArray cuerpo = cuerpoTitularMesa(*m_titular, *m_mesa);
-    QPointer self(this);
-    const secure_http::Result r = co_await secure_http::post(
-        api::join(context().businessBase, QLatin1String(api::kPedidosTitular)), cuerpo, api::jsonHeaders());
-    // Another table (or holder) was chosen meanwhile: these lines are not the ones shown.
-    if (!self || !isCurrentLoad("pedidos", generation))
+    QCoro::Task<std::optional<PageAnswer>> pidiendo =
+        request(carga("pedidos", api::kPedidosTitular, cuerpoTitularMesa(*m_titular, *m_mesa)));
+    const std::optional<PageAnswer> a = co_await pidiendo;
+    // Nothing: another table (or holder) was chosen meanwhile; these lines are not the ones shown.
+    if (!a)
         co_return;
-    if (r.ok && r.status() != 200) {
+    if (a->answered && a->status != 200) {
         notify(QStringLiteral("Error cargando pedidos"), MessageKind::Error);
     } else {
-        const std::optional<QJsonValue> body = r.ok ? decodificar(r.body()) : std::nullopt;
-        const std::optional<QList<PedidoTitularLinea>> pedidos = body ? detail::leerPedidos(*body) : std::nullopt;
+        const std::optional<QList<PedidoTitularLinea>> pedidos =
+            a->json.isUndefined() ? std::nullopt : detail::leerPedidos(a->json);
         if (!pedidos)
             notify(QStringLiteral("Error de conexión al cargar pedidos"), MessageKind::Error);
         else

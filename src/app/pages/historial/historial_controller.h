@@ -103,6 +103,8 @@ private:
     // How a reload treats the choice: an event's keeps holder and table but empties the cart; a
     // later visit's keeps the cart too while holder and table still exist.
     enum class Recarga { Evento, Visita };
+    // A load of `kind` from `path` on the business service (a POST of `cuerpo` when given).
+    PageRequest carga(const char *kind, const char *path, const QByteArray &cuerpo = {}) const;
     void limpiarDesdeTitular();
     void limpiarDesdeMesa();
     void limpiarCarrito();

@@ -93,10 +93,17 @@ void PedidosController::setComentario(const QString &text) {
         m_comentario = text;
 }
 
+PageRequest PedidosController::carga(const char *kind, const char *path) const {
+    PageRequest r;
+    r.url = api::join(context().businessBase, QLatin1String(path));
+    r.kind = kind;
+    r.decode = false;
+    return r;
+}
+
 QCoro::Task<> PedidosController::cargarMesas() {
     if (isDisposed())
         co_return;
-    const quint64 generation = beginLoad("mesas");
     const QStringList cache = api::leerCacheMesas();
     if (!cache.isEmpty()) {
         m_mesas.clear();
@@ -104,21 +111,21 @@ QCoro::Task<> PedidosController::cargarMesas() {
             m_mesas.append({text, text});
         emit mesasChanged();
     }
-    QPointer self(this);
-    const secure_http::Result r = co_await secure_http::get(api::join(context().businessBase, QLatin1String(api::kMesas)));
-    if (!self || !isCurrentLoad("mesas", generation))
+    QCoro::Task<std::optional<PageAnswer>> pidiendo = request(carga("mesas", api::kMesas));
+    const std::optional<PageAnswer> a = co_await pidiendo;
+    if (!a)
         co_return;
-    if (!r.ok) {
-        notify(QStringLiteral("Error cargando mesas: ") + r.error, MessageKind::Error);
+    if (!a->answered) {
+        notify(QStringLiteral("Error cargando mesas: ") + a->error, MessageKind::Error);
         co_return;
     }
-    if (r.status() != 200) {
-        notify(QStringLiteral("Error cargando mesas %1: %2").arg(r.status()).arg(detail::shortBody(r.body())),
+    if (a->status != 200) {
+        notify(QStringLiteral("Error cargando mesas %1: %2").arg(a->status).arg(detail::shortBody(a->body)),
                MessageKind::Error);
         co_return;
     }
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(r.body(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(a->body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray()) {
         notify(QStringLiteral("Error cargando mesas: ") +
                    (error.error != QJsonParseError::NoError ? QStringLiteral("respuesta no es JSON")
@@ -134,6 +141,7 @@ QCoro::Task<> PedidosController::cargarMesas() {
 QCoro::Task<> PedidosController::cargarPlatos() {
     if (isDisposed())
         co_return;
+    // One number for the cache read and the server's answer: a newer load makes both stale.
     const quint64 generation = beginLoad("platos");
     QPointer self(this);
     // A damaged cache is ignored: the server's answer fills the grid.
@@ -146,20 +154,22 @@ QCoro::Task<> PedidosController::cargarPlatos() {
         m_mostrados = m_platos;
         emit platosChanged();
     }
-    const secure_http::Result r =
-        co_await secure_http::get(api::join(context().businessBase, QLatin1String(api::kPlatos)));
-    if (!self || !isCurrentLoad("platos", generation))
+    PageRequest pedido = carga("platos", api::kPlatos);
+    pedido.generation = generation;
+    QCoro::Task<std::optional<PageAnswer>> pidiendo = request(std::move(pedido));
+    const std::optional<PageAnswer> a = co_await pidiendo;
+    if (!a)
         co_return;
-    if (!r.ok) {
-        notify(QStringLiteral("Error cargando platos: ") + r.error, MessageKind::Error);
+    if (!a->answered) {
+        notify(QStringLiteral("Error cargando platos: ") + a->error, MessageKind::Error);
         co_return;
     }
-    if (r.status() != 200) {
-        notify(QStringLiteral("Error cargando platos %1: %2").arg(r.status()).arg(detail::shortBody(r.body())),
+    if (a->status != 200) {
+        notify(QStringLiteral("Error cargando platos %1: %2").arg(a->status).arg(detail::shortBody(a->body)),
                MessageKind::Error);
         co_return;
     }
-    QCoro::Task<api::MenuLeido> leyendo = api::leerMenu(r.body());
+    QCoro::Task<api::MenuLeido> leyendo = api::leerMenu(a->body);
     const api::MenuLeido leido = co_await leyendo;
     if (!self || !isCurrentLoad("platos", generation))
         co_return;

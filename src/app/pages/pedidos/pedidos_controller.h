@@ -80,6 +80,8 @@ signals:
     void porEnviarChanged();
 
 private:
+    // A load of `kind` from `path` on the business service, its body left for the caller to read.
+    PageRequest carga(const char *kind, const char *path) const;
     void recargar();
     void setEnviando(bool on);
 
