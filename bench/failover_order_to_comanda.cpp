@@ -130,7 +130,7 @@ int main(int argc, char **argv) {
                 qFatal("order %d was not stored through the local server", table);
             f.stored << storedAtNs / 1e6;
             f.printed << (printedAtNs - storedAtNs) / 1e6;
-            if (!bench::spinUntil([&] { return !waiter.enviando(); }, 30000) || waiter.hayPedidoSinConfirmar())
+            if (!bench::spinUntil([&] { return !waiter.enviando(); }, 30000) || waiter.hayPedidosPorEnviar())
                 qFatal("order %d was not confirmed", table);
         }
     }

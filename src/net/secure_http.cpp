@@ -365,6 +365,7 @@ QCoro::Task<> runCandidate(std::shared_ptr<Race> race, QUrl candidate) {
             break;
         if (canRememberBase(candidate))
             remember(baseOf(candidate));
+        emit answers().answered();
         race->settle(Result{true, a.response, {}});
         break;
     }
