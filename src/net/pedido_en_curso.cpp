@@ -415,9 +415,10 @@ QCoro::Task<> PedidosPorEnviar::enviarPendientes() {
     m_otraVez = false;
     const QList<PedidoPorEnviar> quedan = pedidos();
     const bool esperan = std::any_of(quedan.begin(), quedan.end(), [](const PedidoPorEnviar &p) { return !p.rechazado; });
-    if (esperan && sinRespuesta)
+    // Also an order a page handed over after this round's last look waits for the next one.
+    if (esperan)
         programar();
-    else if (!esperan)
+    else
         m_espera = std::chrono::milliseconds(0);
 }
 
