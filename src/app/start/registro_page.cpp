@@ -127,6 +127,7 @@ RegistroPage::RegistroPage(QWidget *parent) : QWidget(parent), m_controller(new 
 
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("registroScroll"));
+    m_scroll->setAccessibleName(QStringLiteral("Registro"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

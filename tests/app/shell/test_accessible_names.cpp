@@ -12,6 +12,7 @@
 #include "app/shell/main_controller.h"
 #include "app/shell/tabs.h"
 #include "app/start/login_view.h"
+#include "app/start/registro_page.h"
 #include "support/accessible.h"
 #include "support/testenv.h"
 #include "theme/animation.h"
@@ -119,6 +120,43 @@ private slots:
         QCOMPARE(nameOf("temaButton"), QStringLiteral("Modo oscuro"));
         QCOMPARE(nameOf("servidorLocalButton"), QStringLiteral("Servidor local"));
         QCOMPARE(nameOf("registroButton"), QStringLiteral("Registrate ahora"));
+    }
+
+    void signUpScreen_data() { loginScreen_data(); }
+    void signUpScreen() {
+        QFETCH(int, width);
+        TestEnv env;
+        RegistroPage screen;
+        screen.resize(width, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const QStringList unnamed = unnamedControls(&screen);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+    }
+
+    // The bill's full view, opened from the cash page with the keyboard's press.
+    void ticketView_data() { loginScreen_data(); }
+    void ticketView() {
+        QFETCH(int, width);
+        TestEnv env;
+        env.startServer();
+        env.signIn(QStringLiteral("caja"));
+        HomeView home(2, 2);
+        home.resize(width, 800);
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        home.controller()->goToPage(int(home.controller()->tabNames().indexOf(QStringLiteral("Caja"))));
+        QAccessibleInterface *mesa = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((mesa = support::findAccessible(QAccessible::Button, QStringLiteral("Mesa 1"))), 15000);
+        QVERIFY(support::pressAccessible(mesa));
+        auto *ver = home.findChild<QAbstractButton *>(QStringLiteral("verTiquete"));
+        QVERIFY(ver);
+        QTRY_VERIFY_WITH_TIMEOUT(ver->isEnabled(), 15000);
+        ver->click();
+        QTRY_VERIFY(home.findChild<QWidget *>(QStringLiteral("ticketPage")));
+        QTRY_VERIFY(home.findChild<QWidget *>(QStringLiteral("ticketPage"))->isVisible());
+        const QStringList unnamed = unnamedControls(&home);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
     }
 
     void shell_data() {
