@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
+#include <memory>
 
 namespace {
 
@@ -96,23 +97,29 @@ private slots:
         MainController::setPrintMonitorFactory({});
     }
 
+    // The start screens: the login (its fields and icon buttons by the names a reader says) and
+    // the sign-up.
     void loginScreen_data() {
+        QTest::addColumn<bool>("signUp");
         QTest::addColumn<int>("width");
-        QTest::newRow("wide") << 1280;
-        QTest::newRow("narrow") << 420;
+        for (bool signUp : {false, true})
+            for (int width : {1280, 420})
+                QTest::addRow("%s %d", signUp ? "registro" : "login", width) << signUp << width;
     }
     void loginScreen() {
+        QFETCH(bool, signUp);
         QFETCH(int, width);
         TestEnv env;
-        InitSesion screen;
-        screen.resize(width, 800);
-        screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
-        const QStringList unnamed = unnamedControls(&screen);
+        std::unique_ptr<QWidget> screen(signUp ? static_cast<QWidget *>(new RegistroPage) : new InitSesion);
+        screen->resize(width, 800);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        const QStringList unnamed = unnamedControls(screen.get());
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
-        // The two fields and the three icon buttons by the names a reader says.
+        if (signUp)
+            return;
         const auto nameOf = [&](const char *objectName) {
-            auto *w = screen.findChild<QWidget *>(QLatin1String(objectName));
+            auto *w = screen->findChild<QWidget *>(QLatin1String(objectName));
             return w ? QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name) : QString();
         };
         QCOMPARE(nameOf("usuarioInput"), QStringLiteral("Usuario"));
@@ -122,20 +129,12 @@ private slots:
         QCOMPARE(nameOf("registroButton"), QStringLiteral("Registrate ahora"));
     }
 
-    void signUpScreen_data() { loginScreen_data(); }
-    void signUpScreen() {
-        QFETCH(int, width);
-        TestEnv env;
-        RegistroPage screen;
-        screen.resize(width, 800);
-        screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
-        const QStringList unnamed = unnamedControls(&screen);
-        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
-    }
-
     // The bill's full view, opened from the cash page with the keyboard's press.
-    void ticketView_data() { loginScreen_data(); }
+    void ticketView_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1280;
+        QTest::newRow("narrow") << 420;
+    }
     void ticketView() {
         QFETCH(int, width);
         TestEnv env;
