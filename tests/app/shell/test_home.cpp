@@ -804,9 +804,15 @@ void TestHome::unsentOrdersShowAndAskBeforeLogout() {
     QCOMPARE(logins, 0);
     QVERIFY(!shell->controller()->isDisposed());
 
-    // The servers take them after all, by themselves: the count follows.
+    // The servers take them after all, by themselves: the count follows, and each is announced.
+    QSignalSpy messages(shell->controller(), &MainController::message);
     server.clearFaults();
     QTRY_COMPARE_WITH_TIMEOUT(entry->badge(), 0, 15000);
+    QStringList sent;
+    for (const QList<QVariant> &args : messages)
+        if (args.at(0).toString().startsWith(QStringLiteral("Pedido enviado")))
+            sent << args.at(0).toString();
+    QCOMPARE(sent, (QStringList{QStringLiteral("Pedido enviado: Mesa 2"), QStringLiteral("Pedido enviado: Mesa 2")}));
     dialogs::pushConfirmAnswer(true);
     shell->openProfileMenuAction(QStringLiteral("logout"));
     QTRY_COMPARE(logins, 1);
