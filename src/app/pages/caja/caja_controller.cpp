@@ -8,6 +8,7 @@
 #include "printing/escpos.h"
 #include "printing/printer_service_io.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QPointer>
 
@@ -234,12 +235,14 @@ QCoro::Task<> CajaController::refrescarCaja() {
 }
 
 QCoro::Task<> CajaController::cargarEmpresa() {
-    QPointer self(this);
-    QCoro::Task<api::EmpresaInfo> request = api::cargarEmpresaInfo(m_empresa);
-    const api::EmpresaInfo empresa = co_await request;
-    if (!self || isDisposed())
+    PageRequest load{.url = api::account(QLatin1String(api::kRestauranteInfo)), .kind = "empresa", .decode = false};
+    const std::optional<PageAnswer> r = co_await request(std::move(load));
+    if (!r)
         co_return;
-    m_empresa = empresa;
+    if (r->answered)
+        api::aplicarEmpresaInfo(r->status, r->body, &m_empresa);
+    else
+        qDebug().noquote() << QStringLiteral("Error cargando empresa: ") + r->error;
     emit changed();
 }
 

@@ -481,11 +481,14 @@ void ComandasController::setImpresoraElegida(const std::optional<QString> &targe
 }
 
 QCoro::Task<> ComandasController::cargarEmpresa() {
-    QPointer self(this);
-    const api::EmpresaInfo empresa =
-        co_await api::cargarEmpresaInfo(m_empresa, false, QStringLiteral("Error cargando empresa en cocina: "));
-    if (!self || isDisposed())
+    PageRequest load{.url = api::account(QLatin1String(api::kRestauranteInfo)), .kind = "empresa", .decode = false};
+    const std::optional<PageAnswer> r = co_await request(std::move(load));
+    if (!r)
         co_return;
-    m_empresa = empresa;
+    // The kitchen's header has no phone.
+    if (r->answered)
+        api::aplicarEmpresaInfo(r->status, r->body, &m_empresa, false);
+    else
+        qDebug().noquote() << QStringLiteral("Error cargando empresa en cocina: ") + r->error;
     emit changed();
 }
