@@ -438,8 +438,9 @@ QCoro::Task<> RestaurantData::cargarProductos() {
     if (!restauranteId())
         co_return;
     QPointer self(this);
+    const quint64 carga = empezarCarga("productos");
     const secure_http::Result r = co_await secure_http::get(api::business(QLatin1String(api::kInventario)));
-    if (!self)
+    if (!self || !cargaVigente("productos", carga))
         co_return;
     if (!r.ok) {
         qDebug().noquote() << "Error al cargar productos: " << r.error;
@@ -447,7 +448,7 @@ QCoro::Task<> RestaurantData::cargarProductos() {
     }
     if (r.status() == 200) {
         Decoded<QJsonObject> decoded = co_await decodeList<QJsonObject>(r.body(), false, &productoNormalizado);
-        if (!self)
+        if (!self || !cargaVigente("productos", carga))
             co_return;
         if (!decoded.rows) {
             qDebug().noquote() << "Error al cargar productos: elemento invalido";
@@ -465,8 +466,9 @@ QCoro::Task<> RestaurantData::cargarRecetasInventario() {
     if (!restauranteId())
         co_return;
     QPointer self(this);
+    const quint64 carga = empezarCarga("recetas");
     const secure_http::Result r = co_await secure_http::get(api::business(QLatin1String(api::kInventarioRecetas)));
-    if (!self)
+    if (!self || !cargaVigente("recetas", carga))
         co_return;
     if (!r.ok) {
         qDebug().noquote() << "Error cargando recetas inventario: " << r.error;
@@ -483,12 +485,13 @@ QCoro::Task<> RestaurantData::cargarRecetasInventario() {
 
 QCoro::Task<> RestaurantData::cargarPlatosAdmin() {
     QPointer self(this);
+    const quint64 carga = empezarCarga("platos");
     Lista lista = co_await getList(QLatin1String(api::kDbAdminPlatos), false);
-    if (!self)
+    if (!self || !cargaVigente("platos", carga))
         co_return;
     if (lista.rows.isEmpty()) {
         lista = co_await getList(QLatin1String(api::kPlatos), true);
-        if (!self)
+        if (!self || !cargaVigente("platos", carga))
             co_return;
     }
     m_platos = std::move(lista.rows);
@@ -497,12 +500,13 @@ QCoro::Task<> RestaurantData::cargarPlatosAdmin() {
 
 QCoro::Task<> RestaurantData::cargarMesasAdmin() {
     QPointer self(this);
+    const quint64 carga = empezarCarga("mesas");
     Lista lista = co_await getList(QLatin1String(api::kDbAdminMesas), false);
-    if (!self)
+    if (!self || !cargaVigente("mesas", carga))
         co_return;
     if (lista.rows.isEmpty()) {
         lista = co_await getList(QLatin1String(api::kMesas), true);
-        if (!self)
+        if (!self || !cargaVigente("mesas", carga))
             co_return;
     }
     m_mesas = std::move(lista.rows);
@@ -520,13 +524,14 @@ QCoro::Task<> RestaurantData::cargarMesasAdmin() {
 
 QCoro::Task<> RestaurantData::cargarVentasAdmin() {
     QPointer self(this);
+    const quint64 carga = empezarCarga("ventasAdmin");
     QList<VentaRegistrada> rows = co_await getVentas();
-    if (!self)
+    if (!self || !cargaVigente("ventasAdmin", carga))
         co_return;
     if (rows.isEmpty()) {
         // No sale rows: the last cut stands in for them, so the dashboard still has one figure.
         const secure_http::Result r = co_await secure_http::get(api::business(QLatin1String(api::kVentasUltimaFecha)));
-        if (!self)
+        if (!self || !cargaVigente("ventasAdmin", carga))
             co_return;
         if (r.ok && r.status() == 200) {
             const QJsonObject corte = json::safeJsonMap(r.body());
@@ -540,8 +545,9 @@ QCoro::Task<> RestaurantData::cargarVentasAdmin() {
 
 QCoro::Task<> RestaurantData::cargarMeseros() {
     QPointer self(this);
+    const quint64 carga = empezarCarga("meseros");
     const secure_http::Result r = co_await secure_http::get(api::account(QLatin1String(api::kMeseros)));
-    if (!self || !r.ok || r.status() != 200)
+    if (!self || !cargaVigente("meseros", carga) || !r.ok || r.status() != 200)
         co_return;
     const QJsonDocument doc = QJsonDocument::fromJson(r.body());
     if (!doc.isArray())
@@ -552,8 +558,9 @@ QCoro::Task<> RestaurantData::cargarMeseros() {
 
 QCoro::Task<> RestaurantData::cargarVentasUltimaFecha() {
     QPointer self(this);
+    const quint64 carga = empezarCarga("ultimoCorte");
     const secure_http::Result r = co_await secure_http::get(api::business(QLatin1String(api::kVentasUltimaFecha)));
-    if (!self)
+    if (!self || !cargaVigente("ultimoCorte", carga))
         co_return;
     if (r.ok && r.status() == 200) {
         const QJsonObject corte = json::safeJsonMap(r.body());
@@ -569,8 +576,9 @@ QCoro::Task<> RestaurantData::cargarVentasUltimaFecha() {
 
 QCoro::Task<> RestaurantData::cargarResumenAnalytics() {
     QPointer self(this);
+    const quint64 carga = empezarCarga("resumen");
     const secure_http::Result r = co_await secure_http::get(api::business(QLatin1String(api::kAnalyticsResumen)));
-    if (!self)
+    if (!self || !cargaVigente("resumen", carga))
         co_return;
     QJsonObject forecast;
     if (r.ok && r.status() == 200) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoroTask>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -159,6 +161,10 @@ private:
     bool aceptarLista(const QString &path, bool plain, bool isArray, bool rowsOk, bool empty);
     QCoro::Task<> pedirPronostico(QJsonObject resumen);
     void setAdminError(const QString &text);
+    // Loads of one dataset are numbered: an answer is applied only while its load is still the
+    // latest of its dataset, so a late answer never replaces a newer one.
+    quint64 empezarCarga(const char *dataset) { return ++m_cargas[QByteArray(dataset)]; }
+    bool cargaVigente(const char *dataset, quint64 carga) const { return m_cargas.value(QByteArray(dataset)) == carga; }
     int rolId() const;
     std::optional<qint64> restauranteId() const;
 
@@ -177,6 +183,7 @@ private:
     ForecastRequest m_forecast;
     Load m_notifications;
     int m_forecastRequests = 0;
+    QHash<QByteArray, quint64> m_cargas;
 };
 
 // What the dashboard derives from its values: pure functions, shared by the dashboard page and the

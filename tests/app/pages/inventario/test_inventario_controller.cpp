@@ -71,6 +71,58 @@ QJsonObject rowWith(const QList<QJsonObject> &rows, const QString &key, const QJ
 class TestInventarioController : public QObject {
     Q_OBJECT
 private slots:
+    // Two loads of one dataset overlap and the first one's answer comes back last: the shared data
+    // keeps what the newer load brought.
+    void aLateAnswerNeverReplacesANewerList_data() {
+        QTest::addColumn<QString>("dataset");
+        QTest::addColumn<int>("service");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("older");
+        QTest::newRow("stock") << QStringLiteral("inventario") << int(DevServer::Business) << QStringLiteral("/inventario")
+                               << QByteArray(R"([{"id":1,"nombre":"Viejo","cantidad":1,"comentario":"x"}])");
+        QTest::newRow("tables") << QStringLiteral("mesas") << int(DevServer::Business) << QStringLiteral("/db_admin/mesas")
+                                << QByteArray(R"([{"nombre":"Vieja","reservable":true}])");
+        QTest::newRow("waiters") << QStringLiteral("meseros") << int(DevServer::Account) << QStringLiteral("/meseros.php")
+                                 << QByteArray(R"([{"id":1,"nombre":"Viejo"}])");
+    }
+    void aLateAnswerNeverReplacesANewerList() {
+        QFETCH(QString, dataset);
+        QFETCH(int, service);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, older);
+        Admin a;
+        const auto load = [&a, &dataset]() -> QCoro::Task<> {
+            if (dataset == QLatin1String("inventario"))
+                return a.data.cargarProductos();
+            if (dataset == QLatin1String("mesas"))
+                return a.data.cargarMesasAdmin();
+            return a.data.cargarMeseros();
+        };
+        const auto size = [&a, &dataset]() -> qsizetype {
+            if (dataset == QLatin1String("inventario"))
+                return a.data.inventario().size();
+            if (dataset == QLatin1String("mesas"))
+                return a.data.mesas().size();
+            return a.data.meseros().size();
+        };
+        a.wait(load());
+        const qsizetype current = size();
+        QVERIFY(current > 1);
+        DevServer::Fault late;
+        late.status = 200;
+        late.body = older;
+        late.delayMs = 500;
+        late.times = 1;
+        a.server.setFault(DevServer::Service(service), path, late);
+        QCoro::Task<> first = load();
+        QTRY_COMPARE(a.server.requests(DevServer::Service(service), path).size(), 2);
+        a.wait(load());
+        QCOMPARE(size(), current);
+        a.wait(std::move(first));
+        QTest::qWait(100);
+        QCOMPARE(size(), current);
+    }
+
     void bannerClearedByPlainFallback() {
         Admin a;
         a.answer(QStringLiteral("/db_admin/mesas"), 500, "caido");
