@@ -163,3 +163,13 @@ void SettingsStore::clear() {
     m_credentials->clearToken();
     emit changed(QString());
 }
+
+void SettingsStore::clearExcept(const std::function<bool(const QString &key)> &keep) {
+    const QStringList keys = m_settings->allKeys();
+    for (const QString &key : keys)
+        if (!keep(key))
+            m_settings->remove(key);
+    m_settings->sync();
+    m_credentials->clearToken();
+    emit changed(QString());
+}

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QSettings;
@@ -43,6 +44,8 @@ public:
     void remove(const QString &key);
     // Removes every key, the session token in the credential store included.
     void clear();
+    // Removes every key but those `keep` says to keep; the session token goes in any case.
+    void clearExcept(const std::function<bool(const QString &key)> &keep);
 
     CredentialStore &credentials();
 

@@ -202,6 +202,11 @@ QString PedidosPorEnviar::clave(int usuarioId) {
     return QStringLiteral("pedidos_por_enviar_%1").arg(usuarioId);
 }
 
+bool PedidosPorEnviar::esClave(const QString &key) {
+    return key.startsWith(QLatin1String("pedidos_por_enviar_")) || key == QLatin1String(kPedidoPendienteAnterior) ||
+           key == QLatin1String(kPedidoTitularPendienteAnterior);
+}
+
 PedidosPorEnviar::PedidosPorEnviar(int usuarioId, QObject *parent) : QObject(parent), m_usuarioId(usuarioId) {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { (void)enviarPendientes(); });

@@ -114,6 +114,8 @@ public:
 
     // Settings key of `usuarioId`'s outbox (a JSON array).
     static QString clave(int usuarioId);
+    // Whether `key` is some user's outbox (or an order kept by the older one-slot pages).
+    static bool esClave(const QString &key);
     // The single unsent order each page used to keep; read once into the outbox of its owner.
     static constexpr auto kPedidoPendienteAnterior = "pedido_pendiente";
     static constexpr auto kPedidoTitularPendienteAnterior = "pedido_titular_pendiente";

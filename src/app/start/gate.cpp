@@ -6,6 +6,7 @@
 #include "common/installation_settings.h"
 #include "common/json_readers.h"
 #include "common/settings_store.h"
+#include "net/pedido_en_curso.h"
 #include "net/secure_http.h"
 #include "theme/background.h"
 #include "common/display_flags.h"
@@ -50,7 +51,9 @@ void AuthGateController::decide(Outcome outcome) {
         emit irMenuHome(m_usuarioId, m_rolId);
         return;
     case Outcome::Refused:
-        store.clear();
+        // Orders taken but not sent belong to the restaurant, not to the session: they wait in
+        // the settings file for their owner's next sign-in.
+        store.clearExcept(&api::PedidosPorEnviar::esClave);
         break;
     case Outcome::CheckFailed:
         // A failed check says nothing about the session's validity: the station keeps its

@@ -28,6 +28,8 @@ SettingsStore &store() { return SettingsStore::instance(); }
 
 const QString kPrinter = QStringLiteral("orvane_printer_caja");
 const QString kDark = QStringLiteral("modo_oscuro");
+const QString kOutbox = QStringLiteral("pedidos_por_enviar_1");
+constexpr auto kOutboxOrder = R"([{"request_id":"pedido-1","mesa":"Mesa 2","titular":"Ana"}])";
 
 // A station in use: a session, a printer choice, local-server settings and the dark look.
 void seedStation(const QString &token) {
@@ -38,6 +40,12 @@ void seedStation(const QString &token) {
     store().setString(kPrinter, QStringLiteral("EPSON TM-T20"));
     sh::saveLocalApiSettings(QStringLiteral("10.0.0.7:5000"), true);
     store().setBool(kDark, true);
+    store().setString(kOutbox, QString::fromLatin1(kOutboxOrder));
+}
+
+// Orders a waiter took while no server answered: never lost with a session, whatever the check says.
+bool outboxKept() {
+    return store().getString(kOutbox) == QLatin1String(kOutboxOrder);
 }
 
 bool sessionGone() {
@@ -179,6 +187,7 @@ private slots:
         } else {
             QVERIFY(storeEmpty());
         }
+        QVERIFY(outboxKept());
     }
 
     // The gate is on screen with its progress at once; the session check waits for the credential
