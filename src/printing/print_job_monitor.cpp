@@ -312,7 +312,7 @@ QCoro::Task<> BackgroundPrintService::leerCola(QString destino) {
     query.addQueryItem(QStringLiteral("destino"), destino);
     if (destino == kCocina)
         query.addQueryItem(QStringLiteral("estado"), QStringLiteral("pendiente"));
-    QCoro::Task<secure_http::Result> listing = secure_http::get(api::business(api::kPrintJobs, query));
+    QCoro::Task<secure_http::Result> listing = secure_http::get(api::business(QLatin1String(api::kPrintJobs), query));
     const secure_http::Result r = co_await listing;
     if (!self)
         co_return;

@@ -136,6 +136,19 @@ QColor OrvaneVisuals::onMint(bool dark) {
 QColor OrvaneVisuals::pageBackground(bool dark) {
     return argb(dark ? 0xFF020407 : 0xFFF7FBF8);
 }
+QColor OrvaneVisuals::errorSoft() {
+    return argb(0xFFE06C75);
+}
+// The pale mint word needs a dark pill to be read on the light page.
+QColor OrvaneVisuals::badgeFill(bool dark) {
+    return dark ? withOpacity(mintSoft(), 0.14) : argb(0xFF1F4F45);
+}
+QColor OrvaneVisuals::paperInk() {
+    return argb(0xFF111111);
+}
+QColor OrvaneVisuals::paperEdge(bool dark) {
+    return argb(dark ? 0xFF0B1210 : 0xFF1C2422);
+}
 
 TypeStyle OrvaneVisuals::typeStyle(TextRole role) {
     switch (role) {

@@ -101,6 +101,10 @@ struct OrvaneVisuals {
     static QColor mintTint(bool dark);       // selected rows, icon squares, tinted buttons
     static QColor onMint(bool dark);         // text on mint buttons
     static QColor pageBackground(bool dark); // plain page colour
+    static QColor errorSoft();               // error text on a tinted panel, softer than errorRed
+    static QColor badgeFill(bool dark);      // behind a mintSoft badge word
+    static QColor paperInk();                // text of the on-screen ticket, on white paper
+    static QColor paperEdge(bool dark);      // the on-screen ticket's outline and its QR's frame
 
     // Typography tokens.
     static TypeStyle typeStyle(TextRole role);

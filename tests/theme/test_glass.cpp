@@ -9,6 +9,7 @@
 
 #include <QGraphicsEffect>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>

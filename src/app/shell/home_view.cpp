@@ -9,6 +9,7 @@
 #include "app/shell/shell_widgets.h"
 #include "common/thread_pool.h"
 #include "net/pedido_en_curso.h"
+#include "theme/after_frame.h"
 #include "theme/app_theme.h"
 #include "theme/background.h"
 #include "theme/dialogs.h"
@@ -195,15 +196,12 @@ void HomeView::buildChrome() {
 
     // The first page comes a frame after the chrome's first frame: the chrome and the page built
     // and painted in one turn held the window for several frames at sign-in.
-    m_background->installEventFilter(this);
-    QTimer::singleShot(kFirstPageAtTheLatestMs, this, &HomeView::showFirstPage);
+    after_frame::run(m_background, [this] { showFirstPage(); }, kFirstPageAfterFrameMs, kFirstPageAtTheLatestMs);
 }
 
 void HomeView::showFirstPage() {
     if (m_shownPage >= 0 || !m_switcher)
         return; // shown already, or another page was asked for meanwhile
-    if (m_background)
-        m_background->removeEventFilter(this);
     showCurrentPage(false);
     syncSelection();
 }
@@ -351,13 +349,6 @@ QCoro::Task<> HomeView::updateLogo() {
 }
 
 bool HomeView::eventFilter(QObject *watched, QEvent *event) {
-    // The type first: a background being destroyed still sends its filter events, and the guarded
-    // pointer may not be read then.
-    if (event->type() == QEvent::Paint && m_shownPage < 0 && watched == m_background) {
-        m_background->removeEventFilter(this);
-        QTimer::singleShot(kFirstPageAfterFrameMs, this, &HomeView::showFirstPage);
-        return QWidget::eventFilter(watched, event);
-    }
     // Compared by address only: the filter also sees the events of a row being destroyed.
     if (watched == m_pillViewport && event->type() == QEvent::Wheel && m_pillScroll) {
         auto *wheel = static_cast<QWheelEvent *>(event);

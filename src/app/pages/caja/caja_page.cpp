@@ -255,9 +255,9 @@ void CajaPage::refreshPedidos() {
 
 void CajaPage::refreshPreview() {
     const CajaController &c = *m_controller;
-    const TicketData data = c.ticket();
-    QString key = data.mesa + QLatin1Char('\x1f') + data.empresa.nombre + data.empresa.correo + data.empresa.sitioWeb;
-    for (const LineaPedido &l : data.lineas)
+    const TicketData ticket = c.ticket();
+    QString key = ticket.mesa + QLatin1Char('\x1f') + ticket.empresa.nombre + ticket.empresa.correo + ticket.empresa.sitioWeb;
+    for (const LineaPedido &l : ticket.lineas)
         key += QLatin1Char('\x1e') + l.plato + QString::number(l.cantidad) + QString::number(l.total, 'f', 2);
     if (key == m_previewKey && m_previewScroll->widget())
         return;
@@ -269,11 +269,11 @@ void CajaPage::refreshPreview() {
     if (!c.hayMesa()) {
         v->addWidget(label(QStringLiteral("Selecciona una mesa para generar el tiquete."), "secondary",
                            QStringLiteral("previewMensaje")));
-    } else if (data.lineas.isEmpty()) {
+    } else if (ticket.lineas.isEmpty()) {
         v->addWidget(label(QStringLiteral("No hay pedidos para mostrar en el tiquete."), "secondary",
                            QStringLiteral("previewMensaje")));
     } else {
-        v->addWidget(new TicketPaper(data, false), 0, Qt::AlignHCenter);
+        v->addWidget(new TicketPaper(ticket, false), 0, Qt::AlignHCenter);
     }
     v->addStretch(1);
     m_previewScroll->setWidget(content);
@@ -302,9 +302,9 @@ QCoro::Task<> CajaPage::seleccionarImpresoraCaja() {
     m_controller->impresoraElegida(target);
 }
 
-void CajaPage::abrirTicket(const TicketData &data) {
+void CajaPage::abrirTicket(const TicketData &ticket) {
     cerrarTicket();
-    m_ticket = new TicketPage(data);
+    m_ticket = new TicketPage(ticket);
     connect(m_ticket, &TicketPage::cerrar, this, &CajaPage::cerrarTicket);
     connect(m_ticket, &TicketPage::imprimirSolicitado, this, [this] {
         if (!m_controller)

@@ -321,8 +321,8 @@ int altoFila(const FilaTicket &f, int inner) {
 
 } // namespace
 
-TicketPaper::TicketPaper(const TicketData &data, bool contacto, QWidget *parent)
-    : QWidget(parent), m_data(data), m_contacto(contacto) {
+TicketPaper::TicketPaper(const TicketData &ticket, bool contacto, QWidget *parent)
+    : QWidget(parent), m_data(ticket), m_contacto(contacto) {
     setObjectName(QStringLiteral("ticketPaper"));
     setAccessibleName(QStringLiteral("Tiquete"));
     setFixedWidth(kAncho);
@@ -372,9 +372,9 @@ QCoro::Task<> TicketPaper::cargarQr() {
 void TicketPaper::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0x11, 0x11, 0x11);
+    const QColor ink = OrvaneVisuals::paperInk();
     const QRectF paper = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(dark() ? QColor(0x0b, 0x12, 0x10) : QColor(0x1c, 0x24, 0x22), 1.2));
+    p.setPen(QPen(OrvaneVisuals::paperEdge(dark()), 1.2));
     p.setBrush(Qt::white);
     p.drawRoundedRect(paper, 10, 10);
 
@@ -409,7 +409,7 @@ void TicketPaper::paintEvent(QPaintEvent *) {
         case FilaTicket::Qr: {
             const QRect box((kAncho - kQrCaja) / 2, y + 6, kQrCaja, kQrCaja);
             p.setRenderHint(QPainter::Antialiasing, false);
-            p.setPen(QPen(QColor(0x1c, 0x24, 0x22), 1));
+            p.setPen(QPen(OrvaneVisuals::paperEdge(false), 1));
             p.setBrush(Qt::white);
             p.drawRect(box.adjusted(0, 0, -1, -1));
             const QRect image = box.adjusted(8, 8, -8, -8);

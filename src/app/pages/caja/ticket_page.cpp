@@ -14,7 +14,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-TicketPage::TicketPage(const TicketData &data, QWidget *parent) : QWidget(parent) {
+TicketPage::TicketPage(const TicketData &ticket, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ticketPage"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -37,7 +37,7 @@ TicketPage::TicketPage(const TicketData &data, QWidget *parent) : QWidget(parent
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 8, 20, 20);
     column->setSpacing(16);
-    m_paper = new TicketPaper(data, true);
+    m_paper = new TicketPaper(ticket, true);
     column->addWidget(m_paper, 0, Qt::AlignHCenter);
     m_imprimir = new QPushButton(QStringLiteral("Imprimir tiquete"));
     m_imprimir->setObjectName(QStringLiteral("imprimirTiquete"));

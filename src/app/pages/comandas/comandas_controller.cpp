@@ -201,7 +201,7 @@ QCoro::Task<> ComandasController::consultarPrintJobs() {
     }
 
     if (!result->answered) {
-        qDebug().noquote() << "Error consultando comandas: " + result->error;
+        qDebug().noquote() << QStringLiteral("Error consultando comandas: ") + result->error;
         setStatus(QStringLiteral("Error conectando con la impresora o servidor"));
     } else if (!result->ok()) {
         setStatus(QStringLiteral("No se pudieron consultar comandas"));
@@ -387,7 +387,7 @@ QCoro::Task<> ComandasController::cargarHistorialComandas() {
     if (!result)
         co_return;
     if (!result->answered) {
-        qDebug().noquote() << "Error cargando historial de comandas: " + result->error;
+        qDebug().noquote() << QStringLiteral("Error cargando historial de comandas: ") + result->error;
         co_return;
     }
     if (!result->ok() || !result->json.isArray())

@@ -210,10 +210,10 @@ void ConfiguracionPage::abrirConfiguracionIA() {
     if (!m_controller)
         return;
     // A saved configuration changes what the summary and its forecast say.
-    QPointer<RestaurantData> data = m_controller->context().data;
-    (void)abrirIaConfig(m_controller->context(), this, [data] {
-        if (data)
-            (void)data->cargarResumenAnalytics();
+    QPointer<RestaurantData> datos = m_controller->context().data;
+    (void)abrirIaConfig(m_controller->context(), this, [datos] {
+        if (datos)
+            (void)datos->cargarResumenAnalytics();
     });
 }
 

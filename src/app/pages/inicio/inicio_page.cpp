@@ -5,6 +5,7 @@
 #include "app/pages/inicio/inicio_widgets.h"
 #include "app/shell/shell_layout.h"
 #include "common/json_readers.h"
+#include "theme/after_frame.h"
 #include "theme/button_role.h"
 #include "theme/dialogs.h"
 #include "theme/glass.h"
@@ -22,7 +23,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -35,9 +35,11 @@ constexpr int kInventarioNombreMin = 150;
 constexpr int kInventarioNombreMax = 280;
 constexpr int kInventarioDatoMin = 80;
 constexpr qsizetype kInventarioTooltipMax = 500;
-// The inventory summary and the business figures are filled once the page's entrance is over:
-// built and first painted with the rest, they made the dashboard's first frames too long.
+// The inventory summary and the business figures are filled once the page's entrance (from its
+// first frame) is over: built and first painted with the rest, they made the dashboard's first
+// frames too long. A page that is never painted fills them all the same.
 constexpr int kLowerSectionsAfterMs = 460;
+constexpr int kLowerSectionsAtTheLatestMs = 2 * kLowerSectionsAfterMs;
 
 QFont pixelFont(int size, QFont::Weight weight) {
     QFont f = OrvaneVisuals::font(TextRole::Body);
@@ -307,10 +309,13 @@ InicioPage::InicioPage(InicioController *controller, QWidget *parent) : QWidget(
     }
     relayout();
     refresh();
-    QTimer::singleShot(kLowerSectionsAfterMs, this, [this] {
-        m_lowerSectionsDue = true;
-        refreshLowerSections();
-    });
+    after_frame::run(
+        this,
+        [this] {
+            m_lowerSectionsDue = true;
+            refreshLowerSections();
+        },
+        kLowerSectionsAfterMs, kLowerSectionsAtTheLatestMs);
 }
 
 int InicioPage::metricColumns() const {
@@ -373,13 +378,13 @@ void InicioPage::relayout() {
 void InicioPage::refresh() {
     if (!m_controller || !m_controller->data())
         return;
-    const RestaurantData *data = m_controller->data();
-    const DashboardState &state = data->dashboard();
+    const RestaurantData *datos = m_controller->data();
+    const DashboardState &state = datos->dashboard();
     const detail::Metric metrics[] = {
-        detail::ultimoCorte(data->ultimoCorte()),
+        detail::ultimoCorte(datos->ultimoCorte()),
         detail::platoTop(state),
-        detail::actualizaciones(data->inventario().size(), m_controller->notificationsEnabled()),
-        detail::eficiencia(state, data->meseros().size()),
+        detail::actualizaciones(datos->inventario().size(), m_controller->notificationsEnabled()),
+        detail::eficiencia(state, datos->meseros().size()),
     };
     for (int i = 0; i < 4; ++i)
         m_cards.at(i)->setTexts(metrics[i].value, metrics[i].subtitle, metrics[i].badge);
@@ -464,13 +469,13 @@ void InicioPage::rebuildInventario() {
             if (c == 0) {
                 const QString nombre = json::readString(p.value(QStringLiteral("nombre")));
                 const QFontMetrics fm = cell->fontMetrics();
-                const QString shown = fm.elidedText(nombre, Qt::ElideRight, kInventarioNombreMax);
-                cell->setText(shown);
+                const QString visible = fm.elidedText(nombre, Qt::ElideRight, kInventarioNombreMax);
+                cell->setText(visible);
                 // The column is as wide as its name up to the maximum: a narrow window scrolls to it
                 // instead of cutting the elided name at the column's minimum.
                 cell->setMinimumWidth(
-                    std::clamp(fm.horizontalAdvance(shown) + 1, kInventarioNombreMin, kInventarioNombreMax));
-                cell->setToolTip(shown == nombre ? QString() : nombre.left(kInventarioTooltipMax));
+                    std::clamp(fm.horizontalAdvance(visible) + 1, kInventarioNombreMin, kInventarioNombreMax));
+                cell->setToolTip(visible == nombre ? QString() : nombre.left(kInventarioTooltipMax));
             } else {
                 cell->setText(c == 1 ? cantidad : detail::estadoInventario(cantidad));
             }

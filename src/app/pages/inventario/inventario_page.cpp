@@ -3,6 +3,7 @@
 #include "app/pages/inventario/inventario_controller.h"
 #include "app/pages/inventario/inventario_widgets.h"
 #include "app/shell/restaurant_data.h"
+#include "theme/after_frame.h"
 #include "theme/app_theme.h"
 #include "theme/button_role.h"
 #include "theme/glass.h"
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QTimer>
 
 using inventario::detail::texto;
 
@@ -150,18 +150,6 @@ Bloque tablaBloque(const QString &title, const QString &name, QList<InventarioCo
     return b;
 }
 
-// Runs `then` in a later turn of the event loop while `owner` lives. A zero timer rather than a
-// queued call, so that the loop takes its input in between.
-void enOtroTurno(QObject *owner, std::function<void()> then) {
-    auto *timer = new QTimer(owner);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, owner, [timer, then = std::move(then)] {
-        then();
-        timer->deleteLater();
-    });
-    timer->start(0);
-}
-
 // A sub-tab's scrolling column, empty, named after its tab; `column` gets its layout.
 QWidget *columnaDeTab(const QString &tab, QVBoxLayout **column) {
     auto *content = new QWidget;
@@ -203,7 +191,7 @@ InventarioPage::InventarioPage(InventarioController *controller, const PageConte
         m_built.append(false);
     }
     // The sub-tab on show is built in a turn of its own, after the page's.
-    enOtroTurno(this, [this] { buildTab(m_tabs->currentIndex()); });
+    after_frame::nextTurn(this, [this] { buildTab(m_tabs->currentIndex()); });
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) {
         buildTab(i);
         m_pages->setCurrentIndex(i);
@@ -252,18 +240,18 @@ QWidget *InventarioPage::errorBanner() {
     QFont f = OrvaneVisuals::font(TextRole::Body);
     f.setBold(true);
     label->setFont(f);
-    colorear(label, [](bool) { return QColor(0xE0, 0x6C, 0x75); });
+    colorear(label, [](bool) { return OrvaneVisuals::errorSoft(); });
     auto *panel = new OrvaneGlass(label, {.tinted = true});
     panel->setObjectName(QStringLiteral("inventarioErrorBanner"));
-    RestaurantData *data = m_context.data;
-    const auto apply = [label, panel, data] {
-        const QString text = data ? data->adminError() : QString();
+    RestaurantData *datos = m_context.data;
+    const auto apply = [label, panel, datos] {
+        const QString text = datos ? datos->adminError() : QString();
         label->setText(text);
         panel->setVisible(!text.isEmpty());
     };
     apply();
-    if (data)
-        connect(data, &RestaurantData::adminErrorChanged, panel, apply);
+    if (datos)
+        connect(datos, &RestaurantData::adminErrorChanged, panel, apply);
     return panel;
 }
 
@@ -281,7 +269,7 @@ void InventarioPage::buildPlatos(QVBoxLayout *column) {
          {QStringLiteral("Precio"), [](const QJsonObject &r) { return texto(r, QStringLiteral("precio")); }},
          {QStringLiteral("Categoría"), [](const QJsonObject &r) { return texto(r, QStringLiteral("categoria")); }}},
         QStringLiteral("No hay platos registrados."), this));
-    RestaurantData *data = m_context.data;
+    RestaurantData *datos = m_context.data;
     const auto refrescar = [c, nombre, precio, categoria, a, bloque] {
         sincronizar(nombre, c->nombre);
         sincronizar(precio, c->precio);
@@ -290,13 +278,13 @@ void InventarioPage::buildPlatos(QVBoxLayout *column) {
         a.quitar->setEnabled(c->seleccion.has_value());
         bloque->view->marcar(QStringLiteral("id"), c->seleccion ? std::optional<QString>(QString::number(*c->seleccion)) : std::nullopt);
     };
-    const auto lista = [data, bloque, refrescar] {
-        bloque->mostrar(data ? data->platos() : QList<QJsonObject>());
+    const auto lista = [datos, bloque, refrescar] {
+        bloque->mostrar(datos ? datos->platos() : QList<QJsonObject>());
         refrescar();
     };
     lista();
-    if (data)
-        connect(data, &RestaurantData::platosChanged, bloque->panel, lista);
+    if (datos)
+        connect(datos, &RestaurantData::platosChanged, bloque->panel, lista);
     connect(c, &PlatosAdminController::formChanged, form, refrescar);
     connect(bloque->view, &InventarioTablaView::filaElegida, c, [c, bloque](int fila) {
         c->seleccionar(bloque->model->rows().value(fila));
@@ -326,7 +314,7 @@ void InventarioPage::buildMesas(QVBoxLayout *column) {
          {QStringLiteral("Reservas"), &inventario::detail::reservasMesa},
          {QStringLiteral("Estado"), &inventario::detail::estadoMesa}},
         QStringLiteral("No hay mesas registradas."), this));
-    RestaurantData *data = m_context.data;
+    RestaurantData *datos = m_context.data;
     const auto refrescar = [c, nombre, reservable, a, bloque] {
         sincronizar(nombre, c->nombre);
         reservable->setChecked(c->reservable);
@@ -334,13 +322,13 @@ void InventarioPage::buildMesas(QVBoxLayout *column) {
         a.quitar->setEnabled(c->seleccion.has_value());
         bloque->view->marcar(QStringLiteral("nombre"), c->seleccion);
     };
-    const auto lista = [data, bloque, refrescar] {
-        bloque->mostrar(data ? data->mesas() : QList<QJsonObject>());
+    const auto lista = [datos, bloque, refrescar] {
+        bloque->mostrar(datos ? datos->mesas() : QList<QJsonObject>());
         refrescar();
     };
     lista();
-    if (data)
-        connect(data, &RestaurantData::mesasChanged, bloque->panel, lista);
+    if (datos)
+        connect(datos, &RestaurantData::mesasChanged, bloque->panel, lista);
     connect(c, &MesasAdminController::formChanged, form, refrescar);
     connect(bloque->view, &InventarioTablaView::filaElegida, c, [c, bloque](int fila) {
         c->seleccionar(bloque->model->rows().value(fila));
@@ -365,7 +353,7 @@ void InventarioPage::buildVentas(QVBoxLayout *column) {
         {{QStringLiteral("Fecha"), [](const QJsonObject &r) { return texto(r, QStringLiteral("fecha")); }},
          {QStringLiteral("Total"), [](const QJsonObject &r) { return texto(r, QStringLiteral("total")); }}},
         QStringLiteral("No hay ventas registradas."), this));
-    RestaurantData *data = m_context.data;
+    RestaurantData *datos = m_context.data;
     const auto refrescar = [c, fecha, total, a, bloque] {
         sincronizar(fecha, c->fecha);
         sincronizar(total, c->total);
@@ -373,13 +361,13 @@ void InventarioPage::buildVentas(QVBoxLayout *column) {
         a.quitar->setEnabled(c->seleccion.has_value());
         bloque->view->marcar(QStringLiteral("fecha"), c->seleccion);
     };
-    const auto lista = [data, bloque, refrescar] {
-        bloque->mostrar(data ? filas(data->ventasAdmin()) : QList<QJsonObject>());
+    const auto lista = [datos, bloque, refrescar] {
+        bloque->mostrar(datos ? filas(datos->ventasAdmin()) : QList<QJsonObject>());
         refrescar();
     };
     lista();
-    if (data)
-        connect(data, &RestaurantData::ventasAdminChanged, bloque->panel, lista);
+    if (datos)
+        connect(datos, &RestaurantData::ventasAdminChanged, bloque->panel, lista);
     connect(c, &VentasAdminController::formChanged, form, refrescar);
     connect(bloque->view, &InventarioTablaView::filaElegida, c, [c, bloque](int fila) {
         c->seleccionar(bloque->model->rows().value(fila));
@@ -393,7 +381,7 @@ void InventarioPage::buildVentas(QVBoxLayout *column) {
 
 void InventarioPage::buildInventario(QVBoxLayout *column) {
     ProductosController *c = m_controller->productos();
-    RestaurantData *data = m_context.data;
+    RestaurantData *datos = m_context.data;
     const bool admin = c->puedeEditar();
     QList<QWidget *> parts{errorBanner()};
 
@@ -405,10 +393,10 @@ void InventarioPage::buildInventario(QVBoxLayout *column) {
         QStringLiteral("No hay productos cargados todavía."), this));
     if (!admin) {
         stock->view->setSelectionMode(QAbstractItemView::NoSelection);
-        const auto lista = [data, stock] { stock->mostrar(data ? data->inventario() : QList<QJsonObject>()); };
+        const auto lista = [datos, stock] { stock->mostrar(datos ? datos->inventario() : QList<QJsonObject>()); };
         lista();
-        if (data)
-            connect(data, &RestaurantData::inventarioChanged, stock->panel, lista);
+        if (datos)
+            connect(datos, &RestaurantData::inventarioChanged, stock->panel, lista);
         parts.append(stock->panel);
         colocar(column, parts);
         return;
@@ -479,19 +467,19 @@ void InventarioPage::buildInventario(QVBoxLayout *column) {
         recetas->view->marcar(QStringLiteral("id"),
                               c->seleccionReceta ? std::optional<QString>(QString::number(*c->seleccionReceta)) : std::nullopt);
     };
-    const auto listaStock = [data, stock, elegibles, refrescar] {
-        stock->mostrar(data ? data->inventario() : QList<QJsonObject>());
+    const auto listaStock = [datos, stock, elegibles, refrescar] {
+        stock->mostrar(datos ? datos->inventario() : QList<QJsonObject>());
         elegibles();
         refrescar();
     };
-    const auto listaRecetas = [data, recetas, refrescar] {
-        recetas->mostrar(data ? data->recetas() : QList<QJsonObject>());
+    const auto listaRecetas = [datos, recetas, refrescar] {
+        recetas->mostrar(datos ? datos->recetas() : QList<QJsonObject>());
         refrescar();
     };
     listaRecetas();
-    if (data) {
-        connect(data, &RestaurantData::inventarioChanged, stock->panel, listaStock);
-        connect(data, &RestaurantData::recetasChanged, recetas->panel, listaRecetas);
+    if (datos) {
+        connect(datos, &RestaurantData::inventarioChanged, stock->panel, listaStock);
+        connect(datos, &RestaurantData::recetasChanged, recetas->panel, listaRecetas);
     }
     connect(c, &ProductosController::formChanged, form, refrescar);
     connect(producto, &QComboBox::currentIndexChanged, c, [c, producto](int i) {
@@ -514,7 +502,7 @@ void InventarioPage::buildInventario(QVBoxLayout *column) {
     // The stock (thousands of products, and the recipe box's list of them) comes in a turn of its
     // own, below the forms: the whole tab built in one turn held the window longer than a frame.
     QWidget *tab = column->parentWidget();
-    enOtroTurno(tab, [column, stock, listaStock] {
+    after_frame::nextTurn(tab, [column, stock, listaStock] {
         column->insertWidget(column->count() - 1, stock->panel);
         listaStock();
     });

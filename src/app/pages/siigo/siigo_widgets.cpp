@@ -11,7 +11,6 @@ namespace {
 
 QFont badgeFont() {
     QFont f = OrvaneVisuals::font(TextRole::Caption);
-    f.setPixelSize(12);
     f.setWeight(QFont::Black);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     return f;
@@ -47,8 +46,7 @@ void SiigoBetaBadge::paintEvent(QPaintEvent *) {
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QColor soft = OrvaneVisuals::mintSoft();
     p.setPen(QPen(OrvaneVisuals::withOpacity(soft, 0.7), 1));
-    // The pale mint word needs a dark pill to be read on the light page.
-    p.setBrush(dark ? OrvaneVisuals::withOpacity(soft, 0.14) : QColor(0x1F, 0x4F, 0x45));
+    p.setBrush(OrvaneVisuals::badgeFill(dark));
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     p.setFont(badgeFont());
     p.setPen(soft);

@@ -142,7 +142,7 @@ QCoro::Task<> SoporteController::enviarMensaje() {
         co_return;
     const std::optional<QString> reply = r->answered ? soporte::detail::respuestaBot(r->body) : std::nullopt;
     if (!reply) {
-        qDebug().noquote() << "Error: " + (r->answered ? QStringLiteral("la respuesta no es un objeto JSON") : r->error);
+        qDebug().noquote() << QStringLiteral("Error: ") + (r->answered ? QStringLiteral("la respuesta no es un objeto JSON") : r->error);
         agregar({QStringLiteral("Bot: Ocurrió un error al enviar el mensaje."), false});
         co_return;
     }

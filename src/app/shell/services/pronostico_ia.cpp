@@ -131,7 +131,7 @@ QCoro::Task<PronosticoIa> cargarPronosticoIa(QJsonObject resumen, std::chrono::m
     else
         out = detail::leerRespuesta(carrera->result->status(), carrera->result->body());
     if (!out.cambiaTablero())
-        qDebug().noquote() << "Error cargando pronostico IA: " + out.error;
+        qDebug().noquote() << QStringLiteral("Error cargando pronostico IA: ") + out.error;
     co_return out;
 }
 
