@@ -90,13 +90,13 @@ bool InstallationSettings::load(const QString &path, InstallationSettings *out, 
 }
 
 QString InstallationSettings::locate(const QStringList &arguments) {
-    const int i = arguments.indexOf(QStringLiteral("--installation"));
+    const qsizetype i = arguments.indexOf(QStringLiteral("--installation"));
     if (i >= 0 && i + 1 < arguments.size())
         return arguments.at(i + 1);
     for (const QString &a : arguments)
         if (a.startsWith(QLatin1String("--installation=")))
             return a.mid(15);
-    const QString env = qEnvironmentVariable("ORVANE_INSTALLATION");
+    QString env = qEnvironmentVariable("ORVANE_INSTALLATION");
     if (!env.isEmpty())
         return env;
     const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("installation.ini"));

@@ -176,7 +176,7 @@ QList<QJsonObject> mapList(const QJsonValue &value) {
         return out;
     const QJsonArray arr = value.toArray();
     out.reserve(arr.size());
-    for (const QJsonValue &item : arr)
+    for (const QJsonValue item : arr)
         if (item.isObject())
             out << item.toObject();
     return out;

@@ -108,7 +108,7 @@ QStringList SettingsStore::getStringList(const QString &key, const QStringList &
     if (err.error != QJsonParseError::NoError || !doc.isArray())
         return def;
     QStringList out;
-    for (const QJsonValue &item : doc.array()) {
+    for (const QJsonValue item : doc.array()) {
         if (!item.isString())
             return def;
         out << item.toString();

@@ -48,7 +48,7 @@ int main(int argc, char **argv) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     const QStringList args = QApplication::arguments();
-    const int si = args.indexOf(QStringLiteral("--settings"));
+    const qsizetype si = args.indexOf(QStringLiteral("--settings"));
     QString settingsPath = si >= 0 && si + 1 < args.size() ? args.at(si + 1) : qEnvironmentVariable("ORVANE_SETTINGS");
     SettingsStore::instance().open(settingsPath.isEmpty() ? SettingsStore::defaultPath() : settingsPath);
 

@@ -233,7 +233,7 @@ bool statusOk(const QJsonObject &reply) { return textOf(reply.value(QStringLiter
 
 QString replyText(const QJsonObject &reply, const QString &fallback) {
     for (const auto *key : {"message", "error"}) {
-        const QString text = textOf(reply.value(QLatin1String(key)));
+        QString text = textOf(reply.value(QLatin1String(key)));
         if (!text.trimmed().isEmpty())
             return text;
     }
@@ -322,7 +322,7 @@ QCoro::Task<EmpresaInfo> cargarEmpresaInfo(EmpresaInfo actual, bool conTelefono,
 QList<Mesa> leerMesas(const QJsonValue &reply) {
     QList<Mesa> out;
     const QJsonArray entries = reply.toArray();
-    for (const QJsonValue &entry : entries) {
+    for (const QJsonValue entry : entries) {
         if (entry.isString() || entry.isDouble()) {
             const QString text = json::readString(entry);
             out.append({text, text});
@@ -339,7 +339,7 @@ std::optional<QStringList> leerNombresMesas(const QJsonValue &reply) {
         return std::nullopt;
     QStringList out;
     const QJsonArray entries = reply.toArray();
-    for (const QJsonValue &entry : entries) {
+    for (const QJsonValue entry : entries) {
         if (!entry.isString())
             return std::nullopt;
         out << entry.toString();
@@ -371,7 +371,7 @@ QList<Plato> leerPlatos(const QJsonValue &reply) {
 void guardarCacheMesas(const QJsonArray &reply) {
     QStringList texts;
     texts.reserve(reply.size());
-    for (const QJsonValue &entry : reply)
+    for (const QJsonValue entry : reply)
         texts << json::readString(entry);
     SettingsStore::instance().setStringList(QLatin1String(kCacheMesas), texts);
 }

@@ -554,7 +554,7 @@ bool isHedgeable(const QByteArray &method, const QUrl &url, const QByteArray &bo
 
 QString pathAfterBase(const QUrl &address) {
     const InstallationSettings &inst = InstallationSettings::current();
-    const QString path = address.path();
+    QString path = address.path();
     for (const QUrl &base : {inst.accountBase, inst.businessBase}) {
         if (!sameService(address, base))
             continue;

@@ -332,7 +332,7 @@ QCoro::Task<> BackgroundPrintService::leerCola(QString destino) {
     if (jobs.isEmpty())
         co_return;
     report(QString::number(jobs.size()) + QStringLiteral(" trabajo(s) en cola ") + destino);
-    for (const QJsonValue &job : jobs) {
+    for (const QJsonValue job : jobs) {
         if (!job.isObject()) {
             report(QStringLiteral("Error leyendo cola ") + destino + QStringLiteral(": trabajo sin formato de objeto"));
             co_return;
@@ -656,7 +656,7 @@ QJsonObject BackgroundPrintService::payloadFiltradoParaImpresion(const QJsonObje
     if (payload.value(QStringLiteral("tipo")).toString() != QLatin1String("comanda"))
         return payload;
     QJsonArray kept;
-    for (const QJsonValue &item : payload.value(QStringLiteral("items")).toArray()) {
+    for (const QJsonValue item : payload.value(QStringLiteral("items")).toArray()) {
         const QString categoria = categoriaItem(item.toObject());
         if (categoria.isEmpty() ? categorias.isEmpty() : categorias.contains(categoria))
             kept.append(item);

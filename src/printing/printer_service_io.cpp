@@ -82,7 +82,7 @@ QList<OrvanePrinter> parseWindowsPrinterJson(const QByteArray &output) {
     else if (doc.isObject())
         list.append(doc.object());
     QList<OrvanePrinter> printers;
-    for (const QJsonValue &value : std::as_const(list)) {
+    for (const QJsonValue value : std::as_const(list)) {
         if (!value.isObject())
             continue;
         const QJsonObject object = value.toObject();
@@ -265,7 +265,7 @@ QCoro::Task<QList<OrvanePrinter>> scanRawNetworkPrinters(ScanOptions options) {
 
 QCoro::Task<QList<OrvanePrinter>> discoverOrvanePrinters(bool includeNetwork) {
     // Copies: a test may swap the sources while this runs.
-    const DiscoverySources s = sources();
+    const DiscoverySources s = sources(); // NOLINT(performance-unnecessary-copy-initialization)
     QList<OrvanePrinter> installed;
     if (s.installed) {
         QCoro::Task<QList<OrvanePrinter>> listing = s.installed();

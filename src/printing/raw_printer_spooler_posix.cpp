@@ -11,7 +11,7 @@ class CupsSpooler final : public Spooler {
 public:
     QString obtenerImpresoraPredeterminada(QString *error) override {
         cups_http::Http http = cups_http::connect();
-        const QString name = http ? cups_http::defaultDestination(http.get()) : QString();
+        QString name = http ? cups_http::defaultDestination(http.get()) : QString();
         if (name.isEmpty() && error)
             *error = errorSinPredeterminada();
         return name;

@@ -179,9 +179,6 @@ bool OrvaneCursorOverlay::eventFilter(QObject *watched, QEvent *event) {
             break;
         }
         case QEvent::Leave:
-            moveTo(m_position, false);
-            setPressed(false);
-            break;
         case QEvent::TouchBegin:
         case QEvent::TouchCancel:
             moveTo(m_position, false);

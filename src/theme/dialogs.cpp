@@ -199,11 +199,11 @@ bool testMode() {
 void pushConfirmAnswer(bool answer) {
     state().confirms.enqueue(answer);
 }
-void pushTextAnswer(std::optional<QString> answer) {
-    state().texts.enqueue(std::move(answer));
+void pushTextAnswer(const std::optional<QString> &answer) {
+    state().texts.enqueue(answer);
 }
-void pushFormAnswer(std::optional<QStringList> answer) {
-    state().forms.enqueue(std::move(answer));
+void pushFormAnswer(const std::optional<QStringList> &answer) {
+    state().forms.enqueue(answer);
 }
 const QList<Request> &requests() {
     return state().requests;

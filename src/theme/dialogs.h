@@ -62,8 +62,8 @@ struct Request {
 void setTestMode(bool on);
 bool testMode();
 void pushConfirmAnswer(bool answer);
-void pushTextAnswer(std::optional<QString> answer);
-void pushFormAnswer(std::optional<QStringList> answer);
+void pushTextAnswer(const std::optional<QString> &answer);
+void pushFormAnswer(const std::optional<QStringList> &answer);
 const QList<Request> &requests(); // every dialog asked for, oldest first
 void clearTestState();
 

@@ -12,7 +12,6 @@ public:
     IconButton(const QString &icon, int iconSize, const QString &action, QWidget *parent = nullptr);
 
     void setIcon(const QString &icon);
-    QString iconName() const { return m_icon; }
     // The action it runs: accessible name and tooltip.
     void setAction(const QString &action);
 

@@ -50,6 +50,7 @@ std::vector<int> boxSizes(qreal sigma) {
     const qreal mIdeal = (12 * sigma * sigma - n * wl * wl - 4 * n * wl - 3 * n) / (-4.0 * wl - 4);
     const int m = int(std::round(mIdeal));
     std::vector<int> sizes;
+    sizes.reserve(n);
     for (int i = 0; i < n; ++i)
         sizes.push_back(i < m ? wl : wu);
     return sizes;
@@ -103,7 +104,7 @@ std::vector<float> coverage(const QPainterPath &path, int w, int h) {
     for (int y = 0; y < h; ++y) {
         const uchar *row = mask.constScanLine(y);
         for (int x = 0; x < w; ++x)
-            plane[size_t(y) * w + x] = row[x] / 255.0f;
+            plane[size_t(y) * w + x] = static_cast<float>(row[x]) / 255.0f;
     }
     return plane;
 }
@@ -123,10 +124,12 @@ void composite(QImage &image, const std::vector<float> &plane, const QColor &col
             const float sa = a * m, inv = 1.0f - sa;
             // Every term is positive, so adding a half and truncating rounds (without a libm call
             // per channel, which was most of a large shadow's cost).
+            // NOLINTBEGIN(bugprone-incorrect-roundings, bugprone-narrowing-conversions)
             row[x] = qRgba(qMin(255, int(r * m * 255 + qRed(d) * inv + 0.5f)),
                            qMin(255, int(g * m * 255 + qGreen(d) * inv + 0.5f)),
                            qMin(255, int(b * m * 255 + qBlue(d) * inv + 0.5f)),
                            qMin(255, int(sa * 255 + qAlpha(d) * inv + 0.5f)));
+            // NOLINTEND(bugprone-incorrect-roundings, bugprone-narrowing-conversions)
         }
     }
 }
@@ -389,7 +392,7 @@ bool paintShadows(QPainter &painter, const QRectF &rect, qreal radius, const QLi
             startBlur(key, box, radius, list, ext, dpr, *waiter);
             return QPixmap();
         }
-        const QPixmap source = renderShadows(box, radius, list, ext, dpr);
+        QPixmap source = renderShadows(box, radius, list, ext, dpr);
         insert(key, source);
         return source;
     };

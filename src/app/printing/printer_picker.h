@@ -87,7 +87,6 @@ public:
     // target when cancelled.
     std::optional<QString> selectedTarget() const { return m_result; }
     bool isDiscovering() const { return m_discovering; }
-    bool networkEnabled() const { return m_network; }
     QList<OrvanePrinter> printers() const { return m_printers; }
 
     // Stores (or, for the default printer, removes) the choice and closes the dialog.

@@ -186,7 +186,7 @@ void PlatoGrid::paintCell(QPainter &p, const QRectF &r, const api::Plato &plato,
     const QFontMetricsF nfm(nameFont);
     const QFontMetricsF pfm(priceFont);
     const QStringList lines = twoLines(plato.nombre, nameFont, r.width() - 20);
-    const qreal block = iconSize + 6 + lines.size() * nfm.height() + 4 + pfm.height();
+    const qreal block = iconSize + 6 + qreal(lines.size()) * nfm.height() + 4 + pfm.height();
     qreal y = r.center().y() - block / 2;
     icons::paint(p, QRectF(r.center().x() - iconSize / 2, y, iconSize, iconSize), QStringLiteral("restaurant_menu"),
                  inCart ? accent : OrvaneVisuals::textSecondary(dark));

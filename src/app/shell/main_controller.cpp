@@ -302,7 +302,7 @@ void MainController::goToPage(int index) {
 }
 
 void MainController::goToTab(const QString &name) {
-    const int index = m_tabs.indexOf(name);
+    const int index = static_cast<int>(m_tabs.indexOf(name));
     if (index < 0) {
         emit message(QStringLiteral("No tienes acceso a ") + name, MessageKind::Info, 4000);
         return;
@@ -336,7 +336,7 @@ void MainController::handleSearch(const QString &text) {
         else if (q.contains(QStringLiteral("config")))
             target = QStringLiteral("Configuración");
     }
-    const int index = target.isEmpty() ? -1 : m_tabs.indexOf(target);
+    const int index = target.isEmpty() ? -1 : static_cast<int>(m_tabs.indexOf(target));
     if (index < 0) {
         emit message(QStringLiteral("No se encontró \"") + q + QStringLiteral("\""), MessageKind::Info, 4000);
         return;

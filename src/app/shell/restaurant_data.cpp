@@ -218,7 +218,7 @@ std::optional<QList<QJsonObject>> leerArray(const QByteArray &body, bool plain, 
     const QJsonArray array = doc.array();
     QList<QJsonObject> out;
     out.reserve(array.size());
-    for (const QJsonValue &v : array) {
+    for (const QJsonValue v : array) {
         if (v.isObject())
             out.append(v.toObject());
         else if (plain)

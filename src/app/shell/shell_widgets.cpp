@@ -497,7 +497,7 @@ void ShellPageSwitcher::dragEnd(QPointF pos) {
     m_dragging = false;
     const qreal dx = pos.x() - m_dragOrigin.x();
     const qint64 ms = qMax<qint64>(1, QDateTime::currentMSecsSinceEpoch() - m_dragStartedMs);
-    const bool flick = std::abs(dx) > 40 && std::abs(dx) / ms > 0.6;
+    const bool flick = std::abs(dx) > 40 && std::abs(dx) / static_cast<qreal>(ms) > 0.6;
     // The page slides back; a page change replaces it with the neighbour's entrance.
     m_snap->jumpTo(m_dragDx);
     m_snap->animateTo(0);

@@ -74,8 +74,10 @@ QString iconFor(const QString &tab) {
 
 void overrideFactory(const QString &tab, PageFactory factory) {
     for (TabEntry &row : mutableTable()) {
-        if (row.tab == tab)
+        if (row.tab == tab) {
             row.factory = std::move(factory);
+            return; // tab names are unique; the factory is spent
+        }
     }
 }
 

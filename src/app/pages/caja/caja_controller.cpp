@@ -28,7 +28,7 @@ std::optional<QList<LineaPedido>> agruparPedidos(const QJsonValue &reply) {
     if (!reply.isArray())
         return std::nullopt;
     QList<LineaPedido> lineas;
-    for (const QJsonValue &value : reply.toArray()) {
+    for (const QJsonValue value : reply.toArray()) {
         if (!value.isObject())
             return std::nullopt;
         const QJsonObject o = value.toObject();

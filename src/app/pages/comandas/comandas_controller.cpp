@@ -59,7 +59,7 @@ QString etiquetaImpresora(const std::optional<QString> &target) {
 
 QJsonArray itemsQuePasan(const QJsonArray &items, const QSet<QString> &categorias) {
     QJsonArray out;
-    for (const QJsonValue &v : items) {
+    for (const QJsonValue v : items) {
         if (!v.isObject())
             continue;
         const QString categoria = Monitor::categoriaItem(v.toObject());
@@ -85,7 +85,7 @@ std::optional<ComandaHistorial> historialCard(const QJsonObject &job, const QSet
     const QString titular = texto(payload, QStringLiteral("titular"));
     card.titulo = titular.isEmpty() ? mesa : mesa + QStringLiteral(" · ") + titular;
     QStringList partes;
-    for (const QJsonValue &v : items) {
+    for (const QJsonValue v : items) {
         const QJsonObject item = v.toObject();
         const QString cantidad = texto(item, QStringLiteral("cantidad"));
         partes << texto(item, QStringLiteral("nombre")) + QStringLiteral(" x") +
@@ -209,12 +209,12 @@ QCoro::Task<> ComandasController::consultarPrintJobs() {
         const QJsonArray jobs = result->array();
         if (result->json.isArray() && !jobs.isEmpty()) {
             QSet<qint64> listed;
-            for (const QJsonValue &v : jobs) {
+            for (const QJsonValue v : jobs) {
                 if (const auto id = Monitor::jobId(v.toObject().value(QStringLiteral("id"))))
                     listed.insert(*id);
             }
             bool valid = true;
-            for (const QJsonValue &v : jobs) {
+            for (const QJsonValue v : jobs) {
                 if (!registrarPrintJobPendiente(v.toObject())) {
                     valid = false;
                     break;
@@ -393,7 +393,7 @@ QCoro::Task<> ComandasController::cargarHistorialComandas() {
     if (!result->ok() || !result->json.isArray())
         co_return;
     QList<QJsonObject> history;
-    for (const QJsonValue &v : result->array()) {
+    for (const QJsonValue v : result->array()) {
         if (v.isObject())
             history.append(v.toObject());
     }
@@ -437,7 +437,7 @@ QStringList ComandasController::categoriasDisponibles() const {
     QSet<QString> set = categoriasPorDefecto();
     set.unite(m_categorias);
     const auto add = [&set](const QJsonArray &items) {
-        for (const QJsonValue &v : items) {
+        for (const QJsonValue v : items) {
             if (!v.isObject())
                 continue;
             const QString categoria = Monitor::categoriaItem(v.toObject());

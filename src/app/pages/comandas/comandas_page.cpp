@@ -355,7 +355,7 @@ void ComandasPage::refreshRecent() {
             cv->addLayout(top);
             if (!r.titular.isEmpty())
                 cv->addWidget(label(QStringLiteral("Titular: ") + r.titular, "secondary"));
-            for (const QJsonValue &v2 : items) {
+            for (const QJsonValue v2 : items) {
                 const QJsonObject item = v2.toObject();
                 auto *row = new QHBoxLayout;
                 auto *name = label(itemNombre(item));

@@ -50,7 +50,7 @@ bool unirLista(const QJsonObject &data, const QString &key, QString *out) {
     if (!v.isArray())
         return false;
     QStringList parts;
-    for (const QJsonValue &e : v.toArray())
+    for (const QJsonValue e : v.toArray())
         parts << json::readString(e);
     *out = parts.join(QStringLiteral(", "));
     return true;

@@ -15,7 +15,7 @@ std::optional<QStringList> textos(const QJsonValue &value) {
     if (!value.isArray())
         return std::nullopt;
     QStringList out;
-    for (const QJsonValue &v : value.toArray()) {
+    for (const QJsonValue v : value.toArray()) {
         if (!v.isString())
             return std::nullopt;
         out << v.toString();
@@ -27,7 +27,7 @@ std::optional<QList<PedidoTitularLinea>> leerPedidos(const QJsonValue &reply) {
     if (!reply.isArray())
         return std::nullopt;
     QList<PedidoTitularLinea> out;
-    for (const QJsonValue &v : reply.toArray()) {
+    for (const QJsonValue v : reply.toArray()) {
         const QJsonObject o = v.toObject();
         PedidoTitularLinea linea;
         const QJsonValue plato = o.value(QStringLiteral("plato"));

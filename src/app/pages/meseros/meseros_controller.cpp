@@ -208,7 +208,7 @@ QString MeserosController::validar(bool passwordObligatorio) const {
     const bool cambio = !passwordObligatorio && m_seleccionado;
     if (!(cambio && m_documento == m_documentoCargado) && !soloDigitos(documento))
         return QStringLiteral("El documento debe ser numérico");
-    if (const QString problema = detail::problemaUsuario(usuario);
+    if (QString problema = detail::problemaUsuario(usuario);
         !problema.isEmpty() && !(cambio && m_usuario == m_usuarioCargado))
         return problema;
     // A new password of blanks would be sent as none and leave the old one: say so instead.

@@ -16,7 +16,7 @@ namespace pedidos::detail {
 
 QString shortBody(const QByteArray &body) {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const QString text = QString::fromUtf8(body).replace(blanks, QStringLiteral(" ")).trimmed();
+    QString text = QString::fromUtf8(body).replace(blanks, QStringLiteral(" ")).trimmed();
     if (text.isEmpty())
         return QStringLiteral("sin respuesta");
     if (text.size() <= 180)

@@ -167,7 +167,7 @@ Leidas leerVentas(const QByteArray &body) {
     const QJsonArray array = doc.array();
     QList<QJsonObject> list;
     list.reserve(array.size());
-    for (const QJsonValue &v : array) {
+    for (const QJsonValue v : array) {
         if (!v.isObject()) {
             out.noEsCuenta = true;
             return out;
@@ -230,9 +230,9 @@ QCoro::Task<> VentasController::cargarVentas() {
         qWarning() << "ventas: no se pudo cargar:" << r->error;
     } else if (r->ok()) {
         QPointer self(this);
-        const QByteArray body = r->body;
+        const QByteArray &body = r->body;
         auto leer = [body] { return leerVentas(body); };
-        const Leidas leidas = co_await background::run(std::move(leer), body.size() >= background::kDecodeBytes);
+        Leidas leidas = co_await background::run(std::move(leer), body.size() >= background::kDecodeBytes);
         if (!self || !isCurrentLoad("ventas", generation))
             co_return;
         if (!leidas.error.isEmpty()) {

@@ -34,8 +34,7 @@ public:
     QCoro::Task<> revisarActualizaciones();
 
     const QSet<qint64> &seenNotificationIds() const { return m_seen; }
-    // The notice on screen (empty when none) and those waiting behind it.
-    QString avisoActual() const { return m_actual; }
+    // The notices waiting behind the one on screen.
     QStringList avisosPendientes() const { return m_pendientes; }
     // The notice ended ("OK" or its time ran out): the next one comes up. `mostrado` false: it
     // never came on screen (its window went first), so it is not reported seen.
