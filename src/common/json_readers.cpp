@@ -60,7 +60,6 @@ QString textOr(const QJsonValue &value, const QString &fallback) {
 QString readString(const QJsonValue &value) {
     switch (value.type()) {
     case QJsonValue::Undefined:
-        return {};
     case QJsonValue::Null:
         return {};
     case QJsonValue::Bool:

@@ -689,6 +689,7 @@ QList<QUrl> candidateUris(const QUrl &address) {
             add(replaceBase(address, inst.fallbackLocalBase(), path));
     };
 
+    // NOLINTNEXTLINE(bugprone-branch-clone): the same step as the last branch, for another reason
     if (onAccountService(address) && !path) {
         // Passwords, staff accounts and the accounting keys go to the account service or fail.
         add(address);
