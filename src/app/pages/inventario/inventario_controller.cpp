@@ -156,7 +156,7 @@ QCoro::Task<bool> DbAdminController::escribir(PageRequest::Method method, QStrin
     if (!r)
         co_return false;
     if (!r->answered) {
-        qDebug().noquote() << "Error guardando en " + path + ": " + r->error;
+        qDebug().noquote() << QStringLiteral("Error guardando en ") + path + QStringLiteral(": ") + r->error;
         co_return false;
     }
     if (r->status < 200 || r->status > 299) {
