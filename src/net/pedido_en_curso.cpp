@@ -223,7 +223,7 @@ PedidosPorEnviar::~PedidosPorEnviar() = default;
 QList<PedidoPorEnviar> PedidosPorEnviar::leer() const {
     QList<PedidoPorEnviar> out;
     const QString text = SettingsStore::instance().getString(clave(m_usuarioId));
-    for (const QJsonValue &v : QJsonDocument::fromJson(text.toUtf8()).array())
+    for (const QJsonValue v : QJsonDocument::fromJson(text.toUtf8()).array())
         if (const std::optional<PedidoPorEnviar> pedido = deJson(v.toObject()))
             out.append(*pedido);
     return out;
