@@ -375,7 +375,7 @@ QCoro::Task<> PedidosPorEnviar::enviarPendientes() {
         });
         if (siguiente == cola.end())
             break;
-        const PedidoPorEnviar pedido = *siguiente;
+        const PedidoPorEnviar &pedido = *siguiente; // `cola` holds it across the send
         probados.insert(pedido.requestId);
         const QByteArray body =
             cuerpoPedido(pedido.requestId, pedido.titular, pedido.mesa, pedido.comentario, pedido.carrito);
