@@ -124,6 +124,11 @@ public:
     int stallsPending() const { return m_stallsPending; }
     // Called when a document has arrived whole (its cut) on a connection that could print it.
     std::function<void(qint64 id)> onPrinted;
+    // Called when the client closes a connection that printed a document: a printer that takes a
+    // document as finished only when its sender hangs up sees it then.
+    std::function<void(qint64 id)> onClosed;
+    // False: a printer without status support, which never answers a status request.
+    bool answersStatus = true;
 
 private:
     struct Conn {
@@ -133,6 +138,7 @@ private:
         bool reading = true;
         bool counted = false;
         bool closed = false;
+        qint64 printedId = -1;
     };
 
     Kind draw() {
@@ -163,6 +169,8 @@ private:
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, conn] { take(socket, conn); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket, conn] {
             conn->closed = true;
+            if (conn->printedId >= 0 && onClosed)
+                onClosed(conn->printedId);
             if (conn->reading) {
                 take(socket, conn);
                 socket->deleteLater();
@@ -195,11 +203,14 @@ private:
             else {
                 const qint64 id = m.captured(1).toLongLong();
                 ++m_printed[id];
+                conn->printedId = id;
                 if (onPrinted)
                     onPrinted(id);
             }
         }
         // Real-time status requests, wherever they stand in the stream.
+        if (!answersStatus)
+            return;
         for (qsizetype &from = conn->scanned; from + 2 < conn->bytes.size(); ++from) {
             if (conn->bytes.at(from) != 0x10 || conn->bytes.at(from + 1) != 0x04)
                 continue;
