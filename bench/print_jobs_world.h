@@ -112,8 +112,14 @@ public:
         m_server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
         m_port = m_server.serverPort();
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 serve(socket);
+                if (oneAtATime) {
+                    // The next sender waits in the listen backlog until this one hangs up.
+                    m_server.pauseAccepting();
+                    connect(socket, &QTcpSocket::disconnected, this, [this] { m_server.resumeAccepting(); });
+                }
+            }
         });
     }
     QString target() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_port); }
@@ -127,6 +133,8 @@ public:
     // Called when the client closes a connection that printed a document: a printer that takes a
     // document as finished only when its sender hangs up sees it then.
     std::function<void(qint64 id)> onClosed;
+    // True: a printer that serves one connection at a time, as many raw network printers do.
+    bool oneAtATime = false;
     // False: a printer without status support, which never answers a status request.
     bool answersStatus = true;
 

@@ -9,9 +9,10 @@
 //     the order's storage -> its comanda at the kitchen printer, the bill's storage -> the bill
 //     at the cash printer; each document printed exactly once (the kitchen and the cash station
 //     both serve the kitchen queue).
-//   stations_outage nostatus [orders=60]
-//     Three kitchen stations, a kitchen printer that never answers status requests, `orders`
-//     comandas stored at 1.5 a second: storage -> comanda at the printer.
+//   stations_outage nostatus|nostatus-single [orders=60]
+//     Three kitchen stations, a kitchen printer that never answers status requests (and, single,
+//     serves one connection at a time), `orders` comandas stored at 1.5 a second: storage ->
+//     comanda at the printer, and storage -> the station closing that connection.
 // Prints the median, 95th percentile and worst of each, and the documents printed other than once.
 // STATIONS_TRACE=1 writes every request the development server receives to the error output.
 #include "print_jobs_world.h"
@@ -259,12 +260,13 @@ int outage(int seconds, int warmup) {
     return 0;
 }
 
-int noStatus(int orders) {
+int noStatus(int orders, bool oneAtATime) {
     PrintWorld world;
     DevServer &server = *world.server;
     QRandomGenerator random(11);
     FaultyPrinter cocina(&random, 0);
     cocina.answersStatus = false;
+    cocina.oneAtATime = oneAtATime;
     std::vector<std::unique_ptr<Station>> stations;
     for (int i = 0; i < 3; ++i)
         stations.push_back(std::make_unique<Station>(
@@ -300,7 +302,8 @@ int noStatus(int orders) {
         if (closedAt.contains(id))
             closed << (closedAt.value(id) - queuedAt.value(id)) / 1e6;
     }
-    std::printf("3 kitchen station processes, printer without status support, 1.5 orders/s, %d orders:\n", orders);
+    std::printf("3 kitchen station processes, printer without status support%s, 1.5 orders/s, %d orders:\n",
+                oneAtATime ? " serving one connection at a time" : "", orders);
     report("stored -> comanda printed", ms);
     report("stored -> its connection closed", closed);
     std::printf("  comandas over 0.5 s: %d; not printed: %lld; printed other than once: %d\n", slow,
@@ -316,7 +319,7 @@ int main(int argc, char **argv) {
     const auto number = [&](int index, int fallback) {
         return argc > index ? std::max(1, QByteArray(argv[index]).toInt()) : fallback;
     };
-    if (mode == "nostatus")
-        return noStatus(number(2, 60));
+    if (mode == "nostatus" || mode == "nostatus-single")
+        return noStatus(number(2, 60), mode == "nostatus-single");
     return outage(number(2, 180), number(3, 10));
 }
