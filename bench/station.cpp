@@ -5,7 +5,7 @@
 //   order <table>
 // and sends each through the real order page controller, one at a time, writing
 //   sent <table> <CLOCK_MONOTONIC ns>     when the send starts
-//   done <table> ok|kept                  when it ends (kept: the page still holds it unsent)
+//   done <table> ok|kept                  when it ends (kept: orders wait in the outbox)
 // Every station writes "ready" once its realtime client is open. Started by the figure programs:
 //   station --settings <ini> --account <url> --business <url> --local-host <host>
 //           --user <id> --role <id> --token <t> --active <url>
@@ -76,7 +76,7 @@ private:
                 return;
             m_watch.stop();
             m_watch.disconnect(this);
-            say("done " + mesa.toUtf8() + (m_page.hayPedidoSinConfirmar() ? " kept" : " ok"));
+            say("done " + mesa.toUtf8() + (m_page.hayPedidosPorEnviar() ? " kept" : " ok"));
             next();
         });
     }

@@ -252,7 +252,7 @@ int outage(int seconds, int warmup) {
     report("send -> stored on local server", down.stored);
     report("stored -> comanda printed", down.comanda);
     report("stored -> bill printed", down.bill);
-    std::printf("orders kept unsent by the page: %d; orders never stored: %lld\n", kept,
+    std::printf("orders left in the outbox after their send: %d; orders never stored: %lld\n", kept,
                 static_cast<long long>(table - storedAt.size()));
     std::printf("comandas printed other than once: %d of %d; bills printed other than once: %d of %lld\n",
                 printedOtherThanOnce(cocina.printed(), tables), table, printedOtherThanOnce(caja.printed(), bills),
