@@ -1,7 +1,11 @@
 #pragma once
 
 // Finding widgets by objectName and keeping renders: what view tests share.
+#include "theme/app_theme.h"
+#include "theme/shadows.h"
+
 #include <QDir>
+#include <QTest>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -24,9 +28,13 @@ inline bool shown(const QObject *root, const QString &name) {
     return w && w->isVisible();
 }
 
-// `widget` as drawn now; kept as ORVANE_RENDER_DIR/<file>.png when that variable is set, so a
-// person can look at every screen the suite draws.
+// `widget` as drawn once the shadows and panel bodies it asked for on pool threads are back; kept
+// as ORVANE_RENDER_DIR/<file>.png when that variable is set, so a person can look at every screen
+// the suite draws.
 inline QImage render(QWidget *widget, const QString &file) {
+    widget->grab();
+    if (!QTest::qWaitFor([] { return shadows::blursElsewhere() == 0 && decorationBodiesElsewhere() == 0; }, 5000))
+        qWarning("render %s: pool-thread painting still under way", qPrintable(file));
     const QImage image = widget->grab().toImage();
     if (const QString dir = qEnvironmentVariable("ORVANE_RENDER_DIR"); !dir.isEmpty()) {
         QDir().mkpath(dir);
