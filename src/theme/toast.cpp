@@ -8,6 +8,7 @@
 #include "theme/tap_button.h"
 #include "common/theme_state.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
