@@ -1,6 +1,7 @@
 #include "support/testenv.h"
 
 #include "common/installation_settings.h"
+#include "common/session.h"
 #include "common/settings_store.h"
 #include "net/lan_discovery_io.h"
 #include "net/secure_http.h"
@@ -98,11 +99,11 @@ QString TestEnv::signIn(const QString &username) {
     Q_ASSERT(m_server);
     const DemoAccount *a = m_server->data().account(username);
     Q_ASSERT(a);
-    const QString token = m_server->createSession(a->id);
-    auto &store = SettingsStore::instance();
-    store.setString(QStringLiteral("session_token"), token);
-    store.setInt(QStringLiteral("usuario_id"), a->id);
-    store.setInt(QStringLiteral("rol_id"), a->rolId);
-    store.setInt(QStringLiteral("restaurante_id"), a->restauranteId);
-    return token;
+    SessionRecord record;
+    record.token = m_server->createSession(a->id);
+    record.usuarioId = a->id;
+    record.rolId = a->rolId;
+    record.restauranteId = a->restauranteId;
+    session::save(record);
+    return record.token;
 }

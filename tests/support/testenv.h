@@ -29,7 +29,7 @@ public:
     static InstallationSettings installationFor(const DevServer *server);
 
     // Signs in the demo account `username` on the development server and stores the session
-    // record as a login would.
+    // record through the session's own writer, as a login does.
     QString signIn(const QString &username);
 
     // Access-layer limits for tests: 2 s per attempt and 20 ms before the second one, so failing

@@ -4,7 +4,7 @@
 
 #include "app/pages/meseros/meseros_controller.h"
 #include "net/api.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,19 +17,13 @@ using namespace meseros;
 
 namespace {
 
-struct Meseros {
-    TestEnv env;
-    DevServer &server;
+struct Meseros : support::PageFixture {
     std::unique_ptr<MeserosController> c;
-    std::unique_ptr<QSignalSpy> messages;
+    std::unique_ptr<support::MessageSpy> messages;
 
-    Meseros() : server(env.startServer()) {
-        TestEnv::shortRetries();
-        env.signIn(QStringLiteral("admin"));
-        PageContext ctx;
-        ctx.rolId = 1;
-        c = std::make_unique<MeserosController>(ctx);
-        messages = std::make_unique<QSignalSpy>(c.get(), &PageController::message);
+    Meseros() : PageFixture(QStringLiteral("admin")) {
+        c = std::make_unique<MeserosController>(context);
+        messages = std::make_unique<support::MessageSpy>(c.get());
     }
     void start() {
         c->activated();
@@ -37,14 +31,10 @@ struct Meseros {
         QTRY_VERIFY(!c->cargando());
     }
     void wait(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
-    QString last() const { return messages->isEmpty() ? QString() : messages->last().at(0).toString(); }
+    QString last() const { return messages->lastText(); }
     QList<DevServer::Request> log(const QString &path) const { return server.requests(DevServer::Account, path); }
     void answer(const QByteArray &method, const QString &path, int status, const QByteArray &body) {
-        DevServer::Fault f;
-        f.status = status;
-        f.body = body;
-        f.method = method;
-        server.setFault(DevServer::Account, path, f);
+        server.setFault(DevServer::Account, path, support::answering(status, body, method));
     }
     void fill(const QString &nombre, const QString &documento, const QString &usuario, const QString &password,
               int rol = kRolMesero) {

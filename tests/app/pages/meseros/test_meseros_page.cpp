@@ -9,7 +9,7 @@
 #include "app/pages/meseros/meseros_widgets.h"
 #include "app/shell/main_controller.h"
 #include "app/shell/home_view.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 #include "support/widgets.h"
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
@@ -30,20 +30,14 @@ using support::named;
 
 namespace {
 
-struct Fixture {
-    TestEnv env;
-    DevServer &server;
+struct Fixture : support::PageFixture {
     std::unique_ptr<MeserosController> c;
     std::unique_ptr<MeserosPage> page;
 
-    Fixture() : server(env.startServer()) {
-        TestEnv::shortRetries();
-        env.signIn(QStringLiteral("admin"));
+    Fixture() : PageFixture(QStringLiteral("admin")) {
         dialogs::setTestMode(true);
         dialogs::clearTestState();
-        PageContext ctx;
-        ctx.rolId = 1;
-        c = std::make_unique<MeserosController>(ctx);
+        c = std::make_unique<MeserosController>(context);
         page = std::make_unique<MeserosPage>(c.get());
         page->resize(1280, 820);
         page->show();

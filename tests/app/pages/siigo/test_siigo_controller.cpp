@@ -5,7 +5,7 @@
 
 #include "app/pages/siigo/siigo_controller.h"
 #include "common/installation_settings.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 
 #include <QFile>
 #include <QMutex>
@@ -26,35 +26,21 @@ void capture(QtMsgType, const QMessageLogContext &, const QString &text) {
     g_diagnostics << text;
 }
 
-struct Siigo {
-    TestEnv env;
-    DevServer &server;
+struct Siigo : support::PageFixture {
     std::unique_ptr<SiigoController> c;
 
-    Siigo() : server(env.startServer()) {
-        TestEnv::shortRetries();
-        env.signIn(QStringLiteral("admin"));
+    Siigo() : PageFixture(QStringLiteral("admin")) {
         InstallationSettings installation = InstallationSettings::current();
         installation.siigoApiBase = QUrl(QStringLiteral("https://api.siigo.example"));
         InstallationSettings::setCurrent(installation);
-        PageContext ctx;
-        ctx.rolId = 1;
-        c = std::make_unique<SiigoController>(ctx);
+        c = std::make_unique<SiigoController>(context);
     }
     void wait(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
     QList<DevServer::Request> log(const QByteArray &method) const {
-        QList<DevServer::Request> out;
-        for (const DevServer::Request &r : server.requests(DevServer::Account, QStringLiteral("/siigo.php")))
-            if (r.method == method)
-                out << r;
-        return out;
+        return support::requests(server, DevServer::Account, QStringLiteral("/siigo.php"), method);
     }
     void answer(const QByteArray &method, int status, const QByteArray &body) {
-        DevServer::Fault f;
-        f.status = status;
-        f.body = body;
-        f.method = method;
-        server.setFault(DevServer::Account, QStringLiteral("/siigo.php"), f);
+        server.setFault(DevServer::Account, QStringLiteral("/siigo.php"), support::answering(status, body, method));
     }
     void drop(const QByteArray &method) {
         DevServer::Fault f;

@@ -6,7 +6,7 @@
 #include "app/pages/siigo/siigo_controller.h"
 #include "app/pages/siigo/siigo_page.h"
 #include "app/pages/siigo/siigo_widgets.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 #include "support/widgets.h"
 #include "theme/app_theme.h"
 #include "theme/icon_button.h"
@@ -24,18 +24,12 @@ using support::named;
 
 namespace {
 
-struct Fixture {
-    TestEnv env;
-    DevServer &server;
+struct Fixture : support::PageFixture {
     std::unique_ptr<SiigoController> c;
     std::unique_ptr<SiigoPage> page;
 
-    Fixture() : server(env.startServer()) {
-        TestEnv::shortRetries();
-        env.signIn(QStringLiteral("admin"));
-        PageContext ctx;
-        ctx.rolId = 1;
-        c = std::make_unique<SiigoController>(ctx);
+    Fixture() : PageFixture(QStringLiteral("admin")) {
+        c = std::make_unique<SiigoController>(context);
         page = std::make_unique<SiigoPage>(c.get());
         page->resize(1280, 900);
         page->show();

@@ -3,7 +3,7 @@
 // replies in arrival order and a controller disposed before its answer.
 
 #include "app/pages/soporte/soporte_controller.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,18 +19,11 @@ namespace {
 const QString kPath = QStringLiteral("/ai_chat.php");
 const QString kErrorLine = QStringLiteral("Bot: Ocurrió un error al enviar el mensaje.");
 
-struct Fixture {
-    TestEnv env;
-    DevServer &server;
+struct Fixture : support::PageFixture {
     std::unique_ptr<SoporteController> c;
 
-    Fixture() : server(env.startServer()) {
-        TestEnv::shortRetries();
-        env.signIn(QStringLiteral("admin"));
-        PageContext ctx;
-        ctx.rolId = 1;
-        ctx.businessBase = server.baseUrl(DevServer::Business);
-        c = std::make_unique<SoporteController>(ctx);
+    Fixture() : PageFixture(QStringLiteral("admin")) {
+        c = std::make_unique<SoporteController>(context);
     }
     void send(const QString &text) {
         c->setBorrador(text);
@@ -38,10 +31,7 @@ struct Fixture {
     }
     QList<DevServer::Request> sent() const { return server.requests(DevServer::Account, kPath); }
     void answer(int status, const QByteArray &body) {
-        DevServer::Fault f;
-        f.status = status;
-        f.body = body;
-        server.setFault(DevServer::Account, kPath, f);
+        server.setFault(DevServer::Account, kPath, support::answering(status, body));
     }
 };
 

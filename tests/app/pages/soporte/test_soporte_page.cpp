@@ -5,7 +5,7 @@
 #include "app/pages/soporte/soporte_controller.h"
 #include "app/pages/soporte/soporte_page.h"
 #include "app/pages/soporte/soporte_widgets.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 #include "support/widgets.h"
 #include "theme/app_theme.h"
 #include "common/theme_state.h"
@@ -21,19 +21,12 @@
 
 namespace {
 
-struct Fixture {
-    TestEnv env;
-    DevServer &server;
+struct Fixture : support::PageFixture {
     std::unique_ptr<SoporteController> c;
     std::unique_ptr<SoportePage> page;
 
-    explicit Fixture(int width = 1100) : server(env.startServer()) {
-        TestEnv::shortRetries();
-        env.signIn(QStringLiteral("mesero"));
-        PageContext ctx;
-        ctx.rolId = 3;
-        ctx.businessBase = server.baseUrl(DevServer::Business);
-        c = std::make_unique<SoporteController>(ctx);
+    explicit Fixture(int width = 1100) : PageFixture(QStringLiteral("mesero")) {
+        c = std::make_unique<SoporteController>(context);
         page = std::make_unique<SoportePage>(c.get());
         page->resize(width, 760);
         page->show();

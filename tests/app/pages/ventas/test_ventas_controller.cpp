@@ -4,7 +4,7 @@
 
 #include "app/pages/ventas/ventas_controller.h"
 #include "common/money.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,44 +20,28 @@ namespace {
 QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 
 // A signed-in cash desk with the page's controller, loaded once (today).
-struct Ventas {
-    TestEnv env;
-    DevServer &server;
+struct Ventas : support::PageFixture {
     std::unique_ptr<VentasController> c;
-    std::unique_ptr<QSignalSpy> messages;
+    std::unique_ptr<support::MessageSpy> messages;
     QDate dia = QDate::currentDate(); // the station's calendar
 
-    Ventas() : server(env.startServer()) {
-        TestEnv::shortRetries();
-        env.signIn(QStringLiteral("caja"));
-        PageContext ctx;
-        ctx.rolId = 2;
-        ctx.businessBase = server.baseUrl(DevServer::Business);
-        ctx.clock = [this] { return dia; };
-        c = std::make_unique<VentasController>(ctx);
-        messages = std::make_unique<QSignalSpy>(c.get(), &PageController::message);
+    Ventas() : PageFixture(QStringLiteral("caja")) {
+        context.clock = [this] { return dia; };
+        c = std::make_unique<VentasController>(context);
+        messages = std::make_unique<support::MessageSpy>(c.get());
     }
     void start() {
         c->activated();
         QTRY_VERIFY(!c->cargando());
     }
     void wait(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
-    QString last() const { return messages->isEmpty() ? QString() : messages->last().at(0).toString(); }
+    QString last() const { return messages->lastText(); }
     QList<DevServer::Request> log(const QByteArray &method, const QString &path) const {
-        QList<DevServer::Request> out;
-        for (const DevServer::Request &r : server.requests())
-            if (r.method == method && r.path == path)
-                out << r;
-        return out;
+        return support::requests(server, path, method);
     }
     // Both servers answer the same (the local server would otherwise answer for a failing cloud).
     void answer(const QByteArray &method, const QString &path, int status, const QByteArray &body) {
-        DevServer::Fault f;
-        f.status = status;
-        f.body = body;
-        f.method = method;
-        server.setFault(DevServer::Business, path, f);
-        server.setFault(DevServer::Local, path, f);
+        support::faultEverywhere(server, path, support::answering(status, body, method));
     }
     QJsonObject venta(qint64 id) const {
         for (const QJsonObject &v : c->ventas())

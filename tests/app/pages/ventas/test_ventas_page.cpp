@@ -5,7 +5,7 @@
 #include "app/pages/ventas/ventas_controller.h"
 #include "app/pages/ventas/ventas_page.h"
 #include "app/pages/ventas/ventas_widgets.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
 #include "common/theme_state.h"
@@ -24,21 +24,14 @@
 
 namespace {
 
-struct Fixture {
-    TestEnv env;
-    DevServer &server;
+struct Fixture : support::PageFixture {
     std::unique_ptr<VentasController> c;
     std::unique_ptr<VentasPage> page;
 
-    Fixture() : server(env.startServer()) {
-        TestEnv::shortRetries();
-        env.signIn(QStringLiteral("caja"));
+    Fixture() : PageFixture(QStringLiteral("caja")) {
         dialogs::setTestMode(true);
         dialogs::clearTestState();
-        PageContext ctx;
-        ctx.rolId = 2;
-        ctx.businessBase = server.baseUrl(DevServer::Business);
-        c = std::make_unique<VentasController>(ctx);
+        c = std::make_unique<VentasController>(context);
         page = std::make_unique<VentasPage>(c.get());
         page->resize(1100, 800);
         page->show();
