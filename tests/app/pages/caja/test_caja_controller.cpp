@@ -13,7 +13,7 @@
 #include "printing/escpos.h"
 #include "printing/print_job_monitor.h"
 #include "printing/loopback_listener.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,43 +33,27 @@ quint16 refusingPort() {
 }
 
 // A signed-in cash desk with its controller.
-struct Caja {
-    TestEnv env;
-    DevServer &server;
-    EventHub hub;
-    ShellPreferences preferences;
+struct Caja : support::PageFixture {
     std::unique_ptr<CajaController> c;
-    std::unique_ptr<QSignalSpy> messages;
+    std::unique_ptr<support::MessageSpy> messages;
 
-    explicit Caja(CajaController::Timings timings = {}) : server(env.startServer()) {
-        TestEnv::shortRetries();
-        env.signIn(QStringLiteral("caja"));
+    explicit Caja(CajaController::Timings timings = {}) : PageFixture(QStringLiteral("caja"), support::Events | support::Preferences) {
         server.data().printJobs = QJsonArray();
-        PageContext ctx;
-        ctx.rolId = 2;
-        ctx.businessBase = server.baseUrl(DevServer::Business);
-        ctx.events = &hub;
-        ctx.preferences = &preferences;
-        c = std::make_unique<CajaController>(ctx, timings);
-        messages = std::make_unique<QSignalSpy>(c.get(), &PageController::message);
+        c = std::make_unique<CajaController>(context, timings);
+        messages = std::make_unique<support::MessageSpy>(c.get());
     }
     void wait(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
-    QString last() const { return messages->isEmpty() ? QString() : messages->last().at(0).toString(); }
-    int lastKind() const { return messages->isEmpty() ? -1 : int(messages->last().at(1).value<MessageKind>()); }
+    QString last() const { return messages->lastText(); }
+    int lastKind() const { return messages->lastKind(); }
     // Failures stand on red, successes on the panel colour.
-    int lastStyle() const { return messages->isEmpty() ? -1 : int(messages->last().at(3).value<MessageStyle>()); }
+    int lastStyle() const { return messages->lastStyle(); }
     int count(const QString &path) const { return int(server.requests(DevServer::Business, path).size()); }
     void select(const QString &mesa) {
         c->seleccionarMesa(mesa);
         QTRY_VERIFY(!c->cargandoPedidos());
     }
     void answer(const QString &path, int status, const QByteArray &body) {
-        DevServer::Fault f;
-        f.status = status;
-        f.body = body;
-        // The local server serves the same paths; a failing cloud would be answered by it.
-        server.setFault(DevServer::Business, path, f);
-        server.setFault(DevServer::Local, path, f);
+        support::faultEverywhere(server, path, support::answering(status, body));
     }
 };
 
@@ -353,8 +337,7 @@ void TestCajaController::printerLabel() {
     Caja k0; // the store is the test's own
     if (!stored.isNull())
         SettingsStore::instance().setString(QStringLiteral("orvane_printer_caja"), stored);
-    PageContext ctx;
-    CajaController c(ctx);
+    CajaController c(support::signedInContext(k0.server));
     QCOMPARE(c.etiquetaImpresora(), label);
     c.impresoraElegida(std::nullopt);
     QCOMPARE(c.etiquetaImpresora(), QStringLiteral("Predeterminada"));

@@ -11,7 +11,7 @@
 #include "app/shell/shell_preferences.h"
 #include "common/installation_settings.h"
 #include "common/settings_store.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 #include "support/widgets.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
@@ -100,27 +100,16 @@ QString decode(const QImage &image, const QString &dir) {
     return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }
 
-struct Station {
-    TestEnv env;
-    DevServer &server;
-    EventHub hub;
-    ShellPreferences preferences; // the print monitor's status, as the shell keeps it
+struct Station : support::PageFixture {
     std::unique_ptr<CajaController> c;
     std::unique_ptr<CajaPage> page;
-    std::unique_ptr<QSignalSpy> messages;
+    std::unique_ptr<support::MessageSpy> messages;
 
-    explicit Station(int width = 1100, int height = 820) : server(env.startServer()) {
-        TestEnv::shortRetries();
-        env.signIn(QStringLiteral("caja"));
+    explicit Station(int width = 1100, int height = 820) : PageFixture(QStringLiteral("caja"), support::Events | support::Preferences) {
         server.data().printJobs = QJsonArray();
         preferences.setPrintStatus(QStringLiteral("Trabajo 1042 impreso"));
-        PageContext ctx;
-        ctx.rolId = 2;
-        ctx.businessBase = server.baseUrl(DevServer::Business);
-        ctx.events = &hub;
-        ctx.preferences = &preferences;
-        c = std::make_unique<CajaController>(ctx);
-        messages = std::make_unique<QSignalSpy>(c.get(), &PageController::message);
+        c = std::make_unique<CajaController>(context);
+        messages = std::make_unique<support::MessageSpy>(c.get());
         page = std::make_unique<CajaPage>(c.get());
         page->resize(width, height);
         page->show();
