@@ -6,7 +6,7 @@
 #include "app/shell/event_hub.h"
 #include "common/settings_store.h"
 #include "printing/print_job_monitor.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -50,45 +50,32 @@ QList<qint64> ids(const QList<ComandaReciente> &recent) {
 }
 
 // The kitchen account signed in against a development server of its own, and a controller over it.
-struct Kitchen {
-    TestEnv env;
-    DevServer *server = nullptr;
-    EventHub hub;
-
-    Kitchen() {
-        server = &env.startServer();
-        TestEnv::shortRetries();
-        env.signIn(QStringLiteral("cocina"));
+struct Kitchen : support::PageFixture {
+    Kitchen() : PageFixture(QStringLiteral("cocina"), support::Events) {
         // Only the jobs each test queues: the demo's own print jobs stay out of the way.
-        server->data().printJobs = {};
+        server.data().printJobs = {};
     }
 
     QDate dia = QDate::currentDate(); // the station's calendar
 
     std::unique_ptr<ComandasController> controller() {
-        PageContext context;
-        context.clock = [this] { return dia; };
-        context.rolId = 4;
-        context.businessBase = server->baseUrl(DevServer::Business);
-        context.events = &hub;
-        return std::make_unique<ComandasController>(context);
+        PageContext station = context;
+        station.clock = [this] { return dia; };
+        return std::make_unique<ComandasController>(station);
     }
 
-    qint64 queue(const QJsonObject &payload) { return server->data().encolarPrintJob(QStringLiteral("cocina"), payload, false); }
+    qint64 queue(const QJsonObject &payload) { return server.data().encolarPrintJob(QStringLiteral("cocina"), payload, false); }
 
     void setEstado(qint64 id, const QString &estado) {
-        const qsizetype i = server->data().printJobIndex(id);
-        QJsonObject job = server->data().printJobs.at(i).toObject();
+        const qsizetype i = server.data().printJobIndex(id);
+        QJsonObject job = server.data().printJobs.at(i).toObject();
         job.insert(QStringLiteral("estado"), estado);
-        server->data().printJobs.replace(i, job);
+        server.data().printJobs.replace(i, job);
     }
 
-    int requests(const QString &path) const { return int(server->requests(DevServer::Business, path).size()); }
+    int requests(const QString &path) const { return int(server.requests(DevServer::Business, path).size()); }
 
-    void fault(const QString &path, const DevServer::Fault &f) {
-        server->setFault(DevServer::Business, path, f);
-        server->setFault(DevServer::Local, path, f);
-    }
+    void fault(const QString &path, const DevServer::Fault &f) { support::faultEverywhere(server, path, f); }
 };
 
 DevServer::Fault faultWith(int status, bool drop = false, int delayMs = 0) {
@@ -110,7 +97,7 @@ private slots:
         Kitchen k;
         auto c = k.controller();
         const auto lastQuery = [&k] {
-            return k.server->requests(DevServer::Business, QStringLiteral("/print_jobs/history")).last().query.toString();
+            return k.server.requests(DevServer::Business, QStringLiteral("/print_jobs/history")).last().query.toString();
         };
         k.dia = QDate(2031, 5, 1);
         QCOMPARE(c->fechaHistorial(), QStringLiteral("2031-05-01"));
@@ -181,7 +168,7 @@ private slots:
         QCOMPARE(spy.last().at(0).toString(), QStringLiteral("Nueva comanda pendiente: Mesa 1"));
 
         // An empty queue clears everything.
-        k.server->data().printJobs = {};
+        k.server.data().printJobs = {};
         QCoro::waitFor(c->consultarPrintJobs());
         QVERIFY(c->pending().isEmpty());
         QVERIFY(c->recent().isEmpty());
@@ -299,7 +286,7 @@ private slots:
                         {QStringLiteral("created_at"), QString(QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(" 10:00:00"))},
                         {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("tipo_plato"), QStringLiteral(" Entradas")}}, 7}},
                         {QStringLiteral("payload"), comanda(QStringLiteral("Mesa 8"), {item(QStringLiteral("Cerveza"), 1, QStringLiteral("licores"))})}};
-        k.server->data().printJobs.append(job);
+        k.server.data().printJobs.append(job);
         QCoro::waitFor(c->cargarHistorialComandas());
         QCOMPARE(c->history().size(), 1);
         QCOMPARE(c->categoriasDisponibles(), (QStringList{"comida", "comidas", "entradas", "postres"}));
@@ -315,7 +302,7 @@ private slots:
                 k.setEstado(id, QStringLiteral("impreso"));
         }
         QCoro::waitFor(c->cargarHistorialComandas());
-        QCOMPARE(k.server->requests(DevServer::Business, QStringLiteral("/print_jobs/history")).last().query.toString(),
+        QCOMPARE(k.server.requests(DevServer::Business, QStringLiteral("/print_jobs/history")).last().query.toString(),
                  QStringLiteral("destino=cocina&fecha=") + today);
         QCOMPARE(c->history().size(), 25);
         QCOMPARE(c->historialVisible().size(), 20);
@@ -324,13 +311,13 @@ private slots:
         // A date field emptied by hand asks without `fecha`.
         c->setFechaHistorial(QStringLiteral("  "));
         QCoro::waitFor(c->cargarHistorialComandas());
-        QCOMPARE(k.server->requests(DevServer::Business, QStringLiteral("/print_jobs/history")).last().query.toString(),
+        QCOMPARE(k.server.requests(DevServer::Business, QStringLiteral("/print_jobs/history")).last().query.toString(),
                  QStringLiteral("destino=cocina"));
 
         // A chosen date is written zero-padded and reloads the history (nothing that day).
         QCoro::waitFor(c->seleccionarFechaHistorial(QDate(2025, 3, 7)));
         QCOMPARE(c->fechaHistorial(), QStringLiteral("2025-03-07"));
-        QCOMPARE(k.server->requests(DevServer::Business, QStringLiteral("/print_jobs/history")).last().query.toString(),
+        QCOMPARE(k.server.requests(DevServer::Business, QStringLiteral("/print_jobs/history")).last().query.toString(),
                  QStringLiteral("destino=cocina&fecha=2025-03-07"));
         QCOMPARE(c->history().size(), 0);
         QCOMPARE(c->comandasImpresas(), 0);
@@ -411,14 +398,14 @@ private slots:
         QCOMPARE(k.requests(path), 1);
 
         // An error status: the same.
-        k.server->clearFaults();
+        k.server.clearFaults();
         k.fault(path, faultWith(409));
         QCoro::waitFor(run());
         QCOMPARE(c->statusText(), failStatus);
         QVERIFY(c->pending().contains(id));
 
         // 200: gone from pending and recent, the history reloaded.
-        k.server->clearFaults();
+        k.server.clearFaults();
         const int histories = k.requests(QStringLiteral("/print_jobs/history"));
         QCoro::waitFor(run());
         QCOMPARE(c->statusText(), okStatus);
@@ -426,7 +413,7 @@ private slots:
         QVERIFY(c->recent().isEmpty());
         QVERIFY(!c->isBusy(id));
         QCOMPARE(k.requests(QStringLiteral("/print_jobs/history")), histories + 1);
-        const QJsonObject job = k.server->data().printJobs.at(k.server->data().printJobIndex(id)).toObject();
+        const QJsonObject job = k.server.data().printJobs.at(k.server.data().printJobIndex(id)).toObject();
         if (action == QLatin1String("authorize")) {
             QVERIFY(job.value(QStringLiteral("autorizado")).toBool());
             // Listed again (its print failed), it is a new comanda for the kitchen.
@@ -436,7 +423,7 @@ private slots:
             QVERIFY(!c->notifiedIds().contains(id));
             QCOMPARE(c->comandasImpresas(), 1);
         }
-        const DevServer::Request post = k.server->requests(DevServer::Business, path).last();
+        const DevServer::Request post = k.server.requests(DevServer::Business, path).last();
         QCOMPARE(post.body, QByteArray("{}"));
         QCOMPARE(post.header("Content-Type"), QByteArray("application/json"));
     }
@@ -487,7 +474,7 @@ private slots:
         auto c = k.controller();
         k.queue(comanda(QStringLiteral("Mesa 1"), {item(QStringLiteral("Bandeja paisa"), 2, QStringLiteral("comida"))}));
         QCoro::waitFor(c->consultarPrintJobs());
-        k.server->data().printJobs = {};
+        k.server.data().printJobs = {};
         k.fault(QStringLiteral("/print_jobs"), faultWith(drop ? 0 : 500, drop));
         QCoro::waitFor(c->consultarPrintJobs());
         QCOMPARE(c->statusText(), status);

@@ -7,7 +7,7 @@
 #include "app/pages/comandas/comandas_widgets.h"
 #include "app/shell/event_hub.h"
 #include "app/shell/tabs.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
 #include "common/theme_state.h"
@@ -41,22 +41,12 @@ DevServer::Fault delayed(int ms) {
     return f;
 }
 
-struct Screen {
-    TestEnv env;
-    DevServer *server = nullptr;
-    EventHub hub;
+struct Screen : support::PageFixture {
     std::unique_ptr<ComandasController> controller;
     std::unique_ptr<ComandasPage> page;
 
-    explicit Screen(int width = 1100) {
-        server = &env.startServer();
-        TestEnv::shortRetries();
-        env.signIn(QStringLiteral("cocina"));
-        server->data().printJobs = {};
-        PageContext context;
-        context.rolId = 4;
-        context.businessBase = server->baseUrl(DevServer::Business);
-        context.events = &hub;
+    explicit Screen(int width = 1100) : PageFixture(QStringLiteral("cocina"), support::Events) {
+        server.data().printJobs = {};
         controller = std::make_unique<ComandasController>(context);
         page = std::make_unique<ComandasPage>(controller.get());
         page->resize(width, 900);
@@ -73,15 +63,12 @@ struct Screen {
         dialogs::setTestMode(false);
     }
 
-    qint64 queue(const QJsonObject &payload) { return server->data().encolarPrintJob(QStringLiteral("cocina"), payload, false); }
+    qint64 queue(const QJsonObject &payload) { return server.data().encolarPrintJob(QStringLiteral("cocina"), payload, false); }
     void query() { QCoro::waitFor(controller->consultarPrintJobs()); }
-    void fault(const QString &path, const DevServer::Fault &f) {
-        server->setFault(DevServer::Business, path, f);
-        server->setFault(DevServer::Local, path, f);
-    }
+    void fault(const QString &path, const DevServer::Fault &f) { support::faultEverywhere(server, path, f); }
     // The query of the last history request ("none" before any).
     QString lastHistoryQuery() const {
-        const auto log = server->requests(DevServer::Business, QStringLiteral("/print_jobs/history"));
+        const auto log = server.requests(DevServer::Business, QStringLiteral("/print_jobs/history"));
         return log.isEmpty() ? QStringLiteral("none") : log.last().query.toString();
     }
     QString value(const char *name) const { return page->findChild<QLabel *>(QLatin1String(name))->text(); }
@@ -108,10 +95,9 @@ private slots:
     void tabShowsThePage() {
         const TabEntry *row = tabs::entry(QStringLiteral("Comandas"));
         QVERIFY(row && row->factory.controller && row->factory.page);
-        TestEnv env;
-        PageContext context;
-        std::unique_ptr<PageController> c(row->factory.controller(context));
-        std::unique_ptr<QWidget> page(row->factory.page(c.get(), context, nullptr));
+        support::PageFixture f(QStringLiteral("cocina"));
+        std::unique_ptr<PageController> c(row->factory.controller(f.context));
+        std::unique_ptr<QWidget> page(row->factory.page(c.get(), f.context, nullptr));
         QVERIFY(qobject_cast<ComandasPage *>(page.get()));
     }
 
@@ -245,11 +231,11 @@ private slots:
         for (int i = 0; i < 30; ++i) {
             const qint64 id = s.queue(comanda(QStringLiteral("Mesa %1").arg(i), QStringLiteral("Bandeja paisa"), QStringLiteral("comida")));
             if (i % 2) {
-                const qsizetype at = s.server->data().printJobIndex(id);
-                QJsonObject job = s.server->data().printJobs.at(at).toObject();
+                const qsizetype at = s.server.data().printJobIndex(id);
+                QJsonObject job = s.server.data().printJobs.at(at).toObject();
                 job.insert(QStringLiteral("estado"), QStringLiteral("impreso"));
                 job.insert(QStringLiteral("printed_at"), QStringLiteral("2025-03-07 20:11:00"));
-                s.server->data().printJobs.replace(at, job);
+                s.server.data().printJobs.replace(at, job);
             }
         }
         QCoro::waitFor(s.controller->cargarHistorialComandas());
