@@ -4,7 +4,7 @@
 
 #include "app/pages/inventario/inventario_controller.h"
 #include "app/shell/restaurant_data.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,26 +14,21 @@
 
 namespace {
 
-struct Admin {
-    TestEnv env;
-    DevServer &server;
-    RestaurantData data;
+struct Admin : support::PageFixture {
     std::unique_ptr<InventarioController> c;
-    std::unique_ptr<QSignalSpy> messages;
+    std::unique_ptr<support::MessageSpy> messages;
 
-    explicit Admin(int rol = 1, std::optional<qint64> restaurante = 1) : server(env.startServer()) {
-        TestEnv::shortRetries();
-        env.signIn(rol == 1 ? QStringLiteral("admin") : QStringLiteral("cocina"));
+    // No restaurant stands for an account the shell could not place in one.
+    explicit Admin(int rol = 1, std::optional<qint64> restaurante = 1)
+        : PageFixture(rol == 1 ? QStringLiteral("admin") : QStringLiteral("cocina")) {
         data.setCuenta(rol, restaurante);
-        PageContext ctx;
-        ctx.rolId = rol;
-        ctx.restauranteId = restaurante;
-        ctx.data = &data;
-        c = std::make_unique<InventarioController>(ctx);
-        messages = std::make_unique<QSignalSpy>(c.get(), &PageController::message);
+        context.restauranteId = restaurante;
+        context.data = &data;
+        c = std::make_unique<InventarioController>(context);
+        messages = std::make_unique<support::MessageSpy>(c.get());
     }
     void wait(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
-    QString last() const { return messages->isEmpty() ? QString() : messages->last().at(0).toString(); }
+    QString last() const { return messages->lastText(); }
     QList<DevServer::Request> log(const QString &path, const QByteArray &method) const {
         QList<DevServer::Request> out;
         for (const auto &r : all(path))
@@ -46,12 +41,7 @@ struct Admin {
         return server.requests(DevServer::Business, path) + server.requests(DevServer::Local, path);
     }
     void answer(const QString &path, int status, const QByteArray &body, const QByteArray &method = {}) {
-        DevServer::Fault f;
-        f.status = status;
-        f.body = body;
-        f.method = method;
-        server.setFault(DevServer::Business, path, f);
-        server.setFault(DevServer::Local, path, f);
+        support::faultEverywhere(server, path, support::answering(status, body, method));
     }
     QJsonObject lastBody(const QString &path, const QByteArray &method) const {
         const auto l = log(path, method);

@@ -7,7 +7,7 @@
 #include "app/shell/page_controller.h"
 #include "app/shell/restaurant_data.h"
 #include "app/shell/tabs.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 #include "support/widgets.h"
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
@@ -28,33 +28,25 @@ using support::named;
 
 namespace {
 
-struct Fixture {
-    TestEnv env;
-    DevServer &server;
-    RestaurantData data;
+struct Fixture : support::PageFixture {
     // The shell's controller of the "Meseros" tab, which the sub-tab is built over.
     std::unique_ptr<PageController> meseros;
     std::unique_ptr<InventarioController> c;
     std::unique_ptr<InventarioPage> page;
 
-    explicit Fixture(int rol = 1) : server(env.startServer()) {
-        TestEnv::shortRetries();
-        env.signIn(rol == 1 ? QStringLiteral("admin") : QStringLiteral("cocina"));
+    explicit Fixture(int rol = 1)
+        : PageFixture(rol == 1 ? QStringLiteral("admin") : QStringLiteral("cocina"), support::Data) {
         dialogs::setTestMode(true);
-        data.setCuenta(rol, 1);
-        PageContext ctx;
-        ctx.rolId = rol;
-        ctx.restauranteId = 1;
-        ctx.data = &data;
-        ctx.embedPage = [this, ctx](const QString &tab, QWidget *parent) -> QWidget * {
+        const PageContext ctx = context;
+        context.embedPage = [this, ctx](const QString &tab, QWidget *parent) -> QWidget * {
             const PageFactory &factory = tabs::entry(tab)->factory;
             if (!meseros)
                 meseros.reset(factory.controller(ctx));
             meseros->activated();
             return factory.page(meseros.get(), ctx, parent);
         };
-        c = std::make_unique<InventarioController>(ctx);
-        page = std::make_unique<InventarioPage>(c.get(), ctx);
+        c = std::make_unique<InventarioController>(context);
+        page = std::make_unique<InventarioPage>(c.get(), context);
         page->resize(1280, 900);
         page->show();
         QCoro::waitFor(c->refrescarDbAdmin());
@@ -128,11 +120,9 @@ private slots:
     // A page left before its stock list was placed takes the list along.
     void stockListGoesWithAPageLeftEarly() {
         Fixture f;
-        PageContext ctx;
-        ctx.rolId = 1;
-        ctx.restauranteId = 1;
-        ctx.data = &f.data;
-        auto *early = new InventarioPage(f.c.get(), ctx);
+        PageContext withoutSubTab = f.context;
+        withoutSubTab.embedPage = nullptr;
+        auto *early = new InventarioPage(f.c.get(), withoutSubTab);
         QCoreApplication::processEvents(); // the sub-tab's turn; the stock's comes after
         QPointer<QWidget> unplaced;
         for (QWidget *w : QApplication::allWidgets())
