@@ -2,7 +2,7 @@
 // its odd answers and errors, the save with its body, its errors and what follows a success.
 
 #include "app/pages/configuracion/ia_config_dialog.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 #include "support/widgets.h"
 #include "theme/app_theme.h"
 #include "theme/spinner.h"
@@ -23,20 +23,13 @@ namespace {
 
 const QString kPath = QStringLiteral("/analytics/ia_config");
 
-struct Fixture {
-    TestEnv env;
-    DevServer &server;
+struct Fixture : support::PageFixture {
     std::unique_ptr<QWidget> window;
-    PageContext ctx;
     int saved = 0;
     std::optional<bool> result;
     QCoro::Task<> running;
 
-    Fixture() : server(env.startServer()), window(std::make_unique<QWidget>()) {
-        TestEnv::shortRetries();
-        env.signIn(QStringLiteral("admin"));
-        ctx.rolId = 1;
-        ctx.businessBase = server.baseUrl(DevServer::Business);
+    Fixture() : PageFixture(QStringLiteral("admin")), window(std::make_unique<QWidget>()) {
         window->resize(900, 700);
         window->show();
         OrvaneToast::clearHistory();
@@ -48,17 +41,13 @@ struct Fixture {
     }
     // Both the business service and the local server answer the same way.
     void answer(const QByteArray &method, int status, const QByteArray &body, int delayMs = 0) {
-        DevServer::Fault f;
-        f.status = status;
-        f.body = body;
+        DevServer::Fault f = support::answering(status, body, method);
         f.delayMs = delayMs;
-        f.method = method;
-        server.setFault(DevServer::Business, kPath, f);
-        server.setFault(DevServer::Local, kPath, f);
+        support::faultEverywhere(server, kPath, f);
     }
     // A free coroutine: a capturing lambda would not outlive the call that started it.
     static QCoro::Task<> run(Fixture *f) {
-        f->result = co_await abrirIaConfig(f->ctx, f->window.get(), [f] { ++f->saved; });
+        f->result = co_await abrirIaConfig(f->context, f->window.get(), [f] { ++f->saved; });
     }
     IaConfigDialog *open() {
         running = run(this);
