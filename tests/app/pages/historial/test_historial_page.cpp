@@ -10,7 +10,7 @@
 #include "app/shared/pedidos_widgets.h"
 #include "common/settings_store.h"
 #include "net/pedido_en_curso.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 #include "support/widgets.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
@@ -75,8 +75,8 @@ private slots:
     void renders();
 
 private:
-    struct Fixture {
-        TestEnv env;
+    struct Fixture : support::PageFixture {
+        Fixture() : PageFixture(QStringLiteral("mesero")) {}
         std::unique_ptr<PedidosTitularController> controller;
         std::unique_ptr<PedidosTitularPage> page;
     };
@@ -84,22 +84,13 @@ private:
     // opens; every server answers orders "busy" then, so it stays in the outbox for the test.
     std::unique_ptr<Fixture> open(int width, bool sinPedidos = false, const QString &pendiente = {}) {
         auto f = std::make_unique<Fixture>();
-        f->env.startServer();
-        f->env.signIn(QStringLiteral("mesero"));
         if (sinPedidos)
             f->env.server()->data().pedidos.clear();
         if (!pendiente.isEmpty()) {
             SettingsStore::instance().setString(QStringLiteral("pedido_titular_pendiente"), pendiente);
-            DevServer::Fault busy;
-            busy.status = 503;
-            for (DevServer::Service s : {DevServer::Business, DevServer::Local})
-                f->env.server()->setFault(s, QStringLiteral("/realizar_pedido"), busy);
+            support::faultEverywhere(f->server, QStringLiteral("/realizar_pedido"), support::answering(503, {}));
         }
-        PageContext c;
-        c.usuarioId = 3;
-        c.rolId = 3;
-        c.businessBase = f->env.server()->baseUrl(DevServer::Business);
-        f->controller = std::make_unique<PedidosTitularController>(c);
+        f->controller = std::make_unique<PedidosTitularController>(f->context);
         f->page = std::make_unique<PedidosTitularPage>(f->controller.get());
         f->page->resize(width, 900);
         f->page->show();

@@ -6,7 +6,7 @@
 #include "app/pages/pedidos/pedidos_page.h"
 #include "app/shared/pedidos_widgets.h"
 #include "net/pedido_en_curso.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 #include "support/widgets.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
@@ -55,20 +55,14 @@ private slots:
     void renders();
 
 private:
-    struct Fixture {
-        TestEnv env;
+    struct Fixture : support::PageFixture {
+        Fixture() : PageFixture(QStringLiteral("mesero")) {}
         std::unique_ptr<PedidosController> controller;
         std::unique_ptr<PedidosPage> page;
     };
     std::unique_ptr<Fixture> open(int width) {
         auto f = std::make_unique<Fixture>();
-        f->env.startServer();
-        f->env.signIn(QStringLiteral("mesero"));
-        PageContext c;
-        c.usuarioId = 3;
-        c.rolId = 3;
-        c.businessBase = f->env.server()->baseUrl(DevServer::Business);
-        f->controller = std::make_unique<PedidosController>(c);
+        f->controller = std::make_unique<PedidosController>(f->context);
         f->page = std::make_unique<PedidosPage>(f->controller.get());
         f->page->resize(width, 720);
         f->page->show();
