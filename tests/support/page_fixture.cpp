@@ -2,20 +2,21 @@
 
 namespace support {
 
-PageContext signedInContext(const DevServer &server) {
+PageContext signedInContext(const DevServer *server) {
     auto &store = SettingsStore::instance();
     PageContext c;
     c.usuarioId = int(store.getInt(QLatin1String(session::kUsuarioId)));
     c.rolId = int(store.getInt(QLatin1String(session::kRolId)));
     c.restauranteId = session::restauranteId();
-    c.businessBase = server.baseUrl(DevServer::Business);
+    if (server)
+        c.businessBase = server->baseUrl(DevServer::Business);
     return c;
 }
 
 PageFixture::PageFixture(const QString &username, int shared) : server(env.startServer()) {
     TestEnv::shortRetries();
     env.signIn(username);
-    context = signedInContext(server);
+    context = signedInContext(&server);
     if (shared & Events)
         context.events = &hub;
     if (shared & Preferences)

@@ -16,8 +16,8 @@
 namespace support {
 
 // The context the shell hands a page for the stored session: its ids and the business base of
-// `server`. No shared object is wired; tests point the ones they use at their own.
-PageContext signedInContext(const DevServer &server);
+// `server` (none when null). No shared object is wired; tests point the ones they use at their own.
+PageContext signedInContext(const DevServer *server);
 
 // The shared objects a page may be given.
 enum Shared { NoShared = 0, Events = 1, Preferences = 2, Data = 4 };

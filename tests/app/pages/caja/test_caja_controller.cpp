@@ -337,7 +337,7 @@ void TestCajaController::printerLabel() {
     Caja k0; // the store is the test's own
     if (!stored.isNull())
         SettingsStore::instance().setString(QStringLiteral("orvane_printer_caja"), stored);
-    CajaController c(support::signedInContext(k0.server));
+    CajaController c(support::signedInContext(&k0.server));
     QCOMPARE(c.etiquetaImpresora(), label);
     c.impresoraElegida(std::nullopt);
     QCOMPARE(c.etiquetaImpresora(), QStringLiteral("Predeterminada"));

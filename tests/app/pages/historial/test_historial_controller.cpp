@@ -7,7 +7,7 @@
 #include "app/shell/event_hub.h"
 #include "common/settings_store.h"
 #include "net/pedido_en_curso.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -84,11 +84,10 @@ private slots:
     void recargasSolapadas();
 
 private:
+    // The signed-in waiter's context; `userId` another waiter's of the same station.
     std::unique_ptr<PedidosTitularController> controller(TestEnv &env, EventHub *hub = nullptr, int userId = 3) {
-        PageContext c;
+        PageContext c = support::signedInContext(env.server());
         c.usuarioId = userId;
-        c.rolId = 3;
-        c.businessBase = env.server() ? env.server()->baseUrl(DevServer::Business) : QUrl();
         c.events = hub;
         return std::make_unique<PedidosTitularController>(c);
     }
@@ -559,10 +558,7 @@ void TestHistorialController::pendienteDeOtroUsuario() {
     other.reset();
 
     // Its owner sees it and can drop it.
-    PageContext c;
-    c.usuarioId = 3;
-    c.rolId = 3;
-    c.businessBase = server.baseUrl(DevServer::Business);
+    PageContext c = support::signedInContext(&server);
     api::PedidosPorEnviar parado(3); // not started: nothing goes out while we look
     c.porEnviar = &parado;
     PedidosTitularController owner(c);

@@ -6,7 +6,7 @@
 #include "app/shell/event_hub.h"
 #include "common/settings_store.h"
 #include "net/pedido_en_curso.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -85,11 +85,10 @@ private slots:
     void realtimeDebounce();
 
 private:
+    // The signed-in waiter's context; `userId` another waiter's of the same station.
     std::unique_ptr<PedidosController> controller(TestEnv &env, EventHub *hub = nullptr, int userId = 3) {
-        PageContext c;
+        PageContext c = support::signedInContext(env.server());
         c.usuarioId = userId;
-        c.rolId = 3;
-        c.businessBase = env.server() ? env.server()->baseUrl(DevServer::Business) : QUrl();
         c.events = hub;
         return std::make_unique<PedidosController>(c);
     }

@@ -9,7 +9,7 @@
 #include "app/shell/event_hub.h"
 #include "common/settings_store.h"
 #include "net/pedido_en_curso.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -41,21 +41,17 @@ QString requestIdOf(const QByteArray &body) {
     return QJsonDocument::fromJson(body).object().value(QStringLiteral("request_id")).toString();
 }
 
-void faultEverywhere(DevServer &server, const QString &path, const DevServer::Fault &fault) {
-    for (DevServer::Service s : {DevServer::Business, DevServer::Local})
-        server.setFault(s, path, fault);
-}
+using support::faultEverywhere;
 
 void setAllDown(DevServer &server, bool down) {
     server.setDown(DevServer::Business, down);
     server.setDown(DevServer::Local, down);
 }
 
+// The signed-in waiter's context over `porEnviar`; `userId` another waiter's of the same station.
 PageContext contexto(DevServer &server, api::PedidosPorEnviar *porEnviar, EventHub *hub = nullptr, int userId = 3) {
-    PageContext c;
+    PageContext c = support::signedInContext(&server);
     c.usuarioId = userId;
-    c.rolId = 3;
-    c.businessBase = server.baseUrl(DevServer::Business);
     c.porEnviar = porEnviar;
     c.events = hub;
     return c;
