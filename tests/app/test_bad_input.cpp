@@ -24,7 +24,7 @@
 #include "printing/print_job_monitor.h"
 #include "printing/loopback_listener.h"
 #include "devserver/avisos.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 #include "theme/animation.h"
 #include "theme/dialogs.h"
 #include "theme/toast.h"
@@ -525,10 +525,7 @@ void TestBadInput::cuentaAlPapel() {
     SettingsStore::instance().setString(QStringLiteral("orvane_printer_caja"),
                                         QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port()));
     EventHub hub;
-    PageContext c;
-    c.usuarioId = 1;
-    c.rolId = 1;
-    c.businessBase = server.baseUrl(DevServer::Business);
+    PageContext c = support::signedInContext(&server);
     c.events = &hub;
     CajaController controller(c);
     CajaPage page(&controller);
@@ -589,11 +586,7 @@ void TestBadInput::pedidoAlPapel() {
     QFETCH(QString, text);
     QFETCH(bool, typed);
     DevServer &server = *m_env->server();
-    PageContext c;
-    c.usuarioId = 1;
-    c.rolId = 1;
-    c.businessBase = server.baseUrl(DevServer::Business);
-    PedidosController controller(c);
+    PedidosController controller(support::signedInContext(&server));
     PedidosPage page(&controller);
     page.resize(1100, 760);
     page.show();

@@ -16,7 +16,7 @@
 #include "printing/escpos_check.h"
 #include "printing/loopback_listener.h"
 #include "printing/print_job_monitor.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -90,11 +90,7 @@ void TestKitchenRoad::orderToKitchenPrinter() {
 
     // The waiter's station sends the order.
     env.signIn(QStringLiteral("mesero"));
-    PageContext waiterContext;
-    waiterContext.usuarioId = 3;
-    waiterContext.rolId = 3;
-    waiterContext.businessBase = server.baseUrl(DevServer::Business);
-    PedidosController waiter(waiterContext);
+    PedidosController waiter(support::signedInContext(&server));
     waiter.seleccionarMesa(mesa, mesa);
     waiter.setTitular(titular);
     waiter.setComentario(comentario);
@@ -133,10 +129,7 @@ void TestKitchenRoad::orderToKitchenPrinter() {
                        .size());
     };
 
-    PageContext kitchenContext;
-    kitchenContext.rolId = 4;
-    kitchenContext.businessBase = server.baseUrl(DevServer::Business);
-    ComandasController kitchen(kitchenContext);
+    ComandasController kitchen(support::signedInContext(&server));
     QCoro::waitFor(kitchen.consultarPrintJobs());
     QVERIFY(kitchen.pending().contains(id));
     QCOMPARE(kitchen.pending().size(), 1);

@@ -4,7 +4,7 @@
 
 #include "app/shell/page_controller.h"
 #include "net/api.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
@@ -20,30 +20,18 @@ public:
     using PageController::request;
 };
 
-struct Fixture {
-    TestEnv env;
-    DevServer &server;
+struct Fixture : support::PageFixture {
     std::unique_ptr<Controller> c;
-    std::unique_ptr<QSignalSpy> messages;
+    std::unique_ptr<support::MessageSpy> messages;
 
-    Fixture() : server(env.startServer()) {
-        TestEnv::shortRetries();
-        env.signIn(QStringLiteral("admin"));
-        PageContext ctx;
-        ctx.businessBase = server.baseUrl(DevServer::Business);
-        c = std::make_unique<Controller>(ctx);
-        messages = std::make_unique<QSignalSpy>(c.get(), &PageController::message);
+    Fixture() : PageFixture(QStringLiteral("admin")) {
+        c = std::make_unique<Controller>(context);
+        messages = std::make_unique<support::MessageSpy>(c.get());
     }
     // Both servers answer the same, so the local server does not stand in for a failing cloud.
-    void fault(const QString &path, const DevServer::Fault &f) {
-        server.setFault(DevServer::Business, path, f);
-        server.setFault(DevServer::Local, path, f);
-    }
+    void fault(const QString &path, const DevServer::Fault &f) { support::faultEverywhere(server, path, f); }
     void answer(const QString &path, int status, const QByteArray &body) {
-        DevServer::Fault f;
-        f.status = status;
-        f.body = body;
-        fault(path, f);
+        fault(path, support::answering(status, body));
     }
     PageRequest mesas(const QString &failure = {}) const {
         PageRequest r;
