@@ -57,4 +57,18 @@ QList<DevServer::Request> requests(const DevServer &server, const QString &path,
     return out;
 }
 
+QList<QByteArray> bodiesTo(const DevServer &server, const QString &path) {
+    QList<QByteArray> out;
+    for (const DevServer::Request &r : requests(server, path))
+        out << r.body;
+    return out;
+}
+
+QStringList texts(const QSignalSpy &spy) {
+    QStringList out;
+    for (const QList<QVariant> &args : spy)
+        out << args.at(0).toString();
+    return out;
+}
+
 } // namespace support

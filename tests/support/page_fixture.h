@@ -49,6 +49,12 @@ QList<DevServer::Request> requests(const DevServer &server, DevServer::Service s
 // The same over every service.
 QList<DevServer::Request> requests(const DevServer &server, const QString &path, const QByteArray &method = {});
 
+// The bodies of every request on `path`, oldest first.
+QList<QByteArray> bodiesTo(const DevServer &server, const QString &path);
+
+// The texts of the messages `spy` caught (a spy on PageController::message).
+QStringList texts(const QSignalSpy &spy);
+
 // The messages a page controller shows, newest last.
 class MessageSpy : public QSignalSpy {
 public:

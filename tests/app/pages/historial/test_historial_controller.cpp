@@ -19,29 +19,15 @@
 
 namespace {
 
-QStringList texts(const QSignalSpy &spy) {
-    QStringList out;
-    for (const QList<QVariant> &args : spy)
-        out << args.at(0).toString();
-    return out;
-}
+using support::texts;
 
-QList<QByteArray> bodiesTo(DevServer &server, const QString &path) {
-    QList<QByteArray> out;
-    for (const DevServer::Request &r : server.requests())
-        if (r.path == path)
-            out << r.body;
-    return out;
-}
+using support::bodiesTo;
 
 QString requestIdOf(const QByteArray &body) {
     return QJsonDocument::fromJson(body).object().value(QStringLiteral("request_id")).toString();
 }
 
-void faultEverywhere(DevServer &server, const QString &path, const DevServer::Fault &fault) {
-    for (DevServer::Service s : {DevServer::Business, DevServer::Local})
-        server.setFault(s, path, fault);
-}
+using support::faultEverywhere;
 
 QStringList nombres(const QList<api::Plato> &platos) {
     QStringList out;

@@ -5,7 +5,7 @@
 
 #include "app/pages/inicio/inicio_controller.h"
 #include "app/shell/restaurant_data.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -58,11 +58,7 @@ struct Data {
         });
     }
     void answer(const QString &path, int status, const QByteArray &body) {
-        DevServer::Fault f;
-        f.status = status;
-        f.body = body;
-        server.setFault(DevServer::Business, path, f);
-        server.setFault(DevServer::Local, path, f);
+        support::faultEverywhere(server, path, support::answering(status, body));
     }
     void answerSummary(const QJsonObject &summary) {
         answer(QStringLiteral("/analytics/resumen"), 200, QJsonDocument(summary).toJson());

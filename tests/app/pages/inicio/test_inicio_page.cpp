@@ -9,7 +9,7 @@
 #include "app/shell/main_controller.h"
 #include "app/shell/restaurant_data.h"
 #include "app/shell/shell_layout.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 #include "support/widgets.h"
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
@@ -62,11 +62,7 @@ struct Fixture {
     InicioMetricCard *card(const char *name) const { return page->findChild<InicioMetricCard *>(QLatin1String(name)); }
     QString text(const QString &name) const { return page->findChild<QLabel *>(name)->text(); }
     void answer(const QString &path, int status, const QByteArray &body) {
-        DevServer::Fault f;
-        f.status = status;
-        f.body = body;
-        server.setFault(DevServer::Business, path, f);
-        server.setFault(DevServer::Local, path, f);
+        support::faultEverywhere(server, path, support::answering(status, body));
     }
 };
 

@@ -21,34 +21,20 @@ namespace {
 
 using pedidos::detail::cuerpoPedido;
 
-QStringList texts(const QSignalSpy &spy) {
-    QStringList out;
-    for (const QList<QVariant> &args : spy)
-        out << args.at(0).toString();
-    return out;
-}
+using support::texts;
 
 // Requests of `path` on every server (the access layer may move to the local one).
 int requestsTo(DevServer &server, const QString &path) {
     return int(server.requests(DevServer::Business, path).size() + server.requests(DevServer::Local, path).size());
 }
 
-QList<QByteArray> bodiesTo(DevServer &server, const QString &path) {
-    QList<QByteArray> out;
-    for (const DevServer::Request &r : server.requests())
-        if (r.path == path)
-            out << r.body;
-    return out;
-}
+using support::bodiesTo;
 
 QString requestIdOf(const QByteArray &body) {
     return QJsonDocument::fromJson(body).object().value(QStringLiteral("request_id")).toString();
 }
 
-void faultEverywhere(DevServer &server, const QString &path, const DevServer::Fault &fault) {
-    for (DevServer::Service s : {DevServer::Business, DevServer::Local})
-        server.setFault(s, path, fault);
-}
+using support::faultEverywhere;
 
 } // namespace
 

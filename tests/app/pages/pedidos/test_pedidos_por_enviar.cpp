@@ -22,20 +22,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QStringList texts(const QSignalSpy &spy) {
-    QStringList out;
-    for (const QList<QVariant> &args : spy)
-        out << args.at(0).toString();
-    return out;
-}
+using support::texts;
 
-QList<QByteArray> bodiesTo(DevServer &server, const QString &path) {
-    QList<QByteArray> out;
-    for (const DevServer::Request &r : server.requests())
-        if (r.path == path)
-            out << r.body;
-    return out;
-}
+using support::bodiesTo;
 
 QString requestIdOf(const QByteArray &body) {
     return QJsonDocument::fromJson(body).object().value(QStringLiteral("request_id")).toString();
