@@ -47,7 +47,8 @@ void faultEverywhere(DevServer &server, const QString &path, const DevServer::Fa
 QList<DevServer::Request> requests(const DevServer &server, DevServer::Service service, const QString &path,
                                    const QByteArray &method = {});
 // The same over every service.
-QList<DevServer::Request> requests(const DevServer &server, const QString &path, const QByteArray &method = {});
+QList<DevServer::Request> requests(const DevServer &server, const QString &path,
+                                   const QByteArray &method = {});
 
 // The bodies of every request on `path`, oldest first.
 QList<QByteArray> bodiesTo(const DevServer &server, const QString &path);
@@ -58,7 +59,8 @@ QStringList texts(const QSignalSpy &spy);
 // The messages a page controller shows, newest last.
 class MessageSpy : public QSignalSpy {
 public:
-    explicit MessageSpy(const PageController *controller) : QSignalSpy(controller, &PageController::message) {}
+    explicit MessageSpy(const PageController *controller)
+        : QSignalSpy(controller, &PageController::message) {}
     QString lastText() const { return isEmpty() ? QString() : last().at(0).toString(); }
     int lastKind() const { return isEmpty() ? -1 : int(last().at(1).value<MessageKind>()); }
     int lastStyle() const { return isEmpty() ? -1 : int(last().at(3).value<MessageStyle>()); }
