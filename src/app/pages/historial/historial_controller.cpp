@@ -67,13 +67,13 @@ QByteArray cuerpoTitularMesa(const QString &titular, const QString &mesa) {
 
 } // namespace
 
-PedidosTitularController::PedidosTitularController(PageContext context, QObject *parent)
+HistorialController::HistorialController(PageContext context, QObject *parent)
     : PageController(std::move(context), parent),
       m_porEnviar(api::porEnviarPara(this->context().porEnviar, this->context().usuarioId,
                                      this->context().businessBase, this)),
       m_realtime(new Debouncer(kRealtimeDebounceMs, [this] { pedirRecarga(Recarga::Evento); }, this)) {
     showErrorsOnRed();
-    connect(m_porEnviar, &api::PedidosPorEnviar::changed, this, &PedidosTitularController::porEnviarChanged);
+    connect(m_porEnviar, &api::PedidosPorEnviar::changed, this, &HistorialController::porEnviarChanged);
     // The shell shows the messages of its own outbox; one of our own speaks through this page.
     if (m_porEnviar->parent() == this)
         connect(m_porEnviar, &api::PedidosPorEnviar::message, this,
@@ -88,13 +88,13 @@ PedidosTitularController::PedidosTitularController(PageContext context, QObject 
     }
 }
 
-PedidosTitularController::~PedidosTitularController() {
+HistorialController::~HistorialController() {
     // A send still waiting for its answer is the outbox's from now on.
     if (m_enviando && m_pedido.requestId() && m_porEnviar && m_porEnviar->parent() != this)
         m_porEnviar->encolar(*m_pedido.requestId(), {});
 }
 
-void PedidosTitularController::activated() {
+void HistorialController::activated() {
     if (isDisposed())
         return;
     if (!m_visto) {
@@ -106,12 +106,12 @@ void PedidosTitularController::activated() {
     pedirRecarga(Recarga::Visita);
 }
 
-void PedidosTitularController::dispose() {
+void HistorialController::dispose() {
     m_realtime->cancel();
     PageController::dispose();
 }
 
-QList<api::Plato> PedidosTitularController::platosMostrados() const {
+QList<api::Plato> HistorialController::platosMostrados() const {
     const QString needle = m_busqueda.toLower();
     QList<api::Plato> out;
     for (const api::Plato &plato : m_platos)
@@ -120,31 +120,31 @@ QList<api::Plato> PedidosTitularController::platosMostrados() const {
     return out;
 }
 
-void PedidosTitularController::setBusqueda(const QString &text) {
+void HistorialController::setBusqueda(const QString &text) {
     if (text == m_busqueda)
         return;
     m_busqueda = text;
     emit platosChanged();
 }
 
-void PedidosTitularController::setComentario(const QString &text) {
+void HistorialController::setComentario(const QString &text) {
     if (!m_enviando)
         m_comentario = text;
 }
 
-double PedidosTitularController::totalPedidosActuales() const {
+double HistorialController::totalPedidosActuales() const {
     double total = 0;
     for (const PedidoTitularLinea &linea : m_pedidos)
         total += linea.totalPrecio;
     return total;
 }
 
-void PedidosTitularController::limpiarCarrito() {
+void HistorialController::limpiarCarrito() {
     m_pedido.vaciar();
     emit carritoChanged();
 }
 
-void PedidosTitularController::limpiarDesdeMesa() {
+void HistorialController::limpiarDesdeMesa() {
     m_mesa.reset();
     m_pedidos.clear();
     // Orders still coming are for the table just left.
@@ -153,7 +153,7 @@ void PedidosTitularController::limpiarDesdeMesa() {
     limpiarCarrito();
 }
 
-void PedidosTitularController::limpiarDesdeTitular() {
+void HistorialController::limpiarDesdeTitular() {
     m_mesas.clear();
     // Tables still coming are the previous holder's.
     dropLoads("mesas");
@@ -165,12 +165,12 @@ void PedidosTitularController::limpiarDesdeTitular() {
         emit estadoChanged();
 }
 
-void PedidosTitularController::cancelarRecarga() {
+void HistorialController::cancelarRecarga() {
     dropLoads("recarga");
     m_recargando = false;
 }
 
-void PedidosTitularController::seleccionarTitular(const QString &titular) {
+void HistorialController::seleccionarTitular(const QString &titular) {
     if (isDisposed() || m_enviando)
         return;
     cancelarRecarga();
@@ -178,7 +178,7 @@ void PedidosTitularController::seleccionarTitular(const QString &titular) {
     limpiarDesdeTitular();
 }
 
-QCoro::Task<> PedidosTitularController::seleccionarMesa(QString mesa) {
+QCoro::Task<> HistorialController::seleccionarMesa(QString mesa) {
     if (isDisposed() || m_enviando)
         co_return;
     cancelarRecarga();
@@ -189,7 +189,7 @@ QCoro::Task<> PedidosTitularController::seleccionarMesa(QString mesa) {
     co_await cargarPedidos();
 }
 
-PageRequest PedidosTitularController::carga(const char *kind, const char *path, const QByteArray &cuerpo) const {
+PageRequest HistorialController::carga(const char *kind, const char *path, const QByteArray &cuerpo) const {
     PageRequest r;
     r.method = cuerpo.isEmpty() ? PageRequest::Get : PageRequest::Post;
     r.url = api::join(context().businessBase, QLatin1String(path));
@@ -198,11 +198,11 @@ PageRequest PedidosTitularController::carga(const char *kind, const char *path, 
     return r;
 }
 
-QCoro::Task<> PedidosTitularController::cargarTitulares() {
+QCoro::Task<> HistorialController::cargarTitulares() {
     return cargarTitularesLista(false);
 }
 
-QCoro::Task<> PedidosTitularController::cargarTitularesLista(bool conservar) {
+QCoro::Task<> HistorialController::cargarTitularesLista(bool conservar) {
     if (isDisposed())
         co_return;
     m_cargandoTitulares = true;
@@ -236,7 +236,7 @@ QCoro::Task<> PedidosTitularController::cargarTitularesLista(bool conservar) {
     emit estadoChanged();
 }
 
-QCoro::Task<> PedidosTitularController::cargarPlatos() {
+QCoro::Task<> HistorialController::cargarPlatos() {
     if (isDisposed())
         co_return;
     QPointer self(this);
@@ -266,11 +266,11 @@ QCoro::Task<> PedidosTitularController::cargarPlatos() {
     emit platosChanged();
 }
 
-QCoro::Task<> PedidosTitularController::buscarMesas() {
+QCoro::Task<> HistorialController::buscarMesas() {
     return buscarMesasLista(false);
 }
 
-QCoro::Task<> PedidosTitularController::buscarMesasLista(bool conservar) {
+QCoro::Task<> HistorialController::buscarMesasLista(bool conservar) {
     if (isDisposed())
         co_return;
     if (!m_titular) {
@@ -305,7 +305,7 @@ QCoro::Task<> PedidosTitularController::buscarMesasLista(bool conservar) {
     emit estadoChanged();
 }
 
-QCoro::Task<> PedidosTitularController::cargarPedidos() {
+QCoro::Task<> HistorialController::cargarPedidos() {
     if (isDisposed() || !m_titular || !m_mesa)
         co_return;
     m_cargandoPedidos = true;
@@ -330,7 +330,7 @@ QCoro::Task<> PedidosTitularController::cargarPedidos() {
     emit pedidosChanged();
 }
 
-QCoro::Task<> PedidosTitularController::disminuirPedido(QString nombre) {
+QCoro::Task<> HistorialController::disminuirPedido(QString nombre) {
     if (isDisposed() || !m_mesa)
         co_return;
     m_disminuyendo.insert(nombre);
@@ -353,19 +353,19 @@ QCoro::Task<> PedidosTitularController::disminuirPedido(QString nombre) {
     emit pedidosChanged();
 }
 
-void PedidosTitularController::agregarAlCarrito(const QString &nombre, double precio) {
+void HistorialController::agregarAlCarrito(const QString &nombre, double precio) {
     if (isDisposed() || !m_pedido.agregar(nombre, precio))
         return;
     emit carritoChanged();
 }
 
-void PedidosTitularController::quitarDelCarrito(const QString &nombre) {
+void HistorialController::quitarDelCarrito(const QString &nombre) {
     if (isDisposed() || !m_pedido.quitar(nombre))
         return;
     emit carritoChanged();
 }
 
-QCoro::Task<> PedidosTitularController::enviarPedido() {
+QCoro::Task<> HistorialController::enviarPedido() {
     if (isDisposed() || m_enviando)
         co_return;
     if (!m_titular || !m_mesa) {
@@ -434,12 +434,12 @@ QCoro::Task<> PedidosTitularController::enviarPedido() {
         pedirRecarga(*pendiente);
 }
 
-void PedidosTitularController::descartarPorEnviar(const QString &requestId) {
+void HistorialController::descartarPorEnviar(const QString &requestId) {
     if (!isDisposed() && m_porEnviar)
         m_porEnviar->descartar(requestId);
 }
 
-void PedidosTitularController::pedirRecarga(Recarga como) {
+void HistorialController::pedirRecarga(Recarga como) {
     if (isDisposed())
         return;
     if (m_enviando) {
@@ -452,7 +452,7 @@ void PedidosTitularController::pedirRecarga(Recarga como) {
     (void)recargar(como);
 }
 
-QCoro::Task<> PedidosTitularController::recargar(Recarga como) {
+QCoro::Task<> HistorialController::recargar(Recarga como) {
     if (isDisposed())
         co_return;
     // A newer reload takes over: this one stops at its next step.

@@ -27,13 +27,13 @@ struct PedidoTitularLinea {
 // of the chain holder → tables → table → orders clears everything after it and the cart, and makes
 // every answer still coming for the old link stale. An order that no server answers goes to the
 // user's outbox (shared with "Pedidos"), which sends it by itself.
-class PedidosTitularController : public PageController {
+class HistorialController : public PageController {
     Q_OBJECT
 public:
     static constexpr int kRealtimeDebounceMs = 350;
 
-    explicit PedidosTitularController(PageContext context, QObject *parent = nullptr);
-    ~PedidosTitularController() override;
+    explicit HistorialController(PageContext context, QObject *parent = nullptr);
+    ~HistorialController() override;
 
     // Every visit loads holders and dishes. The first one starts from nothing; later ones keep the
     // holder, the table and the cart while they still exist.

@@ -95,7 +95,7 @@ QPushButton *actionButton(const QString &text, const char *name, int height, Spi
 
 } // namespace
 
-PedidosTitularPage::PedidosTitularPage(PedidosTitularController *controller, QWidget *parent)
+HistorialPage::HistorialPage(HistorialController *controller, QWidget *parent)
     : QWidget(parent), m_controller(controller) {
     setObjectName(QStringLiteral("historialPage"));
     // Made inside the page area: take its size now, so the layout is built once, for that width.
@@ -105,11 +105,11 @@ PedidosTitularPage::PedidosTitularPage(PedidosTitularController *controller, QWi
     m_root->setContentsMargins(16, 16, 16, 16);
     m_desktop = width() >= kDesktopMin;
     rebuild();
-    connect(controller, &PedidosTitularController::titularesChanged, this, &PedidosTitularPage::refreshTitulares);
-    connect(controller, &PedidosTitularController::pedidosChanged, this, &PedidosTitularPage::refreshPedidos);
-    connect(controller, &PedidosTitularController::carritoChanged, this, &PedidosTitularPage::refreshCarrito);
-    connect(controller, &PedidosTitularController::estadoChanged, this, &PedidosTitularPage::refreshEstado);
-    connect(controller, &PedidosTitularController::platosChanged, this, [this] {
+    connect(controller, &HistorialController::titularesChanged, this, &HistorialPage::refreshTitulares);
+    connect(controller, &HistorialController::pedidosChanged, this, &HistorialPage::refreshPedidos);
+    connect(controller, &HistorialController::carritoChanged, this, &HistorialPage::refreshCarrito);
+    connect(controller, &HistorialController::estadoChanged, this, &HistorialPage::refreshEstado);
+    connect(controller, &HistorialController::platosChanged, this, [this] {
         if (!m_controller || !m_grid)
             return;
         const QList<api::Plato> shown = m_controller->platosMostrados();
@@ -117,7 +117,7 @@ PedidosTitularPage::PedidosTitularPage(PedidosTitularController *controller, QWi
         m_grid->setVisible(!shown.isEmpty());
         m_sinPlatos->setVisible(shown.isEmpty());
     });
-    connect(controller, &PedidosTitularController::comentarioChanged, this, [this] {
+    connect(controller, &HistorialController::comentarioChanged, this, [this] {
         if (m_controller && m_comentario && m_comentario->toPlainText() != m_controller->comentario())
             m_comentario->setPlainText(m_controller->comentario());
     });
@@ -127,7 +127,7 @@ PedidosTitularPage::PedidosTitularPage(PedidosTitularController *controller, QWi
     });
 }
 
-void PedidosTitularPage::resizeEvent(QResizeEvent *event) {
+void HistorialPage::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     const bool desktop = width() >= kDesktopMin;
     if (desktop != m_desktop) {
@@ -136,7 +136,7 @@ void PedidosTitularPage::resizeEvent(QResizeEvent *event) {
     }
 }
 
-QWidget *PedidosTitularPage::scroll(QWidget *content, const char *name, const QString &title) {
+QWidget *HistorialPage::scroll(QWidget *content, const char *name, const QString &title) {
     auto *area = new QScrollArea;
     area->setObjectName(QString::fromLatin1(name));
     area->setAccessibleName(title);
@@ -149,7 +149,7 @@ QWidget *PedidosTitularPage::scroll(QWidget *content, const char *name, const QS
     return area;
 }
 
-QWidget *PedidosTitularPage::panel(const QString &titulo, const QString &subtitulo, QWidget *content,
+QWidget *HistorialPage::panel(const QString &titulo, const QString &subtitulo, QWidget *content,
                                    QLabel **subtitleOut) {
     auto *bar = new OrvaneSolidBar(18);
     bar->setObjectName(QStringLiteral("barraPanel"));
@@ -170,7 +170,7 @@ QWidget *PedidosTitularPage::panel(const QString &titulo, const QString &subtitu
     return new OrvaneGlass(w);
 }
 
-QWidget *PedidosTitularPage::buildCuenta(bool conResumen) {
+QWidget *HistorialPage::buildCuenta(bool conResumen) {
     auto *w = new QWidget;
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
@@ -214,7 +214,7 @@ QWidget *PedidosTitularPage::buildCuenta(bool conResumen) {
     return w;
 }
 
-QWidget *PedidosTitularPage::buildResumen() {
+QWidget *HistorialPage::buildResumen() {
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("resumenCuenta"));
     auto *h = new QHBoxLayout(row);
@@ -231,7 +231,7 @@ QWidget *PedidosTitularPage::buildResumen() {
     return new OrvaneGlass(row);
 }
 
-QWidget *PedidosTitularPage::buildComentario() {
+QWidget *HistorialPage::buildComentario() {
     m_comentario = new QPlainTextEdit;
     m_comentario->setObjectName(QStringLiteral("fieldComentario"));
     m_comentario->setPlaceholderText(QStringLiteral("Ej: sin cebolla, para llevar..."));
@@ -245,7 +245,7 @@ QWidget *PedidosTitularPage::buildComentario() {
     return new FormField(QStringLiteral("Comentario"), m_comentario);
 }
 
-QWidget *PedidosTitularPage::buildPlatos() {
+QWidget *HistorialPage::buildPlatos() {
     auto *w = new QWidget;
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
@@ -283,7 +283,7 @@ QWidget *PedidosTitularPage::buildPlatos() {
     return w;
 }
 
-QWidget *PedidosTitularPage::buildPedidos() {
+QWidget *HistorialPage::buildPedidos() {
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("listaPedidos"));
     m_pedidos = new QVBoxLayout(w);
@@ -292,7 +292,7 @@ QWidget *PedidosTitularPage::buildPedidos() {
     return w;
 }
 
-QWidget *PedidosTitularPage::buildCarrito(bool conTotal) {
+QWidget *HistorialPage::buildCarrito(bool conTotal) {
     auto *w = new QWidget;
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
@@ -310,7 +310,7 @@ QWidget *PedidosTitularPage::buildCarrito(bool conTotal) {
     return w;
 }
 
-QWidget *PedidosTitularPage::buildEnviar() {
+QWidget *HistorialPage::buildEnviar() {
     Spinner *enviando = nullptr;
     m_enviar = actionButton(QStringLiteral("Enviar pedido adicional"), "botonEnviar", 50, &enviando, "spinnerEnviar");
     m_enviando = enviando;
@@ -332,7 +332,7 @@ QWidget *PedidosTitularPage::buildEnviar() {
     return w;
 }
 
-void PedidosTitularPage::rebuild() {
+void HistorialPage::rebuild() {
     if (!m_controller)
         return;
     if (m_body)
@@ -425,7 +425,7 @@ void PedidosTitularPage::rebuild() {
     refreshEstado();
 }
 
-void PedidosTitularPage::refreshTitulares() {
+void HistorialPage::refreshTitulares() {
     if (!m_controller)
         return;
     const std::optional<QString> titular = m_controller->titularSeleccionado();
@@ -469,7 +469,7 @@ void PedidosTitularPage::refreshTitulares() {
     refreshEstado();
 }
 
-void PedidosTitularPage::refreshPedidos() {
+void HistorialPage::refreshPedidos() {
     if (!m_controller)
         return;
     if (m_resumenTotal) {
@@ -520,7 +520,7 @@ void PedidosTitularPage::refreshPedidos() {
     }
 }
 
-void PedidosTitularPage::refreshCarrito() {
+void HistorialPage::refreshCarrito() {
     if (!m_controller)
         return;
     if (m_grid)
@@ -569,7 +569,7 @@ void PedidosTitularPage::refreshCarrito() {
     }
 }
 
-void PedidosTitularPage::refreshEstado() {
+void HistorialPage::refreshEstado() {
     if (!m_controller)
         return;
     const bool cargando = m_controller->cargandoTitulares();
@@ -603,10 +603,10 @@ void PedidosTitularPage::refreshEstado() {
 namespace historial {
 
 PageFactory factory() {
-    return {[](const PageContext &context) { return new PedidosTitularController(context); },
+    return {[](const PageContext &context) { return new HistorialController(context); },
             [](PageController *controller, const PageContext &, QWidget *parent) -> QWidget * {
-                auto *c = qobject_cast<PedidosTitularController *>(controller);
-                return c ? new PedidosTitularPage(c, parent) : nullptr;
+                auto *c = qobject_cast<HistorialController *>(controller);
+                return c ? new HistorialPage(c, parent) : nullptr;
             }};
 }
 

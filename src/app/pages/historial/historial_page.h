@@ -15,7 +15,7 @@
 
 class ElidedLabel;
 class HistorialCardGrid;
-class PedidosTitularController;
+class HistorialController;
 class PlatoGrid;
 class PorEnviarPanel;
 class Spinner;
@@ -24,12 +24,12 @@ class Spinner;
 // current account (2 parts); narrower, the tabs "Cuenta", "Pedidos" and "Agregar", also switched
 // by a horizontal swipe. A thin view:
 // every value lives in the controller, so the layout is rebuilt freely at the breakpoint.
-class PedidosTitularPage : public QWidget {
+class HistorialPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kDesktopMin = 760;
 
-    explicit PedidosTitularPage(PedidosTitularController *controller, QWidget *parent = nullptr);
+    explicit HistorialPage(HistorialController *controller, QWidget *parent = nullptr);
     bool isDesktop() const { return m_desktop; }
 
 protected:
@@ -53,7 +53,7 @@ private:
     void refreshCarrito();
     void refreshEstado();
 
-    QPointer<PedidosTitularController> m_controller;
+    QPointer<HistorialController> m_controller;
     bool m_desktop = true;
     QVBoxLayout *m_root = nullptr;
     QPointer<QWidget> m_body;

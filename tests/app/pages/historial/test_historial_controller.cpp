@@ -71,14 +71,14 @@ private slots:
 
 private:
     // The signed-in waiter's context; `userId` another waiter's of the same station.
-    std::unique_ptr<PedidosTitularController> controller(TestEnv &env, EventHub *hub = nullptr, int userId = 3) {
+    std::unique_ptr<HistorialController> controller(TestEnv &env, EventHub *hub = nullptr, int userId = 3) {
         PageContext c = support::signedInContext(env.server());
         c.usuarioId = userId;
         c.events = hub;
-        return std::make_unique<PedidosTitularController>(c);
+        return std::make_unique<HistorialController>(c);
     }
     // Holders and dishes loaded, `titular` and `mesa` selected with the table's orders loaded.
-    std::unique_ptr<PedidosTitularController> enMesa(TestEnv &env, const QString &titular, const QString &mesa,
+    std::unique_ptr<HistorialController> enMesa(TestEnv &env, const QString &titular, const QString &mesa,
                                                      EventHub *hub = nullptr) {
         auto c = controller(env, hub);
         c->activated();
@@ -547,7 +547,7 @@ void TestHistorialController::pendienteDeOtroUsuario() {
     PageContext c = support::signedInContext(&server);
     api::PedidosPorEnviar parado(3); // not started: nothing goes out while we look
     c.porEnviar = &parado;
-    PedidosTitularController owner(c);
+    HistorialController owner(c);
     QCOMPARE(owner.porEnviar()->pedidos().size(), 1);
     QCOMPARE(owner.porEnviar()->pedidos().first().mesa, QStringLiteral("Mesa 4"));
     QCOMPARE(owner.porEnviar()->pedidos().first().titular, QStringLiteral("Laura Gómez"));
@@ -675,7 +675,7 @@ void TestHistorialController::recargasSolapadas() {
     auto c = enMesa(env, QStringLiteral("Familia Rojas"), QStringLiteral("Terraza 1"), &hub);
     // Never a table grid under no holder, at any step.
     QStringList wrong;
-    connect(c.get(), &PedidosTitularController::titularesChanged, c.get(), [&] {
+    connect(c.get(), &HistorialController::titularesChanged, c.get(), [&] {
         if (!c->titularSeleccionado() && !c->mesasTitular().isEmpty())
             wrong << c->mesasTitular().join(QLatin1Char(','));
     });

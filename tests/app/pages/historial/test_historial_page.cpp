@@ -77,8 +77,8 @@ private slots:
 private:
     struct Fixture : support::PageFixture {
         Fixture() : PageFixture(QStringLiteral("mesero")) {}
-        std::unique_ptr<PedidosTitularController> controller;
-        std::unique_ptr<PedidosTitularPage> page;
+        std::unique_ptr<HistorialController> controller;
+        std::unique_ptr<HistorialPage> page;
     };
     // `pendiente`: settings text of an unsent order kept by an earlier version before the page
     // opens; every server answers orders "busy" then, so it stays in the outbox for the test.
@@ -90,8 +90,8 @@ private:
             SettingsStore::instance().setString(QStringLiteral("pedido_titular_pendiente"), pendiente);
             support::faultEverywhere(f->server, QStringLiteral("/realizar_pedido"), support::answering(503, {}));
         }
-        f->controller = std::make_unique<PedidosTitularController>(f->context);
-        f->page = std::make_unique<PedidosTitularPage>(f->controller.get());
+        f->controller = std::make_unique<HistorialController>(f->context);
+        f->page = std::make_unique<HistorialPage>(f->controller.get());
         f->page->resize(width, 900);
         f->page->show();
         f->controller->activated();

@@ -84,7 +84,7 @@ void TestPedidosPorEnviar::todoCaidoYDeVuelta() {
         api::PedidosPorEnviar outbox(3);
         outbox.iniciar(server.baseUrl(DevServer::Business));
         PedidosController pedidos(contexto(server, &outbox));
-        PedidosTitularController historial(contexto(server, &outbox));
+        HistorialController historial(contexto(server, &outbox));
         pedidos.activated();
         historial.activated();
         QTRY_VERIFY_WITH_TIMEOUT(!pedidos.platos().isEmpty() && !historial.titulares().isEmpty(), 10000);
@@ -298,7 +298,7 @@ void TestPedidosPorEnviar::carritoBloqueadoMientrasEnvia() {
     EventHub hub;
     api::PedidosPorEnviar outbox(3);
     PedidosController pedidos(contexto(server, &outbox, &hub));
-    PedidosTitularController titular(contexto(server, &outbox, &hub));
+    HistorialController titular(contexto(server, &outbox, &hub));
     if (historial) {
         titular.activated();
         QTRY_VERIFY_WITH_TIMEOUT(!titular.titulares().isEmpty() && !titular.platos().isEmpty(), 10000);
