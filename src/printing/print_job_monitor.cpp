@@ -10,6 +10,7 @@
 #include "printing/printer_service_io.h"
 
 #include <QCoroSignal>
+#include <QCoroTimer>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -194,6 +195,7 @@ void BackgroundPrintService::start() {
             this);
         m_realtime->connect();
     }
+    conocerImpresoras();
     pollNow();
 }
 
@@ -211,11 +213,13 @@ void BackgroundPrintService::dispose() {
     m_ecos.clear();
     m_destinosActivos.clear();
     m_destinosOtraVez.clear();
+    m_conocidas.clear();
 }
 
 void BackgroundPrintService::pollNow() {
     if (!m_running)
         return;
+    conocerImpresoras(); // the printer chosen for a purpose may have changed since
     QCoro::Task<> polling = poll(); // runs on by itself
 }
 
@@ -428,9 +432,13 @@ QCoro::Task<> BackgroundPrintService::procesarJob(QJsonObject job) {
     } else {
         say(QStringLiteral("Imprimiendo trabajo ") + QString::number(id) + QStringLiteral("..."));
         const QString target = targetFor(propositoImpresora(payload));
+        if (self)
+            ++self->m_imprimiendoEn[target];
         QCoro::Task<RawPrintResult> printing = print_job_monitor::detail::printWithin(
             print, built.bytes, nombreDocumento(payload), target, timings.printTimeout);
         const RawPrintResult printed = co_await printing;
+        if (self && --self->m_imprimiendoEn[target] <= 0)
+            self->m_imprimiendoEn.remove(target);
         if (self && printed.ok())
             self->exitoImpresora(target);
         else if (self)
@@ -541,6 +549,42 @@ QCoro::Task<> BackgroundPrintService::sondear(QString target) {
     self->exitoImpresora(target);
     self->report(QStringLiteral("Impresora lista: ") + target);
     self->pollNow();
+}
+
+void BackgroundPrintService::conocerImpresoras() {
+    for (const QString &destino : std::as_const(m_destinations)) {
+        const QString target = targetFor(destino);
+        if (!target.startsWith(QLatin1String("tcp://")) || m_conocidas.contains(target))
+            continue;
+        m_conocidas.insert(target);
+        QCoro::Task<> asking = preguntarAlEmpezar(target); // runs on by itself
+    }
+}
+
+QCoro::Task<> BackgroundPrintService::preguntarAlEmpezar(QString target) {
+    // Otherwise each of the first tickets to a printer that never answers status would wait out
+    // the whole status wait, holding the printer, before the station knew.
+    QPointer<BackgroundPrintService> self(this);
+    const quint64 generation = m_generation;
+    for (int i = 0; i < raw_printer::kImpresionesSinEstado; ++i) {
+        if (i > 0) {
+            QCoro::Task<> pause = QCoro::sleepFor(self->m_timings.preguntaInicial);
+            co_await pause;
+            if (!self)
+                co_return;
+        }
+        if (self->m_generation != generation || raw_printer::omiteEstado(target) ||
+            !self->m_conocidas.contains(target))
+            co_return;
+        // A ticket printing there asks for itself, and a question now would make a printer that
+        // takes one connection at a time keep it waiting.
+        if (self->m_imprimiendoEn.contains(target))
+            continue;
+        QCoro::Task<raw_printer::ProbeResult> probing = raw_printer::probarImpresoraTcp(target);
+        const raw_printer::ProbeResult probe = co_await probing;
+        if (!self || probe.respondio || !probe.conectado)
+            co_return;
+    }
 }
 
 void BackgroundPrintService::impresoraProbada(const QString &target) {

@@ -43,7 +43,10 @@
 //   clears it), and the server's echo of our own release does not trigger another poll; meanwhile a
 //   network printer is asked for its status every 2 s, and once it is back the jobs go at once;
 // - a job whose payload is not an object is never printed (it would come out as a blank bill): it
-//   is released once and left alone by this station until the process ends.
+//   is released once and left alone by this station until the process ends;
+// - when it starts, and whenever a purpose's network printer changes, it asks that printer for its
+//   status (nothing on paper) up to three times, so that a printer that never answers is known
+//   before the first ticket waits for its answer; never while a ticket is printing there.
 //
 //     auto *monitor = new BackgroundPrintService({"caja", "cocina"}, [](const QString &s) { ... }, this);
 //     monitor->setOwnRealtime(false);      // the owner forwards its own socket's print events:
@@ -74,6 +77,8 @@ public:
         std::chrono::milliseconds ecoPropio{3000};
         // How often a network printer in its back-off is asked whether it is back.
         std::chrono::milliseconds sondeo{2000};
+        // Between the questions a starting monitor puts to a network printer that has not answered.
+        std::chrono::milliseconds preguntaInicial{250};
     };
 
     BackgroundPrintService(QStringList destinations, StatusFn onStatus = {}, QObject *parent = nullptr);
@@ -185,6 +190,8 @@ private:
     void exitoImpresora(const QString &target);
     void sondearImpresoras();
     QCoro::Task<> sondear(QString target);
+    void conocerImpresoras();
+    QCoro::Task<> preguntarAlEmpezar(QString target);
 
     QStringList m_destinations;
     StatusFn m_onStatus;
@@ -196,6 +203,8 @@ private:
     QTimer m_timer;
     QTimer m_sondeo;
     QSet<QString> m_sondeando;
+    QSet<QString> m_conocidas;          // network printers asked since start()
+    QHash<QString, int> m_imprimiendoEn; // prints under way, by target
     QPointer<OrvaneRealtimeClient> m_realtime;
     api::EmpresaInfo m_empresa;
     bool m_empresaPedida = false;

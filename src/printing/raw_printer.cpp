@@ -315,11 +315,15 @@ QCoro::Task<ProbeResult> probarImpresoraTcp(QString target, std::chrono::millise
         co_return ProbeResult{false, message};
     }
     QString problema;
+    bool respondio = false;
     if (!omitido(destino->where)) {
         socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         QCoro::Task<StatusReply> asking = preguntarEstado(socket, statusTimeout, nullptr);
         const StatusReply status = co_await asking;
         problema = status.closed ? errorConexionCerrada(target) : statusFailure(status.answers);
+        respondio = !status.answers.empty();
+        if (!status.closed)
+            registrarRespuesta(destino->where, respondio);
     }
     if (socket.state() == QAbstractSocket::ConnectedState) {
         socket.disconnectFromHost();
@@ -327,7 +331,7 @@ QCoro::Task<ProbeResult> probarImpresoraTcp(QString target, std::chrono::millise
             co_await io.waitForDisconnected(connectTimeout);
     }
     socket.abort();
-    co_return ProbeResult{problema.isEmpty(), problema};
+    co_return ProbeResult{problema.isEmpty(), problema, true, respondio};
 }
 
 QString errorTiempoAgotado(const QString &printer) {

@@ -105,6 +105,8 @@ bool omiteEstado(const QString &target);
 struct ProbeResult {
     bool listo = false; // accepted and, when it answers status, reports it can print
     QString error;      // why not, when not
+    bool conectado = false; // the connection was taken
+    bool respondio = false; // a status request was answered
 };
 
 // How long a probe waits for the first status answer; a printer that takes the connection and
@@ -112,7 +114,8 @@ struct ProbeResult {
 inline constexpr std::chrono::milliseconds kProbeStatusTimeout{500};
 
 // Connects to the network printer `target`, asks its status unless it is known not to answer, and
-// closes. Nothing is printed.
+// closes. Nothing is printed. A question left unanswered on an open connection counts towards
+// kImpresionesSinEstado as an unanswered print does; an answer keeps the printer asked.
 QCoro::Task<ProbeResult> probarImpresoraTcp(QString target,
                                            std::chrono::milliseconds connectTimeout = kTcpConnectTimeout,
                                            std::chrono::milliseconds statusTimeout = kProbeStatusTimeout);

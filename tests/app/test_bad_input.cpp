@@ -552,9 +552,11 @@ void TestBadInput::cuentaAlPapel() {
             return {};
         }
         hub.publish({{QStringLiteral("type"), QStringLiteral("print_jobs.updated")}});
-        if (!QTest::qWaitFor([&] { return printer.connections() > printed && printer.closed(printed); }, 10000))
+        const auto documents = [&] { return printer.documentConnections(); };
+        if (!QTest::qWaitFor([&] { return documents().size() > printed && printer.closed(documents().at(printed)); },
+                             10000))
             return {};
-        return printer.received(printed++);
+        return printer.received(documents().at(printed++));
     };
     // The plain bill is the same for every row: printed once (each print waits out the printer).
     static QByteArray plain;

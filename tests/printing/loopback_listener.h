@@ -57,6 +57,23 @@ public:
     // True once connection `i` was closed by the other side, with everything it sent read.
     bool closed(int i) const { return i < m_closed.size() && m_closed.at(i); }
     QByteArray received(int i) const { return m_received.value(i); }
+    // The connections that carried more than status requests (a station also asks a printer for
+    // its status on a connection of its own), in order.
+    QList<int> documentConnections() const {
+        QList<int> found;
+        for (int i = 0; i < connections(); ++i)
+            if (!onlyStatusRequests(m_received.at(i)))
+                found << i;
+        return found;
+    }
+    static bool onlyStatusRequests(const QByteArray &bytes) {
+        if (bytes.size() % 3 != 0)
+            return false;
+        for (qsizetype i = 0; i < bytes.size(); i += 3)
+            if (bytes.at(i) != 0x10 || bytes.at(i + 1) != 0x04 || !QByteArray("\x01\x02\x04", 3).contains(bytes.at(i + 2)))
+                return false;
+        return true;
+    }
 
 private:
     void take(QTcpSocket *socket, qsizetype index) {

@@ -203,6 +203,8 @@ private slots:
     void printerBackIsProbedAndPrintsAtOnce_data();
     void printerBackIsProbedAndPrintsAtOnce();
     void fourthTicketToASilentPrinterIsNotAsked();
+    void startQuestionsLearnASilentPrinter_data();
+    void startQuestionsLearnASilentPrinter();
     void printerNoLongerChosenIsNotProbed();
     void doneAnswer_data();
     void doneAnswer();
@@ -705,6 +707,45 @@ void TestPrintJobMonitor::fourthTicketToASilentPrinterIsNotAsked() {
         QVERIFY2(station.cocina.received(i).endsWith(asked), qPrintable(QString::number(i)));
     QVERIFY(station.cocina.received(3).endsWith(QByteArrayLiteral("\x1d\x56\x00")));
     QVERIFY(!station.cocina.received(3).contains(asked));
+    raw_printer::detail::resetEstadoImpresoras();
+}
+
+void TestPrintJobMonitor::startQuestionsLearnASilentPrinter_data() {
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("never answers status") << false;
+    QTest::newRow("answers status") << true;
+}
+
+// A starting monitor asks its printer for status before it has tickets: one that never answers is
+// known by the first comanda, which then does not wait for an answer; one that answers stays asked.
+void TestPrintJobMonitor::startQuestionsLearnASilentPrinter() {
+    QFETCH(bool, answers);
+    raw_printer::detail::resetEstadoImpresoras();
+    Station station({QStringLiteral("cocina")});
+    if (!answers)
+        station.cocina.answerStatus({});
+    BackgroundPrintService::Timings t;
+    t.pollInterval = std::chrono::minutes(10);
+    station.monitor->setTimings(t);
+    station.monitor->start();
+    const int questions = answers ? 1 : raw_printer::kImpresionesSinEstado;
+    QTRY_VERIFY(station.cocina.connections() == questions && station.cocina.closed(questions - 1));
+    QTest::qWait(800); // no further question
+    QCOMPARE(station.cocina.connections(), questions);
+    for (int i = 0; i < questions; ++i) {
+        QVERIFY(!station.cocina.received(i).isEmpty());
+        QVERIFY2(LoopbackListener::onlyStatusRequests(station.cocina.received(i)), qPrintable(QString::number(i)));
+    }
+    QCOMPARE(raw_printer::omiteEstado(tcp(station.cocina.port())), !answers);
+
+    const qint64 id = station.queue(QStringLiteral("cocina"), comanda({item(QStringLiteral("Ajiaco"), QStringLiteral("comida"))}));
+    station.monitor->pollNow();
+    QTRY_COMPARE(station.count(id, "done"), 1);
+    QTRY_VERIFY(station.cocina.connections() == questions + 1 && station.cocina.closed(questions));
+    const QByteArray printed = station.cocina.received(questions);
+    QVERIFY(documentOf(printed).contains("AJIACO"));
+    QCOMPARE(printed.contains(QByteArray::fromHex("100401")), answers);
+    station.monitor->dispose();
     raw_printer::detail::resetEstadoImpresoras();
 }
 

@@ -445,18 +445,21 @@ void TestCajaController::stationMonitorAlonePrintsTheBillInTheCashLayout() {
     const QJsonObject job = server.data().printJobs.last().toObject();
     const qint64 id = job.value(QStringLiteral("id")).toInteger();
 
-    QTRY_VERIFY_WITH_TIMEOUT(printer.connections() == 1 && printer.closed(0), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(printer.documentConnections().size() == 1 && printer.closed(printer.documentConnections().at(0)),
+                             10000);
     QTRY_COMPARE(server.data().printJobs.at(server.data().printJobIndex(id)).toObject().value(QStringLiteral("estado")).toString(),
                  QStringLiteral("impreso"));
     QTest::qWait(3500); // a second claimer would have had its tick by now
     QCOMPARE(int(server.requests(DevServer::Business, QStringLiteral("/print_jobs/%1/claim").arg(id)).size()), 1);
-    QCOMPARE(printer.connections(), 1);
+    QCOMPARE(printer.documentConnections().size(), 1);
+    // Besides the bill, only the monitor's status questions at its start (answered at once).
+    QVERIFY(printer.connections() <= 2);
 
     const QJsonObject payload = BackgroundPrintService::payloadFromJob(job);
     const QByteArray expected = escpos::crearEscPosDesdePayload(payload, caja->empresa().nombre, caja->empresa().correo,
                                                                 caja->empresa().sitioWeb)
                                     .bytes;
-    const QByteArray document = documentOf(printer.received(0));
+    const QByteArray document = documentOf(printer.received(printer.documentConnections().at(0)));
     QCOMPARE(document, expected);
     QVERIFY(document.contains("ITEM                         CANT/TOTAL"));
     QVERIFY(document.contains(caja->empresa().correo.toLatin1()));
