@@ -168,8 +168,9 @@ void TestFloorLoopAccessible::orderToClosedAccount() {
     QVERIFY(support::pressAccessible(autorizar));
     QTRY_VERIFY_WITH_TIMEOUT(job(comandaId).value(QStringLiteral("autorizado")).toBool(), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(job(comandaId).value(QStringLiteral("estado")).toString(), QStringLiteral("impreso"), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(cocina.connections() == 1 && cocina.closed(0), 15000);
-    QVERIFY(cocina.received(0).contains("AJIACO"));
+    QTRY_VERIFY_WITH_TIMEOUT(cocina.documentConnections().size() == 1 && cocina.closed(cocina.documentConnections().at(0)),
+                             15000);
+    QVERIFY(cocina.received(cocina.documentConnections().at(0)).contains("AJIACO"));
 
     // The cash desk: the table, its bill printed, the account closed.
     QVERIFY(signIn(QStringLiteral("caja"), QStringLiteral("caja123"), QStringLiteral("Caja")));
@@ -179,8 +180,8 @@ void TestFloorLoopAccessible::orderToClosedAccount() {
     QVERIFY(support::pressAccessible(verTiquete));
     QAccessibleInterface *imprimir = waitFor(QAccessible::Button, QStringLiteral("Imprimir tiquete"));
     QVERIFY(support::pressAccessible(imprimir));
-    QTRY_VERIFY_WITH_TIMEOUT(caja.connections() >= 1 && caja.closed(0), 30000);
-    const QByteArray bill = caja.received(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!caja.documentConnections().isEmpty() && caja.closed(caja.documentConnections().at(0)), 30000);
+    const QByteArray bill = caja.received(caja.documentConnections().at(0));
     QVERIFY(bill.contains("Mesa: Mesa 3"));
     QVERIFY(bill.contains("AJIACO"));
     QVERIFY(bill.contains("LIMONADA"));
@@ -198,7 +199,7 @@ void TestFloorLoopAccessible::orderToClosedAccount() {
     QCOMPARE(venta.value(QStringLiteral("titular")).toString(), QStringLiteral("Ana"));
     QCOMPARE(venta.value(QStringLiteral("total")).toDouble(), (2 * 28000 + 9500) * 1.08);
     // One bill, printed once.
-    QCOMPARE(caja.connections(), 1);
+    QCOMPARE(caja.documentConnections().size(), 1);
     Navigator::goToLogin();
 }
 

@@ -150,7 +150,7 @@ void TestKitchenRoad::orderToKitchenPrinter() {
     int claimsAtAuthorize = -1;
     connect(&server, &DevServer::requestReceived, &printer, [&](const DevServer::Request &r) {
         if (r.path == QStringLiteral("/print_jobs/%1/authorize").arg(id) && printerAtAuthorize < 0) {
-            printerAtAuthorize = printer.connections();
+            printerAtAuthorize = int(printer.documentConnections().size());
             claimsAtAuthorize = count("claim");
         }
     });
@@ -158,7 +158,7 @@ void TestKitchenRoad::orderToKitchenPrinter() {
     monitor.pollNow();
     QTRY_VERIFY_WITH_TIMEOUT(listings() > before, 15000);
     QCOMPARE(count("claim"), 0);
-    QCOMPARE(printer.connections(), 0);
+    QCOMPARE(printer.documentConnections().size(), 0);
     QCOMPARE(estado(), QStringLiteral("pendiente"));
 
     // The kitchen authorizes it (what its "Autorizar e imprimir" button does); the server's
@@ -182,15 +182,15 @@ void TestKitchenRoad::orderToKitchenPrinter() {
     QCOMPARE(count("claim"), 1);
     QCOMPARE(count("done"), 1);
     QCOMPARE(count("release"), 0);
-    QCOMPARE(printer.connections(), printed ? 1 : 0);
+    QCOMPARE(printer.documentConnections().size(), printed ? 1 : 0);
     monitor.dispose();
     kitchen.dispose();
     waiter.dispose();
     if (!printed)
         return;
 
-    QTRY_VERIFY_WITH_TIMEOUT(printer.closed(0), 15000);
-    const QByteArray document = documentOf(printer.received(0));
+    QTRY_VERIFY_WITH_TIMEOUT(!printer.documentConnections().isEmpty() && printer.closed(printer.documentConnections().at(0)), 15000);
+    const QByteArray document = documentOf(printer.received(printer.documentConnections().at(0)));
     // Exactly the stored comanda, kitchen dishes only, as the project's builder writes it.
     const QJsonObject payload = BackgroundPrintService::payloadFromJob(job);
     ESCPOS_COMPARE(document, escpos::crearEscPos(BackgroundPrintService::payloadFiltradoParaImpresion(payload)).bytes);
