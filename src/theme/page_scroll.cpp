@@ -1,6 +1,8 @@
 #include "theme/page_scroll.h"
 
+#include <QAbstractScrollArea>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 QWidget *scrollingPage(QWidget *content, const QString &name) {
@@ -26,4 +28,15 @@ QWidget *scrollingPageIn(QWidget *page, const QString &name) {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scrollingPage(content, name));
     return content;
+}
+
+void setUpPaintedList(QAbstractScrollArea *list, const QString &name) {
+    list->setAccessibleName(name);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setFocusPolicy(Qt::StrongFocus);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->viewport()->setMouseTracking(true);
+    list->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+    list->verticalScrollBar()->setSingleStep(40);
 }

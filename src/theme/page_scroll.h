@@ -1,5 +1,6 @@
 #pragma once
 
+class QAbstractScrollArea;
 class QWidget;
 
 #include <QString>
@@ -12,3 +13,7 @@ QWidget *scrollingPage(QWidget *content, const QString &name);
 // in place: a subtree put in a new parent is restyled whole, so a finished page moved into its
 // scroll area would be restyled again.
 QWidget *scrollingPageIn(QWidget *page, const QString &name);
+// A painted list or grid in its own scroll area: no frame, keyboard focus (its arrows move among
+// its items), no sideways scrolling, hover followed, nothing filled under what it paints, and
+// `name` for screen readers.
+void setUpPaintedList(QAbstractScrollArea *list, const QString &name);

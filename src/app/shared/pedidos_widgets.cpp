@@ -5,6 +5,7 @@
 #include "theme/accessible_focus.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
+#include "theme/page_scroll.h"
 #include "common/theme_state.h"
 
 #include <QAbstractItemView>
@@ -44,14 +45,7 @@ QStringList twoLines(const QString &text, const QFont &font, qreal width) {
 
 PlatoGrid::PlatoGrid(QWidget *parent) : QAbstractScrollArea(parent) {
     setObjectName(QStringLiteral("gridPlatos"));
-    setAccessibleName(QStringLiteral("Platos"));
-    setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::StrongFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    verticalScrollBar()->setSingleStep(40);
+    setUpPaintedList(this, QStringLiteral("Platos"));
     connect(&ThemeState::current(), &ThemeState::changed, viewport(), qOverload<>(&QWidget::update));
 }
 

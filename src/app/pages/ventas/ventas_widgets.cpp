@@ -3,6 +3,7 @@
 #include "app/pages/ventas/ventas_controller.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
+#include "theme/page_scroll.h"
 #include "common/theme_state.h"
 
 #include <QHelpEvent>
@@ -23,14 +24,7 @@ constexpr int kButton = 32;
 
 VentasCardList::VentasCardList(QWidget *parent) : QAbstractScrollArea(parent) {
     setObjectName(QStringLiteral("listaVentas"));
-    setAccessibleName(QStringLiteral("Ventas por cuenta"));
-    setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::StrongFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    verticalScrollBar()->setSingleStep(40);
+    setUpPaintedList(this, QStringLiteral("Ventas por cuenta"));
     m_tops = {0};
     connect(&ThemeState::current(), &ThemeState::changed, viewport(), qOverload<>(&QWidget::update));
 }
