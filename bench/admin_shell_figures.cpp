@@ -9,8 +9,8 @@
 // thread throughout; per phase it prints the longest gap between two ticks (the longest stall of
 // the event loop) and the interface thread's CPU time inside that gap. At the end: the process's
 // peak resident memory (VmHWM) and its resident memory then.
-#include "app/shell/main_controller.h"
 #include "app/shell/home_view.h"
+#include "app/shell/main_controller.h"
 #include "app/shell/print_monitor_service.h"
 #include "app/shell/restaurant_data.h"
 #include "app/start/login_view.h"
@@ -101,8 +101,8 @@ public:
     // recorded with `perf record -k CLOCK_MONOTONIC`.
     QString longestWindow() const {
         return QStringLiteral("[%1 .. %2]")
-            .arg((m_longestEnd - m_longest) / 1e9, 0, 'f', 6)
-            .arg(m_longestEnd / 1e9, 0, 'f', 6) +
+                   .arg((m_longestEnd - m_longest) / 1e9, 0, 'f', 6)
+                   .arg(m_longestEnd / 1e9, 0, 'f', 6) +
                (m_gaps.isEmpty() ? QString() : QStringLiteral(" gaps: ") + m_gaps.join(QLatin1Char(' ')));
     }
 
@@ -128,7 +128,8 @@ QAbstractScrollArea *longestList(QWidget *page) {
     if (!page)
         return nullptr;
     for (QAbstractScrollArea *a : page->findChildren<QAbstractScrollArea *>())
-        if (a->isVisible() && (!best || a->verticalScrollBar()->maximum() > best->verticalScrollBar()->maximum()))
+        if (a->isVisible() &&
+            (!best || a->verticalScrollBar()->maximum() > best->verticalScrollBar()->maximum()))
             best = a;
     return best;
 }
@@ -154,20 +155,21 @@ struct Row {
     double longestMs;
     double cpuMs;
     QString note;
-    double rssMiB = residentMiB(); // resident memory at the end of the phase
-    double peakMiB = statusKb("VmHWM:") / 1024.0; // the process's peak so far
-    double anonMiB = statusKb("RssAnon:") / 1024.0; // of the resident memory: the heap and stacks
+    double rssMiB = residentMiB();                     // resident memory at the end of the phase
+    double peakMiB = statusKb("VmHWM:") / 1024.0;      // the process's peak so far
+    double anonMiB = statusKb("RssAnon:") / 1024.0;    // of the resident memory: the heap and stacks
     double cachesMiB = PaintCache::heldKiB() / 1024.0; // painted images kept for the next paint
-    int blurs = shadows::renderedCount(); // shadow images made so far
-    QString window = {};           // of the longest gap, printed with STALL_WINDOWS set
+    int blurs = shadows::renderedCount();              // shadow images made so far
+    QString window = {};                               // of the longest gap, printed with STALL_WINDOWS set
 };
 
 int serve() {
     BigRestaurantServer server({2000, 10000, 1, 2000});
     server.start();
     server.ready.acquire();
-    std::printf("READY %s %s %s %s\n", qPrintable(server.account.toString()), qPrintable(server.business.toString()),
-                qPrintable(server.options.localAddress.toString()), qPrintable(server.token));
+    std::printf("READY %s %s %s %s\n", qPrintable(server.account.toString()),
+                qPrintable(server.business.toString()), qPrintable(server.options.localAddress.toString()),
+                qPrintable(server.token));
     std::fflush(stdout);
     // Ends with the figures' process: its stdin closes.
     char c = 0;
@@ -241,8 +243,11 @@ int main(int argc, char **argv) {
     if (const QString shots = qEnvironmentVariable("SHOTS"); !shots.isEmpty()) {
         for (int i = 0; i < 20; ++i) {
             spin(50);
-            QGuiApplication::primaryScreen()->grabWindow(shell->winId()).save(
-                QStringLiteral("%1/shell-%2ms.png").arg(shots).arg((i + 1) * 50, 4, 10, QLatin1Char('0')));
+            QGuiApplication::primaryScreen()
+                ->grabWindow(shell->winId())
+                .save(QStringLiteral("%1/shell-%2ms.png")
+                          .arg(shots)
+                          .arg((i + 1) * 50, 4, 10, QLatin1Char('0')));
         }
     }
     const bool loaded = bench::spinUntil([&] { return controller->refreshesFinished() > 0; }, 60000);
@@ -253,7 +258,8 @@ int main(int argc, char **argv) {
 
     for (int round = 0; round < rounds; ++round) {
         // ONLY_TABS=Historial,Ventas visits only those (to profile one page).
-        const QStringList only = qEnvironmentVariable("ONLY_TABS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const QStringList only =
+            qEnvironmentVariable("ONLY_TABS").split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const QString &tab : controller->tabNames()) {
             if (!only.isEmpty() && !only.contains(tab))
                 continue;
@@ -276,14 +282,15 @@ int main(int argc, char **argv) {
         }
         controller->goToTab(QStringLiteral("Inicio"));
         spin(1000);
-        const int refreshes = qEnvironmentVariableIsSet("REFRESHES") ? qEnvironmentVariableIntValue("REFRESHES") : 3;
+        const int refreshes =
+            qEnvironmentVariableIsSet("REFRESHES") ? qEnvironmentVariableIntValue("REFRESHES") : 3;
         for (int i = 0; i < refreshes; ++i) {
             watch.reset();
             QCoro::Task<> refresh = controller->data()->cargarTodo();
             const bool done = bench::spinUntil([&] { return refresh.isReady(); }, 60000);
             spin(300);
-            rows << Row{QStringLiteral("Inicio: full dashboard refresh"), watch.longestMs(), watch.longestCpuMs(),
-                        done ? QString() : QStringLiteral("did not end within 60 s")};
+            rows << Row{QStringLiteral("Inicio: full dashboard refresh"), watch.longestMs(),
+                        watch.longestCpuMs(), done ? QString() : QStringLiteral("did not end within 60 s")};
             rows.last().window = watch.longestWindow();
         }
     }
@@ -302,15 +309,17 @@ int main(int argc, char **argv) {
 
     // "anon": the part of the resident memory that is not mapped files (libraries, fonts).
     // "blurs": shadow images made in the phase.
-    std::printf("%-44s %12s %10s %10s %10s %10s %10s %6s  %s\n", "phase", "longest gap", "CPU in it", "resident", "anon",
-                "caches", "peak", "blurs", "");
+    std::printf("%-44s %12s %10s %10s %10s %10s %10s %6s  %s\n", "phase", "longest gap", "CPU in it",
+                "resident", "anon", "caches", "peak", "blurs", "");
     double worst = 0;
     int blursBefore = 0;
     for (const Row &r : rows) {
         worst = std::max(worst, r.longestMs);
-        std::printf("%-44s %9.1f ms %7.1f ms %6.1f MiB %6.1f MiB %6.1f MiB %6.1f MiB %6d  %s%s\n", qPrintable(r.phase),
-                    r.longestMs, r.cpuMs, r.rssMiB, r.anonMiB, r.cachesMiB, r.peakMiB, r.blurs - std::exchange(blursBefore, r.blurs),
-                    qPrintable(r.note), qEnvironmentVariableIsSet("STALL_WINDOWS") ? qPrintable(QLatin1Char(' ') + r.window) : "");
+        std::printf("%-44s %9.1f ms %7.1f ms %6.1f MiB %6.1f MiB %6.1f MiB %6.1f MiB %6d  %s%s\n",
+                    qPrintable(r.phase), r.longestMs, r.cpuMs, r.rssMiB, r.anonMiB, r.cachesMiB, r.peakMiB,
+                    r.blurs - std::exchange(blursBefore, r.blurs), qPrintable(r.note),
+                    qEnvironmentVariableIsSet("STALL_WINDOWS") ? qPrintable(QLatin1Char(' ') + r.window)
+                                                               : "");
     }
     std::printf("\nlongest stall overall: %.1f ms\n", worst);
     std::printf("resident memory before the shell: %.1f MiB; peak: %.1f MiB; after the visits: %.1f MiB\n",

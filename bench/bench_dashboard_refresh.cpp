@@ -3,14 +3,14 @@
 // thread while the refresh runs (with the Inicio page shown and redrawing); the longest gap between
 // two ticks is the figure. The development server runs on a thread of its own, so its work of
 // building the answers is not counted against the client.
-#include "app/pages/inicio/inicio_page.h"
 #include "app/pages/inicio/inicio_controller.h"
+#include "app/pages/inicio/inicio_page.h"
 #include "app/shell/restaurant_data.h"
+#include "bench_support.h"
+#include "big_restaurant.h"
 #include "common/installation_settings.h"
 #include "common/session.h"
 #include "common/settings_store.h"
-#include "bench_support.h"
-#include "big_restaurant.h"
 #include "devserver/devserver.h"
 
 #include <QApplication>

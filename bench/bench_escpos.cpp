@@ -11,9 +11,10 @@ namespace {
 QJsonObject bill40() {
     QJsonArray items;
     for (int i = 0; i < 40; ++i)
-        items.append(QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Plato número %1 con piña y ñame").arg(i + 1)},
-                                 {QStringLiteral("cantidad"), i % 3 + 1},
-                                 {QStringLiteral("total"), 12500.5 * (i % 3 + 1)}});
+        items.append(QJsonObject{
+            {QStringLiteral("nombre"), QStringLiteral("Plato número %1 con piña y ñame").arg(i + 1)},
+            {QStringLiteral("cantidad"), i % 3 + 1},
+            {QStringLiteral("total"), 12500.5 * (i % 3 + 1)}});
     QString qr;
     for (int i = 0; i < 507; ++i)
         qr += QLatin1Char(static_cast<char>('0' + i % 10));
@@ -21,8 +22,9 @@ QJsonObject bill40() {
         {QStringLiteral("tipo"), QStringLiteral("ticket")},
         {QStringLiteral("mesa"), 12},
         {QStringLiteral("fecha"), QStringLiteral("2025-03-07 20:15")},
-        {QStringLiteral("empresa"), QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Café  Andino")},
-                                                {QStringLiteral("sitio_web"), QStringLiteral("www.cafeandino.example")}}},
+        {QStringLiteral("empresa"),
+         QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Café  Andino")},
+                     {QStringLiteral("sitio_web"), QStringLiteral("www.cafeandino.example")}}},
         {QStringLiteral("items"), items},
         {QStringLiteral("subtotal"), 1000000},
         {QStringLiteral("servicio"), 80000},
@@ -48,7 +50,8 @@ void BM_CajaBill40(benchmark::State &state) {
     qsizetype bytes = 0;
     for (auto _ : state) {
         const escpos::EscPosResult r = escpos::crearEscPosDesdePayload(
-            payload, QStringLiteral("DORVA LUNETA SAMPIR"), QStringLiteral("caja@example.com"), QStringLiteral("www.example.com"));
+            payload, QStringLiteral("DORVA LUNETA SAMPIR"), QStringLiteral("caja@example.com"),
+            QStringLiteral("www.example.com"));
         bytes = r.bytes.size();
         benchmark::DoNotOptimize(r.bytes.constData());
     }

@@ -48,13 +48,14 @@ inline QJsonArray menu(int count) {
                                QStringLiteral("Posta negra"),     QStringLiteral("Limonada de coco")};
     QJsonArray out;
     for (int i = 0; i < count; ++i)
-        out.append(QJsonObject{{QStringLiteral("id"), i + 1},
-                               {QStringLiteral("nombre"), QString(names.at(i % names.size()) + QLatin1Char(' ') +
-                                                                  QString::number(i / names.size() + 1))},
-                               {QStringLiteral("precio"), 3000 + (i % 40) * 1000},
-                               {QStringLiteral("categoria"), i % 8 == 4 || i % 8 == 7 ? QStringLiteral("Bebidas")
-                                                                                      : QStringLiteral("Comida")},
-                               {QStringLiteral("disponible"), true}});
+        out.append(QJsonObject{
+            {QStringLiteral("id"), i + 1},
+            {QStringLiteral("nombre"),
+             QString(names.at(i % names.size()) + QLatin1Char(' ') + QString::number(i / names.size() + 1))},
+            {QStringLiteral("precio"), 3000 + (i % 40) * 1000},
+            {QStringLiteral("categoria"),
+             i % 8 == 4 || i % 8 == 7 ? QStringLiteral("Bebidas") : QStringLiteral("Comida")},
+            {QStringLiteral("disponible"), true}});
     return out;
 }
 

@@ -1,13 +1,13 @@
 // Full repaints of a page of 40 glass panels on the page background at 1280×800, in both palettes,
 // and the cost of one cursor move on the drawn cursor.
 
+#include "common/theme_state.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/background.h"
 #include "theme/cursor_overlay.h"
 #include "theme/glass.h"
 #include "theme/shadows.h"
-#include "common/theme_state.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -13,9 +13,9 @@
 #include <QThread>
 
 struct BigRestaurant {
-    int dishes = 16;          // the demo menu when not more
+    int dishes = 16; // the demo menu when not more
     int closedAccounts = 10000;
-    int accountDays = 400;    // the accounts spread over this many days up to today
+    int accountDays = 400; // the accounts spread over this many days up to today
     int products = 2000;
 };
 
@@ -40,15 +40,16 @@ protected:
         const QDate today = QDate::currentDate();
         for (int i = 0; i < m_size.closedAccounts; ++i) {
             const QDate day = today.addDays(-(m_size.accountDays - 1) + i / perDay);
-            const QString fecha = day.toString(Qt::ISODate) + QStringLiteral(" %1:%2:00")
-                                                                 .arg(11 + i % 11)
-                                                                 .arg(i % 60, 2, 10, QLatin1Char('0'));
+            const QString fecha =
+                day.toString(Qt::ISODate) +
+                QStringLiteral(" %1:%2:00").arg(11 + i % 11).arg(i % 60, 2, 10, QLatin1Char('0'));
             const double subtotal = 24000 + (i * 7919) % 90000;
             ventas.append(QJsonObject{
                 {QStringLiteral("id"), i + 1},
                 {QStringLiteral("mesa"), QStringLiteral("Mesa %1").arg(i % 15 + 1)},
                 {QStringLiteral("titular"), QStringLiteral("Cliente %1").arg(i)},
-                {QStringLiteral("mesero"), i % 2 ? QStringLiteral("Mateo Mesero") : QStringLiteral("Marta Mesera")},
+                {QStringLiteral("mesero"),
+                 i % 2 ? QStringLiteral("Mateo Mesero") : QStringLiteral("Marta Mesera")},
                 {QStringLiteral("items"),
                  QJsonArray{QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Bandeja paisa")},
                                         {QStringLiteral("cantidad"), 1 + i % 3},
@@ -64,12 +65,13 @@ protected:
         d.ventas = ventas;
         QJsonArray inventario;
         for (int i = 0; i < m_size.products; ++i)
-            inventario.append(QJsonObject{{QStringLiteral("id"), i + 1},
-                                          {QStringLiteral("nombre"), QStringLiteral("Producto %1").arg(i + 1)},
-                                          {QStringLiteral("cantidad"), (i * 37) % 60},
-                                          {QStringLiteral("unidad"), QStringLiteral("kg")},
-                                          {QStringLiteral("stock_minimo"), 10},
-                                          {QStringLiteral("costo_unitario"), 1000 + i}});
+            inventario.append(
+                QJsonObject{{QStringLiteral("id"), i + 1},
+                            {QStringLiteral("nombre"), QStringLiteral("Producto %1").arg(i + 1)},
+                            {QStringLiteral("cantidad"), (i * 37) % 60},
+                            {QStringLiteral("unidad"), QStringLiteral("kg")},
+                            {QStringLiteral("stock_minimo"), 10},
+                            {QStringLiteral("costo_unitario"), 1000 + i}});
         d.inventario = inventario;
         if (!server.start())
             qFatal("development server did not start");

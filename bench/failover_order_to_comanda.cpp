@@ -67,7 +67,7 @@ int main(int argc, char **argv) {
     qint64 storedAtNs = 0;
     DevServer::Service storedOn = DevServer::Business;
     qint64 lastWebSocketOn = DevServer::Business; // the service of the latest realtime connection
-    QElapsedTimer quietSince; // the local server's last request
+    QElapsedTimer quietSince;                     // the local server's last request
     quietSince.start();
     QObject::connect(&server, &DevServer::requestReceived, [&](const DevServer::Request &r) {
         if (r.path == QLatin1String("/realizar_pedido") && storedAtNs == 0 &&
@@ -140,7 +140,8 @@ int main(int argc, char **argv) {
         if (it.value() != 1)
             twice.insert(it.key(), it.value());
 
-    std::printf("%d orders per case; each outage starts with the cloud as the server that answered last\n", orders);
+    std::printf("%d orders per case; each outage starts with the cloud as the server that answered last\n",
+                orders);
     std::printf("cloud up:\n");
     report("send -> order stored", up.stored);
     report("stored -> comanda printed", up.printed);

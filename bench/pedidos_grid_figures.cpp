@@ -23,10 +23,10 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-#include <functional>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -43,12 +43,15 @@ struct Figures {
     double worst() const { return ms.isEmpty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
 };
 
-double threadCpuMs() { return bench::threadCpuNs() / 1e6; }
+double threadCpuMs() {
+    return bench::threadCpuNs() / 1e6;
+}
 
 // Calls `painted` after each paint of `widget`.
 class PaintWatch : public QObject {
 public:
-    PaintWatch(QWidget *widget, std::function<void()> painted) : m_widget(widget), m_painted(std::move(painted)) {
+    PaintWatch(QWidget *widget, std::function<void()> painted)
+        : m_widget(widget), m_painted(std::move(painted)) {
         widget->installEventFilter(this);
     }
 
@@ -56,7 +59,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::Paint && watched == m_widget) {
             m_widget->removeEventFilter(this);
-            const bool handled = QCoreApplication::sendEvent(m_widget, event); // paint first, then read the clock
+            const bool handled =
+                QCoreApplication::sendEvent(m_widget, event); // paint first, then read the clock
             m_widget->installEventFilter(this);
             m_painted();
             return handled;
@@ -203,15 +207,18 @@ int main(int argc, char **argv) {
     if (getloadavg(load, 3) < 1)
         load[0] = -1;
     std::printf("Pedidos, %d dishes, %d opens (load average %.1f)\n", kDishes, opens, load[0]);
-    std::printf("  cache -> grid painted:        median %.2f ms, worst %.2f ms (CPU of the GUI thread: median %.2f, worst %.2f)\n",
+    std::printf("  cache -> grid painted:        median %.2f ms, worst %.2f ms (CPU of the GUI thread: "
+                "median %.2f, worst %.2f)\n",
                 toScreen.median(), toScreen.worst(), toScreenCpu.median(), toScreenCpu.worst());
-    std::printf("  search key -> repainted:      median %.2f ms, worst %.2f ms (CPU: median %.2f, worst %.2f; %lld keys)\n",
+    std::printf("  search key -> repainted:      median %.2f ms, worst %.2f ms (CPU: median %.2f, worst "
+                "%.2f; %lld keys)\n",
                 typing.median(), typing.worst(), typingCpu.median(), typingCpu.worst(),
                 static_cast<long long>(typing.ms.size()));
     const double medianGap = gaps.median(); // sorts
     const double p99Gap = gaps.ms.isEmpty() ? 0 : gaps.ms.at(qsizetype(0.99 * (gaps.ms.size() - 1)));
     const auto over16 = std::count_if(gaps.ms.cbegin(), gaps.ms.cend(), [](double g) { return g > 16; });
-    std::printf("  scroll, %d frames: longest gap between 4 ms ticks %.2f ms (median %.2f, p99 %.2f, %lld of %lld over 16 ms)\n",
+    std::printf("  scroll, %d frames: longest gap between 4 ms ticks %.2f ms (median %.2f, p99 %.2f, %lld of "
+                "%lld over 16 ms)\n",
                 scrolledFrames, longestGap, medianGap, p99Gap, static_cast<long long>(over16),
                 static_cast<long long>(gaps.ms.size()));
     return 0;

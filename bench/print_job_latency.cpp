@@ -37,8 +37,10 @@ int main(int argc, char **argv) {
     }
     monitor.dispose();
     std::sort(ms.begin(), ms.end());
-    auto at = [&](double q) { return ms.at(std::min<qsizetype>(ms.size() - 1, qsizetype(q * (ms.size() - 1) + 0.5))); };
-    std::printf("queue -> last byte at the printer, %d samples: median %.2f ms, p95 %.2f ms, max %.2f ms\n", samples,
-                at(0.5), at(0.95), ms.last());
+    auto at = [&](double q) {
+        return ms.at(std::min<qsizetype>(ms.size() - 1, qsizetype(q * (ms.size() - 1) + 0.5)));
+    };
+    std::printf("queue -> last byte at the printer, %d samples: median %.2f ms, p95 %.2f ms, max %.2f ms\n",
+                samples, at(0.5), at(0.95), ms.last());
     return 0;
 }

@@ -1,10 +1,10 @@
 // Reliability of the print-job protocol under printer faults, run on demand:
 //   print_jobs_reliability [jobs=500] [printerFaultPercent=20] [doneLostPercent=5] [printLimitMs=40000]
 // Four stations compete for the same queues: four background monitors (each with its own realtime
-// client, all polling "caja" and "cocina"; a cash desk's monitor is its only claimer). Every print goes through the real transport to a
-// raw network printer on loopback that fails now and then (see FaultyPrinter: refused, reset mid-
-// document, stalled, out of paper), and a share of `done` requests is applied by the server whose
-// answer is then dropped. Every job must end "impreso" with its document printed whole exactly
+// client, all polling "caja" and "cocina"; a cash desk's monitor is its only claimer). Every print goes
+// through the real transport to a raw network printer on loopback that fails now and then (see FaultyPrinter:
+// refused, reset mid- document, stalled, out of paper), and a share of `done` requests is applied by the
+// server whose answer is then dropped. Every job must end "impreso" with its document printed whole exactly
 // once. `printLimitMs` is the clients' limit on one print (their default unless given); below the
 // printers' stall it has the clients give prints up while the printer still holds them. Prints the
 // counts; exit status 1 when a promise was broken.
@@ -21,10 +21,10 @@ constexpr int kMonitors = 4;
 
 // What the clients said about their prints, counted by the words they use.
 struct Said {
-    int refused = 0;     // a connection the printer refused
-    int cutOff = 0;      // the printer closed or reset the connection
-    int paperOut = 0;    // the printer answered "paper out"
-    int timedOut = 0;    // the print's time limit
+    int refused = 0;  // a connection the printer refused
+    int cutOff = 0;   // the printer closed or reset the connection
+    int paperOut = 0; // the printer answered "paper out"
+    int timedOut = 0; // the print's time limit
     int printedBy[kMonitors] = {};
     void hear(const QString &text, int client) {
         refused += text.contains(QLatin1String("rechazo la conexion"));
@@ -54,17 +54,20 @@ int main(int argc, char **argv) {
     SettingsStore::instance().setString(QStringLiteral("orvane_printer_cocina"), cocina.target());
 
     int doneLost = 0;
-    QObject::connect(world.server, &DevServer::requestReceived, world.server, [&](const DevServer::Request &r) {
-        if (r.method != "POST" || !r.path.endsWith(QLatin1String("/done")) || int(random.bounded(100)) >= lostPercent)
-            return;
-        // Installed before the server looks for faults on this very request: applied, answer lost.
-        DevServer::Fault f;
-        f.method = "POST";
-        f.times = 1;
-        f.applyThenDrop = true;
-        ++doneLost;
-        world.server->setFault(DevServer::Business, r.path, f);
-    });
+    QObject::connect(world.server, &DevServer::requestReceived, world.server,
+                     [&](const DevServer::Request &r) {
+                         if (r.method != "POST" || !r.path.endsWith(QLatin1String("/done")) ||
+                             int(random.bounded(100)) >= lostPercent)
+                             return;
+                         // Installed before the server looks for faults on this very request: applied, answer
+                         // lost.
+                         DevServer::Fault f;
+                         f.method = "POST";
+                         f.times = 1;
+                         f.applyThenDrop = true;
+                         ++doneLost;
+                         world.server->setFault(DevServer::Business, r.path, f);
+                     });
 
     BackgroundPrintService::Timings timings;
     timings.pollInterval = std::chrono::milliseconds(500);
@@ -117,7 +120,8 @@ int main(int argc, char **argv) {
         once += n == 1;
         never += n == 0;
         twice += n > 1;
-        const QJsonObject job = world.server->data().printJobs.at(world.server->data().printJobIndex(id)).toObject();
+        const QJsonObject job =
+            world.server->data().printJobs.at(world.server->data().printJobIndex(id)).toObject();
         impreso += job.value(QStringLiteral("estado")).toString() == QLatin1String("impreso");
     }
     int claims = 0, releases = 0, dones = 0;
@@ -131,13 +135,14 @@ int main(int argc, char **argv) {
     std::printf("printer connections: ok %d, reset mid-document %d, stalled %d, paper out %d, went off %d\n",
                 both(FaultyPrinter::Ok), both(FaultyPrinter::Reset), both(FaultyPrinter::Stall),
                 both(FaultyPrinter::PaperOut), both(FaultyPrinter::Refuse));
-    std::printf("clients saw: refused %d, cut off %d, paper out %d, time limit %d\n", said.refused, said.cutOff,
-                said.paperOut, said.timedOut);
-    std::printf("printed by: monitors %d, %d, %d, %d\n", said.printedBy[0], said.printedBy[1], said.printedBy[2],
-                said.printedBy[3]);
-    std::printf("done answers lost %d; claims %d, releases %d, done requests %d\n", doneLost, claims, releases, dones);
-    std::printf("printed once %d, never %d, more than once %d; impreso on the server %d\n", once, never, twice,
-                impreso);
+    std::printf("clients saw: refused %d, cut off %d, paper out %d, time limit %d\n", said.refused,
+                said.cutOff, said.paperOut, said.timedOut);
+    std::printf("printed by: monitors %d, %d, %d, %d\n", said.printedBy[0], said.printedBy[1],
+                said.printedBy[2], said.printedBy[3]);
+    std::printf("done answers lost %d; claims %d, releases %d, done requests %d\n", doneLost, claims,
+                releases, dones);
+    std::printf("printed once %d, never %d, more than once %d; impreso on the server %d\n", once, never,
+                twice, impreso);
     for (qint64 id : std::as_const(ids)) {
         if (caja.printed().value(id) + cocina.printed().value(id) == 1)
             continue;
@@ -145,7 +150,8 @@ int main(int argc, char **argv) {
         for (const DevServer::Request &r : world.server->requests())
             if (r.path.startsWith(QStringLiteral("/print_jobs/%1/").arg(id)))
                 steps << r.path.section(QLatin1Char('/'), 3);
-        const QJsonObject job = world.server->data().printJobs.at(world.server->data().printJobIndex(id)).toObject();
+        const QJsonObject job =
+            world.server->data().printJobs.at(world.server->data().printJobIndex(id)).toObject();
         std::printf("job %lld (%s): %s\n", static_cast<long long>(id),
                     qPrintable(job.value(QStringLiteral("estado")).toString()),
                     qPrintable(steps.mid(0, 12).join(QLatin1Char(' '))));

@@ -28,7 +28,8 @@ public:
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 auto *bytes = new QByteArray;
-                connect(socket, &QTcpSocket::readyRead, this, [socket, bytes] { *bytes += socket->readAll(); });
+                connect(socket, &QTcpSocket::readyRead, this,
+                        [socket, bytes] { *bytes += socket->readAll(); });
                 connect(socket, &QTcpSocket::disconnected, this, [this, socket, bytes] {
                     *bytes += socket->readAll();
                     static const QRegularExpression mesa(QStringLiteral("Mesa: J(\\d+)"));
@@ -78,13 +79,15 @@ struct PrintWorld {
                          {QStringLiteral("total"), 12000}};
         if (kitchen)
             item.insert(QStringLiteral("categoria"), QStringLiteral("Comida"));
-        const QJsonObject payload{{QStringLiteral("tipo"), kitchen ? QStringLiteral("comanda") : QStringLiteral("ticket")},
-                                  {QStringLiteral("mesa"), QStringLiteral("J%1").arg(id)},
-                                  {QStringLiteral("items"), QJsonArray{item}},
-                                  {QStringLiteral("total"), 12000}};
+        const QJsonObject payload{
+            {QStringLiteral("tipo"), kitchen ? QStringLiteral("comanda") : QStringLiteral("ticket")},
+            {QStringLiteral("mesa"), QStringLiteral("J%1").arg(id)},
+            {QStringLiteral("items"), QJsonArray{item}},
+            {QStringLiteral("total"), 12000}};
         server->data().encolarPrintJob(destino, payload);
         server->emitEvent(QStringLiteral("print_jobs.updated"),
-                          {{QStringLiteral("job_id"), id}, {QStringLiteral("destino"), destino},
+                          {{QStringLiteral("job_id"), id},
+                           {QStringLiteral("destino"), destino},
                            {QStringLiteral("accion"), QStringLiteral("queue")}});
         return id;
     }
@@ -161,7 +164,9 @@ private:
         ++m_byKind[conn->kind];
         if (conn->kind == Refuse) {
             m_server.close();
-            QTimer::singleShot(m_offMs, this, [this] { m_server.listen(QHostAddress(QStringLiteral("127.0.0.1")), m_port); });
+            QTimer::singleShot(m_offMs, this, [this] {
+                m_server.listen(QHostAddress(QStringLiteral("127.0.0.1")), m_port);
+            });
         }
         if (conn->kind == Stall) {
             conn->reading = false;
@@ -203,7 +208,8 @@ private:
             socket->deleteLater();
             return;
         }
-        const qsizetype cut = conn->bytes.indexOf(QByteArrayLiteral("\x1d\x56"), m.hasMatch() ? m.capturedEnd() : 0);
+        const qsizetype cut =
+            conn->bytes.indexOf(QByteArrayLiteral("\x1d\x56"), m.hasMatch() ? m.capturedEnd() : 0);
         if (m.hasMatch() && cut >= 0 && !conn->counted) {
             conn->counted = true;
             if (conn->kind == PaperOut)

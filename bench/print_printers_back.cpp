@@ -104,15 +104,17 @@ void printerBack(PrintWorld &world, int samples, bool answersStatus) {
         // next round starts with an empty queue.
         bench::spinUntil(
             [&] {
-                const QJsonObject job = world.server->data().printJobs.at(world.server->data().printJobIndex(id)).toObject();
+                const QJsonObject job =
+                    world.server->data().printJobs.at(world.server->data().printJobIndex(id)).toObject();
                 return job.value(QStringLiteral("estado")).toString() == QLatin1String("impreso");
             },
             10000);
         monitor.dispose();
         bench::spinUntil([&] { return world.server->openSockets() == 0; }, 5000);
     }
-    figures.print(answersStatus ? "printer refusing 10 s, answers status: accepting -> comanda at the printer"
-                                : "printer refusing 10 s, no status support: accepting -> comanda at the printer");
+    figures.print(answersStatus
+                      ? "printer refusing 10 s, answers status: accepting -> comanda at the printer"
+                      : "printer refusing 10 s, no status support: accepting -> comanda at the printer");
 }
 
 void threeStations(PrintWorld &world, int orders) {
@@ -148,7 +150,8 @@ void threeStations(PrintWorld &world, int orders) {
     }
     for (auto &s : stations)
         s->dispose();
-    figures.print("3 stations, printer without status support, 1.5 orders/s: stored -> comanda at the printer");
+    figures.print(
+        "3 stations, printer without status support, 1.5 orders/s: stored -> comanda at the printer");
     std::printf("  comandas over 0.5 s: %d\n", slow);
 }
 

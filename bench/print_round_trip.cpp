@@ -30,14 +30,16 @@ QJsonObject documento(bool kitchen, int dishes) {
             item.insert(QStringLiteral("categoria"), QStringLiteral("Comida"));
         items.append(item);
     }
-    QJsonObject payload{{QStringLiteral("tipo"), kitchen ? QStringLiteral("comanda") : QStringLiteral("ticket")},
-                        {QStringLiteral("mesa"), QStringLiteral("Mesa 4")},
-                        {QStringLiteral("mesero"), QStringLiteral("Laura")},
-                        {QStringLiteral("items"), items},
-                        {QStringLiteral("total"), 450000}};
+    QJsonObject payload{
+        {QStringLiteral("tipo"), kitchen ? QStringLiteral("comanda") : QStringLiteral("ticket")},
+        {QStringLiteral("mesa"), QStringLiteral("Mesa 4")},
+        {QStringLiteral("mesero"), QStringLiteral("Laura")},
+        {QStringLiteral("items"), items},
+        {QStringLiteral("total"), 450000}};
     if (!kitchen)
         payload.insert(QStringLiteral("qr"),
-                       QJsonObject{{QStringLiteral("data"), QStringLiteral("https://pagos.example.com/p?m=4&t=450000")}});
+                       QJsonObject{{QStringLiteral("data"),
+                                    QStringLiteral("https://pagos.example.com/p?m=4&t=450000")}});
     return payload;
 }
 
@@ -83,7 +85,8 @@ int main(int argc, char **argv) {
                     static_cast<long long>(bytes.size()), percentile(ms, 0.5), percentile(ms, 0.95),
                     percentile(ms, 1.0));
     }
-    std::printf("status answered on %d of %d connections\n", printer.connections(FaultyPrinter::Ok), 2 * (prints + 5));
+    std::printf("status answered on %d of %d connections\n", printer.connections(FaultyPrinter::Ok),
+                2 * (prints + 5));
     // For scale: a printer that never answers a status request costs the client's whole wait.
     CountingPrinter silent;
     const QList<double> ms = medir(comanda.bytes, silent.target(), 3);

@@ -96,10 +96,11 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     QCommandLineParser parser;
-    const QStringList names = {QStringLiteral("settings"), QStringLiteral("account"),  QStringLiteral("business"),
-                               QStringLiteral("local-host"), QStringLiteral("user"),   QStringLiteral("role"),
-                               QStringLiteral("token"),    QStringLiteral("active"),   QStringLiteral("printer-cocina"),
-                               QStringLiteral("printer-caja")};
+    const QStringList names = {QStringLiteral("settings"),       QStringLiteral("account"),
+                               QStringLiteral("business"),       QStringLiteral("local-host"),
+                               QStringLiteral("user"),           QStringLiteral("role"),
+                               QStringLiteral("token"),          QStringLiteral("active"),
+                               QStringLiteral("printer-cocina"), QStringLiteral("printer-caja")};
     for (const QString &name : names)
         parser.addOption(QCommandLineOption(name, name, QStringLiteral("value")));
     parser.process(app);
@@ -121,10 +122,12 @@ int main(int argc, char **argv) {
     store.setInt(QStringLiteral("usuario_id"), user);
     store.setInt(QStringLiteral("rol_id"), role);
     store.setInt(QStringLiteral("restaurante_id"), 1);
-    store.setString(QString::fromLatin1(secure_http::kActiveApiBaseUrl), parser.value(QStringLiteral("active")));
+    store.setString(QString::fromLatin1(secure_http::kActiveApiBaseUrl),
+                    parser.value(QStringLiteral("active")));
     for (const QString &purpose : {QStringLiteral("cocina"), QStringLiteral("caja")})
         if (parser.isSet(QStringLiteral("printer-") + purpose))
-            store.setString(QStringLiteral("orvane_printer_") + purpose, parser.value(QStringLiteral("printer-") + purpose));
+            store.setString(QStringLiteral("orvane_printer_") + purpose,
+                            parser.value(QStringLiteral("printer-") + purpose));
 
     MainController::setPrintMonitorFactory(print_monitor::factory());
     MainController shell(user, role);

@@ -46,9 +46,10 @@ void report(const char *what, const QList<double> &ms) {
         std::printf("  %-34s no samples\n", what);
         return;
     }
-    std::printf("  %-34s %4lld samples  median %7.0f ms  p95 %7.0f ms  worst %7.0f ms  over 3 s: %lld\n", what,
-                static_cast<long long>(ms.size()), percentile(ms, 0.5), percentile(ms, 0.95), percentile(ms, 1.0),
-                static_cast<long long>(std::count_if(ms.cbegin(), ms.cend(), [](double v) { return v > 3000; })));
+    std::printf(
+        "  %-34s %4lld samples  median %7.0f ms  p95 %7.0f ms  worst %7.0f ms  over 3 s: %lld\n", what,
+        static_cast<long long>(ms.size()), percentile(ms, 0.5), percentile(ms, 0.95), percentile(ms, 1.0),
+        static_cast<long long>(std::count_if(ms.cbegin(), ms.cend(), [](double v) { return v > 3000; })));
 }
 
 int printedOtherThanOnce(const QHash<qint64, int> &printed, const QList<qint64> &expected) {
@@ -65,14 +66,14 @@ public:
         const DemoAccount *account = server.data().account(username);
         Q_ASSERT(account);
         const QString exe = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("station"));
-        QStringList args = {QStringLiteral("--settings"), m_dir.filePath(QStringLiteral("settings.ini")),
-                            QStringLiteral("--account"), server.baseUrl(DevServer::Account).toString(),
-                            QStringLiteral("--business"), server.baseUrl(DevServer::Business).toString(),
+        QStringList args = {QStringLiteral("--settings"),   m_dir.filePath(QStringLiteral("settings.ini")),
+                            QStringLiteral("--account"),    server.baseUrl(DevServer::Account).toString(),
+                            QStringLiteral("--business"),   server.baseUrl(DevServer::Business).toString(),
                             QStringLiteral("--local-host"), server.options().localAddress.toString(),
-                            QStringLiteral("--user"), QString::number(account->id),
-                            QStringLiteral("--role"), QString::number(account->rolId),
-                            QStringLiteral("--token"), server.createSession(account->id),
-                            QStringLiteral("--active"), server.baseUrl(DevServer::Business).toString()};
+                            QStringLiteral("--user"),       QString::number(account->id),
+                            QStringLiteral("--role"),       QString::number(account->rolId),
+                            QStringLiteral("--token"),      server.createSession(account->id),
+                            QStringLiteral("--active"),     server.baseUrl(DevServer::Business).toString()};
         args << printers;
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
@@ -108,7 +109,8 @@ private:
 void waitReady(DevServer &server, const std::vector<std::unique_ptr<Station>> &stations) {
     if (!bench::spinUntil(
             [&] {
-                return std::all_of(stations.cbegin(), stations.cend(), [](const auto &s) { return s->ready(); }) &&
+                return std::all_of(stations.cbegin(), stations.cend(),
+                                   [](const auto &s) { return s->ready(); }) &&
                        server.openSockets() >= int(stations.size());
             },
             30000))
@@ -121,13 +123,15 @@ qint64 queueBill(DevServer &server) {
     const QJsonObject item{{QStringLiteral("nombre"), QStringLiteral("Plato %1").arg(id)},
                            {QStringLiteral("cantidad"), 1},
                            {QStringLiteral("total"), 12000}};
-    server.data().encolarPrintJob(QStringLiteral("caja"), {{QStringLiteral("tipo"), QStringLiteral("ticket")},
-                                                           {QStringLiteral("mesa"), QStringLiteral("J%1").arg(id)},
-                                                           {QStringLiteral("items"), QJsonArray{item}},
-                                                           {QStringLiteral("total"), 12000}});
-    server.emitEvent(QStringLiteral("print_jobs.updated"), {{QStringLiteral("job_id"), id},
-                                                            {QStringLiteral("destino"), QStringLiteral("caja")},
-                                                            {QStringLiteral("accion"), QStringLiteral("queue")}});
+    server.data().encolarPrintJob(QStringLiteral("caja"),
+                                  {{QStringLiteral("tipo"), QStringLiteral("ticket")},
+                                   {QStringLiteral("mesa"), QStringLiteral("J%1").arg(id)},
+                                   {QStringLiteral("items"), QJsonArray{item}},
+                                   {QStringLiteral("total"), 12000}});
+    server.emitEvent(QStringLiteral("print_jobs.updated"),
+                     {{QStringLiteral("job_id"), id},
+                      {QStringLiteral("destino"), QStringLiteral("caja")},
+                      {QStringLiteral("accion"), QStringLiteral("queue")}});
     return id;
 }
 
@@ -151,9 +155,10 @@ int outage(int seconds, int warmup) {
     stations.push_back(std::make_unique<Station>(server, QStringLiteral("mesero"), QStringList{}));
     stations.push_back(std::make_unique<Station>(
         server, QStringLiteral("cocina"), QStringList{QStringLiteral("--printer-cocina"), printerCocina}));
-    stations.push_back(std::make_unique<Station>(
-        server, QStringLiteral("caja"),
-        QStringList{QStringLiteral("--printer-cocina"), printerCocina, QStringLiteral("--printer-caja"), caja.target()}));
+    stations.push_back(
+        std::make_unique<Station>(server, QStringLiteral("caja"),
+                                  QStringList{QStringLiteral("--printer-cocina"), printerCocina,
+                                              QStringLiteral("--printer-caja"), caja.target()}));
     Station &waiter = *stations.front();
     waitReady(server, stations);
 
@@ -173,13 +178,15 @@ int outage(int seconds, int warmup) {
     const bool trace = qEnvironmentVariableIsSet("STATIONS_TRACE");
     QObject::connect(&server, &DevServer::requestReceived, [&](const DevServer::Request &r) {
         if (trace)
-            std::fprintf(stderr, "%lld %d %s %s %s\n", static_cast<long long>(monotonicNs() / 1000000), int(r.service),
-                         r.method.constData(), qPrintable(r.path), r.body.left(120).constData());
+            std::fprintf(stderr, "%lld %d %s %s %s\n", static_cast<long long>(monotonicNs() / 1000000),
+                         int(r.service), r.method.constData(), qPrintable(r.path),
+                         r.body.left(120).constData());
         if (r.path != QLatin1String("/realizar_pedido"))
             return;
         if (silent && r.service != DevServer::Local)
             return; // the black hole never stores it
-        const QString mesa = QJsonDocument::fromJson(r.body).object().value(QStringLiteral("mesa")).toString();
+        const QString mesa =
+            QJsonDocument::fromJson(r.body).object().value(QStringLiteral("mesa")).toString();
         if (!storedAt.contains(mesa))
             storedAt.insert(mesa, monotonicNs());
     });
@@ -240,7 +247,8 @@ int outage(int seconds, int warmup) {
     }
     for (qsizetype i = 0; i < bills.size(); ++i)
         if (billPrintedAt.contains(bills.at(i)))
-            (i < warmBills ? up : down).bill << (billPrintedAt.value(bills.at(i)) - billAt.value(bills.at(i))) / 1e6;
+            (i < warmBills ? up : down).bill
+                << (billPrintedAt.value(bills.at(i)) - billAt.value(bills.at(i))) / 1e6;
 
     std::printf("3 station processes (waiter, kitchen, cash), each with its own settings file\n");
     std::printf("cloud up, %d orders:\n", warmOrders);
@@ -255,8 +263,8 @@ int outage(int seconds, int warmup) {
     std::printf("orders left in the outbox after their send: %d; orders never stored: %lld\n", kept,
                 static_cast<long long>(table - storedAt.size()));
     std::printf("comandas printed other than once: %d of %d; bills printed other than once: %d of %lld\n",
-                printedOtherThanOnce(cocina.printed(), tables), table, printedOtherThanOnce(caja.printed(), bills),
-                static_cast<long long>(bills.size()));
+                printedOtherThanOnce(cocina.printed(), tables), table,
+                printedOtherThanOnce(caja.printed(), bills), static_cast<long long>(bills.size()));
     return 0;
 }
 
@@ -269,8 +277,9 @@ int noStatus(int orders, bool oneAtATime) {
     cocina.oneAtATime = oneAtATime;
     std::vector<std::unique_ptr<Station>> stations;
     for (int i = 0; i < 3; ++i)
-        stations.push_back(std::make_unique<Station>(
-            server, QStringLiteral("cocina"), QStringList{QStringLiteral("--printer-cocina"), cocina.target()}));
+        stations.push_back(
+            std::make_unique<Station>(server, QStringLiteral("cocina"),
+                                      QStringList{QStringLiteral("--printer-cocina"), cocina.target()}));
     waitReady(server, stations);
     QHash<qint64, qint64> queuedAt, printedAt, closedAt;
     cocina.onPrinted = [&](qint64 id) {
@@ -307,7 +316,8 @@ int noStatus(int orders, bool oneAtATime) {
     report("stored -> comanda printed", ms);
     report("stored -> its connection closed", closed);
     std::printf("  comandas over 0.5 s: %d; not printed: %lld; printed other than once: %d\n", slow,
-                static_cast<long long>(orders - printedAt.size()), printedOtherThanOnce(cocina.printed(), ids));
+                static_cast<long long>(orders - printedAt.size()),
+                printedOtherThanOnce(cocina.printed(), ids));
     return 0;
 }
 

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QString utf16(reinterpret_cast<const QChar *>(raw.constData()), raw.size() / 2);
     for (const QString &text : {utf8, utf16}) {
         FUZZ_CHECK(printableAscii(escpos::safeText(text)));
-        for (escpos::CodePage table : {escpos::CodePage::Ascii, escpos::CodePage::Pc850, escpos::CodePage::Wpc1252}) {
+        for (escpos::CodePage table :
+             {escpos::CodePage::Ascii, escpos::CodePage::Pc850, escpos::CodePage::Wpc1252}) {
             const QByteArray encoded = escpos::encodeText(text, table);
             for (const char byte : encoded)
                 FUZZ_CHECK(uchar(byte) >= 0x20 && uchar(byte) != 0x7F);

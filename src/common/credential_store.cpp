@@ -48,16 +48,21 @@ private:
     }
     static Status statusOf(const QKeychain::Job *job) {
         switch (job->error()) {
-        case QKeychain::NoError: return Status::Ok;
-        case QKeychain::EntryNotFound: return Status::NotFound;
-        default: return Status::Failed;
+        case QKeychain::NoError:
+            return Status::Ok;
+        case QKeychain::EntryNotFound:
+            return Status::NotFound;
+        default:
+            return Status::Failed;
         }
     }
 };
 
 } // namespace
 
-std::shared_ptr<CredentialBackend> CredentialBackend::platform() { return std::make_shared<KeychainBackend>(); }
+std::shared_ptr<CredentialBackend> CredentialBackend::platform() {
+    return std::make_shared<KeychainBackend>();
+}
 
 // One load: finished by the platform's answer or abandoned at the limit, whichever comes first.
 struct CredentialStore::LoadState {

@@ -5,7 +5,9 @@
 
 namespace diagnostics {
 
-bool enabled() { return qEnvironmentVariable("ORVANE_DEBUG") == QLatin1String("1"); }
+bool enabled() {
+    return qEnvironmentVariable("ORVANE_DEBUG") == QLatin1String("1");
+}
 
 static void discard(QtMsgType type, const QMessageLogContext &, const QString &) {
     if (type == QtFatalMsg)

@@ -23,7 +23,8 @@ bool readUrl(QSettings &ini, const char *key, bool required, QUrl *out, QString 
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() ||
         (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
-        *error = QStringLiteral("%1: la clave %2 no es una dirección http(s) válida").arg(file, QLatin1String(key));
+        *error = QStringLiteral("%1: la clave %2 no es una dirección http(s) válida")
+                     .arg(file, QLatin1String(key));
         return false;
     }
     *out = url;
@@ -71,14 +72,18 @@ bool InstallationSettings::load(const QString &path, InstallationSettings *out, 
     s.localHostName = ini.value(QStringLiteral("local_server/host_name")).toString().trimmed();
     if (s.localHostName.isEmpty() || s.localHostName.contains(QLatin1Char('/')) ||
         s.localHostName.contains(QLatin1Char(' '))) {
-        *error = QStringLiteral("%1: la clave local_server/host_name falta o no es un nombre de host").arg(file);
+        *error =
+            QStringLiteral("%1: la clave local_server/host_name falta o no es un nombre de host").arg(file);
         return false;
     }
     s.secondHostName = ini.value(QStringLiteral("local_server/second_host_name")).toString().trimmed();
     s.paymentPayload = ini.value(QStringLiteral("payment/payload")).toString();
     s.defaultWeb = ini.value(QStringLiteral("business/default_web")).toString().trimmed();
     s.defaultPhone = ini.value(QStringLiteral("business/default_phone")).toString().trimmed();
-    const QString scans = ini.value(QStringLiteral("discovery/subnet_scans"), QStringLiteral("true")).toString().trimmed().toLower();
+    const QString scans = ini.value(QStringLiteral("discovery/subnet_scans"), QStringLiteral("true"))
+                              .toString()
+                              .trimmed()
+                              .toLower();
     if (scans != QLatin1String("true") && scans != QLatin1String("false")) {
         *error = QStringLiteral("%1: la clave discovery/subnet_scans debe ser true o false").arg(file);
         return false;
@@ -99,9 +104,14 @@ QString InstallationSettings::locate(const QStringList &arguments) {
     QString env = qEnvironmentVariable("ORVANE_INSTALLATION");
     if (!env.isEmpty())
         return env;
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("installation.ini"));
+    const QString beside =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("installation.ini"));
     return QFileInfo::exists(beside) ? beside : QString();
 }
 
-const InstallationSettings &InstallationSettings::current() { return storage(); }
-void InstallationSettings::setCurrent(const InstallationSettings &settings) { storage() = settings; }
+const InstallationSettings &InstallationSettings::current() {
+    return storage();
+}
+void InstallationSettings::setCurrent(const InstallationSettings &settings) {
+    storage() = settings;
+}

@@ -8,16 +8,16 @@
 // servers are, the local server's host names, the QR-image service, the payment payload and the
 // business's defaults. See assets/demo.ini for every key.
 struct InstallationSettings {
-    QUrl accountBase;      // [services] account_base
-    QUrl businessBase;     // [services] business_base
-    QUrl productSite;      // [services] product_site
-    QUrl qrService;        // [services] qr_service
-    QUrl siigoApiBase;     // [services] siigo_api_base
-    QString localHostName; // [local_server] host_name: the multicast-DNS name of the local server
-    QString secondHostName;// [local_server] second_host_name: the product's other multicast-DNS name
-    QString paymentPayload;// [payment] payload
-    QString defaultWeb;    // [business] default_web
-    QString defaultPhone;  // [business] default_phone
+    QUrl accountBase;        // [services] account_base
+    QUrl businessBase;       // [services] business_base
+    QUrl productSite;        // [services] product_site
+    QUrl qrService;          // [services] qr_service
+    QUrl siigoApiBase;       // [services] siigo_api_base
+    QString localHostName;   // [local_server] host_name: the multicast-DNS name of the local server
+    QString secondHostName;  // [local_server] second_host_name: the product's other multicast-DNS name
+    QString paymentPayload;  // [payment] payload
+    QString defaultWeb;      // [business] default_web
+    QString defaultPhone;    // [business] default_phone
     bool subnetScans = true; // [discovery] subnet_scans: probe the LAN's private /24 prefixes
     QString printerCodePage; // [printing] code_page: the printers' code table ("PC850", "WPC1252"); empty
                              // prints plain ASCII (see escpos::CodePage)

@@ -39,7 +39,9 @@ double toDouble(const QJsonValue &value);
 
 // The object when `text` decodes to a JSON object, else an empty object.
 QJsonObject safeJsonMap(const QByteArray &text);
-inline QJsonObject safeJsonMap(const QString &text) { return safeJsonMap(text.toUtf8()); }
+inline QJsonObject safeJsonMap(const QString &text) {
+    return safeJsonMap(text.toUtf8());
+}
 
 // The elements of a JSON list that are objects (others dropped); anything else gives an empty list.
 QList<QJsonObject> mapList(const QJsonValue &value);

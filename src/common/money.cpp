@@ -16,7 +16,9 @@ QString formatAmount(double amount) {
     return QString::number(r, 'f', 0);
 }
 
-QString pesos(double amount) { return QLatin1Char('$') + formatAmount(amount); }
+QString pesos(double amount) {
+    return QLatin1Char('$') + formatAmount(amount);
+}
 
 QString decimalPatternCO(double value) {
     if (!std::isfinite(value))
@@ -69,7 +71,8 @@ Lectura fallo(Lectura::Fallo f) {
 } // namespace
 
 QString textoAmbiguo() {
-    return QStringLiteral("Monto ambiguo: escribe los miles con punto (12.500) y los centavos con coma (12.500,50)");
+    return QStringLiteral(
+        "Monto ambiguo: escribe los miles con punto (12.500) y los centavos con coma (12.500,50)");
 }
 
 Lectura leerPesos(const QString &typed, int maxDecimales) {

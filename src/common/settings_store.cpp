@@ -18,7 +18,9 @@ SettingsStore &SettingsStore::instance() {
     return *store;
 }
 
-SettingsStore::SettingsStore() { open(defaultPath()); }
+SettingsStore::SettingsStore() {
+    open(defaultPath());
+}
 SettingsStore::~SettingsStore() = default;
 
 QString SettingsStore::defaultPath() {
@@ -32,14 +34,15 @@ void SettingsStore::open(const QString &iniPath) {
     m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
     m_credentials = std::make_unique<CredentialStore>(path);
     const QString mark = QLatin1String(kCredentialDeletePending);
-    m_credentials->setPendingDeleteMark({[this, mark] { return m_settings->value(mark).toString() == QLatin1String("true"); },
-                                         [this, mark](bool on) {
-                                             if (on)
-                                                 m_settings->setValue(mark, QStringLiteral("true"));
-                                             else
-                                                 m_settings->remove(mark);
-                                             m_settings->sync();
-                                         }});
+    m_credentials->setPendingDeleteMark(
+        {[this, mark] { return m_settings->value(mark).toString() == QLatin1String("true"); },
+         [this, mark](bool on) {
+             if (on)
+                 m_settings->setValue(mark, QStringLiteral("true"));
+             else
+                 m_settings->remove(mark);
+             m_settings->sync();
+         }});
     // A token written by an older build into the file is moved out of it.
     if (m_settings->contains(QLatin1String(kSessionToken))) {
         const QString legacy = m_settings->value(QLatin1String(kSessionToken)).toString();
@@ -50,9 +53,13 @@ void SettingsStore::open(const QString &iniPath) {
     }
 }
 
-QString SettingsStore::filePath() const { return m_settings->fileName(); }
+QString SettingsStore::filePath() const {
+    return m_settings->fileName();
+}
 
-CredentialStore &SettingsStore::credentials() { return *m_credentials; }
+CredentialStore &SettingsStore::credentials() {
+    return *m_credentials;
+}
 
 bool SettingsStore::contains(const QString &key) const {
     if (key == QLatin1String(kSessionToken))
@@ -132,7 +139,9 @@ void SettingsStore::setBool(const QString &key, bool value) {
     write(key, value ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-void SettingsStore::setInt(const QString &key, qint64 value) { write(key, QString::number(value)); }
+void SettingsStore::setInt(const QString &key, qint64 value) {
+    write(key, QString::number(value));
+}
 
 void SettingsStore::setString(const QString &key, const QString &value) {
     if (key == QLatin1String(kSessionToken)) {
@@ -144,7 +153,8 @@ void SettingsStore::setString(const QString &key, const QString &value) {
 }
 
 void SettingsStore::setStringList(const QString &key, const QStringList &value) {
-    write(key, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(value)).toJson(QJsonDocument::Compact)));
+    write(key,
+          QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(value)).toJson(QJsonDocument::Compact)));
 }
 
 void SettingsStore::remove(const QString &key) {

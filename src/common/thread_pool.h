@@ -27,8 +27,7 @@ inline QThreadPool *paintingPool() {
 
 // Starts `work` (painting that touches nothing but its own copies) on the painting pool; its
 // result is taken from the future, waiting for it if need be.
-template <typename Work>
-std::shared_future<std::invoke_result_t<Work>> ahead(Work work) {
+template <typename Work> std::shared_future<std::invoke_result_t<Work>> ahead(Work work) {
     auto task = std::make_shared<std::packaged_task<std::invoke_result_t<Work>()>>(std::move(work));
     auto future = task->get_future().share();
     paintingPool()->start([task] { (*task)(); });
@@ -41,8 +40,7 @@ inline constexpr qsizetype kDecodeBytes = 64 * 1024;
 
 // Runs `work` on a pool thread (here and now when `elsewhere` is false) and awaits its result
 // without blocking the caller's event loop. `work` must touch nothing but its own copies.
-template <typename Work>
-QCoro::Task<std::invoke_result_t<Work>> run(Work work, bool elsewhere = true) {
+template <typename Work> QCoro::Task<std::invoke_result_t<Work>> run(Work work, bool elsewhere = true) {
     using Result = std::invoke_result_t<Work>;
     if (!elsewhere)
         co_return work();
@@ -57,8 +55,7 @@ QCoro::Task<std::invoke_result_t<Work>> run(Work work, bool elsewhere = true) {
 }
 
 // Lets `value` go on a pool thread when it holds at least `bigFrom` elements.
-template <typename Container>
-void release(Container &&value, qsizetype bigFrom = 1000) {
+template <typename Container> void release(Container &&value, qsizetype bigFrom = 1000) {
     if (value.size() < bigFrom)
         return;
     pool()->start([old = std::forward<Container>(value)]() mutable { old = {}; });

@@ -45,7 +45,8 @@ public:
         if (event->type() != QEvent::Paint || m_quitting || !watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);
-        if ((widget == m_screen || m_screen->isAncestorOf(widget)) && (m_until == Until::FirstFrame || cardAtRest())) {
+        if ((widget == m_screen || m_screen->isAncestorOf(widget)) &&
+            (m_until == Until::FirstFrame || cardAtRest())) {
             m_quitting = true;
             // Queued: the paint ends and the backing store is flushed first.
             QTimer::singleShot(0, qApp, endNow);
@@ -73,14 +74,15 @@ private:
 } // namespace
 
 void exitWhenDrawn(AppFrame *frame, Until until) {
-    QObject::connect(frame, &AppFrame::currentChanged, frame, [until, armed = false](QWidget *screen) mutable {
-        // The gate and the role check only show progress on the way to a screen.
-        if (armed || !screen || screen->objectName() == QLatin1String("authGate") ||
-            screen->objectName() == QLatin1String("menuHome"))
-            return;
-        armed = true;
-        new Watcher(screen, until);
-    });
+    QObject::connect(frame, &AppFrame::currentChanged, frame,
+                     [until, armed = false](QWidget *screen) mutable {
+                         // The gate and the role check only show progress on the way to a screen.
+                         if (armed || !screen || screen->objectName() == QLatin1String("authGate") ||
+                             screen->objectName() == QLatin1String("menuHome"))
+                             return;
+                         armed = true;
+                         new Watcher(screen, until);
+                     });
 }
 
 } // namespace first_frame

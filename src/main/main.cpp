@@ -1,18 +1,18 @@
-#include "main/first_frame.h"
-#include "app/start/frame.h"
-#include "app/start/gate.h"
 #include "app/shell/home.h"
 #include "app/shell/main_controller.h"
 #include "app/shell/print_monitor_service.h"
+#include "app/start/frame.h"
+#include "app/start/gate.h"
 #include "app/start/login.h"
 #include "app/start/login_view.h"
 #include "app/start/navigator.h"
 #include "common/allocator.h"
 #include "common/credential_store.h"
 #include "common/diagnostics.h"
-#include "common/session.h"
 #include "common/installation_settings.h"
+#include "common/session.h"
 #include "common/settings_store.h"
+#include "main/first_frame.h"
 #include "theme/accessible_focus.h"
 #include "theme/accessible_items.h"
 #include "theme/app_theme.h"
@@ -49,7 +49,8 @@ int main(int argc, char **argv) {
 
     const QStringList args = QApplication::arguments();
     const qsizetype si = args.indexOf(QStringLiteral("--settings"));
-    QString settingsPath = si >= 0 && si + 1 < args.size() ? args.at(si + 1) : qEnvironmentVariable("ORVANE_SETTINGS");
+    QString settingsPath =
+        si >= 0 && si + 1 < args.size() ? args.at(si + 1) : qEnvironmentVariable("ORVANE_SETTINGS");
     SettingsStore::instance().open(settingsPath.isEmpty() ? SettingsStore::defaultPath() : settingsPath);
 
     InstallationSettings installation;
@@ -67,9 +68,11 @@ int main(int argc, char **argv) {
     AppFrame frame;
     // Start-up measurements: the process ends once the first screen is drawn.
     const QString exitAfter = qEnvironmentVariable("ORVANE_EXIT_AFTER");
-    if (args.contains(QStringLiteral("--exit-after-first-frame")) || exitAfter == QLatin1String("first-frame"))
+    if (args.contains(QStringLiteral("--exit-after-first-frame")) ||
+        exitAfter == QLatin1String("first-frame"))
         first_frame::exitWhenDrawn(&frame, first_frame::Until::FirstFrame);
-    else if (args.contains(QStringLiteral("--exit-after-card-drawn")) || exitAfter == QLatin1String("card-drawn"))
+    else if (args.contains(QStringLiteral("--exit-after-card-drawn")) ||
+             exitAfter == QLatin1String("card-drawn"))
         first_frame::exitWhenDrawn(&frame, first_frame::Until::CardDrawn);
     frame.resize(1280, 800);
     frame.show();

@@ -14,7 +14,9 @@ namespace api {
 
 namespace {
 
-QString encoded(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+QString encoded(const QString &value) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
 
 QString onlineApi(const char *resource, qint64 restauranteId) {
     return QStringLiteral("%1?resource=%2&restaurante_id=%3")
@@ -44,17 +46,35 @@ QByteArray valueText(const QJsonValue &value) {
 QString adminNotifications(qint64 restauranteId) {
     return onlineApi("admin_notifications", restauranteId) + QStringLiteral("&unseen=1&limit=10");
 }
-QString adminNotificationsSeen(qint64 restauranteId) { return onlineApi("admin_notifications_seen", restauranteId); }
-QString syncMesas(qint64 restauranteId) { return onlineApi("sync_mesas", restauranteId); }
+QString adminNotificationsSeen(qint64 restauranteId) {
+    return onlineApi("admin_notifications_seen", restauranteId);
+}
+QString syncMesas(qint64 restauranteId) {
+    return onlineApi("sync_mesas", restauranteId);
+}
 
-QString printJobClaim(const QString &id) { return printJob(id, "claim"); }
-QString printJobDone(const QString &id) { return printJob(id, "done"); }
-QString printJobRelease(const QString &id) { return printJob(id, "release"); }
-QString printJobAuthorize(const QString &id) { return printJob(id, "authorize"); }
+QString printJobClaim(const QString &id) {
+    return printJob(id, "claim");
+}
+QString printJobDone(const QString &id) {
+    return printJob(id, "done");
+}
+QString printJobRelease(const QString &id) {
+    return printJob(id, "release");
+}
+QString printJobAuthorize(const QString &id) {
+    return printJob(id, "authorize");
+}
 
-QString ventaCuenta(const QString &id) { return QLatin1String(kVentasCuentas) + QLatin1Char('/') + encoded(id); }
-QString ventaCuentaDelete(const QString &id) { return ventaCuenta(id) + QStringLiteral("/delete"); }
-QString ventaCuentaUpdate(const QString &id) { return ventaCuenta(id) + QStringLiteral("/update"); }
+QString ventaCuenta(const QString &id) {
+    return QLatin1String(kVentasCuentas) + QLatin1Char('/') + encoded(id);
+}
+QString ventaCuentaDelete(const QString &id) {
+    return ventaCuenta(id) + QStringLiteral("/delete");
+}
+QString ventaCuentaUpdate(const QString &id) {
+    return ventaCuenta(id) + QStringLiteral("/update");
+}
 
 QUrl join(const QUrl &base, const QString &pathAndQuery, const QUrlQuery &query) {
     QString text = base.toString(QUrl::FullyEncoded | QUrl::RemoveQuery | QUrl::RemoveFragment);
@@ -102,8 +122,8 @@ QByteArray orderedJson(std::initializer_list<QPair<QString, QJsonValue>> fields)
 }
 
 QByteArray loginBody(const QString &username, const QString &password) {
-    return orderedJson({{QStringLiteral("username"), username.trimmed()},
-                        {QStringLiteral("password"), password.trimmed()}});
+    return orderedJson(
+        {{QStringLiteral("username"), username.trimmed()}, {QStringLiteral("password"), password.trimmed()}});
 }
 
 QByteArray disminuirPedidoBody(const QString &mesa, const QString &nombre) {
@@ -143,7 +163,8 @@ QByteArray siigoConfigBody(const QString &username, const QString &accessKey, co
     const QString partner = partnerId.trimmed();
     return orderedJson({{QStringLiteral("username"), username.trimmed()},
                         {QStringLiteral("access_key"), accessKey.trimmed()},
-                        {QStringLiteral("partner_id"), partner.isEmpty() ? QString::fromLatin1(kPartnerPorDefecto) : partner},
+                        {QStringLiteral("partner_id"),
+                         partner.isEmpty() ? QString::fromLatin1(kPartnerPorDefecto) : partner},
                         {QStringLiteral("base_url"), baseUrl},
                         {QStringLiteral("activo"), true}});
 }
@@ -227,9 +248,13 @@ QByteArray cuerpoPedido(const QString &requestId, const QString &titular, const 
     return head + ",\"items\":" + items + '}';
 }
 
-QJsonObject replyObject(const QByteArray &body) { return json::safeJsonMap(body); }
+QJsonObject replyObject(const QByteArray &body) {
+    return json::safeJsonMap(body);
+}
 
-bool statusOk(const QJsonObject &reply) { return textOf(reply.value(QStringLiteral("status"))) == QLatin1String("ok"); }
+bool statusOk(const QJsonObject &reply) {
+    return textOf(reply.value(QStringLiteral("status"))) == QLatin1String("ok");
+}
 
 QString replyText(const QJsonObject &reply, const QString &fallback) {
     for (const auto *key : {"message", "error"}) {
@@ -259,8 +284,9 @@ LoginResult leerLogin(int status, const QByteArray &body) {
         return r;
     }
     Sesion s;
-    s.usuarioId = json::readInt(reply.contains(QLatin1String(session::kUsuarioId)) ? reply.value(QLatin1String(session::kUsuarioId))
-                                                                            : reply.value(QStringLiteral("id")));
+    s.usuarioId = json::readInt(reply.contains(QLatin1String(session::kUsuarioId))
+                                    ? reply.value(QLatin1String(session::kUsuarioId))
+                                    : reply.value(QStringLiteral("id")));
     s.rolId = json::readInt(reply.value(QLatin1String(session::kRolId)));
     s.restauranteId = json::readInt(reply.value(QLatin1String(session::kRestauranteId)));
     s.token = json::readString(reply.value(QLatin1String(session::kToken)));
@@ -274,8 +300,8 @@ LoginResult leerLogin(int status, const QByteArray &body) {
 }
 
 QCoro::Task<LoginResult> iniciarSesion(QString username, QString password) {
-    const secure_http::Result result =
-        co_await secure_http::post(account(QLatin1String(kInitSes)), loginBody(username, password), jsonHeaders());
+    const secure_http::Result result = co_await secure_http::post(
+        account(QLatin1String(kInitSes)), loginBody(username, password), jsonHeaders());
     if (!result.ok) {
         LoginResult r;
         r.kind = LoginResult::SinConexion;
@@ -376,7 +402,9 @@ void guardarCacheMesas(const QJsonArray &reply) {
     SettingsStore::instance().setStringList(QLatin1String(kCacheMesas), texts);
 }
 
-QStringList leerCacheMesas() { return SettingsStore::instance().getStringList(QLatin1String(kCacheMesas)); }
+QStringList leerCacheMesas() {
+    return SettingsStore::instance().getStringList(QLatin1String(kCacheMesas));
+}
 
 void guardarCachePlatos(const QJsonArray &reply) {
     guardarTextoCachePlatos(textoCachePlatos(reply));

@@ -4,6 +4,7 @@
 #include "net/secure_http.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -13,7 +14,6 @@
 #include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
-#include <QCoroTask>
 #include <initializer_list>
 #include <optional>
 
@@ -174,12 +174,12 @@ using Sesion = SessionRecord;
 
 struct LoginResult {
     enum Kind {
-        Ok,              // 200, "ok", three non-zero ids and a token: `sesion` is valid
-        SesionInvalida,  // 200, "ok", but an id reads 0 or the token is empty
-        NoExiste,        // 200, "no_existe": the user name is not registered
-        Rechazado,       // 200, any other "status"; `message` is the reply's "message" (may be empty)
-        OtroCodigo,      // any other status code; `status` and `message` as received
-        SinConexion,     // the request failed; `message` is the access layer's error text
+        Ok,             // 200, "ok", three non-zero ids and a token: `sesion` is valid
+        SesionInvalida, // 200, "ok", but an id reads 0 or the token is empty
+        NoExiste,       // 200, "no_existe": the user name is not registered
+        Rechazado,      // 200, any other "status"; `message` is the reply's "message" (may be empty)
+        OtroCodigo,     // any other status code; `status` and `message` as received
+        SinConexion,    // the request failed; `message` is the access layer's error text
     };
     Kind kind = SinConexion;
     Sesion sesion;

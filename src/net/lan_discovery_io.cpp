@@ -139,8 +139,12 @@ Options defaultOptions() {
     return o;
 }
 
-void setOptions(const Options &options) { injected() = options; }
-void resetOptions() { injected().reset(); }
+void setOptions(const Options &options) {
+    injected() = options;
+}
+void resetOptions() {
+    injected().reset();
+}
 
 QCoro::Task<QStringList> discoverLocalApiBaseUrls(bool askedFor) {
     Options options = injected() ? *injected() : defaultOptions();
@@ -217,8 +221,8 @@ QCoro::Task<bool> probe(QString host, ProbeTarget target, Limits limits) {
     if (!co_await qCoro(socket).waitForConnected(limits.connect))
         co_return false;
 
-    const QByteArray request = "GET /health HTTP/1.1\r\nHost: " + host.toUtf8() + ":" + QByteArray::number(kPort) +
-                               "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
+    const QByteArray request = "GET /health HTTP/1.1\r\nHost: " + host.toUtf8() + ":" +
+                               QByteArray::number(kPort) + "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
     socket.write(request);
     QDeadlineTimer deadline(limits.request);
     while (socket.bytesToWrite() > 0) {

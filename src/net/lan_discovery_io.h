@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QHostAddress>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QCoroTask>
 #include <chrono>
 #include <functional>
 
@@ -28,9 +28,9 @@ struct ProbeTarget {
 };
 
 struct Options {
-    QStringList fixedHostNames;                          // probed first, concurrently
-    bool subnetScans = true;                             // probe the interfaces' private /24s unasked
-    std::function<QList<QHostAddress>()> interfaces;     // the machine's addresses
+    QStringList fixedHostNames;                      // probed first, concurrently
+    bool subnetScans = true;                         // probe the interfaces' private /24s unasked
+    std::function<QList<QHostAddress>()> interfaces; // the machine's addresses
     std::function<ProbeTarget(const QString &host)> target;
     Limits limits;
 };

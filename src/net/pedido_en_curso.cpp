@@ -1,8 +1,8 @@
 #include "net/pedido_en_curso.h"
 
-#include "common/thread_pool.h"
 #include "common/json_readers.h"
 #include "common/settings_store.h"
+#include "common/thread_pool.h"
 #include "net/secure_http.h"
 #include "net/secure_http_detail.h"
 
@@ -136,7 +136,7 @@ Desenlace desenlace(const secure_http::Result &result) {
     if (result.status() == 200)
         return Desenlace::Guardado;
     return secure_http::detail::isRetryableStatus(result.status()) ? Desenlace::SinRespuesta
-                                                                    : Desenlace::Rechazado;
+                                                                   : Desenlace::Rechazado;
 }
 
 int PedidoPorEnviar::platos() const {
@@ -182,7 +182,8 @@ std::optional<PedidoPorEnviar> deJson(const QJsonObject &o) {
     pedido.titular = json::readString(o.value(QStringLiteral("titular")));
     pedido.mesa = json::readString(o.value(QStringLiteral("mesa")));
     pedido.comentario = json::readString(o.value(QStringLiteral("comentario")));
-    pedido.tomado = QDateTime::fromString(json::readString(o.value(QStringLiteral("tomado"))), Qt::ISODateWithMs);
+    pedido.tomado =
+        QDateTime::fromString(json::readString(o.value(QStringLiteral("tomado"))), Qt::ISODateWithMs);
     pedido.ultimoError = json::readString(o.value(QStringLiteral("ultimo_error")));
     pedido.rechazado = o.value(QStringLiteral("rechazado")).toBool();
     return pedido;
@@ -203,7 +204,8 @@ QString PedidosPorEnviar::clave(int usuarioId) {
 }
 
 bool PedidosPorEnviar::esClave(const QString &key) {
-    return key.startsWith(QLatin1String("pedidos_por_enviar_")) || key == QLatin1String(kPedidoPendienteAnterior) ||
+    return key.startsWith(QLatin1String("pedidos_por_enviar_")) ||
+           key == QLatin1String(kPedidoPendienteAnterior) ||
            key == QLatin1String(kPedidoTitularPendienteAnterior);
 }
 
@@ -237,8 +239,8 @@ void PedidosPorEnviar::escribir(const QList<PedidoPorEnviar> &pedidos) const {
     QJsonArray array;
     for (const PedidoPorEnviar &pedido : pedidos)
         array.append(aJson(pedido));
-    SettingsStore::instance().setString(clave(m_usuarioId),
-                                        QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    SettingsStore::instance().setString(
+        clave(m_usuarioId), QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
 }
 
 void PedidosPorEnviar::migrarAnteriores() {
@@ -273,7 +275,8 @@ QList<PedidoPorEnviar> PedidosPorEnviar::pedidos() const {
 
 bool PedidosPorEnviar::contiene(const QString &requestId) const {
     const QList<PedidoPorEnviar> all = leer();
-    return std::any_of(all.begin(), all.end(), [&](const PedidoPorEnviar &p) { return p.requestId == requestId; });
+    return std::any_of(all.begin(), all.end(),
+                       [&](const PedidoPorEnviar &p) { return p.requestId == requestId; });
 }
 
 void PedidosPorEnviar::iniciar(const QUrl &businessBase) {
@@ -306,7 +309,8 @@ std::chrono::milliseconds PedidosPorEnviar::esperaActual() const {
 }
 
 void PedidosPorEnviar::programar() {
-    m_espera = m_espera.count() == 0 ? m_tiempos.primeraEspera : std::min(m_espera * 2, m_tiempos.maximaEspera);
+    m_espera =
+        m_espera.count() == 0 ? m_tiempos.primeraEspera : std::min(m_espera * 2, m_tiempos.maximaEspera);
     m_timer.start(m_espera);
 }
 
@@ -387,8 +391,9 @@ QCoro::Task<> PedidosPorEnviar::enviarPendientes() {
             break;
         const Desenlace d = desenlace(r);
         QList<PedidoPorEnviar> all = leer();
-        const auto it = std::find_if(all.begin(), all.end(),
-                                     [&](const PedidoPorEnviar &p) { return p.requestId == pedido.requestId; });
+        const auto it = std::find_if(all.begin(), all.end(), [&](const PedidoPorEnviar &p) {
+            return p.requestId == pedido.requestId;
+        });
         if (d == Desenlace::Guardado) {
             if (it != all.end())
                 all.erase(it);
@@ -419,7 +424,8 @@ QCoro::Task<> PedidosPorEnviar::enviarPendientes() {
     }
     m_otraVez = false;
     const QList<PedidoPorEnviar> quedan = pedidos();
-    const bool esperan = std::any_of(quedan.begin(), quedan.end(), [](const PedidoPorEnviar &p) { return !p.rechazado; });
+    const bool esperan =
+        std::any_of(quedan.begin(), quedan.end(), [](const PedidoPorEnviar &p) { return !p.rechazado; });
     // Also an order a page handed over after this round's last look waits for the next one.
     if (esperan)
         programar();
@@ -427,7 +433,8 @@ QCoro::Task<> PedidosPorEnviar::enviarPendientes() {
         m_espera = std::chrono::milliseconds(0);
 }
 
-PedidosPorEnviar *porEnviarPara(PedidosPorEnviar *delContexto, int usuarioId, const QUrl &base, QObject *owner) {
+PedidosPorEnviar *porEnviarPara(PedidosPorEnviar *delContexto, int usuarioId, const QUrl &base,
+                                QObject *owner) {
     if (delContexto)
         return delContexto;
     auto *propio = new PedidosPorEnviar(usuarioId, owner);

@@ -151,7 +151,8 @@ public:
     // The page's send ended as `desenlace`: stored goes, unanswered is the outbox's from now on
     // (with `error`), refused goes back to the page's cart while the page is there, else it waits
     // refused for its owner.
-    void terminarEnvio(const QString &requestId, Desenlace desenlace, const QString &error, bool paginaPresente);
+    void terminarEnvio(const QString &requestId, Desenlace desenlace, const QString &error,
+                       bool paginaPresente);
     // The owner gave it up.
     void descartar(const QString &requestId);
 
@@ -180,6 +181,7 @@ private:
 
 // The outbox a page's controller uses: the shell's when it gave one, else one owned by `owner` (a
 // controller built on its own, as tests and tools do) that starts sending to `base` at once.
-PedidosPorEnviar *porEnviarPara(PedidosPorEnviar *delContexto, int usuarioId, const QUrl &base, QObject *owner);
+PedidosPorEnviar *porEnviarPara(PedidosPorEnviar *delContexto, int usuarioId, const QUrl &base,
+                                QObject *owner);
 
 } // namespace api

@@ -8,8 +8,8 @@
 #include "net/secure_http.h"
 #include "net/websocket_io.h"
 
-#include <QJsonDocument>
 #include <QCoroSignal>
+#include <QJsonDocument>
 #include <algorithm>
 #include <memory>
 
@@ -102,7 +102,9 @@ void OrvaneRealtimeClient::follow() {
     connect();
 }
 
-OrvaneRealtimeClient::~OrvaneRealtimeClient() { dispose(); }
+OrvaneRealtimeClient::~OrvaneRealtimeClient() {
+    dispose();
+}
 
 bool OrvaneRealtimeClient::isOpen() const {
     return m_socket && m_socket->isOpen();
@@ -157,13 +159,14 @@ QCoro::Task<> OrvaneRealtimeClient::openSocket() {
     // Listened to from the start: a server that replays right after the handshake sends its
     // frames in the same packet, before the open completes here; and a server that closes in that
     // same instant must not leave a dead socket behind.
-    QObject::connect(socket, &EventSocket::textMessageReceived, this, [this, socket, attempt](const QString &message) {
-        if (m_disposed || attempt != m_attempt)
-            return;
-        if (m_socket == socket)
-            heardFromServer();
-        handleMessage(message);
-    });
+    QObject::connect(socket, &EventSocket::textMessageReceived, this,
+                     [this, socket, attempt](const QString &message) {
+                         if (m_disposed || attempt != m_attempt)
+                             return;
+                         if (m_socket == socket)
+                             heardFromServer();
+                         handleMessage(message);
+                     });
     auto lostWhileOpening = std::make_shared<bool>(false);
     const auto lost = [this, socket, lostWhileOpening] {
         if (m_socket == socket)
@@ -211,7 +214,9 @@ QCoro::Task<> OrvaneRealtimeClient::openSocket() {
     emit opened();
 }
 
-void OrvaneRealtimeClient::heardFromServer() { m_deadTimer.start(m_deadAfter); }
+void OrvaneRealtimeClient::heardFromServer() {
+    m_deadTimer.start(m_deadAfter);
+}
 
 std::chrono::milliseconds OrvaneRealtimeClient::pauseFor(int attempt) const {
     return m_pauseUnit * (1 << (std::clamp(attempt, 1, kMaxAttempts) - 1));

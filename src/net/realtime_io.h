@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
-#include <QCoroTask>
 #include <chrono>
 #include <functional>
 #include <optional>

@@ -35,7 +35,9 @@ Scanner &currentScanner() {
     return scanner;
 }
 
-SettingsStore &store() { return SettingsStore::instance(); }
+SettingsStore &store() {
+    return SettingsStore::instance();
+}
 
 // Bumped by abandonInFlight(); a request started under an older value stops at its next step.
 quint64 &generation() {
@@ -75,7 +77,9 @@ bool sameService(const QUrl &address, const QUrl &base) {
            address.host().compare(base.host(), Qt::CaseInsensitive) == 0;
 }
 
-QString fullText(const QUrl &url) { return url.toString(QUrl::FullyEncoded); }
+QString fullText(const QUrl &url) {
+    return url.toString(QUrl::FullyEncoded);
+}
 
 // One attempt on one candidate.
 struct Attempt {
@@ -93,7 +97,7 @@ struct AttemptFlags {
     bool timedOut = false;
     bool tooLarge = false;
     bool readQueued = false; // the rest of what has arrived is read in a later turn
-    QByteArray body; // read as it arrives, so that an oversized one is stopped early
+    QByteArray body;         // read as it arrives, so that an oversized one is stopped early
 };
 
 bool isTransportError(QNetworkReply::NetworkError e) {
@@ -231,7 +235,8 @@ QCoro::Task<Attempt> attemptOnce(SendOperation send, QUrl url, std::chrono::mill
         a.response.url = url;
     } else {
         if (flags->timedOut)
-            a.error = QStringLiteral("Operation timed out after %1 ms: %2").arg(cap.count()).arg(fullText(url));
+            a.error =
+                QStringLiteral("Operation timed out after %1 ms: %2").arg(cap.count()).arg(fullText(url));
         else if (err == QNetworkReply::ContentReSendError)
             a.error = QStringLiteral("Connection closed before the answer: %1").arg(fullText(url));
         else
@@ -250,8 +255,8 @@ struct Progress {
 };
 
 // Tries `list` in order; a value ends the request.
-QCoro::Task<std::optional<Result>> tryList(QList<QUrl> list, QUrl requested, SendOperation send, bool replayable,
-                                           std::shared_ptr<Progress> progress) {
+QCoro::Task<std::optional<Result>> tryList(QList<QUrl> list, QUrl requested, SendOperation send,
+                                           bool replayable, std::shared_ptr<Progress> progress) {
     const Limits lim = currentLimits();
     const quint64 started = generation();
     for (const QUrl &candidate : std::as_const(list)) {
@@ -486,7 +491,9 @@ QCoro::Task<> runScan(std::shared_ptr<ScanRace> race, Scanner scanner) {
 
 } // namespace
 
-QIODevice *oneShotBody(QByteArray data, QObject *parent) { return new OneShotBody(std::move(data), parent); }
+QIODevice *oneShotBody(QByteArray data, QObject *parent) {
+    return new OneShotBody(std::move(data), parent);
+}
 
 AnswerNotifier &answers() {
     static AnswerNotifier *notifier = new AnswerNotifier;
@@ -499,7 +506,9 @@ QNetworkAccessManager &network() {
     return *nam;
 }
 
-QCoro::Task<Result> get(const QUrl &url) { return send("GET", url, {}, {}); }
+QCoro::Task<Result> get(const QUrl &url) {
+    return send("GET", url, {}, {});
+}
 QCoro::Task<Result> post(const QUrl &url, const QByteArray &body, const Headers &headers) {
     return send("POST", url, body, headers);
 }
@@ -515,7 +524,9 @@ QString getLocalApiBaseUrl() {
     return base.isEmpty() ? InstallationSettings::current().defaultLocalBase() : base;
 }
 
-bool getLocalApiEnabled() { return store().getBool(QString::fromLatin1(kLocalApiEnabled), true); }
+bool getLocalApiEnabled() {
+    return store().getBool(QString::fromLatin1(kLocalApiEnabled), true);
+}
 
 void saveLocalApiSettings(const QString &baseUrl, bool enabled) {
     store().setBool(QString::fromLatin1(kLocalApiEnabled), enabled);
@@ -524,17 +535,29 @@ void saveLocalApiSettings(const QString &baseUrl, bool enabled) {
         store().remove(QString::fromLatin1(kActiveApiBaseUrl));
 }
 
-QCoro::Task<QStringList> discoverAvailableLocalApiBaseUrls() { return discoveredLocalBases(true); }
+QCoro::Task<QStringList> discoverAvailableLocalApiBaseUrls() {
+    return discoveredLocalBases(true);
+}
 
 namespace detail {
 
-Limits limits() { return currentLimits(); }
-void setLimits(const Limits &limits) { currentLimits() = limits; }
+Limits limits() {
+    return currentLimits();
+}
+void setLimits(const Limits &limits) {
+    currentLimits() = limits;
+}
 
-void setScanner(Scanner scanner) { currentScanner() = std::move(scanner); }
-void resetScanner() { currentScanner() = nullptr; }
+void setScanner(Scanner scanner) {
+    currentScanner() = std::move(scanner);
+}
+void resetScanner() {
+    currentScanner() = nullptr;
+}
 
-void abandonInFlight() { ++generation(); }
+void abandonInFlight() {
+    ++generation();
+}
 
 bool isReplayable(const QByteArray &method, const QUrl &url) {
     if (method.toUpper() != "POST")
@@ -569,8 +592,20 @@ QString pathAfterBase(const QUrl &address) {
 
 bool isRetryableStatus(int status) {
     switch (status) {
-    case 408: case 429: case 500: case 502: case 503: case 504: case 520: case 521: case 522: case 523:
-    case 524: case 525: case 526: case 530:
+    case 408:
+    case 429:
+    case 500:
+    case 502:
+    case 503:
+    case 504:
+    case 520:
+    case 521:
+    case 522:
+    case 523:
+    case 524:
+    case 525:
+    case 526:
+    case 530:
         return true;
     default:
         return false;
@@ -579,7 +614,15 @@ bool isRetryableStatus(int status) {
 
 bool isNotAppliedStatus(int status) {
     switch (status) {
-    case 408: case 429: case 503: case 521: case 522: case 523: case 525: case 526: case 530:
+    case 408:
+    case 429:
+    case 503:
+    case 521:
+    case 522:
+    case 523:
+    case 525:
+    case 526:
+    case 530:
         return true;
     default:
         return false;
@@ -617,16 +660,17 @@ QUrl replaceBase(const QUrl &address, const QString &base, const std::optional<Q
     QUrl url(normalizeBaseUrl(base));
     url.setPath(path ? *path : address.path());
     url.setQuery(address.hasQuery() ? address.query(QUrl::FullyEncoded) : QString(), QUrl::TolerantMode);
-    url.setFragment(address.hasFragment() ? address.fragment(QUrl::FullyEncoded) : QString(), QUrl::TolerantMode);
+    url.setFragment(address.hasFragment() ? address.fragment(QUrl::FullyEncoded) : QString(),
+                    QUrl::TolerantMode);
     return url;
 }
 
 QString baseOf(const QUrl &address) {
     QString base = address.scheme() + QLatin1String("://") + address.host();
     const int port = address.port();
-    const int defaultPort = address.scheme() == QLatin1String("https") ? 443
+    const int defaultPort = address.scheme() == QLatin1String("https")  ? 443
                             : address.scheme() == QLatin1String("http") ? 80
-                                                                         : -1;
+                                                                        : -1;
     if (port >= 0 && port != defaultPort)
         base += QLatin1Char(':') + QString::number(port);
     return base;
@@ -695,8 +739,9 @@ QList<QUrl> candidateUris(const QUrl &address) {
         add(address);
     } else if (isAccountRequest(address)) {
         add(address);
-        if (!remembered.isEmpty() &&
-            QUrl(normalizeBaseUrl(remembered)).host().compare(inst.businessBase.host(), Qt::CaseInsensitive) != 0)
+        if (!remembered.isEmpty() && QUrl(normalizeBaseUrl(remembered))
+                                             .host()
+                                             .compare(inst.businessBase.host(), Qt::CaseInsensitive) != 0)
             add(replaceBase(address, remembered, path));
         addLocal();
     } else if (isBusinessRequest(address)) {

@@ -3,14 +3,14 @@
 class QIODevice;
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QList>
 #include <QMap>
+#include <QObject>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QCoroTask>
-#include <QObject>
 
 class QNetworkAccessManager;
 

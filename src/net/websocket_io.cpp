@@ -107,9 +107,13 @@ EventSocket::EventSocket(QObject *parent) : QObject(parent) {}
 
 EventSocket::~EventSocket() = default;
 
-bool EventSocket::isOpen() const { return m_state == State::Open; }
+bool EventSocket::isOpen() const {
+    return m_state == State::Open;
+}
 
-bool EventSocket::isClosed() const { return m_state == State::Idle || m_state == State::Closed; }
+bool EventSocket::isClosed() const {
+    return m_state == State::Idle || m_state == State::Closed;
+}
 
 void EventSocket::open(const QUrl &url) {
     if (m_state != State::Idle)
@@ -140,7 +144,8 @@ void EventSocket::openSecure(const QUrl &url) {
         emit openFinished(true);
     });
     connect(m_secure, &QWebSocket::disconnected, this, &EventSocket::finish);
-    connect(m_secure, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, &EventSocket::finish);
+    connect(m_secure, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            &EventSocket::finish);
     connect(m_secure, &QWebSocket::textMessageReceived, this, &EventSocket::textMessageReceived);
     connect(m_secure, &QWebSocket::binaryMessageReceived, this, &EventSocket::binaryMessageReceived);
     connect(m_secure, &QWebSocket::pong, this, &EventSocket::pong);
@@ -207,8 +212,8 @@ bool EventSocket::takeHandshakeAnswer() {
         else if ((name == "sec-websocket-extensions" || name == "sec-websocket-protocol") && !value.isEmpty())
             extras = true;
     }
-    if (status.size() < 2 || !status[0].startsWith("HTTP/1.") || status[1] != "101" || !upgrade || !connection ||
-        !accepted || extras) {
+    if (status.size() < 2 || !status[0].startsWith("HTTP/1.") || status[1] != "101" || !upgrade ||
+        !connection || !accepted || extras) {
         fail();
         return false;
     }

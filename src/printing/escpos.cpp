@@ -101,8 +101,8 @@ EscPosResult construir(const QJsonObject &payload, Variante v, const Empresa &pa
     if (!caja && items.isEmpty())
         return {};
 
-    const bool comanda = textOf(payload.value(QStringLiteral("tipo")), QStringLiteral("ticket")) ==
-                         QLatin1String("comanda");
+    const bool comanda =
+        textOf(payload.value(QStringLiteral("tipo")), QStringLiteral("ticket")) == QLatin1String("comanda");
     const QJsonValue empresaValue = payload.value(QStringLiteral("empresa"));
     const QJsonObject empresa = empresaValue.isObject() ? empresaValue.toObject() : QJsonObject{};
 
@@ -181,8 +181,9 @@ EscPosResult construir(const QJsonObject &payload, Variante v, const Empresa &pa
 
     if (caja) {
         d.cmd(kBoldOn);
-        d.line(comanda ? QStringLiteral("ITEM") + QString(34, QLatin1Char(' ')) + QStringLiteral("CANT")
-                       : QStringLiteral("ITEM") + QString(25, QLatin1Char(' ')) + QStringLiteral("CANT/TOTAL"));
+        d.line(comanda
+                   ? QStringLiteral("ITEM") + QString(34, QLatin1Char(' ')) + QStringLiteral("CANT")
+                   : QStringLiteral("ITEM") + QString(25, QLatin1Char(' ')) + QStringLiteral("CANT/TOTAL"));
         d.cmd(kBoldOff);
     }
 
@@ -213,7 +214,8 @@ EscPosResult construir(const QJsonObject &payload, Variante v, const Empresa &pa
             }
             d.line(QStringLiteral("Cantidad: x") + cantidad);
             if (present(item, QStringLiteral("total")))
-                d.line(QStringLiteral("Total: ") + money::pesos(json::toDouble(item.value(QStringLiteral("total")))));
+                d.line(QStringLiteral("Total: ") +
+                       money::pesos(json::toDouble(item.value(QStringLiteral("total")))));
             else
                 d.line(caja ? QStringLiteral("Total: ") : QStringLiteral("Total: $0"));
             d.line({});
@@ -273,83 +275,87 @@ namespace {
 // returned unchanged.
 char16_t foldTwelve(char16_t c) {
     switch (c) {
-    case u'á': return u'a';
-    case u'é': return u'e';
-    case u'í': return u'i';
-    case u'ó': return u'o';
-    case u'ú': return u'u';
-    case u'Á': return u'A';
-    case u'É': return u'E';
-    case u'Í': return u'I';
-    case u'Ó': return u'O';
-    case u'Ú': return u'U';
-    case u'ñ': return u'n';
-    case u'Ñ': return u'N';
-    default: return c;
+    case u'á':
+        return u'a';
+    case u'é':
+        return u'e';
+    case u'í':
+        return u'i';
+    case u'ó':
+        return u'o';
+    case u'ú':
+        return u'u';
+    case u'Á':
+        return u'A';
+    case u'É':
+        return u'E';
+    case u'Í':
+        return u'I';
+    case u'Ó':
+        return u'O';
+    case u'Ú':
+        return u'U';
+    case u'ñ':
+        return u'n';
+    case u'Ñ':
+        return u'N';
+    default:
+        return c;
     }
 }
 
 // The plain-ASCII stand-in of each character from U+00A0 to U+00FF: its base letter for a letter,
 // the nearest ASCII for the usual symbols, nullptr ("?") for the rest.
 constexpr const char *kLatin1Fold[96] = {
-    " ",  "!",  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, // A0 no-break space, ¡
-    nullptr, nullptr, "a", "\"", nullptr, nullptr, nullptr, nullptr, // A8 ª «
-    "o",  nullptr, nullptr, nullptr, nullptr, "u", nullptr, nullptr,  // B0 ° µ
-    nullptr, nullptr, "o", "\"", nullptr, nullptr, nullptr, "?",     // B8 º » ¿
-    "A",  "A",  "A",  "A",  "A",  "A",  "AE", "C",                    // C0 À-Å Æ Ç
-    "E",  "E",  "E",  "E",  "I",  "I",  "I",  "I",                    // C8 È-Ë Ì-Ï
-    "D",  "N",  "O",  "O",  "O",  "O",  "O",  "x",                    // D0 Ð Ñ Ò-Ö ×
-    "O",  "U",  "U",  "U",  "U",  "Y",  "TH", "ss",                   // D8 Ø Ù-Ü Ý Þ ß
-    "a",  "a",  "a",  "a",  "a",  "a",  "ae", "c",                    // E0 à-å æ ç
-    "e",  "e",  "e",  "e",  "i",  "i",  "i",  "i",                    // E8 è-ë ì-ï
-    "d",  "n",  "o",  "o",  "o",  "o",  "o",  nullptr,                // F0 ð ñ ò-ö ÷
-    "o",  "u",  "u",  "u",  "u",  "y",  "th", "y",                    // F8 ø ù-ü ý þ ÿ
+    " ",     "!",     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, // A0 no-break space, ¡
+    nullptr, nullptr, "a",     "\"",    nullptr, nullptr, nullptr, nullptr, // A8 ª «
+    "o",     nullptr, nullptr, nullptr, nullptr, "u",     nullptr, nullptr, // B0 ° µ
+    nullptr, nullptr, "o",     "\"",    nullptr, nullptr, nullptr, "?",     // B8 º » ¿
+    "A",     "A",     "A",     "A",     "A",     "A",     "AE",    "C",     // C0 À-Å Æ Ç
+    "E",     "E",     "E",     "E",     "I",     "I",     "I",     "I",     // C8 È-Ë Ì-Ï
+    "D",     "N",     "O",     "O",     "O",     "O",     "O",     "x",     // D0 Ð Ñ Ò-Ö ×
+    "O",     "U",     "U",     "U",     "U",     "Y",     "TH",    "ss",    // D8 Ø Ù-Ü Ý Þ ß
+    "a",     "a",     "a",     "a",     "a",     "a",     "ae",    "c",     // E0 à-å æ ç
+    "e",     "e",     "e",     "e",     "i",     "i",     "i",     "i",     // E8 è-ë ì-ï
+    "d",     "n",     "o",     "o",     "o",     "o",     "o",     nullptr, // F0 ð ñ ò-ö ÷
+    "o",     "u",     "u",     "u",     "u",     "y",     "th",    "y",     // F8 ø ù-ü ý þ ÿ
 };
 
 // The upper halves (0x80-0xFF) of the supported code tables, as the printer's reference gives
 // them; 0 where the table has no character.
 constexpr char16_t kPc850[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-    0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2, 0x00C0,
-    0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x00A4,
-    0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE,
-    0x00CF, 0x2518, 0x250C, 0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580,
-    0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE,
-    0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4,
-    0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8,
-    0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x00C1, 0x00C2, 0x00C0, 0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x00A4, 0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE, 0x00CF, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580, 0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE,
+    0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4, 0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6,
+    0x00A7, 0x00F7, 0x00B8, 0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
 };
 constexpr char16_t kWpc1252[128] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
-    0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7,
-    0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF,
-    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
-    0x00B8, 0x00B9, 0x00BA, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF,
-    0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C6, 0x00C7,
-    0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
-    0x00D0, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D7,
-    0x00D8, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00DF,
-    0x00E0, 0x00E1, 0x00E2, 0x00E3, 0x00E4, 0x00E5, 0x00E6, 0x00E7,
-    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF,
-    0x00F0, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7,
-    0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152,
+    0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122,
+    0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178, 0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6,
+    0x00A7, 0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF, 0x00B0, 0x00B1, 0x00B2, 0x00B3,
+    0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x00B9, 0x00BA, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF, 0x00C0,
+    0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C6, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD,
+    0x00CE, 0x00CF, 0x00D0, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D7, 0x00D8, 0x00D9, 0x00DA,
+    0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00DF, 0x00E0, 0x00E1, 0x00E2, 0x00E3, 0x00E4, 0x00E5, 0x00E6, 0x00E7,
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0x00F0, 0x00F1, 0x00F2, 0x00F3, 0x00F4,
+    0x00F5, 0x00F6, 0x00F7, 0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,
 };
 
 const char16_t *upperHalf(CodePage codePage) {
     switch (codePage) {
-    case CodePage::Pc850: return kPc850;
-    case CodePage::Wpc1252: return kWpc1252;
-    case CodePage::Ascii: break;
+    case CodePage::Pc850:
+        return kPc850;
+    case CodePage::Wpc1252:
+        return kWpc1252;
+    case CodePage::Ascii:
+        break;
     }
     return nullptr;
 }
@@ -407,13 +413,18 @@ CodePage codePageNamed(const QString &name) {
     return CodePage::Ascii;
 }
 
-CodePage installedCodePage() { return codePageNamed(InstallationSettings::current().printerCodePage); }
+CodePage installedCodePage() {
+    return codePageNamed(InstallationSettings::current().printerCodePage);
+}
 
 QByteArray selectCodePage(CodePage codePage) {
     switch (codePage) {
-    case CodePage::Pc850: return QByteArray("\x1B\x74\x02", 3);
-    case CodePage::Wpc1252: return QByteArray("\x1B\x74\x10", 3);
-    case CodePage::Ascii: break;
+    case CodePage::Pc850:
+        return QByteArray("\x1B\x74\x02", 3);
+    case CodePage::Wpc1252:
+        return QByteArray("\x1B\x74\x10", 3);
+    case CodePage::Ascii:
+        break;
     }
     return {};
 }
@@ -445,7 +456,8 @@ bool addQr(QByteArray &buffer, const QString &data, Variante variante, QString *
         const char16_t c = foldTwelve(data.at(i).unicode());
         if (c > 0xFF) {
             if (error)
-                *error = QStringLiteral("El codigo QR contiene caracteres que la impresora no puede codificar");
+                *error =
+                    QStringLiteral("El codigo QR contiene caracteres que la impresora no puede codificar");
             return false;
         }
         bytes[i] = static_cast<char>(c);
@@ -480,7 +492,7 @@ EscPosResult crearEscPos(const QJsonObject &payload) {
 }
 
 EscPosResult crearEscPosDesdePayload(const QJsonObject &payload, const QString &companyName,
-                                      const QString &email, const QString &web) {
+                                     const QString &email, const QString &web) {
     return construir(payload, Variante::Caja, {companyName, email, web}, installedCodePage());
 }
 
@@ -501,9 +513,10 @@ EscPosResult crearEscPosPruebaSistema(const QDateTime &now, const QString &web) 
         {QStringLiteral("empresa"),
          QJsonObject{{QStringLiteral("nombre"), QString::fromLatin1(kNegocioPredeterminado)},
                      {QStringLiteral("sitio_web"), web}}},
-        {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Prueba caja")},
-                                                         {QStringLiteral("cantidad"), 1},
-                                                         {QStringLiteral("total"), 1000}}}},
+        {QStringLiteral("items"),
+         QJsonArray{QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Prueba caja")},
+                                {QStringLiteral("cantidad"), 1},
+                                {QStringLiteral("total"), 1000}}}},
         {QStringLiteral("subtotal"), 1000},
         {QStringLiteral("servicio"), 80},
         {QStringLiteral("total"), 1080},
@@ -511,7 +524,9 @@ EscPosResult crearEscPosPruebaSistema(const QDateTime &now, const QString &web) 
     return crearEscPos(payload);
 }
 
-QByteArray crearPaginaPruebaImpresora() { return crearPaginaPruebaImpresora(QDateTime::currentDateTime()); }
+QByteArray crearPaginaPruebaImpresora() {
+    return crearPaginaPruebaImpresora(QDateTime::currentDateTime());
+}
 
 QByteArray crearPaginaPruebaImpresora(const QDateTime &now) {
     Documento d(installedCodePage());

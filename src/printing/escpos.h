@@ -35,7 +35,7 @@ EscPosResult crearEscPos(const QJsonObject &payload);
 // (`companyName` for a blank empresa.nombre, `web` and `email` for blank contact fields). Never
 // empty when ok().
 EscPosResult crearEscPosDesdePayload(const QJsonObject &payload, const QString &companyName,
-                                      const QString &email, const QString &web);
+                                     const QString &email, const QString &web);
 
 // The system test ticket: a one-item bill of the special-cased business, built by the monitor
 // variant. `web` defaults to the installation's business web address, `now` to the local time.

@@ -9,8 +9,12 @@ namespace escpos_dump {
 
 namespace {
 
-QString hexDigits(quint8 b) { return QString::number(b, 16).rightJustified(2, QLatin1Char('0')).toUpper(); }
-QString hex(quint8 b) { return QStringLiteral("0x") + hexDigits(b); }
+QString hexDigits(quint8 b) {
+    return QString::number(b, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+}
+QString hex(quint8 b) {
+    return QStringLiteral("0x") + hexDigits(b);
+}
 
 QString quoted(const QByteArray &text) {
     QString out = QStringLiteral("\"");
@@ -51,15 +55,17 @@ QString qrFunction(quint8 fn, const QByteArray &params) {
 QString argumentName(quint8 c, quint8 n) {
     switch (c) {
     case 0x61: // ESC a
-        return n == 0 ? QStringLiteral("left") : n == 1 ? QStringLiteral("centre")
-                                              : n == 2 ? QStringLiteral("right")
-                                                       : QStringLiteral("align ") + hex(n);
+        return n == 0   ? QStringLiteral("left")
+               : n == 1 ? QStringLiteral("centre")
+               : n == 2 ? QStringLiteral("right")
+                        : QStringLiteral("align ") + hex(n);
     case 0x45: // ESC E
         return n & 1 ? QStringLiteral("bold on") : QStringLiteral("bold off");
     case 0x21: // GS !
-        return n == 0x11 ? QStringLiteral("large") : n == 0x01 ? QStringLiteral("tall")
-                                                 : n == 0x00 ? QStringLiteral("normal")
-                                                             : QStringLiteral("size ") + hex(n);
+        return n == 0x11   ? QStringLiteral("large")
+               : n == 0x01 ? QStringLiteral("tall")
+               : n == 0x00 ? QStringLiteral("normal")
+                           : QStringLiteral("size ") + hex(n);
     default: // GS V
         return n == 0 ? QStringLiteral("cut") : QStringLiteral("cut ") + hex(n);
     }
@@ -67,17 +73,25 @@ QString argumentName(quint8 c, quint8 n) {
 
 QString codeTableName(quint8 n) {
     switch (n) {
-    case 0: return QStringLiteral("PC437");
-    case 2: return QStringLiteral("PC850");
-    case 3: return QStringLiteral("PC860");
-    case 16: return QStringLiteral("WPC1252");
-    case 19: return QStringLiteral("PC858");
-    default: return QStringLiteral("table ") + QString::number(n);
+    case 0:
+        return QStringLiteral("PC437");
+    case 2:
+        return QStringLiteral("PC850");
+    case 3:
+        return QStringLiteral("PC860");
+    case 16:
+        return QStringLiteral("WPC1252");
+    case 19:
+        return QStringLiteral("PC858");
+    default:
+        return QStringLiteral("table ") + QString::number(n);
     }
 }
 
 // The drawer connector pin an ESC p / DLE DC4 argument selects.
-QString drawerPin(quint8 m) { return (m & 1) ? QStringLiteral("pin 5") : QStringLiteral("pin 2"); }
+QString drawerPin(quint8 m) {
+    return (m & 1) ? QStringLiteral("pin 5") : QStringLiteral("pin 2");
+}
 
 // One command read from the stream: its text, and how many bytes it takes (0: the stream ends
 // inside it).
@@ -91,7 +105,9 @@ struct Command {
 // `s` starts at the command's first byte.
 Command foreignCommand(QByteArrayView s) {
     const auto at = [&](qsizetype i) { return i < s.size() ? static_cast<quint8>(s.at(i)) : 0; };
-    const auto need = [&](qsizetype n, const QString &text) { return s.size() >= n ? Command{text, n} : Command{}; };
+    const auto need = [&](qsizetype n, const QString &text) {
+        return s.size() >= n ? Command{text, n} : Command{};
+    };
     const quint8 b = at(0);
     const quint8 c = at(1);
     if (b == 0x10) { // DLE: real-time commands, carried out on arrival, ahead of the queued data
@@ -105,7 +121,8 @@ Command foreignCommand(QByteArrayView s) {
         case 0x14:
             switch (at(2)) {
             case 1:
-                return need(5, QStringLiteral("[DLE DC4 1: real-time cash drawer pulse, %1]").arg(drawerPin(at(3))));
+                return need(
+                    5, QStringLiteral("[DLE DC4 1: real-time cash drawer pulse, %1]").arg(drawerPin(at(3))));
             case 2:
                 return need(5, QStringLiteral("[DLE DC4 2: power off]"));
             case 3:
@@ -136,7 +153,8 @@ Command foreignCommand(QByteArrayView s) {
         case 0x2D:
             return need(3, QStringLiteral("[ESC -: underline %1]").arg(at(2) & 3));
         case 0x47:
-            return need(3, QStringLiteral("[ESC G: double strike %1]").arg(at(2) & 1 ? QStringLiteral("on") : QStringLiteral("off")));
+            return need(3, QStringLiteral("[ESC G: double strike %1]")
+                               .arg(at(2) & 1 ? QStringLiteral("on") : QStringLiteral("off")));
         case 0x4D:
             return need(3, QStringLiteral("[ESC M: font %1]").arg(at(2)));
         case 0x52:
@@ -155,11 +173,13 @@ Command foreignCommand(QByteArrayView s) {
         case 0x42:
             return need(4, QStringLiteral("[ESC B: sound the buzzer]"));
         case 0x63:
-            return at(2) == 0x35 ? need(4, QStringLiteral("[ESC c 5: panel buttons %1]")
-                                                .arg(at(3) & 1 ? QStringLiteral("disabled") : QStringLiteral("enabled")))
-                                 : need(4, QStringLiteral("[ESC c %1]").arg(hex(at(2))));
+            return at(2) == 0x35
+                       ? need(4, QStringLiteral("[ESC c 5: panel buttons %1]")
+                                     .arg(at(3) & 1 ? QStringLiteral("disabled") : QStringLiteral("enabled")))
+                       : need(4, QStringLiteral("[ESC c %1]").arg(hex(at(2))));
         case 0x7B:
-            return need(3, QStringLiteral("[ESC {: upside-down %1]").arg(at(2) & 1 ? QStringLiteral("on") : QStringLiteral("off")));
+            return need(3, QStringLiteral("[ESC {: upside-down %1]")
+                               .arg(at(2) & 1 ? QStringLiteral("on") : QStringLiteral("off")));
         case 0x4C:
             return need(2, QStringLiteral("[ESC L: page mode]"));
         case 0x53:
@@ -171,10 +191,12 @@ Command foreignCommand(QByteArrayView s) {
     if (b == 0x1D) {
         switch (c) {
         case 0x56: // GS V m n: cut after feeding n
-            return at(2) >= 0x41 ? need(4, QStringLiteral("[GS V: feed %1 and cut %2]").arg(at(3)).arg(hex(at(2))))
-                                 : Command{};
+            return at(2) >= 0x41
+                       ? need(4, QStringLiteral("[GS V: feed %1 and cut %2]").arg(at(3)).arg(hex(at(2))))
+                       : Command{};
         case 0x42:
-            return need(3, QStringLiteral("[GS B: reverse %1]").arg(at(2) & 1 ? QStringLiteral("on") : QStringLiteral("off")));
+            return need(3, QStringLiteral("[GS B: reverse %1]")
+                               .arg(at(2) & 1 ? QStringLiteral("on") : QStringLiteral("off")));
         case 0x61:
             return need(3, QStringLiteral("[GS a: automatic status back %1]").arg(hex(at(2))));
         case 0x72:
@@ -185,7 +207,9 @@ Command foreignCommand(QByteArrayView s) {
         case 0x66:
         case 0x68:
         case 0x77:
-            return need(3, QStringLiteral("[GS %1: barcode setting %2]").arg(QLatin1Char(static_cast<char>(c))).arg(at(2)));
+            return need(3, QStringLiteral("[GS %1: barcode setting %2]")
+                               .arg(QLatin1Char(static_cast<char>(c)))
+                               .arg(at(2)));
         case 0x4C:
         case 0x57:
             return need(4, QStringLiteral("[GS %1: %2 %3 dots]")
@@ -209,17 +233,20 @@ Command foreignCommand(QByteArrayView s) {
                 return {};
             const qsizetype width = at(4) + 256 * at(5);
             const qsizetype height = at(6) + 256 * at(7);
-            return need(8 + width * height, QStringLiteral("[GS v 0: raster image %1x%2 bytes]").arg(width).arg(height));
+            return need(8 + width * height,
+                        QStringLiteral("[GS v 0: raster image %1x%2 bytes]").arg(width).arg(height));
         }
         case 0x6B: { // GS k m: barcode, NUL-terminated (m < 65) or counted
             if (s.size() < 3)
                 return {};
             if (at(2) >= 0x41)
-                return s.size() < 4 ? Command{} : need(4 + at(3), QStringLiteral("[GS k: barcode %1 bytes]").arg(at(3)));
+                return s.size() < 4 ? Command{}
+                                    : need(4 + at(3), QStringLiteral("[GS k: barcode %1 bytes]").arg(at(3)));
             const auto end = std::find(s.begin() + 3, s.end(), '\0');
-            return end == s.end() ? Command{}
-                                  : Command{QStringLiteral("[GS k: barcode %1 bytes]").arg(end - s.begin() - 3),
-                                            end - s.begin() + 1};
+            return end == s.end()
+                       ? Command{}
+                       : Command{QStringLiteral("[GS k: barcode %1 bytes]").arg(end - s.begin() - 3),
+                                 end - s.begin() + 1};
         }
         default:
             return need(2, QStringLiteral("[GS %1]").arg(hex(c)));
@@ -229,11 +256,16 @@ Command foreignCommand(QByteArrayView s) {
         return c == 0x70 ? need(4, QStringLiteral("[FS p: print stored image %1]").arg(at(2)))
                          : need(2, QStringLiteral("[FS %1]").arg(hex(c)));
     switch (b) {
-    case 0x09: return {QStringLiteral("[HT: tab]"), 1};
-    case 0x0C: return {QStringLiteral("[FF: print page]"), 1};
-    case 0x0D: return {QStringLiteral("[CR]"), 1};
-    case 0x18: return {QStringLiteral("[CAN: cancel page data]"), 1};
-    default: return {QStringLiteral("[%1]").arg(hex(b)), 1};
+    case 0x09:
+        return {QStringLiteral("[HT: tab]"), 1};
+    case 0x0C:
+        return {QStringLiteral("[FF: print page]"), 1};
+    case 0x0D:
+        return {QStringLiteral("[CR]"), 1};
+    case 0x18:
+        return {QStringLiteral("[CAN: cancel page data]"), 1};
+    default:
+        return {QStringLiteral("[%1]").arg(hex(b)), 1};
     }
 }
 

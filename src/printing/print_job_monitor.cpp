@@ -36,9 +36,13 @@ QList<BackgroundPrintService *> &monitors() {
 // How long a stopped print is given to say how it ended.
 constexpr std::chrono::milliseconds kStopAnswer{1000};
 
-QString trabajo(qint64 id) { return QStringLiteral("Trabajo ") + QString::number(id); }
+QString trabajo(qint64 id) {
+    return QStringLiteral("Trabajo ") + QString::number(id);
+}
 
-bool is2xx(int status) { return status >= 200 && status < 300; }
+bool is2xx(int status) {
+    return status >= 200 && status < 300;
+}
 
 QCoro::Task<secure_http::Result> postVacio(QString path) {
     QCoro::Task<secure_http::Result> request =
@@ -69,7 +73,8 @@ void guardarIds(const char *key, const QList<qint64> &ids) {
 }
 
 void deberConfirmacion(qint64 id, bool sinItems) {
-    for (const char *key : {BackgroundPrintService::kConfirmacionesPendientes, BackgroundPrintService::kConfirmacionesSinItems}) {
+    for (const char *key : {BackgroundPrintService::kConfirmacionesPendientes,
+                            BackgroundPrintService::kConfirmacionesSinItems}) {
         QList<qint64> ids = leerIds(key);
         const bool suya = (key == BackgroundPrintService::kConfirmacionesSinItems) == sinItems;
         if (suya && !ids.contains(id)) {
@@ -80,7 +85,8 @@ void deberConfirmacion(qint64 id, bool sinItems) {
 }
 
 void saldarConfirmacion(qint64 id) {
-    for (const char *key : {BackgroundPrintService::kConfirmacionesPendientes, BackgroundPrintService::kConfirmacionesSinItems}) {
+    for (const char *key : {BackgroundPrintService::kConfirmacionesPendientes,
+                            BackgroundPrintService::kConfirmacionesSinItems}) {
         QList<qint64> ids = leerIds(key);
         if (ids.removeAll(id) > 0)
             guardarIds(key, ids);
@@ -111,7 +117,8 @@ struct PrintRace {
 };
 
 QCoro::Task<> printInto(BackgroundPrintService::PrintFn print, QByteArray bytes, QString documentName,
-                        QString target, std::shared_ptr<raw_printer::PrintStop> stop, std::shared_ptr<PrintRace> race) {
+                        QString target, std::shared_ptr<raw_printer::PrintStop> stop,
+                        std::shared_ptr<PrintRace> race) {
     QCoro::Task<RawPrintResult> printing =
         print(std::move(bytes), std::move(documentName), std::move(target), std::move(stop));
     race->result = co_await printing;
@@ -122,8 +129,9 @@ QCoro::Task<> printInto(BackgroundPrintService::PrintFn print, QByteArray bytes,
 
 namespace print_job_monitor::detail {
 
-QCoro::Task<RawPrintResult> printWithin(BackgroundPrintService::PrintFn print, QByteArray bytes, QString documentName,
-                                        QString target, std::chrono::milliseconds limit) {
+QCoro::Task<RawPrintResult> printWithin(BackgroundPrintService::PrintFn print, QByteArray bytes,
+                                        QString documentName, QString target,
+                                        std::chrono::milliseconds limit) {
     auto race = std::make_shared<PrintRace>();
     auto stop = std::make_shared<raw_printer::PrintStop>();
     {
@@ -160,7 +168,7 @@ BackgroundPrintService::BackgroundPrintService(QStringList destinations, StatusF
       m_print([](QByteArray bytes, QString documentName, QString target,
                  std::shared_ptr<raw_printer::PrintStop> stop) {
           return raw_printer::printRaw(std::move(bytes), std::move(documentName), std::move(target),
-                                              raw_printer::kSpoolerTimeout, std::move(stop));
+                                       raw_printer::kSpoolerTimeout, std::move(stop));
       }) {
     m_timer.setSingleShot(false);
     connect(&m_timer, &QTimer::timeout, this, &BackgroundPrintService::pollNow);
@@ -219,7 +227,7 @@ void BackgroundPrintService::dispose() {
 void BackgroundPrintService::pollNow() {
     if (!m_running)
         return;
-    conocerImpresoras(); // the printer chosen for a purpose may have changed since
+    conocerImpresoras();            // the printer chosen for a purpose may have changed since
     QCoro::Task<> polling = poll(); // runs on by itself
 }
 
@@ -237,7 +245,8 @@ void BackgroundPrintService::onRealtimeEvent(const QJsonObject &event) {
         // An event that names its job is ours only when that job is; one that says nothing is taken
         // for the oldest echo still expected (at worst a real change waits for the next tick).
         const std::optional<qint64> id = jobId(event.value(QStringLiteral("job_id")));
-        const auto it = std::find_if(m_ecos.begin(), m_ecos.end(), [&](const Eco &e) { return !id || e.id == *id; });
+        const auto it =
+            std::find_if(m_ecos.begin(), m_ecos.end(), [&](const Eco &e) { return !id || e.id == *id; });
         if (it != m_ecos.end()) {
             m_ecos.erase(it);
             return;
@@ -282,9 +291,11 @@ QCoro::Task<> BackgroundPrintService::enviarConfirmacionesPendientes() {
         if (!self)
             co_return;
         self->m_confirmando.remove(id);
-        const QString hecho = sinItems ? QStringLiteral(" sin items para imprimir") : QStringLiteral(" impreso");
-        self->report(trabajo(id) + hecho +
-                     (confirmacion == Confirmacion::Debida ? QStringLiteral(" (confirmacion pendiente)") : QString()));
+        const QString hecho =
+            sinItems ? QStringLiteral(" sin items para imprimir") : QStringLiteral(" impreso");
+        self->report(
+            trabajo(id) + hecho +
+            (confirmacion == Confirmacion::Debida ? QStringLiteral(" (confirmacion pendiente)") : QString()));
     }
 }
 
@@ -316,7 +327,8 @@ QCoro::Task<> BackgroundPrintService::leerCola(QString destino) {
     query.addQueryItem(QStringLiteral("destino"), destino);
     if (destino == kCocina)
         query.addQueryItem(QStringLiteral("estado"), QStringLiteral("pendiente"));
-    QCoro::Task<secure_http::Result> listing = secure_http::get(api::business(QLatin1String(api::kPrintJobs), query));
+    QCoro::Task<secure_http::Result> listing =
+        secure_http::get(api::business(QLatin1String(api::kPrintJobs), query));
     const secure_http::Result r = co_await listing;
     if (!self)
         co_return;
@@ -325,8 +337,8 @@ QCoro::Task<> BackgroundPrintService::leerCola(QString destino) {
         co_return;
     }
     if (r.status() != 200) {
-        report(QStringLiteral("No pude leer cola ") + destino + QStringLiteral(" (") + QString::number(r.status()) +
-               QLatin1Char(')'));
+        report(QStringLiteral("No pude leer cola ") + destino + QStringLiteral(" (") +
+               QString::number(r.status()) + QLatin1Char(')'));
         co_return;
     }
     const QJsonDocument doc = QJsonDocument::fromJson(r.body());
@@ -338,7 +350,8 @@ QCoro::Task<> BackgroundPrintService::leerCola(QString destino) {
     report(QString::number(jobs.size()) + QStringLiteral(" trabajo(s) en cola ") + destino);
     for (const QJsonValue job : jobs) {
         if (!job.isObject()) {
-            report(QStringLiteral("Error leyendo cola ") + destino + QStringLiteral(": trabajo sin formato de objeto"));
+            report(QStringLiteral("Error leyendo cola ") + destino +
+                   QStringLiteral(": trabajo sin formato de objeto"));
             co_return;
         }
         QCoro::Task<> processing = procesarJob(job.toObject());
@@ -379,12 +392,14 @@ QCoro::Task<> BackgroundPrintService::procesarJob(QJsonObject job) {
     QCoro::Task<secure_http::Result> claiming = postVacio(api::printJobClaim(QString::number(id)));
     const secure_http::Result claim = co_await claiming;
     if (!claim.ok) {
-        say(QStringLiteral("Fallo imprimiendo trabajo ") + QString::number(id) + QStringLiteral(": ") + claim.error);
+        say(QStringLiteral("Fallo imprimiendo trabajo ") + QString::number(id) + QStringLiteral(": ") +
+            claim.error);
         finish();
         co_return;
     }
     if (claim.status() != 200) {
-        say(trabajo(id) + QStringLiteral(" no disponible (") + QString::number(claim.status()) + QLatin1Char(')'));
+        say(trabajo(id) + QStringLiteral(" no disponible (") + QString::number(claim.status()) +
+            QLatin1Char(')'));
         finish();
         co_return;
     }
@@ -447,8 +462,9 @@ QCoro::Task<> BackgroundPrintService::procesarJob(QJsonObject job) {
             // Printed: releasing it now would have it printed a second time.
             QCoro::Task<Confirmacion> sending = confirmarImpreso(id);
             const Confirmacion confirmacion = co_await sending;
-            say(trabajo(id) + (confirmacion == Confirmacion::Debida ? QStringLiteral(" impreso (confirmacion pendiente)")
-                                                                    : QStringLiteral(" impreso")));
+            say(trabajo(id) + (confirmacion == Confirmacion::Debida
+                                   ? QStringLiteral(" impreso (confirmacion pendiente)")
+                                   : QStringLiteral(" impreso")));
             finish();
             co_return;
         }
@@ -468,7 +484,8 @@ QCoro::Task<> BackgroundPrintService::releaseJob(qint64 id) {
     co_await sending;
 }
 
-QCoro::Task<BackgroundPrintService::Confirmacion> BackgroundPrintService::confirmarImpreso(qint64 id, bool sinItems) {
+QCoro::Task<BackgroundPrintService::Confirmacion> BackgroundPrintService::confirmarImpreso(qint64 id,
+                                                                                           bool sinItems) {
     QCoro::Task<secure_http::Result> sending = postVacio(api::printJobDone(QString::number(id)));
     const secure_http::Result done = co_await sending;
     const int status = done.ok ? done.status() : 0;
@@ -506,13 +523,15 @@ bool BackgroundPrintService::impresoraEnPausa(const QString &target) const {
 void BackgroundPrintService::fallaImpresora(const QString &target) {
     Backoff &b = m_backoff[target];
     ++b.failures;
-    b.until = Clock::now() +
-              print_job_monitor::detail::backoffDelay(b.failures, m_timings.backoffInicial, m_timings.backoffMaximo);
+    b.until = Clock::now() + print_job_monitor::detail::backoffDelay(b.failures, m_timings.backoffInicial,
+                                                                     m_timings.backoffMaximo);
     if (m_running && target.startsWith(QLatin1String("tcp://")) && !m_sondeo.isActive())
         m_sondeo.start(m_timings.sondeo);
 }
 
-void BackgroundPrintService::exitoImpresora(const QString &target) { m_backoff.remove(target); }
+void BackgroundPrintService::exitoImpresora(const QString &target) {
+    m_backoff.remove(target);
+}
 
 void BackgroundPrintService::sondearImpresoras() {
     // A printer no purpose prints to any more (another was chosen) is not asked again.
@@ -600,7 +619,9 @@ QList<qint64> BackgroundPrintService::confirmacionesPendientes() {
     return ids;
 }
 
-QSet<qint64> BackgroundPrintService::trabajosOmitidos() { return omitidos(); }
+QSet<qint64> BackgroundPrintService::trabajosOmitidos() {
+    return omitidos();
+}
 
 std::optional<qint64> BackgroundPrintService::jobId(const QJsonValue &value) {
     if (value.isDouble()) {
@@ -637,7 +658,8 @@ bool BackgroundPrintService::tienePayload(const QJsonObject &job) {
            (payload.isString() && QJsonDocument::fromJson(payload.toString().toUtf8()).isObject());
 }
 
-escpos::EscPosResult BackgroundPrintService::documentoPara(const QJsonObject &payload, const api::EmpresaInfo &empresa) {
+escpos::EscPosResult BackgroundPrintService::documentoPara(const QJsonObject &payload,
+                                                           const api::EmpresaInfo &empresa) {
     if (payload.value(QStringLiteral("tipo")).toString() == QLatin1String("ticket"))
         return escpos::crearEscPosDesdePayload(payload, empresa.nombre, empresa.correo, empresa.sitioWeb);
     return escpos::crearEscPos(payload);
@@ -649,7 +671,10 @@ QString BackgroundPrintService::normalizarCategoria(const QJsonValue &value) {
     static const struct {
         QChar from;
         QChar to;
-    } acentos[] = {{QChar(0x00E1), u'a'}, {QChar(0x00E9), u'e'}, {QChar(0x00ED), u'i'}, {QChar(0x00F3), u'o'},
+    } acentos[] = {{QChar(0x00E1), u'a'},
+                   {QChar(0x00E9), u'e'},
+                   {QChar(0x00ED), u'i'},
+                   {QChar(0x00F3), u'o'},
                    {QChar(0x00FA), u'u'}};
     for (const auto &a : acentos)
         text.replace(a.from, a.to);
@@ -658,8 +683,11 @@ QString BackgroundPrintService::normalizarCategoria(const QJsonValue &value) {
     static const struct {
         QChar second;
         QChar to;
-    } malDecodificadas[] = {{QChar(0x00A1), u'a'}, {QChar(0x00A9), u'e'}, {QChar(0x00AD), u'i'},
-                            {QChar(0x00B3), u'o'}, {QChar(0x00BA), u'u'}};
+    } malDecodificadas[] = {{QChar(0x00A1), u'a'},
+                            {QChar(0x00A9), u'e'},
+                            {QChar(0x00AD), u'i'},
+                            {QChar(0x00B3), u'o'},
+                            {QChar(0x00BA), u'u'}};
     for (const auto &m : malDecodificadas) {
         text.replace(QString(QChar(0x00C3)) + m.second, QString(m.to));
         text.replace(QString(QChar(0x00E3)) + m.second, QString(m.to));
@@ -677,7 +705,8 @@ QString BackgroundPrintService::categoriaItem(const QJsonObject &item) {
 }
 
 QSet<QString> BackgroundPrintService::categoriasSeleccionadas() {
-    const QStringList stored = SettingsStore::instance().getStringList(QString::fromLatin1(kComandaCategorias));
+    const QStringList stored =
+        SettingsStore::instance().getStringList(QString::fromLatin1(kComandaCategorias));
     if (stored.isEmpty())
         return {QStringLiteral("comida"), QStringLiteral("comidas")};
     QSet<QString> set;
@@ -715,7 +744,8 @@ QString BackgroundPrintService::propositoImpresora(const QJsonObject &payload) {
 }
 
 QString BackgroundPrintService::nombreDocumento(const QJsonObject &payload) {
-    return propositoImpresora(payload) == kCocina ? QStringLiteral("Orvane Comanda") : QStringLiteral("Orvane Ticket");
+    return propositoImpresora(payload) == kCocina ? QStringLiteral("Orvane Comanda")
+                                                  : QStringLiteral("Orvane Ticket");
 }
 
 #include "print_job_monitor.moc"

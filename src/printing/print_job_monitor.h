@@ -2,8 +2,8 @@
 
 #include "net/api.h"
 #include "net/realtime_io.h"
-#include "printing/raw_printer.h"
 #include "printing/escpos.h"
+#include "printing/raw_printer.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -21,7 +21,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-
 
 // The background print-job monitor: polls the server's print queues of this station's
 // destinations ("caja" bills, "cocina" kitchen orders), claims each job, keeps only the kitchen's
@@ -63,7 +62,8 @@ public:
     // Sends finished bytes to a printer target (document name, target); raw_printer by default.
     // `stop` is requested when the caller gives the print up.
     using PrintFn = std::function<QCoro::Task<raw_printer::RawPrintResult>(
-        QByteArray bytes, QString documentName, QString target, std::shared_ptr<raw_printer::PrintStop> stop)>;
+        QByteArray bytes, QString documentName, QString target,
+        std::shared_ptr<raw_printer::PrintStop> stop)>;
 
     // Time limits; tests shorten them.
     struct Timings {
@@ -132,7 +132,8 @@ public:
     // `empresa`), anything else in the monitor's.
     static escpos::EscPosResult documentoPara(const QJsonObject &payload, const api::EmpresaInfo &empresa);
     // A comanda keeps only the items of `categorias`; every other kind passes unchanged.
-    static QJsonObject payloadFiltradoParaImpresion(const QJsonObject &payload, const QSet<QString> &categorias);
+    static QJsonObject payloadFiltradoParaImpresion(const QJsonObject &payload,
+                                                    const QSet<QString> &categorias);
     // The same with the station's stored categories.
     static QJsonObject payloadFiltradoParaImpresion(const QJsonObject &payload);
     // Lower case, trimmed, accents (and their mis-decoded UTF-8 forms) folded to plain vowels.
@@ -203,7 +204,7 @@ private:
     QTimer m_timer;
     QTimer m_sondeo;
     QSet<QString> m_sondeando;
-    QSet<QString> m_conocidas;          // network printers asked since start()
+    QSet<QString> m_conocidas;           // network printers asked since start()
     QHash<QString, int> m_imprimiendoEn; // prints under way, by target
     QPointer<OrvaneRealtimeClient> m_realtime;
     api::EmpresaInfo m_empresa;

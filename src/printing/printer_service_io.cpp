@@ -19,7 +19,9 @@
 
 namespace printer_service_io {
 
-QString printerPreferenceKey(const QString &purpose) { return QStringLiteral("orvane_printer_") + purpose; }
+QString printerPreferenceKey(const QString &purpose) {
+    return QStringLiteral("orvane_printer_") + purpose;
+}
 
 std::optional<QString> preferredPrinterFor(const QString &purpose) {
     const QString stored = SettingsStore::instance().getString(printerPreferenceKey(purpose));
@@ -152,7 +154,8 @@ QStringList scanPrefixes(const QStringList &addresses, int max) {
     return prefixes.mid(0, std::max(0, max));
 }
 
-QList<OrvanePrinter> mergePrinters(const QList<OrvanePrinter> &installed, const QList<OrvanePrinter> &scanned) {
+QList<OrvanePrinter> mergePrinters(const QList<OrvanePrinter> &installed,
+                                   const QList<OrvanePrinter> &scanned) {
     QList<OrvanePrinter> merged;
     QHash<QString, qsizetype> index;
     for (const OrvanePrinter &p : installed) {
@@ -184,7 +187,8 @@ QStringList machineInterfaceAddresses() {
     QStringList addresses;
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &iface : interfaces) {
-        if (iface.flags().testFlag(QNetworkInterface::IsLoopBack) || !iface.flags().testFlag(QNetworkInterface::IsUp))
+        if (iface.flags().testFlag(QNetworkInterface::IsLoopBack) ||
+            !iface.flags().testFlag(QNetworkInterface::IsUp))
             continue;
         for (const QNetworkAddressEntry &entry : iface.addressEntries()) {
             const QHostAddress ip = entry.ip();
@@ -233,11 +237,19 @@ QCoro::Task<> probeOne(ProbeFn probe, QString address, quint16 port, std::chrono
 
 } // namespace
 
-const DiscoverySources &sources() { return current(); }
-void setSources(const DiscoverySources &sources) { current() = sources; }
-void resetSources() { current() = defaultSources(); }
+const DiscoverySources &sources() {
+    return current();
+}
+void setSources(const DiscoverySources &sources) {
+    current() = sources;
+}
+void resetSources() {
+    current() = defaultSources();
+}
 
-QCoro::Task<QList<OrvanePrinter>> scanRawNetworkPrinters() { return scanRawNetworkPrinters(sources().scan); }
+QCoro::Task<QList<OrvanePrinter>> scanRawNetworkPrinters() {
+    return scanRawNetworkPrinters(sources().scan);
+}
 
 QCoro::Task<QList<OrvanePrinter>> scanRawNetworkPrinters(ScanOptions options) {
     if (!InstallationSettings::current().subnetScans || !options.interfaceAddresses || !options.probe)
@@ -249,8 +261,8 @@ QCoro::Task<QList<OrvanePrinter>> scanRawNetworkPrinters(ScanOptions options) {
         std::vector<QCoro::Task<>> running;
         for (int host = 1; host <= 254; ++host) {
             // Tasks start at once; the batch is awaited whole before the next one starts.
-            running.push_back(probeOne(options.probe, prefix + QLatin1Char('.') + QString::number(host), options.port,
-                                    options.probeTimeout, found));
+            running.push_back(probeOne(options.probe, prefix + QLatin1Char('.') + QString::number(host),
+                                       options.port, options.probeTimeout, found));
             if (running.size() == batch) {
                 for (QCoro::Task<> &t : running)
                     co_await t;

@@ -58,10 +58,12 @@ QStringList scanPrefixes(const QStringList &addresses, int max = 2);
 
 // Installed printers by id (a later one replaces an earlier one), plus the scanned ones whose id is
 // new, sorted: default first, then kind, then display name ignoring case.
-QList<OrvanePrinter> mergePrinters(const QList<OrvanePrinter> &installed, const QList<OrvanePrinter> &scanned);
+QList<OrvanePrinter> mergePrinters(const QList<OrvanePrinter> &installed,
+                                   const QList<OrvanePrinter> &scanned);
 
 // A TCP connect probe: true when `address`:`port` accepts within `timeout` (then closed at once).
-using ProbeFn = std::function<QCoro::Task<bool>(QString address, quint16 port, std::chrono::milliseconds timeout)>;
+using ProbeFn =
+    std::function<QCoro::Task<bool>(QString address, quint16 port, std::chrono::milliseconds timeout)>;
 
 struct ScanOptions {
     // The IPv4 addresses of the station's interfaces (loopback and link-local left out).

@@ -11,8 +11,8 @@ QCoro::Task<QList<OrvanePrinter>> installedWindowsPrinters() {
     std::vector<std::wstring> arguments;
     for (const QString &argument : powerShellArguments())
         arguments.push_back(argument.toStdWString());
-    QCoro::Task<win_process::Result> listing = blocking_call::run<win_process::Result>(
-        [arguments = std::move(arguments)] {
+    QCoro::Task<win_process::Result> listing =
+        blocking_call::run<win_process::Result>([arguments = std::move(arguments)] {
             return win_process::run(win_process::systemPowerShell(), arguments, kPowerShellTimeout);
         });
     const win_process::Result result = co_await listing;

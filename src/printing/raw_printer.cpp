@@ -21,14 +21,26 @@
 
 namespace raw_printer {
 
-QString exceptionText(const QString &message) { return QStringLiteral("Exception: ") + message; }
+QString exceptionText(const QString &message) {
+    return QStringLiteral("Exception: ") + message;
+}
 
-QString RawPrintResult::errorText() const { return exceptionText(error); }
+QString RawPrintResult::errorText() const {
+    return exceptionText(error);
+}
 
-QString errorSinPredeterminada() { return QLatin1String(spooler_messages::kSinPredeterminada); }
-QString errorAbrir(const QString &printer) { return QLatin1String(spooler_messages::kAbrirPrefijo) + printer; }
-QString errorIniciarDocumento() { return QLatin1String(spooler_messages::kIniciarDocumento); }
-QString errorEscribir() { return QLatin1String(spooler_messages::kEscribir); }
+QString errorSinPredeterminada() {
+    return QLatin1String(spooler_messages::kSinPredeterminada);
+}
+QString errorAbrir(const QString &printer) {
+    return QLatin1String(spooler_messages::kAbrirPrefijo) + printer;
+}
+QString errorIniciarDocumento() {
+    return QLatin1String(spooler_messages::kIniciarDocumento);
+}
+QString errorEscribir() {
+    return QLatin1String(spooler_messages::kEscribir);
+}
 
 QString errorConexionCerrada(const QString &target) {
     return QStringLiteral("La impresora de red cerro la conexion: ") + target;
@@ -49,7 +61,8 @@ QString networkError(const QTcpSocket &socket, const QString &where, const QStri
     case QAbstractSocket::NetworkError:
         return QStringLiteral("Red no disponible para la impresora ") + where;
     default:
-        return QStringLiteral("Error de red con la impresora ") + where + QStringLiteral(": ") + socket.errorString();
+        return QStringLiteral("Error de red con la impresora ") + where + QStringLiteral(": ") +
+               socket.errorString();
     }
 }
 
@@ -57,8 +70,9 @@ QString networkError(const QTcpSocket &socket, const QString &where, const QStri
 // then set), a change of the connection's state, a request on `stop`, `timeout`. QCoro's own waits
 // would sleep through a reset or a close until their time-out.
 template <typename Signal>
-QCoro::Task<> progressOrStateChange(QAbstractSocket &socket, Signal progress, std::chrono::milliseconds timeout,
-                                    PrintStop *stop, bool *progressed = nullptr) {
+QCoro::Task<> progressOrStateChange(QAbstractSocket &socket, Signal progress,
+                                    std::chrono::milliseconds timeout, PrintStop *stop,
+                                    bool *progressed = nullptr) {
     QTimer wake;
     wake.setSingleShot(true);
     const auto now = [&wake] { wake.start(0); };
@@ -86,7 +100,9 @@ void resetConnection(QAbstractSocket &socket) {
 
 // A real-time status byte has bits 1 and 4 set and bits 0 and 7 clear; anything else on the line
 // (automatic status back, flow control) is not an answer.
-bool isStatusByte(char b) { return (static_cast<quint8>(b) & 0x93) == 0x12; }
+bool isStatusByte(char b) {
+    return (static_cast<quint8>(b) & 0x93) == 0x12;
+}
 
 // What the answers to DLE EOT 1 (printer), 2 (offline cause) and 4 (paper roll sensor) say is
 // wrong, in the order a person at the printer would look; empty when it can print.
@@ -161,7 +177,8 @@ struct StatusReply {
 
 // Asks for the printer's status, offline cause and paper sensor, one at a time, within `timeout`
 // in all; stops at the first request left unanswered.
-QCoro::Task<StatusReply> preguntarEstado(QTcpSocket &socket, std::chrono::milliseconds timeout, PrintStop *stop) {
+QCoro::Task<StatusReply> preguntarEstado(QTcpSocket &socket, std::chrono::milliseconds timeout,
+                                         PrintStop *stop) {
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + timeout;
     const auto stopped = [stop] { return stop && stop->isRequested(); };
@@ -208,9 +225,11 @@ void resetEstadoImpresoras(std::chrono::milliseconds revision) {
 }
 } // namespace detail
 
-QCoro::Task<RawPrintResult> printRawTcp(QByteArray bytes, QString target, std::chrono::milliseconds connectTimeout,
-                                         std::chrono::milliseconds writeTimeout, std::chrono::milliseconds statusTimeout,
-                                         std::shared_ptr<PrintStop> stop) {
+QCoro::Task<RawPrintResult> printRawTcp(QByteArray bytes, QString target,
+                                        std::chrono::milliseconds connectTimeout,
+                                        std::chrono::milliseconds writeTimeout,
+                                        std::chrono::milliseconds statusTimeout,
+                                        std::shared_ptr<PrintStop> stop) {
     const std::optional<DestinoTcp> destino = destinoTcp(target);
     if (!destino)
         co_return RawPrintResult{QStringLiteral("Impresora de red invalida: ") + target};
@@ -298,14 +317,15 @@ QCoro::Task<RawPrintResult> printRawTcp(QByteArray bytes, QString target, std::c
 }
 
 QCoro::Task<ProbeResult> probarImpresoraTcp(QString target, std::chrono::milliseconds connectTimeout,
-                                           std::chrono::milliseconds statusTimeout) {
+                                            std::chrono::milliseconds statusTimeout) {
     target = target.trimmed();
     const std::optional<DestinoTcp> destino = destinoTcp(target);
     if (!destino)
         co_return ProbeResult{false, QStringLiteral("Impresora de red invalida: ") + target};
     QTcpSocket socket;
     auto io = qCoro(socket);
-    QCoro::Task<bool> connecting = tcp_connect::connectWithin(socket, destino->host, destino->port, connectTimeout);
+    QCoro::Task<bool> connecting =
+        tcp_connect::connectWithin(socket, destino->host, destino->port, connectTimeout);
     const bool connected = co_await connecting;
     if (!connected) {
         const bool timedOut = socket.state() != QAbstractSocket::UnconnectedState ||
@@ -360,7 +380,8 @@ struct CallState {
 } // namespace
 
 QCoro::Task<RawPrintResult> printRaw(QByteArray bytes, QString documentName, QString target,
-                                            std::chrono::milliseconds spoolerLimit, std::shared_ptr<PrintStop> stop) {
+                                     std::chrono::milliseconds spoolerLimit,
+                                     std::shared_ptr<PrintStop> stop) {
     target = target.trimmed();
     // The job is a named lambda, not a temporary in the co_await expression: GCC 12 destroys a
     // capturing lambda temporary there twice (its captured QByteArray with it).

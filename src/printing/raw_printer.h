@@ -68,8 +68,8 @@ inline constexpr std::chrono::milliseconds kSpoolerTimeout{30000};
 // further prints to that printer fail the same way at once.
 // `stop` (optional) is passed to the network path.
 QCoro::Task<RawPrintResult> printRaw(QByteArray bytes, QString documentName, QString target,
-                                            std::chrono::milliseconds spoolerLimit = kSpoolerTimeout,
-                                            std::shared_ptr<PrintStop> stop = {});
+                                     std::chrono::milliseconds spoolerLimit = kSpoolerTimeout,
+                                     std::shared_ptr<PrintStop> stop = {});
 
 // After the bytes, the real-time status requests (DLE EOT 1, 2, 4) are answered within this long
 // by a printer that implements them; one that does not costs this much per print.
@@ -84,10 +84,10 @@ inline constexpr std::chrono::milliseconds kTcpStatusTimeout{2000};
 // A request on `stop` before the last byte was handed over fails with "Tiempo de espera agotado con
 // la impresora de red " + host:port; after it, the status wait ends there.
 QCoro::Task<RawPrintResult> printRawTcp(QByteArray bytes, QString target,
-                                         std::chrono::milliseconds connectTimeout = kTcpConnectTimeout,
-                                         std::chrono::milliseconds writeTimeout = kTcpWriteTimeout,
-                                         std::chrono::milliseconds statusTimeout = kTcpStatusTimeout,
-                                         std::shared_ptr<PrintStop> stop = {});
+                                        std::chrono::milliseconds connectTimeout = kTcpConnectTimeout,
+                                        std::chrono::milliseconds writeTimeout = kTcpWriteTimeout,
+                                        std::chrono::milliseconds statusTimeout = kTcpStatusTimeout,
+                                        std::shared_ptr<PrintStop> stop = {});
 
 // A printer that never answers the status requests would cost the whole status wait on every
 // ticket. After this many prints in a row without an answer the network path stops asking that
@@ -103,8 +103,8 @@ bool omiteEstado(const QString &target);
 
 // How a printer answered a probe (a connection and the status requests, nothing on paper).
 struct ProbeResult {
-    bool listo = false; // accepted and, when it answers status, reports it can print
-    QString error;      // why not, when not
+    bool listo = false;     // accepted and, when it answers status, reports it can print
+    QString error;          // why not, when not
     bool conectado = false; // the connection was taken
     bool respondio = false; // a status request was answered
 };
@@ -117,8 +117,8 @@ inline constexpr std::chrono::milliseconds kProbeStatusTimeout{500};
 // closes. Nothing is printed. A question left unanswered on an open connection counts towards
 // kImpresionesSinEstado as an unanswered print does; an answer keeps the printer asked.
 QCoro::Task<ProbeResult> probarImpresoraTcp(QString target,
-                                           std::chrono::milliseconds connectTimeout = kTcpConnectTimeout,
-                                           std::chrono::milliseconds statusTimeout = kProbeStatusTimeout);
+                                            std::chrono::milliseconds connectTimeout = kTcpConnectTimeout,
+                                            std::chrono::milliseconds statusTimeout = kProbeStatusTimeout);
 
 namespace detail {
 // Forgets what was learnt about printers' status answers, and sets the period after which a
@@ -134,16 +134,17 @@ public:
     // The default printer's name, or empty with the message in `error`.
     virtual QString obtenerImpresoraPredeterminada(QString *error) = 0;
     // One RAW document named `documentName` to `printer`: empty on success, else the message.
-    virtual QString printRaw(const QByteArray &bytes, const QString &documentName, const QString &printer) = 0;
+    virtual QString printRaw(const QByteArray &bytes, const QString &documentName,
+                             const QString &printer) = 0;
 };
 
 std::unique_ptr<Spooler> platformSpooler();
 
 // The messages shared by both spoolers.
-QString errorSinPredeterminada();              // "No se encontro impresora predeterminada"
-QString errorAbrir(const QString &printer);    // "No se pudo abrir la impresora predeterminada: " + name
-QString errorIniciarDocumento();               // "No se pudo iniciar documento de impresion"
-QString errorEscribir();                       // "Error escribiendo bytes RAW en impresora"
+QString errorSinPredeterminada();           // "No se encontro impresora predeterminada"
+QString errorAbrir(const QString &printer); // "No se pudo abrir la impresora predeterminada: " + name
+QString errorIniciarDocumento();            // "No se pudo iniciar documento de impresion"
+QString errorEscribir();                    // "Error escribiendo bytes RAW en impresora"
 QString errorConexionCerrada(const QString &target); // "La impresora de red cerro la conexion: " + target
 QString errorTiempoAgotado(const QString &printer);  // "Tiempo de espera agotado con la impresora " + name
 

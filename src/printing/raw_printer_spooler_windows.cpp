@@ -29,6 +29,8 @@ public:
 
 } // namespace
 
-std::unique_ptr<Spooler> platformSpooler() { return std::make_unique<WinSpooler>(); }
+std::unique_ptr<Spooler> platformSpooler() {
+    return std::make_unique<WinSpooler>();
+}
 
 } // namespace raw_printer

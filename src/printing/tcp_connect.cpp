@@ -5,7 +5,8 @@
 
 namespace tcp_connect {
 
-QCoro::Task<bool> connectWithin(QAbstractSocket &socket, QString host, quint16 port, std::chrono::milliseconds timeout) {
+QCoro::Task<bool> connectWithin(QAbstractSocket &socket, QString host, quint16 port,
+                                std::chrono::milliseconds timeout) {
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + timeout;
     socket.connectToHost(host, port);

@@ -14,6 +14,7 @@ namespace tcp_connect {
 
 // True when connected. On false the socket is left as it is: still connecting after a time-out,
 // unconnected with its error after a failure.
-QCoro::Task<bool> connectWithin(QAbstractSocket &socket, QString host, quint16 port, std::chrono::milliseconds timeout);
+QCoro::Task<bool> connectWithin(QAbstractSocket &socket, QString host, quint16 port,
+                                std::chrono::milliseconds timeout);
 
 } // namespace tcp_connect

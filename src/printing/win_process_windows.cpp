@@ -63,7 +63,8 @@ void appendQuoted(std::wstring *line, const std::wstring &argument) {
 }
 
 DWORD millisecondsLeft(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
 }
 
@@ -127,19 +128,20 @@ Result run(const std::wstring &program, const std::vector<std::wstring> &argumen
     // An anonymous pipe cannot be read with a time-out; a named one opened for overlapped reads can.
     static std::atomic<unsigned> serial{0};
     wchar_t pipeName[96];
-    std::swprintf(pipeName, 96, L"\\\\.\\pipe\\orvane-run-%lu-%u", static_cast<unsigned long>(GetCurrentProcessId()),
-                  serial.fetch_add(1));
-    const Handle readEnd(CreateNamedPipeW(pipeName, PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                          PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 64 * 1024, 0,
-                                          nullptr));
+    std::swprintf(pipeName, 96, L"\\\\.\\pipe\\orvane-run-%lu-%u",
+                  static_cast<unsigned long>(GetCurrentProcessId()), serial.fetch_add(1));
+    const Handle readEnd(CreateNamedPipeW(
+        pipeName, PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 64 * 1024, 0, nullptr));
     if (!readEnd)
         return result;
     SECURITY_ATTRIBUTES inheritable{};
     inheritable.nLength = sizeof inheritable;
     inheritable.bInheritHandle = TRUE;
-    Handle writeEnd(CreateFileW(pipeName, GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    Handle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle writeEnd(
+        CreateFileW(pipeName, GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     const Handle readDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     InheritList inherit;
     if (!writeEnd || !nul || !readDone || !inherit.init(writeEnd.get(), nul.get()))
@@ -155,8 +157,8 @@ Result run(const std::wstring &program, const std::vector<std::wstring> &argumen
     std::wstring line = commandLine(program, arguments);
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                        &startup.StartupInfo, &info))
+                        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                        nullptr, &startup.StartupInfo, &info))
         return result;
     const Handle process(info.hProcess);
     const Handle thread(info.hThread);

@@ -116,18 +116,21 @@ private:
     // view, as moving inside the area already does.
     static void bringIntoView(QWidget *w) {
         for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
-            if (auto *area = qobject_cast<QScrollArea *>(p); area && area->widget() && area->widget()->isAncestorOf(w))
+            if (auto *area = qobject_cast<QScrollArea *>(p);
+                area && area->widget() && area->widget()->isAncestorOf(w))
                 area->ensureWidgetVisible(w, 12, 12);
     }
 
     // Enter presses a focused button as Space does; a dialog's default buttons keep their own.
     static bool pressWithEnter(QObject *watched, const QKeyEvent *key) {
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->modifiers() & ~Qt::KeypadModifier)
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            key->modifiers() & ~Qt::KeypadModifier)
             return false;
         auto *button = qobject_cast<QAbstractButton *>(watched);
         if (!button || qobject_cast<TapButton *>(button) || !button->hasFocus() || !button->isEnabled())
             return false;
-        if (auto *push = qobject_cast<QPushButton *>(button); push && push->autoDefault() && qobject_cast<QDialog *>(push->window()))
+        if (auto *push = qobject_cast<QPushButton *>(button);
+            push && push->autoDefault() && qobject_cast<QDialog *>(push->window()))
             return false;
         if (key->isAutoRepeat())
             return true;
@@ -168,7 +171,8 @@ private:
             m_shown = false;
             return;
         }
-        m_layer->radius = qobject_cast<QPushButton *>(target) ? qMin<qreal>(18, target->height() / 2.0) + kGap : 10;
+        m_layer->radius =
+            qobject_cast<QPushButton *>(target) ? qMin<qreal>(18, target->height() / 2.0) + kGap : 10;
         m_layer->setGeometry(r);
         m_layer->show();
         m_layer->raise();

@@ -16,7 +16,8 @@ class ItemsAccessible;
 // asked, so it stays right when the items change; it is invalid while its index is out of range.
 class ItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    ItemAccessible(QWidget *widget, int index, int button) : m_widget(widget), m_index(index), m_button(button) {}
+    ItemAccessible(QWidget *widget, int index, int button)
+        : m_widget(widget), m_index(index), m_button(button) {}
 
     int index() const { return m_index; }
     int button() const { return m_button; }
@@ -62,9 +63,12 @@ public:
         if (m_button >= 0)
             return t == QAccessible::Name ? s->accessibleItemButtons(m_index).at(m_button) : QString();
         switch (t) {
-        case QAccessible::Name: return s->accessibleItemName(m_index);
-        case QAccessible::Description: return s->accessibleItemDescription(m_index);
-        default: return {};
+        case QAccessible::Name:
+            return s->accessibleItemName(m_index);
+        case QAccessible::Description:
+            return s->accessibleItemDescription(m_index);
+        default:
+            return {};
         }
     }
     void setText(QAccessible::Text, const QString &) override {}
@@ -73,7 +77,8 @@ public:
         if (!isValid())
             return {};
         const ItemSource *s = source();
-        const QRect r = m_button >= 0 ? s->accessibleButtonRect(m_index, m_button) : s->accessibleItemRect(m_index);
+        const QRect r =
+            m_button >= 0 ? s->accessibleButtonRect(m_index, m_button) : s->accessibleItemRect(m_index);
         return {m_widget->mapToGlobal(r.topLeft()), r.size()};
     }
     QAccessible::Role role() const override {

@@ -1,19 +1,19 @@
 #include "theme/app_theme.h"
 
+#include "common/theme_state.h"
 #include "common/thread_pool.h"
 #include "theme/paint_cache.h"
 #include "theme/shadows.h"
-#include "common/theme_state.h"
 #include "theme/window_effects.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
-#include <QPointer>
 #include <QPainterPath>
+#include <QPointer>
 #include <QSet>
 
 namespace {
@@ -42,7 +42,8 @@ public:
         if (event->type() == QEvent::Paint && watched->isWidgetType() && !m_queued) {
             m_queued = true;
             // Queued: the paint ends and the frame is flushed first.
-            QMetaObject::invokeMethod(this, [] { OrvaneVisuals::releaseStyleSheet(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [] { OrvaneVisuals::releaseStyleSheet(); }, Qt::QueuedConnection);
         }
         return false;
     }
@@ -339,9 +340,9 @@ QLabel[role="amount"] { %8 }
 QLabel[role="error"] { color: %3; font-weight: 700; }
 QLabel[role="pageHeading"] { %9 }
 )")
-             .arg(css(text), css(secondary), css(errorRed()), cssFont(TextRole::Title), cssFont(TextRole::Heading),
-                  cssFont(TextRole::Caption), cssFont(TextRole::Label), cssFont(TextRole::Amount),
-                  cssFont(TextRole::PageHeading));
+             .arg(css(text), css(secondary), css(errorRed()), cssFont(TextRole::Title),
+                  cssFont(TextRole::Heading), cssFont(TextRole::Caption), cssFont(TextRole::Label),
+                  cssFont(TextRole::Amount), cssFont(TextRole::PageHeading));
 
     // Text fields.
     s += QStringLiteral(R"(

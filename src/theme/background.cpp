@@ -1,11 +1,11 @@
 #include "theme/background.h"
 
+#include "common/theme_state.h"
 #include "common/thread_pool.h"
 #include "theme/app_theme.h"
 #include "theme/shadow_layer.h"
 #include "theme/shadows.h"
 #include "theme/single_child_layout.h"
-#include "common/theme_state.h"
 
 #include <QCache>
 #include <QFontMetricsF>
@@ -94,7 +94,8 @@ std::shared_future<QImage> &tileAhead() {
 
 bool LightTechnicalGridPainter::prefetch(qreal scale) {
     const QPixmap &kept = tileKept();
-    if (tileAhead().valid() || scale <= 0 || (!kept.isNull() && qFuzzyCompare(kept.devicePixelRatio(), scale)))
+    if (tileAhead().valid() || scale <= 0 ||
+        (!kept.isNull() && qFuzzyCompare(kept.devicePixelRatio(), scale)))
         return false;
     tileAhead() = background::ahead([scale] { return makeTile(scale); });
     return true;
@@ -361,7 +362,11 @@ bool OrvaneBackground::holdsCopy() const {
 }
 
 QString OrvaneBackground::cacheKey() const {
-    return QStringLiteral("%1x%2:%3:%4").arg(width()).arg(height()).arg(ThemeState::current().dark()).arg(devicePixelRatioF());
+    return QStringLiteral("%1x%2:%3:%4")
+        .arg(width())
+        .arg(height())
+        .arg(ThemeState::current().dark())
+        .arg(devicePixelRatioF());
 }
 
 QPixmap *OrvaneBackground::copy(bool create) {

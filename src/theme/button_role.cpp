@@ -38,7 +38,8 @@ void setButtonRole(QPushButton *button, ButtonRole role) {
 
 ButtonRole buttonRole(const QPushButton *button) {
     const QString value = button->property("buttonRole").toString();
-    for (ButtonRole role : {ButtonRole::Secondary, ButtonRole::Destructive, ButtonRole::Tinted, ButtonRole::Text})
+    for (ButtonRole role :
+         {ButtonRole::Secondary, ButtonRole::Destructive, ButtonRole::Tinted, ButtonRole::Text})
         if (value == QLatin1String(name(role)))
             return role;
     return ButtonRole::Primary;

@@ -1,11 +1,11 @@
 #include "theme/cursor_overlay.h"
 
+#include "common/theme_state.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/pointer_input.h"
 #include "theme/shadows.h"
 #include "theme/single_child_layout.h"
-#include "common/theme_state.h"
 
 #include <QEnterEvent>
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
 #include "theme/dialogs.h"
 
+#include "common/theme_state.h"
 #include "theme/app_theme.h"
 #include "theme/button_role.h"
 #include "theme/form_field.h"
 #include "theme/shadows.h"
-#include "common/theme_state.h"
 #include "theme/window_effects.h"
 
 #include <QApplication>
@@ -108,7 +108,8 @@ private:
         QObject::disconnect(state->destroyed);
         state->result = result;
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [handle = state->handle] { handle.resume(); }, Qt::QueuedConnection);
+            QCoreApplication::instance(), [handle = state->handle] { handle.resume(); },
+            Qt::QueuedConnection);
     }
 
     QPointer<QDialog> m_dialog;

@@ -1,11 +1,11 @@
 #include "theme/glass.h"
 
+#include "common/theme_state.h"
 #include "theme/animation.h"
 #include "theme/paint_cache.h"
 #include "theme/pointer_input.h"
 #include "theme/shadow_layer.h"
 #include "theme/single_child_layout.h"
-#include "common/theme_state.h"
 
 #include <QChildEvent>
 #include <QEvent>
@@ -135,7 +135,8 @@ protected:
             EntranceScratch::enter();
         // Only what can be seen is rendered: a tall panel in a scroll area shows a slice of itself.
         // Drawn lower by dy, what lands in sight comes from up to dy above.
-        const QRect source = m_target->rect() & inSight(m_target).adjusted(0, -int(std::ceil(m_dy)) - 1, 0, 0);
+        const QRect source =
+            m_target->rect() & inSight(m_target).adjusted(0, -int(std::ceil(m_dy)) - 1, 0, 0);
         if (source.isEmpty())
             return;
         // What sourcePixmap() does, into a shared image: it makes a new one for every frame.
@@ -707,7 +708,8 @@ void OrvaneGlass::setOptions(const GlassOptions &options) {
 }
 
 Decoration OrvaneGlass::decoration() const {
-    return OrvaneVisuals::glass(ThemeState::current().dark(), m_options.tinted, m_options.strong, m_options.radius);
+    return OrvaneVisuals::glass(ThemeState::current().dark(), m_options.tinted, m_options.strong,
+                                m_options.radius);
 }
 
 void OrvaneGlass::restyle() {
@@ -724,7 +726,8 @@ OrvaneGlass *glassBox(QWidget *child, const QColor &background, qreal radius, co
 }
 
 OrvaneGlass *glassPanel(QWidget *child) {
-    auto *panel = glassBox(child, OrvaneVisuals::card(ThemeState::current().dark()), 24, QMargins(18, 18, 18, 18));
+    auto *panel =
+        glassBox(child, OrvaneVisuals::card(ThemeState::current().dark()), 24, QMargins(18, 18, 18, 18));
     panel->setSizePolicy(QSizePolicy::Expanding, panel->sizePolicy().verticalPolicy());
     return panel;
 }
@@ -746,7 +749,8 @@ OrvaneSolidBar::~OrvaneSolidBar() {
 
 void OrvaneSolidBar::restyle() {
     if (m_underlay)
-        m_underlay->setShadows(OrvaneVisuals::solidBar(ThemeState::current().dark(), m_radius).shadows, m_radius);
+        m_underlay->setShadows(OrvaneVisuals::solidBar(ThemeState::current().dark(), m_radius).shadows,
+                               m_radius);
     update();
 }
 

@@ -153,7 +153,8 @@ struct GlassOptions {
 class OrvaneGlass : public QWidget {
     Q_OBJECT
 public:
-    explicit OrvaneGlass(QWidget *child = nullptr, const GlassOptions &options = {}, QWidget *parent = nullptr);
+    explicit OrvaneGlass(QWidget *child = nullptr, const GlassOptions &options = {},
+                         QWidget *parent = nullptr);
 
     // The single child shown inside the padding (replaces the previous one, which is deleted).
     void setChild(QWidget *child);

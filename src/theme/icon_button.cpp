@@ -1,8 +1,8 @@
 #include "theme/icon_button.h"
 
+#include "common/theme_state.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
-#include "common/theme_state.h"
 
 #include <QPainter>
 
@@ -38,6 +38,7 @@ void IconButton::paintFace(QPainter &p, const QRectF &rect) {
         p.setBrush(OrvaneVisuals::withOpacity(text, isPressed() ? 0.14 : 0.08));
         p.drawEllipse(rect);
     }
-    const QRectF glyph(rect.center() - QPointF(m_iconSize / 2.0, m_iconSize / 2.0), QSizeF(m_iconSize, m_iconSize));
+    const QRectF glyph(rect.center() - QPointF(m_iconSize / 2.0, m_iconSize / 2.0),
+                       QSizeF(m_iconSize, m_iconSize));
     icons::paint(p, glyph, m_icon, text);
 }

@@ -163,9 +163,10 @@ QImage doubled(const QImage &image, int w, int h) {
     QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
     const auto mix = [](QRgb near, QRgb across, QRgb down, QRgb diagonal) {
         constexpr quint32 kMask = 0x00FF00FF;
-        const quint32 rb = 9 * (near & kMask) + 3 * (across & kMask) + 3 * (down & kMask) + (diagonal & kMask);
-        const quint32 ag = 9 * ((near >> 8) & kMask) + 3 * ((across >> 8) & kMask) + 3 * ((down >> 8) & kMask) +
-                           ((diagonal >> 8) & kMask);
+        const quint32 rb =
+            9 * (near & kMask) + 3 * (across & kMask) + 3 * (down & kMask) + (diagonal & kMask);
+        const quint32 ag = 9 * ((near >> 8) & kMask) + 3 * ((across >> 8) & kMask) +
+                           3 * ((down >> 8) & kMask) + ((diagonal >> 8) & kMask);
         return (((rb + 0x00080008) >> 4) & kMask) | ((((ag + 0x00080008) >> 4) & kMask) << 8);
     };
     for (int y = 0; y < h; ++y) {
@@ -186,8 +187,8 @@ QImage doubled(const QImage &image, int w, int h) {
 
 // The shadows of a box of `box` size drawn into an image whose origin is `ext` above-left of the box,
 // computed at `scale` (1 or 0.5) of the device resolution and scaled up.
-QImage renderShadowsImage(QSizeF box, qreal radius, const QList<BoxShadow> &list, const QMarginsF &ext, qreal dpr,
-                          qreal scale) {
+QImage renderShadowsImage(QSizeF box, qreal radius, const QList<BoxShadow> &list, const QMarginsF &ext,
+                          qreal dpr, qreal scale) {
     const int w = qMax(1, int(std::ceil((box.width() + ext.left() + ext.right()) * dpr)));
     const int h = qMax(1, int(std::ceil((box.height() + ext.top() + ext.bottom()) * dpr)));
     // At a fraction of the resolution the image covers whole source pixels, so that scaling it up
@@ -257,8 +258,8 @@ QHash<QByteArray, QList<Waiter>> &pending() {
 
 // Starts the blur of `key` on a pool thread, unless it is running already; `waiter` is told when
 // it is in the cache.
-void startBlur(const QByteArray &key, QSizeF box, qreal radius, const QList<BoxShadow> &list, const QMarginsF &ext,
-               qreal dpr, Waiter waiter) {
+void startBlur(const QByteArray &key, QSizeF box, qreal radius, const QList<BoxShadow> &list,
+               const QMarginsF &ext, qreal dpr, Waiter waiter) {
     auto it = pending().find(key);
     if (it != pending().end()) {
         it->append(std::move(waiter));
@@ -341,7 +342,8 @@ void drawNineSlice(QPainter &painter, const QRect &target, const QPixmap &source
             if (i == 1 && j == 1 && cx > 0 && cy > 0) {
                 // The middle is flat: filled with its colour rather than stretched, which for a
                 // page panel is most of the shadow's pixels, every frame of an entrance.
-                const QRgb middle = raw.toImage().pixel(int((xs[1] + cx / 2.0) * dpr), int((ys[1] + cy / 2.0) * dpr));
+                const QRgb middle =
+                    raw.toImage().pixel(int((xs[1] + cx / 2.0) * dpr), int((ys[1] + cy / 2.0) * dpr));
                 if (qAlpha(middle) > 0)
                     fillInBands(painter, QRect(target.left() + txs[1], target.top() + tys[1], tws[1], ths[1]),
                                 QColor::fromRgba(qUnpremultiply(middle)));
@@ -381,7 +383,8 @@ bool paintShadows(QPainter &painter, const QRectF &rect, qreal radius, const QLi
 
     const bool wide = rect.width() >= 2 * mx + 2, tall = rect.height() >= 2 * my + 2;
     const bool large = wide && tall;
-    const QMargins slices(int(ext.left() + mx), int(ext.top() + my), int(ext.right() + mx), int(ext.bottom() + my));
+    const QMargins slices(int(ext.left() + mx), int(ext.top() + my), int(ext.right() + mx),
+                          int(ext.bottom() + my));
     // Large boxes stretch one blurred box of the smallest flat size: no blur per size. A null
     // pixmap: the blur was left to a pool thread.
     const auto blurred = [&](char kind, const QSizeF &box) {
@@ -418,7 +421,8 @@ bool paintShadows(QPainter &painter, const QRectF &rect, qreal radius, const QLi
     // width) instead of one per size, and a fraction of the pixels to blur. The exact side is split
     // through one middle row (column), stretched over what rounding the target may add.
     if (wide != tall && painter.transform().type() <= QTransform::TxTranslate) {
-        const QPixmap source = slice(QSizeF(wide ? 2 * mx + 2 : exact.width(), tall ? 2 * my + 2 : exact.height()));
+        const QPixmap source =
+            slice(QSizeF(wide ? 2 * mx + 2 : exact.width(), tall ? 2 * my + 2 : exact.height()));
         if (source.isNull())
             return false;
         const QSize src = source.size() / dpr;

@@ -26,8 +26,8 @@ void setBlurElsewhere(bool on);
 // Like paint, but where a blur is missing and may be made elsewhere, it is started on a pool thread
 // instead, nothing is painted, and `ready` runs on the interface thread (while `context` lives)
 // once the shadow can be painted. Returns whether it was painted.
-bool paintOrBlurElsewhere(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxShadow> &shadows,
-                          QObject *context, std::function<void()> ready);
+bool paintOrBlurElsewhere(QPainter &painter, const QRectF &rect, qreal radius,
+                          const QList<BoxShadow> &shadows, QObject *context, std::function<void()> ready);
 // Blurs started elsewhere and not back yet.
 int blursElsewhere();
 // Paints the shadow of an unfilled circle of `diameter` centred on `centre`: a soft glow.

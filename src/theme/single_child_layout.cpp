@@ -29,7 +29,8 @@ void SingleChildLayout::setWidget(QWidget *widget, bool keepOld) {
         // whole subtree against the style sheet here, and again wherever the host is moved while
         // the page is put together; only a widget hidden on purpose (a kept one coming back) or a
         // host already on screen needs it.
-        const bool hiddenOnPurpose = widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        const bool hiddenOnPurpose =
+            widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
         if (hiddenOnPurpose || (parentWidget() && parentWidget()->isVisible()))
             widget->show();
     }

@@ -53,6 +53,7 @@ void Spinner::paintEvent(QPaintEvent *) {
     p.setPen(QPen(OrvaneVisuals::withOpacity(OrvaneVisuals::mint(), 0.2), stroke));
     p.drawEllipse(r);
     p.setPen(QPen(OrvaneVisuals::mint(), stroke, Qt::SolidLine, Qt::RoundCap));
-    const qreal angle = m_turn->state() == QAbstractAnimation::Running ? m_turn->currentValue().toDouble() : 0;
+    const qreal angle =
+        m_turn->state() == QAbstractAnimation::Running ? m_turn->currentValue().toDouble() : 0;
     p.drawArc(r, int(-(angle - 90) * 16), 100 * 16);
 }

@@ -1,10 +1,10 @@
 #include "theme/tap_button.h"
 
+#include "common/theme_state.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/pointer_input.h"
 #include "theme/single_child_layout.h"
-#include "common/theme_state.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -274,8 +274,8 @@ void TapButton::focusInEvent(QFocusEvent *event) {
     const Qt::FocusReason reason = event->reason();
     // Focus given by the program or an assistive tool counts as the keyboard's: only a press of the
     // pointer hides the ring.
-    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason ||
-        reason == Qt::OtherFocusReason)
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+        reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason)
         m_keyboardFocus = true;
     else if (reason == Qt::MouseFocusReason)
         m_keyboardFocus = false;

@@ -1,6 +1,7 @@
 #include "theme/tap_card.h"
 
-AnimatedTapCard::AnimatedTapCard(QWidget *child, std::function<void()> onTap, qreal hoverScale, QWidget *parent)
+AnimatedTapCard::AnimatedTapCard(QWidget *child, std::function<void()> onTap, qreal hoverScale,
+                                 QWidget *parent)
     : TapButton(parent), m_onTap(std::move(onTap)) {
     setObjectName(QStringLiteral("animatedTapCard"));
     setHoverScale(hoverScale);

@@ -1,12 +1,12 @@
 #include "theme/toast.h"
 
+#include "common/theme_state.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/cursor_overlay.h"
 #include "theme/icons.h"
 #include "theme/shadows.h"
 #include "theme/tap_button.h"
-#include "common/theme_state.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -209,8 +209,8 @@ void OrvaneToast::finish() {
 OrvaneToast *OrvaneToast::current(const QWidget *widget) {
     if (!widget)
         return nullptr;
-    const QList<OrvaneToast *> all =
-        hostOf(widget)->findChildren<OrvaneToast *>(QStringLiteral("orvaneToast"), Qt::FindDirectChildrenOnly);
+    const QList<OrvaneToast *> all = hostOf(widget)->findChildren<OrvaneToast *>(
+        QStringLiteral("orvaneToast"), Qt::FindDirectChildrenOnly);
     // One fading out is on its way: the next may already come up.
     for (OrvaneToast *t : all)
         if (t->m_started && t->m_show->target() > 0)
@@ -222,8 +222,8 @@ QList<OrvaneToast *> OrvaneToast::waiting(const QWidget *widget) {
     QList<OrvaneToast *> out;
     if (!widget)
         return out;
-    const QList<OrvaneToast *> all =
-        hostOf(widget)->findChildren<OrvaneToast *>(QStringLiteral("orvaneToast"), Qt::FindDirectChildrenOnly);
+    const QList<OrvaneToast *> all = hostOf(widget)->findChildren<OrvaneToast *>(
+        QStringLiteral("orvaneToast"), Qt::FindDirectChildrenOnly);
     for (OrvaneToast *t : all)
         if (!t->m_started)
             out << t;
@@ -307,16 +307,18 @@ void OrvaneToast::passOn(QMouseEvent *event) {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick || !target)
         target = m_pressTarget = widgetBelow(event->globalPosition());
     if (target) {
-        QMouseEvent copy(event->type(), target->mapFromGlobal(event->globalPosition()), event->scenePosition(),
-                         event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
-                         event->pointingDevice());
+        QMouseEvent copy(event->type(), target->mapFromGlobal(event->globalPosition()),
+                         event->scenePosition(), event->globalPosition(), event->button(), event->buttons(),
+                         event->modifiers(), event->pointingDevice());
         QCoreApplication::sendEvent(target, &copy);
     }
     if (event->type() == QEvent::MouseButtonRelease && event->buttons() == Qt::NoButton)
         m_pressTarget = nullptr;
 }
 
-void OrvaneToast::mousePressEvent(QMouseEvent *event) { passOn(event); }
+void OrvaneToast::mousePressEvent(QMouseEvent *event) {
+    passOn(event);
+}
 
 void OrvaneToast::mouseReleaseEvent(QMouseEvent *event) {
     passOn(event);
@@ -328,14 +330,16 @@ void OrvaneToast::mouseMoveEvent(QMouseEvent *event) {
     if (event->buttons() != Qt::NoButton)
         passOn(event);
 }
-void OrvaneToast::mouseDoubleClickEvent(QMouseEvent *event) { passOn(event); }
+void OrvaneToast::mouseDoubleClickEvent(QMouseEvent *event) {
+    passOn(event);
+}
 
 void OrvaneToast::wheelEvent(QWheelEvent *event) {
     event->accept();
     if (QWidget *target = widgetBelow(event->globalPosition())) {
-        QWheelEvent copy(target->mapFromGlobal(event->globalPosition()), event->globalPosition(), event->pixelDelta(),
-                         event->angleDelta(), event->buttons(), event->modifiers(), event->phase(), event->inverted(),
-                         event->source(), event->pointingDevice());
+        QWheelEvent copy(target->mapFromGlobal(event->globalPosition()), event->globalPosition(),
+                         event->pixelDelta(), event->angleDelta(), event->buttons(), event->modifiers(),
+                         event->phase(), event->inverted(), event->source(), event->pointingDevice());
         QCoreApplication::sendEvent(target, &copy);
     }
 }

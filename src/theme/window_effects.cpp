@@ -27,15 +27,17 @@ bool x11Compositing() {
     if (!connection)
         return false;
     using InternAtom = xcb_intern_atom_cookie_t (*)(xcb_connection_t *, uint8_t, uint16_t, const char *);
-    using InternAtomReply = xcb_intern_atom_reply_t *(*)(xcb_connection_t *, xcb_intern_atom_cookie_t,
-                                                         xcb_generic_error_t **);
+    using InternAtomReply =
+        xcb_intern_atom_reply_t *(*)(xcb_connection_t *, xcb_intern_atom_cookie_t, xcb_generic_error_t **);
     using GetOwner = xcb_get_selection_owner_cookie_t (*)(xcb_connection_t *, xcb_atom_t);
-    using GetOwnerReply = xcb_get_selection_owner_reply_t *(*)(
-        xcb_connection_t *, xcb_get_selection_owner_cookie_t, xcb_generic_error_t **);
+    using GetOwnerReply =
+        xcb_get_selection_owner_reply_t *(*)(xcb_connection_t *, xcb_get_selection_owner_cookie_t,
+                                             xcb_generic_error_t **);
     auto internAtom = reinterpret_cast<InternAtom>(dlsym(RTLD_DEFAULT, "xcb_intern_atom"));
     auto internAtomReply = reinterpret_cast<InternAtomReply>(dlsym(RTLD_DEFAULT, "xcb_intern_atom_reply"));
     auto getOwner = reinterpret_cast<GetOwner>(dlsym(RTLD_DEFAULT, "xcb_get_selection_owner"));
-    auto getOwnerReply = reinterpret_cast<GetOwnerReply>(dlsym(RTLD_DEFAULT, "xcb_get_selection_owner_reply"));
+    auto getOwnerReply =
+        reinterpret_cast<GetOwnerReply>(dlsym(RTLD_DEFAULT, "xcb_get_selection_owner_reply"));
     if (!internAtom || !internAtomReply || !getOwner || !getOwnerReply)
         return false;
     // The screen number of DISPLAY (":0.1" -> 1).
@@ -45,8 +47,8 @@ bool x11Compositing() {
             screen = std::atoi(dot + 1);
     }
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
-    xcb_intern_atom_reply_t *atom =
-        internAtomReply(connection, internAtom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+    xcb_intern_atom_reply_t *atom = internAtomReply(
+        connection, internAtom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
     if (!atom)
         return false;
     xcb_get_selection_owner_reply_t *owner =

@@ -44,12 +44,14 @@ inline QString controlText() {
 }
 
 inline QString rtlText() {
-    return QStringLiteral("\u0645\u0637\u0639\u0645 \u05DE\u05E1\u05E2\u05D3\u05D4 \u202Eodacoug\u202C \u200F\u061C\u2067x\u2069");
+    return QStringLiteral("\u0645\u0637\u0639\u0645 \u05DE\u05E1\u05E2\u05D3\u05D4 \u202Eodacoug\u202C "
+                          "\u200F\u061C\u2067x\u2069");
 }
 
 inline QString emojiText() {
-    QString s = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 \U0001F1E8\U0001F1F4 "
-                               "\U0001F372\uFE0F \U0001F44D\U0001F3FD ");
+    QString s =
+        QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 \U0001F1E8\U0001F1F4 "
+                       "\U0001F372\uFE0F \U0001F44D\U0001F3FD ");
     s += QChar(0xD83C); // a lone high surrogate
     s += QStringLiteral(" x ");
     s += QChar(0xDF72); // a lone low surrogate
@@ -118,7 +120,8 @@ public:
     bool alive(qint64 boundMs = 10000) const {
         bool fired = false;
         QTimer::singleShot(0, [&fired] { fired = true; });
-        const bool turned = QTest::qWaitFor([&fired] { return fired; }, int(std::max<qint64>(0, boundMs - m_clock.elapsed())));
+        const bool turned = QTest::qWaitFor([&fired] { return fired; },
+                                            int(std::max<qint64>(0, boundMs - m_clock.elapsed())));
         return turned && m_clock.elapsed() <= boundMs;
     }
 
@@ -126,7 +129,9 @@ private:
     QElapsedTimer m_clock;
 };
 
-inline bool responsive() { return Watch().alive(); }
+inline bool responsive() {
+    return Watch().alive();
+}
 
 // The printer commands of a stream, in order, without the printed text: the lines of the reader
 // that are commands. Two documents built from the same payload shape must give the same list

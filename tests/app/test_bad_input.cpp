@@ -11,36 +11,36 @@
 #include "app/pages/pedidos/pedidos_page.h"
 #include "app/pages/ventas/ventas_page.h"
 #include "app/pages/ventas/ventas_widgets.h"
-#include "app/shell/event_hub.h"
-#include "app/shell/main_controller.h"
-#include "app/shell/home_view.h"
-#include "app/shell/tabs.h"
 #include "app/shared/local_server_dialog.h"
+#include "app/shell/event_hub.h"
+#include "app/shell/home_view.h"
+#include "app/shell/main_controller.h"
+#include "app/shell/tabs.h"
 #include "app/start/login_view.h"
 #include "app/start/registro_page.h"
 #include "common/settings_store.h"
+#include "devserver/avisos.h"
 #include "net/secure_http.h"
 #include "printing/escpos.h"
-#include "printing/print_job_monitor.h"
 #include "printing/loopback_listener.h"
-#include "devserver/avisos.h"
+#include "printing/print_job_monitor.h"
 #include "support/page_fixture.h"
 #include "theme/animation.h"
 #include "theme/dialogs.h"
 #include "theme/toast.h"
 
-#include <QAccessible>
 #include <QAbstractItemView>
-#include <QLabel>
-#include <QLineEdit>
-#include <QRegularExpression>
+#include <QAccessible>
 #include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <memory>
 
@@ -303,7 +303,8 @@ void TestBadInput::datosEnPantalla() {
         // For a look by eye: every tab over the text.
         const QImage shot = m_shell->grab().toImage();
         QVERIFY(!shot.isNull());
-        shot.save(shots.filePath(QStringLiteral("%1-%2.png").arg(QString::fromLatin1(QTest::currentDataTag()), tab)));
+        shot.save(shots.filePath(
+            QStringLiteral("%1-%2.png").arg(QString::fromLatin1(QTest::currentDataTag()), tab)));
     }
     QVERIFY2(frozen.isEmpty(), qPrintable(frozen.join(QStringLiteral(", "))));
     m_shell.reset();
@@ -328,7 +329,8 @@ void TestBadInput::nulosEnPantalla() {
     }
     DevAvisos::of(server).publicar(1, QString(), QString());
     QStringList found;
-    static const QRegularExpression nulo(QStringLiteral("\\bnull\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression nulo(QStringLiteral("\\bnull\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
     for (const QString &tab : tabs::namesFor(1)) {
         shell()->controller()->goToTab(tab);
         QTest::qWait(400); // its loads come back and are shown
@@ -362,8 +364,9 @@ void TestBadInput::dialogosConfiguracion_data() {
     };
     for (const auto &d : dialogos)
         for (const hostile::Input &input : hostile::inputs())
-            QTest::addRow("%s / %s", d.row, input.name) << QString::fromLatin1(d.row) << QString::fromLatin1(d.dialog)
-                                                       << QString::fromLatin1(d.save) << input.text << input.typed;
+            QTest::addRow("%s / %s", d.row, input.name)
+                << QString::fromLatin1(d.row) << QString::fromLatin1(d.dialog) << QString::fromLatin1(d.save)
+                << input.text << input.typed;
 }
 
 // The forms the settings page opens as dialogs: filled, saved, then closed if still open.
@@ -476,8 +479,9 @@ void TestBadInput::qrDelPago() {
     QFETCH(bool, imprime);
     const auto bill = [](const QString &qr) {
         return QJsonObject{{QStringLiteral("mesa"), QStringLiteral("Mesa 2")},
-                           {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Tinto")},
-                                                                            {QStringLiteral("total"), 3000}}}},
+                           {QStringLiteral("items"),
+                            QJsonArray{QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Tinto")},
+                                                   {QStringLiteral("total"), 3000}}}},
                            {QStringLiteral("subtotal"), 3000},
                            {QStringLiteral("servicio"), 240},
                            {QStringLiteral("total"), 3240},
@@ -493,7 +497,8 @@ void TestBadInput::qrDelPago() {
     };
     for (const bool caja : {false, true}) {
         const auto build = [caja](const QJsonObject &p) {
-            return caja ? escpos::crearEscPosDesdePayload(p, QStringLiteral("Fonda"), {}, {}) : escpos::crearEscPos(p);
+            return caja ? escpos::crearEscPosDesdePayload(p, QStringLiteral("Fonda"), {}, {})
+                        : escpos::crearEscPos(p);
         };
         const escpos::EscPosResult doc = build(bill(data));
         QCOMPARE(doc.ok(), imprime);
@@ -553,8 +558,9 @@ void TestBadInput::cuentaAlPapel() {
         }
         hub.publish({{QStringLiteral("type"), QStringLiteral("print_jobs.updated")}});
         const auto documents = [&] { return printer.documentConnections(); };
-        if (!QTest::qWaitFor([&] { return documents().size() > printed && printer.closed(documents().at(printed)); },
-                             10000))
+        if (!QTest::qWaitFor(
+                [&] { return documents().size() > printed && printer.closed(documents().at(printed)); },
+                10000))
             return {};
         return printer.received(documents().at(printed++));
     };
@@ -621,7 +627,8 @@ void TestBadInput::pedidoAlPapel() {
     plain[QStringLiteral("comentario")] = QStringLiteral("Sin cebolla");
     for (const bool caja : {false, true}) {
         const auto build = [caja](const QJsonObject &p) {
-            return caja ? escpos::crearEscPosDesdePayload(p, QStringLiteral("Fonda"), {}, {}) : escpos::crearEscPos(p);
+            return caja ? escpos::crearEscPosDesdePayload(p, QStringLiteral("Fonda"), {}, {})
+                        : escpos::crearEscPos(p);
         };
         const escpos::EscPosResult hostileDoc = build(payload);
         const escpos::EscPosResult plainDoc = build(plain);
@@ -638,12 +645,15 @@ void TestBadInput::pantallasDeInicio_data() {
     QTest::addColumn<bool>("typed");
     for (const char *screen : {"login", "registro", "servidor local"})
         for (const hostile::Input &input : hostile::inputs())
-            QTest::addRow("%s / %s", screen, input.name) << QString::fromLatin1(screen) << input.text << input.typed;
+            QTest::addRow("%s / %s", screen, input.name)
+                << QString::fromLatin1(screen) << input.text << input.typed;
 }
 
 namespace {
 
-QCoro::Task<> abrirServidorLocal(QWidget *owner) { (void)co_await servidor_local::abrirDesdeConfiguracion(owner, false); }
+QCoro::Task<> abrirServidorLocal(QWidget *owner) {
+    (void)co_await servidor_local::abrirDesdeConfiguracion(owner, false);
+}
 
 } // namespace
 

@@ -27,9 +27,11 @@
 namespace {
 
 // The control of `role` named `name` (or whose name begins with it), once it is on screen.
-QAccessibleInterface *waitFor(QAccessible::Role role, const QString &name, bool prefix = false, int ms = 15000) {
+QAccessibleInterface *waitFor(QAccessible::Role role, const QString &name, bool prefix = false,
+                              int ms = 15000) {
     QAccessibleInterface *found = nullptr;
-    if (!QTest::qWaitFor([&] { return (found = support::findAccessible(role, name, prefix)) != nullptr; }, ms))
+    if (!QTest::qWaitFor([&] { return (found = support::findAccessible(role, name, prefix)) != nullptr; },
+                         ms))
         qWarning("nothing of role %d named %s", int(role), qPrintable(name));
     return found;
 }
@@ -43,9 +45,10 @@ bool showsText(const QString &text) {
     bool found = false;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible())
-            support::walkAccessible(QAccessible::queryAccessibleInterface(w), [&](QAccessibleInterface *iface) {
-                found = found || iface->text(QAccessible::Name) == text;
-            });
+            support::walkAccessible(QAccessible::queryAccessibleInterface(w),
+                                    [&](QAccessibleInterface *iface) {
+                                        found = found || iface->text(QAccessible::Name) == text;
+                                    });
     return found;
 }
 
@@ -100,8 +103,10 @@ void TestFloorLoopAccessible::orderToClosedAccount() {
     QVERIFY(cocina.isListening() && caja.isListening());
     cocina.answerStatus({{1, 0x12}, {2, 0x12}, {4, 0x12}});
     caja.answerStatus({{1, 0x12}, {2, 0x12}, {4, 0x12}});
-    SettingsStore::instance().setString(QStringLiteral("orvane_printer_cocina"), QStringLiteral("tcp://127.0.0.1:%1").arg(cocina.port()));
-    SettingsStore::instance().setString(QStringLiteral("orvane_printer_caja"), QStringLiteral("tcp://127.0.0.1:%1").arg(caja.port()));
+    SettingsStore::instance().setString(QStringLiteral("orvane_printer_cocina"),
+                                        QStringLiteral("tcp://127.0.0.1:%1").arg(cocina.port()));
+    SettingsStore::instance().setString(QStringLiteral("orvane_printer_caja"),
+                                        QStringLiteral("tcp://127.0.0.1:%1").arg(caja.port()));
     MainController::setPrintMonitorFactory(print_monitor::factory());
 
     AppFrame frame;
@@ -153,7 +158,8 @@ void TestFloorLoopAccessible::orderToClosedAccount() {
         }
     }
     QCOMPARE(server.data().listarPrintJobs(QStringLiteral("cocina"), {}).size(), 1);
-    const QJsonObject comanda = server.data().listarPrintJobs(QStringLiteral("cocina"), {}).first().toObject();
+    const QJsonObject comanda =
+        server.data().listarPrintJobs(QStringLiteral("cocina"), {}).first().toObject();
     const qint64 comandaId = comanda.value(QStringLiteral("id")).toInteger();
     const auto job = [&server](qint64 id) {
         return server.data().printJobs.at(server.data().printJobIndex(id)).toObject();
@@ -167,9 +173,10 @@ void TestFloorLoopAccessible::orderToClosedAccount() {
     QVERIFY(!job(comandaId).value(QStringLiteral("autorizado")).toBool());
     QVERIFY(support::pressAccessible(autorizar));
     QTRY_VERIFY_WITH_TIMEOUT(job(comandaId).value(QStringLiteral("autorizado")).toBool(), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(job(comandaId).value(QStringLiteral("estado")).toString(), QStringLiteral("impreso"), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(cocina.documentConnections().size() == 1 && cocina.closed(cocina.documentConnections().at(0)),
-                             15000);
+    QTRY_COMPARE_WITH_TIMEOUT(job(comandaId).value(QStringLiteral("estado")).toString(),
+                              QStringLiteral("impreso"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        cocina.documentConnections().size() == 1 && cocina.closed(cocina.documentConnections().at(0)), 15000);
     QVERIFY(cocina.received(cocina.documentConnections().at(0)).contains("AJIACO"));
 
     // The cash desk: the table, its bill printed, the account closed.
@@ -180,7 +187,8 @@ void TestFloorLoopAccessible::orderToClosedAccount() {
     QVERIFY(support::pressAccessible(verTiquete));
     QAccessibleInterface *imprimir = waitFor(QAccessible::Button, QStringLiteral("Imprimir tiquete"));
     QVERIFY(support::pressAccessible(imprimir));
-    QTRY_VERIFY_WITH_TIMEOUT(!caja.documentConnections().isEmpty() && caja.closed(caja.documentConnections().at(0)), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !caja.documentConnections().isEmpty() && caja.closed(caja.documentConnections().at(0)), 30000);
     const QByteArray bill = caja.received(caja.documentConnections().at(0));
     QVERIFY(bill.contains("Mesa: Mesa 3"));
     QVERIFY(bill.contains("AJIACO"));
@@ -188,7 +196,8 @@ void TestFloorLoopAccessible::orderToClosedAccount() {
     // Escape leaves the bill and gives the focus back to the button that opened it.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!support::findAccessible(QAccessible::Button, QStringLiteral("Imprimir tiquete")));
-    QCOMPARE(QApplication::focusWidget(), widgetOf(support::findAccessible(QAccessible::Button, QStringLiteral("Ver tiquete completo"))));
+    QCOMPARE(QApplication::focusWidget(),
+             widgetOf(support::findAccessible(QAccessible::Button, QStringLiteral("Ver tiquete completo"))));
     QAccessibleInterface *cerrar = waitFor(QAccessible::Button, QStringLiteral("Cerrar cuenta"));
     QTRY_VERIFY(enabled(cerrar));
     QVERIFY(support::pressAccessible(cerrar));

@@ -117,15 +117,22 @@ void TestKitchenRoad::orderToKitchenPrinter() {
     QTRY_COMPARE_WITH_TIMEOUT(server.openSockets(), 1, 15000); // its realtime client
     const auto listings = [&] {
         int n = 0;
-        for (const DevServer::Request &r : server.requests(DevServer::Business, QStringLiteral("/print_jobs")))
+        for (const DevServer::Request &r :
+             server.requests(DevServer::Business, QStringLiteral("/print_jobs")))
             n += r.query.toString() == QLatin1String("destino=cocina&estado=pendiente");
         return n;
     };
     const auto estado = [&] {
-        return server.data().printJobs.at(server.data().printJobIndex(id)).toObject().value(QStringLiteral("estado")).toString();
+        return server.data()
+            .printJobs.at(server.data().printJobIndex(id))
+            .toObject()
+            .value(QStringLiteral("estado"))
+            .toString();
     };
     const auto count = [&](const char *action) {
-        return int(server.requests(DevServer::Business, QStringLiteral("/print_jobs/%1/%2").arg(id).arg(QLatin1String(action)))
+        return int(server
+                       .requests(DevServer::Business,
+                                 QStringLiteral("/print_jobs/%1/%2").arg(id).arg(QLatin1String(action)))
                        .size());
     };
 
@@ -140,7 +147,8 @@ void TestKitchenRoad::orderToKitchenPrinter() {
     if (printed) {
         QCOMPARE(card->mesa, mesa);
         QCOMPARE(card->mesero, QStringLiteral("Marta Mesera"));
-        QCOMPARE(card->items.size(), std::count_if(platos.begin(), platos.end(), [](const Plato &p) { return p.cocina; }));
+        QCOMPARE(card->items.size(),
+                 std::count_if(platos.begin(), platos.end(), [](const Plato &p) { return p.cocina; }));
     }
 
     // Before the kitchen says so, the monitor looks at the queue (after the job was queued) and
@@ -172,7 +180,8 @@ void TestKitchenRoad::orderToKitchenPrinter() {
     QTRY_VERIFY_WITH_TIMEOUT(monitor.jobsInProgress().isEmpty(), 15000);
     const QString outcome = printed ? QStringLiteral("Trabajo %1 impreso").arg(id)
                                     : QStringLiteral("Trabajo %1 sin items para imprimir").arg(id);
-    QTRY_VERIFY2_WITH_TIMEOUT(statuses.contains(outcome), qPrintable(statuses.join(QStringLiteral(" | "))), 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(statuses.contains(outcome), qPrintable(statuses.join(QStringLiteral(" | "))),
+                              15000);
 
     // One more look at the queue changes nothing: printed once, claimed once, done once.
     const int after = listings();
@@ -189,14 +198,19 @@ void TestKitchenRoad::orderToKitchenPrinter() {
     if (!printed)
         return;
 
-    QTRY_VERIFY_WITH_TIMEOUT(!printer.documentConnections().isEmpty() && printer.closed(printer.documentConnections().at(0)), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!printer.documentConnections().isEmpty() &&
+                                 printer.closed(printer.documentConnections().at(0)),
+                             15000);
     const QByteArray document = documentOf(printer.received(printer.documentConnections().at(0)));
     // Exactly the stored comanda, kitchen dishes only, as the project's builder writes it.
     const QJsonObject payload = BackgroundPrintService::payloadFromJob(job);
-    ESCPOS_COMPARE(document, escpos::crearEscPos(BackgroundPrintService::payloadFiltradoParaImpresion(payload)).bytes);
+    ESCPOS_COMPARE(document,
+                   escpos::crearEscPos(BackgroundPrintService::payloadFiltradoParaImpresion(payload)).bytes);
 
     const QStringList lines = escpos_dump::describe(document).split(QLatin1Char('\n'));
-    const auto quoted = [](const QString &text) -> QString { return QLatin1Char('"') + text + QLatin1Char('"'); };
+    const auto quoted = [](const QString &text) -> QString {
+        return QLatin1Char('"') + text + QLatin1Char('"');
+    };
     const QString dump = lines.join(QLatin1Char('\n'));
     QVERIFY2(lines.contains(quoted(QStringLiteral("Mesa: ") + mesa)), qPrintable(dump));
     QVERIFY2(lines.contains(quoted(QStringLiteral("Mesero: Marta Mesera"))), qPrintable(dump));
@@ -217,7 +231,8 @@ void TestKitchenRoad::orderToKitchenPrinter() {
     plain.insert(QStringLiteral("titular"), QStringLiteral("Familia Rojas"));
     plain.insert(QStringLiteral("comentario"), QStringLiteral("sin cebolla"));
     QCOMPARE(hostile::commands(document),
-             hostile::commands(escpos::crearEscPos(BackgroundPrintService::payloadFiltradoParaImpresion(plain)).bytes));
+             hostile::commands(
+                 escpos::crearEscPos(BackgroundPrintService::payloadFiltradoParaImpresion(plain)).bytes));
 }
 
 QTEST_GUILESS_MAIN(TestKitchenRoad)

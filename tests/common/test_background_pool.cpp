@@ -18,11 +18,11 @@ private slots:
         QThread *interface = QThread::currentThread();
         int result = -1;
         QCoro::Task<> task = background::run([&] {
-            onGlobal = QThreadPool::globalInstance()->contains(QThread::currentThread());
-            offInterface = QThread::currentThread() != interface;
-            hold.acquire();
-            return 42;
-        }).then([&result](int value) { result = value; });
+                                 onGlobal = QThreadPool::globalInstance()->contains(QThread::currentThread());
+                                 offInterface = QThread::currentThread() != interface;
+                                 hold.acquire();
+                                 return 42;
+                             }).then([&result](int value) { result = value; });
         QTRY_COMPARE(background::pool()->activeThreadCount(), 1);
         QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
         // A fill split over the global pool runs meanwhile.

@@ -70,7 +70,9 @@ QByteArray fileText(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-SettingsStore &store() { return SettingsStore::instance(); }
+SettingsStore &store() {
+    return SettingsStore::instance();
+}
 
 // The next start of the application on the same settings file and platform store.
 void restart(const TestEnv &env, const std::shared_ptr<FakePlatform> &platform) {

@@ -10,7 +10,9 @@ private slots:
     void demoFile() {
         InstallationSettings s;
         QString error;
-        QVERIFY2(InstallationSettings::load(qEnvironmentVariable("ORVANE_SOURCE_DIR") + QStringLiteral("/assets/demo.ini"), &s, &error),
+        QVERIFY2(InstallationSettings::load(qEnvironmentVariable("ORVANE_SOURCE_DIR") +
+                                                QStringLiteral("/assets/demo.ini"),
+                                            &s, &error),
                  qPrintable(error));
         QCOMPARE(s.accountBase.host(), QStringLiteral("127.0.0.1"));
         QCOMPARE(s.businessBase.host(), QStringLiteral("127.0.0.2"));
@@ -26,22 +28,30 @@ private slots:
         s.secondHostName = QStringLiteral("zelto.local");
         QCOMPARE(s.defaultLocalBase(), QStringLiteral("http://servidor-orvane.local:5000"));
         QCOMPARE(s.fallbackLocalBase(), QStringLiteral("http://servidor-orvane:5000"));
-        QCOMPARE(s.fixedHostNames(), QStringList({QStringLiteral("servidor-orvane.local"), QStringLiteral("servidor-orvane"),
-                                                  QStringLiteral("zelto.local")}));
+        QCOMPARE(s.fixedHostNames(),
+                 QStringList({QStringLiteral("servidor-orvane.local"), QStringLiteral("servidor-orvane"),
+                              QStringLiteral("zelto.local")}));
     }
 
     void badFiles_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("mentions");
-        QTest::newRow("missing account") << QByteArray("[services]\nbusiness_base=https://a.example\n[local_server]\nhost_name=x.local\n")
-                                         << QStringLiteral("services/account_base");
-        QTest::newRow("bad scheme") << QByteArray("[services]\naccount_base=ftp://a.example\nbusiness_base=https://b.example\n[local_server]\nhost_name=x.local\n")
+        QTest::newRow("missing account")
+            << QByteArray("[services]\nbusiness_base=https://a.example\n[local_server]\nhost_name=x.local\n")
+            << QStringLiteral("services/account_base");
+        QTest::newRow("bad scheme") << QByteArray(
+                                           "[services]\naccount_base=ftp://a.example\nbusiness_base=https://"
+                                           "b.example\n[local_server]\nhost_name=x.local\n")
                                     << QStringLiteral("services/account_base");
-        QTest::newRow("no host name") << QByteArray("[services]\naccount_base=https://a.example\nbusiness_base=https://b.example\n")
-                                      << QStringLiteral("local_server/host_name");
-        QTest::newRow("bad switch") << QByteArray("[services]\naccount_base=https://a.example\nbusiness_base=https://b.example\n[local_server]\nhost_name=x.local\n[discovery]\nsubnet_scans=maybe\n")
-                                    << QStringLiteral("discovery/subnet_scans");
-        QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[[[\n=\n", 9) << QStringLiteral("services/account_base");
+        QTest::newRow("no host name")
+            << QByteArray("[services]\naccount_base=https://a.example\nbusiness_base=https://b.example\n")
+            << QStringLiteral("local_server/host_name");
+        QTest::newRow("bad switch")
+            << QByteArray("[services]\naccount_base=https://a.example\nbusiness_base=https://"
+                          "b.example\n[local_server]\nhost_name=x.local\n[discovery]\nsubnet_scans=maybe\n")
+            << QStringLiteral("discovery/subnet_scans");
+        QTest::newRow("binary garbage")
+            << QByteArray("\x00\xff\xfe[[[\n=\n", 9) << QStringLiteral("services/account_base");
     }
     void badFiles() {
         QFETCH(QByteArray, content);
@@ -68,9 +78,12 @@ private slots:
 
     void locateOrder() {
         qputenv("ORVANE_INSTALLATION", "/from/env.ini");
-        QCOMPARE(InstallationSettings::locate({QStringLiteral("orvane"), QStringLiteral("--installation"), QStringLiteral("/a.ini")}),
+        QCOMPARE(InstallationSettings::locate(
+                     {QStringLiteral("orvane"), QStringLiteral("--installation"), QStringLiteral("/a.ini")}),
                  QStringLiteral("/a.ini"));
-        QCOMPARE(InstallationSettings::locate({QStringLiteral("orvane"), QStringLiteral("--installation=/b.ini")}), QStringLiteral("/b.ini"));
+        QCOMPARE(
+            InstallationSettings::locate({QStringLiteral("orvane"), QStringLiteral("--installation=/b.ini")}),
+            QStringLiteral("/b.ini"));
         QCOMPARE(InstallationSettings::locate({QStringLiteral("orvane")}), QStringLiteral("/from/env.ini"));
         qunsetenv("ORVANE_INSTALLATION");
     }

@@ -34,7 +34,8 @@ private slots:
         QTest::newRow("garbage text") << QByteArray("\"7x\"") << qint64(0) << qint64(0);
         QTest::newRow("huge text") << QByteArray("\"99999999999999999999999\"") << qint64(0) << qint64(0);
         QTest::newRow("huge number") << QByteArray("1e300") << qint64(0) << qint64(0);
-        QTest::newRow("64-bit id") << QByteArray("9007199254740993") << qint64(9007199254740993LL) << qint64(9007199254740993LL);
+        QTest::newRow("64-bit id") << QByteArray("9007199254740993") << qint64(9007199254740993LL)
+                                   << qint64(9007199254740993LL);
     }
     void readInt() {
         QFETCH(QByteArray, json);
@@ -75,8 +76,10 @@ private slots:
         QTest::newRow("0.000001") << QByteArray("0.000001") << QStringLiteral("0.000001");
         QTest::newRow("12500") << QByteArray("12500") << QStringLiteral("12500");
         QTest::newRow("12500.0") << QByteArray("12500.0") << QStringLiteral("12500");
-        QTest::newRow("rounding noise") << QByteArray("30240.000000000004") << QStringLiteral("30240.000000000004");
-        QTest::newRow("sum of fractions") << QByteArray("0.30000000000000004") << QStringLiteral("0.30000000000000004");
+        QTest::newRow("rounding noise")
+            << QByteArray("30240.000000000004") << QStringLiteral("30240.000000000004");
+        QTest::newRow("sum of fractions")
+            << QByteArray("0.30000000000000004") << QStringLiteral("0.30000000000000004");
         QTest::newRow("negative zero") << QByteArray("-0.0") << QStringLiteral("0");
         QTest::newRow("negative") << QByteArray("-2.3") << QStringLiteral("-2.3");
         QTest::newRow("huge") << QByteArray("1e21") << QStringLiteral("1e+21");
@@ -182,7 +185,8 @@ private slots:
             if (alone) {
                 QCOMPARE(*alone, whole.at(i).toObject());
                 for (const QString &key : alone->keys())
-                    QCOMPARE(json::readString(alone->value(key)), json::readString(whole.at(i).toObject().value(key)));
+                    QCOMPARE(json::readString(alone->value(key)),
+                             json::readString(whole.at(i).toObject().value(key)));
             }
         }
     }

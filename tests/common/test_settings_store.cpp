@@ -52,12 +52,14 @@ private slots:
         s.setBool(QStringLiteral("modo_oscuro"), true);
         s.setInt(QStringLiteral("orvane_lan_discovery_last_run"), 1765000000123LL);
         s.setString(QStringLiteral("orvane_printer_caja"), QStringLiteral("EPSON TM-T20 (copia), sala"));
-        s.setStringList(QStringLiteral("cache_mesas"), {QStringLiteral("Mesa 1"), QStringLiteral("Mesa, 2"), QString()});
+        s.setStringList(QStringLiteral("cache_mesas"),
+                        {QStringLiteral("Mesa 1"), QStringLiteral("Mesa, 2"), QString()});
         s.setStringList(QStringLiteral("one"), {QStringLiteral("solo")});
         s.open(env.settingsPath()); // as the next start would
         QCOMPARE(s.getBool(QStringLiteral("modo_oscuro")), true);
         QCOMPARE(s.getInt(QStringLiteral("orvane_lan_discovery_last_run")), 1765000000123LL);
-        QCOMPARE(s.getString(QStringLiteral("orvane_printer_caja")), QStringLiteral("EPSON TM-T20 (copia), sala"));
+        QCOMPARE(s.getString(QStringLiteral("orvane_printer_caja")),
+                 QStringLiteral("EPSON TM-T20 (copia), sala"));
         QCOMPARE(s.getStringList(QStringLiteral("cache_mesas")),
                  QStringList({QStringLiteral("Mesa 1"), QStringLiteral("Mesa, 2"), QString()}));
         QCOMPARE(s.getStringList(QStringLiteral("one")), QStringList{QStringLiteral("solo")});
@@ -89,7 +91,8 @@ private slots:
         s.setString(QStringLiteral("k"), QStringLiteral("abc"));
         QCOMPARE(s.getBool(QStringLiteral("k"), true), true);
         QCOMPARE(s.getInt(QStringLiteral("k"), 7), 7);
-        QCOMPARE(s.getStringList(QStringLiteral("k"), {QStringLiteral("d")}), QStringList{QStringLiteral("d")});
+        QCOMPARE(s.getStringList(QStringLiteral("k"), {QStringLiteral("d")}),
+                 QStringList{QStringLiteral("d")});
         s.setBool(QStringLiteral("b"), true);
         QCOMPARE(s.getInt(QStringLiteral("b"), -1), -1);
         s.setStringList(QStringLiteral("l"), {QStringLiteral("x")});
@@ -172,13 +175,14 @@ private slots:
             QSKIP("dbus-run-session or gnome-keyring-daemon is not installed");
         TestEnv env;
         const QString script = QStringLiteral(
-                                   "export HOME=\"$1\"; mkdir -p \"$HOME/.local/share/keyrings\"; "
-                                   "echo -n orvane-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; "
-                                   "unset ORVANE_KEYCHAIN; exec \"$2\" --keychain-child \"$3\"");
+            "export HOME=\"$1\"; mkdir -p \"$HOME/.local/share/keyrings\"; "
+            "echo -n orvane-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; "
+            "unset ORVANE_KEYCHAIN; exec \"$2\" --keychain-child \"$3\"");
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(dbus, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
-                       env.dir(), QCoreApplication::applicationFilePath(), env.settingsPath()});
+        p.start(dbus, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                       QStringLiteral("sh"), env.dir(), QCoreApplication::applicationFilePath(),
+                       env.settingsPath()});
         QVERIFY(p.waitForFinished(60000));
         const QByteArray out = p.readAll();
         if (p.exitCode() == 3)

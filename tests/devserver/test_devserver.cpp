@@ -1,13 +1,13 @@
 #include "support/testenv.h"
 
 #include <QCoroNetworkReply>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpSocket>
-#include <QDateTime>
 #include <QTest>
 #include <QWebSocket>
 
@@ -22,8 +22,8 @@ struct Answer {
     QJsonArray array() const { return QJsonDocument::fromJson(body).array(); }
 };
 
-Answer exchange(QNetworkAccessManager &nam, const QByteArray &method, const QUrl &url, const QByteArray &body = {},
-                const QString &token = {}) {
+Answer exchange(QNetworkAccessManager &nam, const QByteArray &method, const QUrl &url,
+                const QByteArray &body = {}, const QString &token = {}) {
     QNetworkRequest req(url);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     if (!token.isEmpty())
@@ -39,7 +39,9 @@ Answer exchange(QNetworkAccessManager &nam, const QByteArray &method, const QUrl
     return a;
 }
 
-QByteArray obj(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+QByteArray obj(const QJsonObject &o) {
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
 
 DevServer::Fault faultOf(int status = 0) {
     DevServer::Fault f;
@@ -64,16 +66,25 @@ private slots:
             const QString token = a.json().value("session_token").toString();
             QVERIFY(!token.isEmpty());
             QCOMPARE(a.json().value("rol_id").toInt(), 1);
-            QCOMPARE(exchange(nam, "POST", login, obj({{"username", "nadie"}, {"password", "x"}})).json().value("status").toString(),
+            QCOMPARE(exchange(nam, "POST", login, obj({{"username", "nadie"}, {"password", "x"}}))
+                         .json()
+                         .value("status")
+                         .toString(),
                      QStringLiteral("no_existe"));
-            QCOMPARE(exchange(nam, "POST", login, obj({{"username", "admin"}, {"password", "mala"}})).json().value("status").toString(),
+            QCOMPARE(exchange(nam, "POST", login, obj({{"username", "admin"}, {"password", "mala"}}))
+                         .json()
+                         .value("status")
+                         .toString(),
                      QStringLiteral("error"));
 
             const QUrl check = server.url(svc, QStringLiteral("/verificar_sesion.php"));
             a = exchange(nam, "POST", check, obj({{"session_token", token}}));
             QCOMPARE(a.json().value("status").toString(), QStringLiteral("ok"));
             QVERIFY(a.json().value("usuario_id").toInt() > 0);
-            QCOMPARE(exchange(nam, "POST", check, obj({{"session_token", "otro"}})).json().value("status").toString(),
+            QCOMPARE(exchange(nam, "POST", check, obj({{"session_token", "otro"}}))
+                         .json()
+                         .value("status")
+                         .toString(),
                      QStringLiteral("expirada"));
 
             const QUrl info = server.url(svc, QStringLiteral("/restaurante_info.php"));
@@ -83,7 +94,9 @@ private slots:
             QVERIFY(!a.json().value("nombre").toString().isEmpty());
         }
         // The business service does not serve account paths.
-        QCOMPARE(exchange(nam, "POST", server.url(DevServer::Business, QStringLiteral("/initses.php")), "{}").status, 404);
+        QCOMPARE(exchange(nam, "POST", server.url(DevServer::Business, QStringLiteral("/initses.php")), "{}")
+                     .status,
+                 404);
     }
 
     void malformedJsonIs400_data() {
@@ -113,11 +126,17 @@ private slots:
         const QString token = env.signIn(QStringLiteral("mesero"));
         QNetworkAccessManager nam;
         const QJsonObject item{{"nombre", "Jugo de lulo"}, {"precio", 7000.0}, {"cantidad", 2}};
-        const QByteArray order = obj({{"request_id", "r-1"}, {"titular", "Ana"}, {"mesa", "Mesa 3"}, {"comentario", ""},
+        const QByteArray order = obj({{"request_id", "r-1"},
+                                      {"titular", "Ana"},
+                                      {"mesa", "Mesa 3"},
+                                      {"comentario", ""},
                                       {"items", QJsonArray{item}}});
         const int jobsBefore = int(server.data().printJobs.size());
-        QCOMPARE(exchange(nam, "POST", server.url(DevServer::Business, "/realizar_pedido"), order, token).status, 200);
-        const Answer again = exchange(nam, "POST", server.url(DevServer::Local, "/realizar_pedido"), order, token);
+        QCOMPARE(
+            exchange(nam, "POST", server.url(DevServer::Business, "/realizar_pedido"), order, token).status,
+            200);
+        const Answer again =
+            exchange(nam, "POST", server.url(DevServer::Local, "/realizar_pedido"), order, token);
         QCOMPARE(again.status, 200);
         QCOMPARE(server.data().unidades("Mesa 3", "Jugo de lulo"), 2);
         QCOMPARE(int(server.data().printJobs.size()), jobsBefore + 1);
@@ -135,7 +154,8 @@ private slots:
         QCOMPARE(comandaItem.value("nombre").toString(), QStringLiteral("Jugo de lulo"));
         QCOMPARE(comandaItem.value("categoria").toString(), QStringLiteral("Bebidas"));
 
-        Answer lines = exchange(nam, "POST", server.url(DevServer::Business, "/pedidos_mesa"), obj({{"mesa", "Mesa 3"}}), token);
+        Answer lines = exchange(nam, "POST", server.url(DevServer::Business, "/pedidos_mesa"),
+                                obj({{"mesa", "Mesa 3"}}), token);
         QCOMPARE(lines.array().size(), 1);
         const QJsonObject line = lines.array().first().toObject();
         QCOMPARE(line.value("plato").toString(), QStringLiteral("Jugo de lulo"));
@@ -144,23 +164,36 @@ private slots:
         QCOMPARE(line.value("titulares").toString(), QStringLiteral("Ana"));
 
         const QByteArray dec = obj({{"mesa", "Mesa 3"}, {"nombre", "Jugo de lulo"}});
-        QCOMPARE(exchange(nam, "POST", server.url(DevServer::Business, "/disminuir_pedido"), dec, token).status, 200);
+        QCOMPARE(
+            exchange(nam, "POST", server.url(DevServer::Business, "/disminuir_pedido"), dec, token).status,
+            200);
         QCOMPARE(server.data().unidades("Mesa 3", "Jugo de lulo"), 1);
-        QCOMPARE(exchange(nam, "POST", server.url(DevServer::Business, "/disminuir_pedido"), dec, token).status, 200);
-        QCOMPARE(exchange(nam, "POST", server.url(DevServer::Business, "/disminuir_pedido"), dec, token).status, 404);
-        lines = exchange(nam, "POST", server.url(DevServer::Business, "/pedidos_mesa"), obj({{"mesa", "Mesa 3"}}), token);
+        QCOMPARE(
+            exchange(nam, "POST", server.url(DevServer::Business, "/disminuir_pedido"), dec, token).status,
+            200);
+        QCOMPARE(
+            exchange(nam, "POST", server.url(DevServer::Business, "/disminuir_pedido"), dec, token).status,
+            404);
+        lines = exchange(nam, "POST", server.url(DevServer::Business, "/pedidos_mesa"),
+                         obj({{"mesa", "Mesa 3"}}), token);
         QCOMPARE(lines.status, 200);
         QVERIFY(lines.array().isEmpty());
 
         // Unusable orders.
         const QUrl take = server.url(DevServer::Business, "/realizar_pedido");
         QCOMPARE(exchange(nam, "POST", take, order).status, 401);
-        QCOMPARE(exchange(nam, "POST", take, obj({{"request_id", "r-2"}, {"mesa", "Mesa 99"}, {"items", QJsonArray{item}}}), token).status,
+        QCOMPARE(exchange(nam, "POST", take,
+                          obj({{"request_id", "r-2"}, {"mesa", "Mesa 99"}, {"items", QJsonArray{item}}}),
+                          token)
+                     .status,
                  404);
-        QCOMPARE(exchange(nam, "POST", take, obj({{"request_id", "r-3"}, {"mesa", "Mesa 3"}, {"items", QJsonArray{}}}), token).status,
+        QCOMPARE(exchange(nam, "POST", take,
+                          obj({{"request_id", "r-3"}, {"mesa", "Mesa 3"}, {"items", QJsonArray{}}}), token)
+                     .status,
                  400);
         QCOMPARE(exchange(nam, "POST", take,
-                          obj({{"request_id", "r-4"}, {"mesa", "Mesa 3"},
+                          obj({{"request_id", "r-4"},
+                               {"mesa", "Mesa 3"},
                                {"items", QJsonArray{QJsonObject{{"nombre", "x"}, {"cantidad", "dos"}}}}}),
                           token)
                      .status,
@@ -186,8 +219,9 @@ private slots:
             DevServer::Service svc;
             QString token;
         };
-        for (const Case &c : {Case{&server, DevServer::Business, token}, Case{&server, DevServer::Local, token},
-                              Case{&scanned, DevServer::Local, scannedToken}}) {
+        for (const Case &c :
+             {Case{&server, DevServer::Business, token}, Case{&server, DevServer::Local, token},
+              Case{&scanned, DevServer::Local, scannedToken}}) {
             QUrl url = c.s->baseUrl(c.svc);
             url.setScheme(QStringLiteral("ws"));
             url.setPath(QStringLiteral("/ws/events"));
@@ -198,10 +232,16 @@ private slots:
             // "connected", then every event after `first`, oldest first, then live ones.
             const int replayed = int(c.s->events().size()) - int(first);
             QTRY_COMPARE(messages.size(), 1 + replayed);
-            QCOMPARE(QJsonDocument::fromJson(messages.at(0).at(0).toString().toUtf8()).object().value("type").toString(),
+            QCOMPARE(QJsonDocument::fromJson(messages.at(0).at(0).toString().toUtf8())
+                         .object()
+                         .value("type")
+                         .toString(),
                      QStringLiteral("connected"));
             for (int i = 1; i <= replayed; ++i)
-                QCOMPARE(QJsonDocument::fromJson(messages.at(i).at(0).toString().toUtf8()).object().value("id").toInteger(),
+                QCOMPARE(QJsonDocument::fromJson(messages.at(i).at(0).toString().toUtf8())
+                             .object()
+                             .value("id")
+                             .toInteger(),
                          first + i);
             c.s->emitEvent(QStringLiteral("print_jobs.updated"));
             QTRY_COMPARE(messages.size(), 2 + replayed);
@@ -234,10 +274,14 @@ private slots:
         post.method = "POST";
         server.setFault(DevServer::Business, "*", post);
         QCOMPARE(exchange(nam, "GET", mesas, {}, token).status, 200);
-        QCOMPARE(exchange(nam, "POST", server.url(DevServer::Business, "/pedidos_mesa"), "{\"mesa\":\"Mesa 1\"}", token).status,
+        QCOMPARE(exchange(nam, "POST", server.url(DevServer::Business, "/pedidos_mesa"),
+                          "{\"mesa\":\"Mesa 1\"}", token)
+                     .status,
                  500);
         server.clearFaults();
-        QCOMPARE(exchange(nam, "POST", server.url(DevServer::Business, "/pedidos_mesa"), "{\"mesa\":\"Mesa 1\"}", token).status,
+        QCOMPARE(exchange(nam, "POST", server.url(DevServer::Business, "/pedidos_mesa"),
+                          "{\"mesa\":\"Mesa 1\"}", token)
+                     .status,
                  200);
         QCOMPARE(exchange(nam, "GET", server.url(DevServer::Local, "/no_existe")).status, 404);
     }
@@ -253,14 +297,19 @@ private slots:
         // Raw exchanges: QNetworkAccessManager would quietly resend after the drop.
         auto raw = [&](const QByteArray &body) {
             QTcpSocket socket;
-            socket.connectToHost(server.options().businessAddress, server.baseUrl(DevServer::Business).port());
-            socket.write("POST /disminuir_pedido HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nAuthorization: Bearer " +
-                         token.toUtf8() + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            socket.connectToHost(server.options().businessAddress,
+                                 server.baseUrl(DevServer::Business).port());
+            socket.write("POST /disminuir_pedido HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                         "application/json\r\nAuthorization: Bearer " +
+                         token.toUtf8() + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                         "\r\n\r\n" + body);
             QByteArray got;
-            const bool closed = QTest::qWaitFor([&] {
-                got += socket.readAll();
-                return socket.state() == QAbstractSocket::UnconnectedState;
-            }, 3000);
+            const bool closed = QTest::qWaitFor(
+                [&] {
+                    got += socket.readAll();
+                    return socket.state() == QAbstractSocket::UnconnectedState;
+                },
+                3000);
             return closed ? got + socket.readAll() : QByteArray("still open");
         };
         DevServer::Fault drop;

@@ -65,16 +65,27 @@ private slots:
         TestEnv env;
         DevServer &s = env.startServer();
         const QString t = s.createSession(1);
-        const Answer plato = send(s, t, "POST", QStringLiteral("/db_admin/platos"),
-                                  R"({"nombre":"Sancocho","precio":"27000","categoria":"Sopas","disponible":true})");
+        const Answer plato =
+            send(s, t, "POST", QStringLiteral("/db_admin/platos"),
+                 R"({"nombre":"Sancocho","precio":"27000","categoria":"Sopas","disponible":true})");
         QCOMPARE(plato.status, 200);
         const QJsonValue id = plato.object.value(QStringLiteral("id"));
-        QCOMPARE(find(s.data().platos, QStringLiteral("id"), id).value(QStringLiteral("precio")).toDouble(), 27000.0);
+        QCOMPARE(find(s.data().platos, QStringLiteral("id"), id).value(QStringLiteral("precio")).toDouble(),
+                 27000.0);
         QCOMPARE(send(s, t, "PUT", QStringLiteral("/db_admin/platos"),
-                      QJsonDocument(QJsonObject{{"id", id}, {"nombre", "Sancocho"}, {"precio", "28000"}, {"categoria", "Sopas"}})
-                          .toJson()).status, 200);
-        QCOMPARE(find(s.data().platos, QStringLiteral("id"), id).value(QStringLiteral("precio")).toDouble(), 28000.0);
-        QCOMPARE(send(s, t, "DELETE", QStringLiteral("/db_admin/platos"), QJsonDocument(QJsonObject{{"id", id}}).toJson()).status, 200);
+                      QJsonDocument(QJsonObject{{"id", id},
+                                                {"nombre", "Sancocho"},
+                                                {"precio", "28000"},
+                                                {"categoria", "Sopas"}})
+                          .toJson())
+                     .status,
+                 200);
+        QCOMPARE(find(s.data().platos, QStringLiteral("id"), id).value(QStringLiteral("precio")).toDouble(),
+                 28000.0);
+        QCOMPARE(send(s, t, "DELETE", QStringLiteral("/db_admin/platos"),
+                      QJsonDocument(QJsonObject{{"id", id}}).toJson())
+                     .status,
+                 200);
         QVERIFY(find(s.data().platos, QStringLiteral("id"), id).isEmpty());
 
         const Answer producto = send(s, t, "POST", QStringLiteral("/inventario"),
@@ -82,15 +93,26 @@ private slots:
         QCOMPARE(producto.status, 201);
         const QJsonValue pid = producto.object.value(QStringLiteral("id"));
         // A recipe needs an integer product id that exists.
-        QCOMPARE(send(s, t, "POST", QStringLiteral("/inventario/recetas"),
-                      R"({"plato_nombre":"Sancocho","inventario_id":"x","cantidad_por_plato":"0.2","activo":true})").status, 400);
+        QCOMPARE(
+            send(
+                s, t, "POST", QStringLiteral("/inventario/recetas"),
+                R"({"plato_nombre":"Sancocho","inventario_id":"x","cantidad_por_plato":"0.2","activo":true})")
+                .status,
+            400);
         const Answer receta = send(s, t, "POST", QStringLiteral("/inventario/recetas"),
-                                   QJsonDocument(QJsonObject{{"plato_nombre", "Sancocho"}, {"inventario_id", pid},
-                                                             {"cantidad_por_plato", "0.2"}, {"activo", true}}).toJson());
+                                   QJsonDocument(QJsonObject{{"plato_nombre", "Sancocho"},
+                                                             {"inventario_id", pid},
+                                                             {"cantidad_por_plato", "0.2"},
+                                                             {"activo", true}})
+                                       .toJson());
         QCOMPARE(receta.status, 201);
-        const QJsonObject guardada = find(s.data().recetas, QStringLiteral("id"), receta.object.value(QStringLiteral("id")));
+        const QJsonObject guardada =
+            find(s.data().recetas, QStringLiteral("id"), receta.object.value(QStringLiteral("id")));
         QCOMPARE(guardada.value(QStringLiteral("inventario_nombre")).toString(), QStringLiteral("Yuca"));
-        QCOMPARE(send(s, t, "DELETE", QStringLiteral("/inventario"), QJsonDocument(QJsonObject{{"id", pid}}).toJson()).status, 200);
+        QCOMPARE(send(s, t, "DELETE", QStringLiteral("/inventario"),
+                      QJsonDocument(QJsonObject{{"id", pid}}).toJson())
+                     .status,
+                 200);
         QVERIFY(find(s.data().inventario, QStringLiteral("id"), pid).isEmpty());
     }
 
@@ -101,7 +123,10 @@ private slots:
         const QString path = QStringLiteral("/db_admin/ventas");
         QCOMPARE(send(s, t, "POST", path, R"({"fecha":"2026-11-30","total":"98000"})").status, 200);
         QCOMPARE(send(s, t, "PUT", path, R"({"fecha":"2026-11-30","total":"99000"})").status, 200);
-        QCOMPARE(find(s.data().ventas, QStringLiteral("fecha"), QStringLiteral("2026-11-30")).value(QStringLiteral("total")).toDouble(), 99000.0);
+        QCOMPARE(find(s.data().ventas, QStringLiteral("fecha"), QStringLiteral("2026-11-30"))
+                     .value(QStringLiteral("total"))
+                     .toDouble(),
+                 99000.0);
         QCOMPARE(send(s, t, "DELETE", path, R"({"fecha":"2026-11-30"})").status, 200);
         QVERIFY(find(s.data().ventas, QStringLiteral("fecha"), QStringLiteral("2026-11-30")).isEmpty());
     }
@@ -112,11 +137,17 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("sesion");
         QTest::addColumn<int>("status");
-        QTest::newRow("no session") << QByteArray("POST") << "/inventario" << QByteArray(R"({"nombre":"a","cantidad":"1","comentario":"c"})") << false << 401;
-        QTest::newRow("not json") << QByteArray("POST") << "/db_admin/mesas" << QByteArray("nombre=x") << true << 400;
-        QTest::newRow("missing key") << QByteArray("PUT") << "/db_admin/platos" << QByteArray(R"({"nombre":"a"})") << true << 400;
-        QTest::newRow("unknown dish") << QByteArray("DELETE") << "/db_admin/platos" << QByteArray(R"({"id":9999})") << true << 404;
-        QTest::newRow("unknown recipe") << QByteArray("DELETE") << "/inventario/recetas" << QByteArray(R"({"id":9999})") << true << 404;
+        QTest::newRow("no session") << QByteArray("POST") << "/inventario"
+                                    << QByteArray(R"({"nombre":"a","cantidad":"1","comentario":"c"})")
+                                    << false << 401;
+        QTest::newRow("not json") << QByteArray("POST") << "/db_admin/mesas" << QByteArray("nombre=x") << true
+                                  << 400;
+        QTest::newRow("missing key") << QByteArray("PUT") << "/db_admin/platos"
+                                     << QByteArray(R"({"nombre":"a"})") << true << 400;
+        QTest::newRow("unknown dish")
+            << QByteArray("DELETE") << "/db_admin/platos" << QByteArray(R"({"id":9999})") << true << 404;
+        QTest::newRow("unknown recipe")
+            << QByteArray("DELETE") << "/inventario/recetas" << QByteArray(R"({"id":9999})") << true << 404;
     }
     void refusals() {
         QFETCH(QByteArray, method);

@@ -42,7 +42,8 @@ QList<qint64> ids(const Answer &a) {
     return out;
 }
 
-const QString kListar = QStringLiteral("/online_api.php?resource=admin_notifications&restaurante_id=1&unseen=1&limit=10");
+const QString kListar =
+    QStringLiteral("/online_api.php?resource=admin_notifications&restaurante_id=1&unseen=1&limit=10");
 const QString kVistas = QStringLiteral("/online_api.php?resource=admin_notifications_seen&restaurante_id=1");
 
 } // namespace
@@ -55,7 +56,8 @@ private slots:
         DevServer &server = env.startServer();
         const QString token = server.createSession(1);
         QCOMPARE(call(server, "GET", kListar, QString()).status, 401);
-        const qint64 third = DevAvisos::of(server).publicar(1, QStringLiteral("Reserva nueva"), QStringLiteral("Mesa 2"));
+        const qint64 third =
+            DevAvisos::of(server).publicar(1, QStringLiteral("Reserva nueva"), QStringLiteral("Mesa 2"));
         DevAvisos::of(server).publicar(2, QStringLiteral("Otro restaurante"), QStringLiteral("x"));
         Answer a = call(server, "GET", kListar, token);
         QCOMPARE(a.status, 200);
@@ -65,31 +67,39 @@ private slots:
         // The demo's untitled notification comes with a null title, as the service writes it.
         QVERIFY(a.json.value("results").toArray().at(1).toObject().value("title").isNull());
 
-        const Answer seen = call(server, "POST", kVistas, token, {{QStringLiteral("ids"), QJsonArray{third, 1}}});
+        const Answer seen =
+            call(server, "POST", kVistas, token, {{QStringLiteral("ids"), QJsonArray{third, 1}}});
         QCOMPARE(seen.status, 200);
         QCOMPARE(ids(call(server, "GET", kListar, token)), (QList<qint64>{3, 2}));
         QCOMPARE(DevAvisos::of(server).seenRequests, (QList<QJsonArray>{QJsonArray{third, 1}}));
-        QCOMPARE(call(server, "GET", QStringLiteral("/online_api.php?resource=otra&restaurante_id=1"), token).status, 404);
+        QCOMPARE(call(server, "GET", QStringLiteral("/online_api.php?resource=otra&restaurante_id=1"), token)
+                     .status,
+                 404);
     }
 
     void publishedVersionAndDemoControls() {
         TestEnv env;
         DevServer &server = env.startServer();
-        QCOMPARE(call(server, "GET", QStringLiteral("/version.json"), QString()).json.value("version").toString(),
-                 QStringLiteral("2.4.0"));
+        QCOMPARE(
+            call(server, "GET", QStringLiteral("/version.json"), QString()).json.value("version").toString(),
+            QStringLiteral("2.4.0"));
         QCOMPARE(call(server, "POST", QStringLiteral("/demo/publicar_version"), QString(),
                       {{QStringLiteral("version"), QStringLiteral("2.5.0")}})
                      .status,
                  200);
-        QCOMPARE(call(server, "GET", QStringLiteral("/version.json"), QString()).json.value("version").toString(),
-                 QStringLiteral("2.5.0"));
-        const Answer published = call(server, "POST", QStringLiteral("/demo/publicar_aviso"), QString(),
-                                      {{QStringLiteral("title"), QStringLiteral("Reserva nueva")},
-                                       {QStringLiteral("message"), QStringLiteral("Mesa 8 a las 9:00 p. m.")}});
+        QCOMPARE(
+            call(server, "GET", QStringLiteral("/version.json"), QString()).json.value("version").toString(),
+            QStringLiteral("2.5.0"));
+        const Answer published =
+            call(server, "POST", QStringLiteral("/demo/publicar_aviso"), QString(),
+                 {{QStringLiteral("title"), QStringLiteral("Reserva nueva")},
+                  {QStringLiteral("message"), QStringLiteral("Mesa 8 a las 9:00 p. m.")}});
         QCOMPARE(published.status, 200);
         // Announced as a reservation, so that a signed-in shell fetches it at once.
-        QCOMPARE(server.events().last().toObject().value("type").toString(), QStringLiteral("reservation.created"));
-        QCOMPARE(ids(call(server, "GET", kListar, server.createSession(1))).first(), published.json.value("id").toInteger());
+        QCOMPARE(server.events().last().toObject().value("type").toString(),
+                 QStringLiteral("reservation.created"));
+        QCOMPARE(ids(call(server, "GET", kListar, server.createSession(1))).first(),
+                 published.json.value("id").toInteger());
     }
 
     void passwordChangeNeedsTheCurrentOne() {

@@ -53,10 +53,12 @@ void TestDevServerCaja::eliminarPedidoRemovesEveryLineOfTheDish() {
     TestEnv env;
     DevServer &server = env.startServer();
     const QString token = server.createSession(2);
-    server.data().pedidos[QStringLiteral("Mesa 9")] = {{QStringLiteral("Arepa de choclo"), 8000, 1, QStringLiteral("Ana"), {}},
-                                                       {QStringLiteral("Tinto"), 3000, 2, QStringLiteral("Ana"), {}},
-                                                       {QStringLiteral("Arepa de choclo"), 8000, 2, QStringLiteral("Luis"), {}}};
-    const QJsonObject body{{QStringLiteral("mesa"), QStringLiteral("Mesa 9")}, {QStringLiteral("nombre"), QStringLiteral("Arepa de choclo")}};
+    server.data().pedidos[QStringLiteral("Mesa 9")] = {
+        {QStringLiteral("Arepa de choclo"), 8000, 1, QStringLiteral("Ana"), {}},
+        {QStringLiteral("Tinto"), 3000, 2, QStringLiteral("Ana"), {}},
+        {QStringLiteral("Arepa de choclo"), 8000, 2, QStringLiteral("Luis"), {}}};
+    const QJsonObject body{{QStringLiteral("mesa"), QStringLiteral("Mesa 9")},
+                           {QStringLiteral("nombre"), QStringLiteral("Arepa de choclo")}};
     const Answer a = post(server, token, QStringLiteral("/eliminar_pedido"), body);
     QCOMPARE(a.status, 200);
     QCOMPARE(a.json.value(QStringLiteral("message")).toString(), QStringLiteral("Pedido eliminado"));
@@ -66,7 +68,8 @@ void TestDevServerCaja::eliminarPedidoRemovesEveryLineOfTheDish() {
 
     const Answer again = post(server, token, QStringLiteral("/eliminar_pedido"), body);
     QCOMPARE(again.status, 404);
-    QCOMPARE(again.json.value(QStringLiteral("error")).toString(), QStringLiteral("El plato no está en la mesa"));
+    QCOMPARE(again.json.value(QStringLiteral("error")).toString(),
+             QStringLiteral("El plato no está en la mesa"));
 }
 
 void TestDevServerCaja::cerrarCuentaTurnsTheOrderIntoASale() {
@@ -75,7 +78,8 @@ void TestDevServerCaja::cerrarCuentaTurnsTheOrderIntoASale() {
     const QString token = server.createSession(2);
     const qsizetype ventas = server.data().ventas.size();
     // Mesa 1 of the demo: 2 bandejas (64000) and 2 limonadas (19000).
-    const Answer a = post(server, token, QStringLiteral("/cerrar_cuenta"), {{QStringLiteral("mesa"), QStringLiteral("Mesa 1")}});
+    const Answer a = post(server, token, QStringLiteral("/cerrar_cuenta"),
+                          {{QStringLiteral("mesa"), QStringLiteral("Mesa 1")}});
     QCOMPARE(a.status, 200);
     QCOMPARE(a.json.value(QStringLiteral("ok")), QJsonValue(true));
     QCOMPARE(a.json.value(QStringLiteral("message")).toString(), QStringLiteral("Cuenta cerrada"));
@@ -96,7 +100,8 @@ void TestDevServerCaja::cerrarCuentaWithoutOrdersIsRefused() {
                           {{QStringLiteral("mesa"), QStringLiteral("Mesa 12")}});
     QCOMPARE(a.status, 409);
     QCOMPARE(a.json.value(QStringLiteral("ok")), QJsonValue(false));
-    QCOMPARE(a.json.value(QStringLiteral("error")).toString(), QStringLiteral("La mesa no tiene pedidos abiertos"));
+    QCOMPARE(a.json.value(QStringLiteral("error")).toString(),
+             QStringLiteral("La mesa no tiene pedidos abiertos"));
 }
 
 void TestDevServerCaja::generarTicketQueuesTheBillForCaja() {
@@ -107,10 +112,11 @@ void TestDevServerCaja::generarTicketQueuesTheBillForCaja() {
                               {QStringLiteral("correo"), QStringLiteral("caja@fonda.example")},
                               {QStringLiteral("sitio_web"), QStringLiteral("fonda.example")},
                               {QStringLiteral("telefono"), QStringLiteral("604 555 0199")}};
-    const Answer a = post(server, server.createSession(2), QStringLiteral("/generar_ticket_caja"),
-                          {{QStringLiteral("mesa"), QStringLiteral("Mesa 4")},
-                           {QStringLiteral("qr"), QJsonObject{{QStringLiteral("data"), QStringLiteral("PAGO-123")}}},
-                           {QStringLiteral("empresa"), empresa}});
+    const Answer a =
+        post(server, server.createSession(2), QStringLiteral("/generar_ticket_caja"),
+             {{QStringLiteral("mesa"), QStringLiteral("Mesa 4")},
+              {QStringLiteral("qr"), QJsonObject{{QStringLiteral("data"), QStringLiteral("PAGO-123")}}},
+              {QStringLiteral("empresa"), empresa}});
     QCOMPARE(a.status, 200);
     QCOMPARE(a.json.value(QStringLiteral("ok")), QJsonValue(true));
     const QJsonArray queued = server.data().listarPrintJobs(QStringLiteral("caja"), {});
@@ -119,7 +125,8 @@ void TestDevServerCaja::generarTicketQueuesTheBillForCaja() {
     QCOMPARE(payload.value(QStringLiteral("tipo")).toString(), QStringLiteral("ticket"));
     QCOMPARE(payload.value(QStringLiteral("mesa")).toString(), QStringLiteral("Mesa 4"));
     QCOMPARE(payload.value(QStringLiteral("empresa")).toObject(), empresa);
-    QCOMPARE(payload.value(QStringLiteral("qr")).toObject().value(QStringLiteral("data")).toString(), QStringLiteral("PAGO-123"));
+    QCOMPARE(payload.value(QStringLiteral("qr")).toObject().value(QStringLiteral("data")).toString(),
+             QStringLiteral("PAGO-123"));
     QCOMPARE(payload.value(QStringLiteral("items")).toArray().size(), 2);
     QCOMPARE(payload.value(QStringLiteral("subtotal")).toDouble(), 35000.0);
     QCOMPARE(payload.value(QStringLiteral("servicio")).toDouble(), 2800.0);

@@ -36,9 +36,10 @@ Answer get(DevServer &server, DevServer::Service service, const QString &token, 
     return a;
 }
 
-QJsonObject venta(const char *fecha, double subtotal, const char *mesa, const char *mesero, const QJsonArray &items) {
-    return {{"fecha", fecha}, {"subtotal", subtotal}, {"total", subtotal * 1.1}, {"mesa", mesa},
-            {"mesero", mesero}, {"items", items}};
+QJsonObject venta(const char *fecha, double subtotal, const char *mesa, const char *mesero,
+                  const QJsonArray &items) {
+    return {{"fecha", fecha}, {"subtotal", subtotal}, {"total", subtotal * 1.1},
+            {"mesa", mesa},   {"mesero", mesero},     {"items", items}};
 }
 
 QJsonObject item(const char *nombre, int cantidad) {
@@ -67,7 +68,8 @@ void TestDevServerDashboard::summaryOfKnownSales() {
         venta("2026-02-01 12:00:00", 100, "Mesa 1", "Marta", {item("Ajiaco", 1), item("Tinto", 1)}),
         venta("2026-02-02 20:00:00", 100, "Mesa 2", "Marta", {item("Tinto", 3)}),
     };
-    const Answer a = get(server, DevServer::Business, server.createSession(1), QStringLiteral("/analytics/resumen"));
+    const Answer a =
+        get(server, DevServer::Business, server.createSession(1), QStringLiteral("/analytics/resumen"));
     QCOMPARE(a.status, 200);
     const QJsonObject r = a.object();
     // One cut per day, oldest first: 110 and 330.
@@ -89,8 +91,10 @@ void TestDevServerDashboard::summaryOfKnownSales() {
     // 400 of subtotals over 7 units; tips 10 % of each day's subtotal, averaged over two days.
     QCOMPARE(r.value("promedio_ventas_por_plato").toDouble(), 400.0 / 7);
     QCOMPARE(qRound(r.value("promedio_propinas").toDouble()), 20);
-    QCOMPARE(r.value("mesas_top").toArray().first().toObject(), (QJsonObject{{"mesa", "Mesa 2"}, {"cuentas", 2}}));
-    QCOMPARE(r.value("eficiencia_personal").toArray().first().toObject().value("nombre").toString(), QStringLiteral("Marta"));
+    QCOMPARE(r.value("mesas_top").toArray().first().toObject(),
+             (QJsonObject{{"mesa", "Mesa 2"}, {"cuentas", 2}}));
+    QCOMPARE(r.value("eficiencia_personal").toArray().first().toObject().value("nombre").toString(),
+             QStringLiteral("Marta"));
     // Products under their minimum: frijol, pollo and coconut milk in the demo, and an element that
     // is no object, as the real summary sends now and then.
     const QJsonArray bajo = r.value("inventario_bajo").toArray();
@@ -107,10 +111,11 @@ void TestDevServerDashboard::summaryOfKnownSales() {
 void TestDevServerDashboard::demoMonthDrawsAChart() {
     TestEnv env;
     DevServer &server = env.startServer();
-    const QJsonArray h = get(server, DevServer::Local, server.createSession(1), QStringLiteral("/analytics/resumen"))
-                             .object()
-                             .value("ventas_historial")
-                             .toArray();
+    const QJsonArray h =
+        get(server, DevServer::Local, server.createSession(1), QStringLiteral("/analytics/resumen"))
+            .object()
+            .value("ventas_historial")
+            .toArray();
     QCOMPARE(h.size(), 30);
     QCOMPARE(h.last().toObject().value("fecha").toString(), QDate::currentDate().toString(Qt::ISODate));
     double lowest = 1e12;
@@ -130,11 +135,13 @@ void TestDevServerDashboard::lastCut() {
     server.data().ventas = QJsonArray{venta("2026-02-01 12:00:00", 100, "Mesa 1", "Marta", {}),
                                       venta("2026-02-02 21:15:00", 200, "Mesa 2", "Marta", {}),
                                       venta("2026-02-02 13:00:00", 100, "Mesa 1", "Marta", {})};
-    const QJsonObject corte = get(server, DevServer::Business, token, QStringLiteral("/ventas_ultima_fecha")).object();
+    const QJsonObject corte =
+        get(server, DevServer::Business, token, QStringLiteral("/ventas_ultima_fecha")).object();
     QCOMPARE(corte.value("fecha").toString(), QStringLiteral("2026-02-02 21:15:00"));
     QCOMPARE(qRound(corte.value("total").toDouble()), 330);
     server.data().ventas = QJsonArray();
-    const QJsonObject none = get(server, DevServer::Business, token, QStringLiteral("/ventas_ultima_fecha")).object();
+    const QJsonObject none =
+        get(server, DevServer::Business, token, QStringLiteral("/ventas_ultima_fecha")).object();
     QVERIFY(none.value("fecha").isNull());
     QCOMPARE(none.value("total").toInt(), 0);
 }
@@ -146,18 +153,20 @@ void TestDevServerDashboard::listsAndWaiters() {
     QCOMPARE(get(server, DevServer::Business, token, QStringLiteral("/db_admin/ventas")).array().size(),
              server.data().ventas.size());
     QCOMPARE(get(server, DevServer::Business, token, QStringLiteral("/db_admin/platos")).array().size(), 16);
-    const QJsonArray mesas = get(server, DevServer::Business, token, QStringLiteral("/db_admin/mesas")).array();
+    const QJsonArray mesas =
+        get(server, DevServer::Business, token, QStringLiteral("/db_admin/mesas")).array();
     QCOMPARE(mesas.size(), 15);
     QCOMPARE(mesas.first().toObject().value("nombre").toString(), QStringLiteral("Mesa 1"));
     QCOMPARE(get(server, DevServer::Business, token, QStringLiteral("/inventario")).array().size(), 8);
-    QCOMPARE(get(server, DevServer::Business, token, QStringLiteral("/inventario/recetas")).array().size(), 2);
+    QCOMPARE(get(server, DevServer::Business, token, QStringLiteral("/inventario/recetas")).array().size(),
+             2);
 }
 
 void TestDevServerDashboard::everyPathNeedsASession_data() {
     QTest::addColumn<int>("service");
     QTest::addColumn<QString>("path");
-    for (const char *p : {"/analytics/resumen", "/ventas_ultima_fecha", "/db_admin/ventas", "/db_admin/platos",
-                          "/db_admin/mesas", "/inventario", "/inventario/recetas"})
+    for (const char *p : {"/analytics/resumen", "/ventas_ultima_fecha", "/db_admin/ventas",
+                          "/db_admin/platos", "/db_admin/mesas", "/inventario", "/inventario/recetas"})
         QTest::newRow(p) << int(DevServer::Business) << QString::fromLatin1(p);
     QTest::newRow("/meseros.php") << int(DevServer::Account) << QStringLiteral("/meseros.php");
 }
@@ -185,19 +194,22 @@ void TestDevServerDashboard::demoDataHasTheRealShapes() {
     for (const QJsonValue &p : inventario.array())
         largo = largo || p.toObject().value("comentario").toString().size() > 120;
     QVERIFY(largo);
-    const QJsonArray recetas = get(server, DevServer::Business, token, QStringLiteral("/inventario/recetas")).array();
+    const QJsonArray recetas =
+        get(server, DevServer::Business, token, QStringLiteral("/inventario/recetas")).array();
     QVERIFY(recetas.first().toObject().value("cantidad_por_plato").isDouble());
     QCOMPARE(recetas.first().toObject().value("cantidad_por_plato").toDouble(), 0.2);
     QCOMPARE(recetas.at(1).toObject().value("cantidad_por_plato").toDouble(), 0.15);
     bool sinTitular = false;
     bool ruido = false;
     const QRegularExpression fechaHora(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
-    for (const QJsonValue &v : get(server, DevServer::Business, token, QStringLiteral("/ventas_cuentas")).array()) {
+    for (const QJsonValue &v :
+         get(server, DevServer::Business, token, QStringLiteral("/ventas_cuentas")).array()) {
         const QJsonObject venta = v.toObject();
         sinTitular = sinTitular || venta.value("titular").isNull();
         const double total = venta.value("total").toDouble();
         ruido = ruido || total != std::round(total * 100) / 100;
-        QVERIFY2(fechaHora.match(venta.value("fecha").toString()).hasMatch(), qPrintable(venta.value("fecha").toString()));
+        QVERIFY2(fechaHora.match(venta.value("fecha").toString()).hasMatch(),
+                 qPrintable(venta.value("fecha").toString()));
         QVERIFY(fechaHora.match(venta.value("created_at").toString()).hasMatch());
     }
     QVERIFY(sinTitular);

@@ -34,7 +34,9 @@ Answer send(DevServer &server, DevServer::Service service, const QString &token,
     return a;
 }
 
-QByteArray json(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+QByteArray json(const QJsonObject &o) {
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
 
 } // namespace
 
@@ -55,10 +57,13 @@ void TestDevServerIa::theForecastIsShaped() {
     const QString token = server.createSession(1);
     const QJsonObject body{
         {QStringLiteral("ventas_historial"),
-         QJsonArray{QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2026-12-10")}, {QStringLiteral("total"), 400000}},
-                    QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2026-12-11")}, {QStringLiteral("total"), 500000}}}},
+         QJsonArray{QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2026-12-10")},
+                                {QStringLiteral("total"), 400000}},
+                    QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2026-12-11")},
+                                {QStringLiteral("total"), 500000}}}},
         {QStringLiteral("resumen"), QJsonObject{{QStringLiteral("plato_top"), QStringLiteral("Ajiaco")}}}};
-    const Answer a = send(server, DevServer::Account, token, "POST", QStringLiteral("/ai_sales_forecast.php"), json(body));
+    const Answer a =
+        send(server, DevServer::Account, token, "POST", QStringLiteral("/ai_sales_forecast.php"), json(body));
     QCOMPARE(a.status, 200);
     const QJsonObject o = a.object();
     QVERIFY(o.value(QStringLiteral("insight_ventas")).toString().contains(QStringLiteral("Ajiaco")));
@@ -66,22 +71,32 @@ void TestDevServerIa::theForecastIsShaped() {
     QCOMPARE(o.value(QStringLiteral("prediccion_proximo_corte")).toString(), QStringLiteral("456750.00"));
     const QJsonArray puntos = o.value(QStringLiteral("ventas_pronostico")).toArray();
     QCOMPARE(puntos.size(), 7);
-    QCOMPARE(puntos.first().toObject().value(QStringLiteral("fecha")).toString(), QStringLiteral("2026-12-12"));
+    QCOMPARE(puntos.first().toObject().value(QStringLiteral("fecha")).toString(),
+             QStringLiteral("2026-12-12"));
     QVERIFY(puntos.first().toObject().value(QStringLiteral("total")).toDouble() > 0);
     QCOMPARE(o.value(QStringLiteral("bi_metricas")).toObject().value(QStringLiteral("confianza")).toString(),
              QStringLiteral("baja"));
     // The business service and the local server do not serve it.
-    QCOMPARE(send(server, DevServer::Local, token, "POST", QStringLiteral("/ai_sales_forecast.php"), json(body)).status, 404);
+    QCOMPARE(
+        send(server, DevServer::Local, token, "POST", QStringLiteral("/ai_sales_forecast.php"), json(body))
+            .status,
+        404);
 }
 
 void TestDevServerIa::theForecastRefusesBadRequests() {
     TestEnv env;
     DevServer &server = env.startServer();
     const QString token = server.createSession(1);
-    QCOMPARE(send(server, DevServer::Account, QString(), "POST", QStringLiteral("/ai_sales_forecast.php"), "{}").status, 401);
-    QCOMPARE(send(server, DevServer::Account, token, "POST", QStringLiteral("/ai_sales_forecast.php"), "[]").status, 400);
-    const Answer bad = send(server, DevServer::Account, token, "POST", QStringLiteral("/ai_sales_forecast.php"),
-                            R"({"ventas_historial":"x","resumen":{}})");
+    QCOMPARE(
+        send(server, DevServer::Account, QString(), "POST", QStringLiteral("/ai_sales_forecast.php"), "{}")
+            .status,
+        401);
+    QCOMPARE(send(server, DevServer::Account, token, "POST", QStringLiteral("/ai_sales_forecast.php"), "[]")
+                 .status,
+             400);
+    const Answer bad =
+        send(server, DevServer::Account, token, "POST", QStringLiteral("/ai_sales_forecast.php"),
+             R"({"ventas_historial":"x","resumen":{}})");
     QCOMPARE(bad.status, 400);
     QVERIFY(!bad.object().value(QStringLiteral("message")).toString().isEmpty());
 }
@@ -98,12 +113,17 @@ void TestDevServerIa::theChatAnswersWithTheContext() {
                           json({{QStringLiteral("mensaje"), QStringLiteral("¿Qué plato vende más?")},
                                 {QStringLiteral("contexto"), contexto}}));
     QCOMPARE(a.status, 200);
-    QVERIFY2(a.object().value(QStringLiteral("respuesta")).toString().contains(QStringLiteral("Bandeja paisa (40")),
+    QVERIFY2(a.object()
+                 .value(QStringLiteral("respuesta"))
+                 .toString()
+                 .contains(QStringLiteral("Bandeja paisa (40")),
              a.body.constData());
-    const Answer blank = send(server, DevServer::Account, token, "POST", QStringLiteral("/ai_chat.php"),
-                              json({{QStringLiteral("mensaje"), QStringLiteral(" ")}, {QStringLiteral("contexto"), contexto}}));
+    const Answer blank = send(
+        server, DevServer::Account, token, "POST", QStringLiteral("/ai_chat.php"),
+        json({{QStringLiteral("mensaje"), QStringLiteral(" ")}, {QStringLiteral("contexto"), contexto}}));
     QCOMPARE(blank.status, 400);
-    QCOMPARE(blank.object().value(QStringLiteral("message")).toString(), QStringLiteral("Escribe un mensaje"));
+    QCOMPARE(blank.object().value(QStringLiteral("message")).toString(),
+             QStringLiteral("Escribe un mensaje"));
 }
 
 void TestDevServerIa::theConfigurationRoundTrips_data() {
@@ -123,11 +143,11 @@ void TestDevServerIa::theConfigurationRoundTrips() {
     QCOMPARE(first.object().value(QStringLiteral("excluded_plate_terms")).toArray(),
              (QJsonArray{QStringLiteral("prueba"), QStringLiteral("cortesia")}));
     QVERIFY(first.object().value(QStringLiteral("support_contact")).isObject());
-    const QJsonObject config{
-        {QStringLiteral("excluded_plate_terms"), QJsonArray{QStringLiteral("ajuste")}},
-        {QStringLiteral("forecast_focus"), QJsonArray()},
-        {QStringLiteral("support_contact"),
-         QJsonObject{{QStringLiteral("email"), QStringLiteral("ia@restaurante.test")}, {QStringLiteral("phone"), QString()}}}};
+    const QJsonObject config{{QStringLiteral("excluded_plate_terms"), QJsonArray{QStringLiteral("ajuste")}},
+                             {QStringLiteral("forecast_focus"), QJsonArray()},
+                             {QStringLiteral("support_contact"),
+                              QJsonObject{{QStringLiteral("email"), QStringLiteral("ia@restaurante.test")},
+                                          {QStringLiteral("phone"), QString()}}}};
     QCOMPARE(send(server, s, token, "PUT", QStringLiteral("/analytics/ia_config"), json(config)).status, 200);
     QCOMPARE(send(server, s, token, "GET", QStringLiteral("/analytics/ia_config")).object(), config);
     QCOMPARE(send(server, s, QString(), "GET", QStringLiteral("/analytics/ia_config")).status, 401);
@@ -137,17 +157,20 @@ void TestDevServerIa::aBadConfigurationIsRefused() {
     TestEnv env;
     DevServer &server = env.startServer();
     const QString token = server.createSession(1);
-    const QByteArray before = send(server, DevServer::Business, token, "GET", QStringLiteral("/analytics/ia_config")).body;
+    const QByteArray before =
+        send(server, DevServer::Business, token, "GET", QStringLiteral("/analytics/ia_config")).body;
     for (const QByteArray &body :
          {QByteArray(R"({"excluded_plate_terms":"a","forecast_focus":[],"support_contact":{}})"),
           QByteArray(R"({"excluded_plate_terms":[1],"forecast_focus":[],"support_contact":{}})"),
           QByteArray(R"({"excluded_plate_terms":[],"forecast_focus":[],"support_contact":"x"})"),
           QByteArray(R"({"excluded_plate_terms":[],"forecast_focus":[]})"), QByteArray("no")}) {
-        const Answer a = send(server, DevServer::Business, token, "PUT", QStringLiteral("/analytics/ia_config"), body);
+        const Answer a =
+            send(server, DevServer::Business, token, "PUT", QStringLiteral("/analytics/ia_config"), body);
         QCOMPARE(a.status, 400);
         QVERIFY(!a.object().value(QStringLiteral("error")).toString().isEmpty());
     }
-    QCOMPARE(send(server, DevServer::Business, token, "GET", QStringLiteral("/analytics/ia_config")).body, before);
+    QCOMPARE(send(server, DevServer::Business, token, "GET", QStringLiteral("/analytics/ia_config")).body,
+             before);
 }
 
 QTEST_GUILESS_MAIN(TestDevServerIa)

@@ -17,7 +17,8 @@ struct Answer {
     QJsonDocument json;
 };
 
-QNetworkReply *send(QNetworkAccessManager &nam, const QByteArray &method, const QUrl &url, const QString &token) {
+QNetworkReply *send(QNetworkAccessManager &nam, const QByteArray &method, const QUrl &url,
+                    const QString &token) {
     QNetworkRequest req(url);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     if (!token.isEmpty())
@@ -29,7 +30,8 @@ QNetworkReply *send(QNetworkAccessManager &nam, const QByteArray &method, const 
 Answer finish(QNetworkReply *reply) {
     if (!reply->isFinished())
         QCoro::waitFor(qCoro(reply).waitForFinished());
-    Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QJsonDocument::fromJson(reply->readAll())};
+    Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+             QJsonDocument::fromJson(reply->readAll())};
     reply->deleteLater();
     return a;
 }
@@ -41,7 +43,10 @@ struct Client {
     QNetworkAccessManager nam;
 
     Answer post(qint64 id, const char *action) {
-        return finish(send(nam, "POST", server.url(DevServer::Business, QStringLiteral("/print_jobs/%1/%2").arg(id).arg(QLatin1String(action))), token));
+        return finish(send(nam, "POST",
+                           server.url(DevServer::Business,
+                                      QStringLiteral("/print_jobs/%1/%2").arg(id).arg(QLatin1String(action))),
+                           token));
     }
     Answer get(const QString &path, const QString &query) {
         QUrl url = server.url(DevServer::Business, path);
@@ -57,10 +62,13 @@ struct Client {
 };
 
 QJsonObject ticket() {
-    return {{QStringLiteral("tipo"), QStringLiteral("ticket")}, {QStringLiteral("mesa"), QStringLiteral("Mesa 2")}};
+    return {{QStringLiteral("tipo"), QStringLiteral("ticket")},
+            {QStringLiteral("mesa"), QStringLiteral("Mesa 2")}};
 }
 
-QJsonObject lastEvent(DevServer &server) { return server.events().last().toObject(); }
+QJsonObject lastEvent(DevServer &server) {
+    return server.events().last().toObject();
+}
 
 } // namespace
 
@@ -87,7 +95,9 @@ private slots:
         const Answer &won = one.status == 200 ? one : two;
         const Answer &lost = one.status == 200 ? two : one;
         QCOMPARE(won.json.object().value(QStringLiteral("claimed")), QJsonValue(true));
-        QCOMPARE(won.json.object().value(QStringLiteral("job")).toObject().value(QStringLiteral("id")).toInteger(), id);
+        QCOMPARE(
+            won.json.object().value(QStringLiteral("job")).toObject().value(QStringLiteral("id")).toInteger(),
+            id);
         QCOMPARE(lost.json.object().value(QStringLiteral("claimed")), QJsonValue(false));
         QVERIFY(!a.ids(QStringLiteral("/print_jobs"), QStringLiteral("destino=caja")).contains(id));
 
@@ -95,7 +105,8 @@ private slots:
         const int events = int(server.events().size());
         QCOMPARE(a.post(id, "release").status, 200);
         QCOMPARE(server.events().size(), events + 1);
-        QCOMPARE(lastEvent(server).value(QStringLiteral("type")).toString(), QStringLiteral("print_jobs.updated"));
+        QCOMPARE(lastEvent(server).value(QStringLiteral("type")).toString(),
+                 QStringLiteral("print_jobs.updated"));
         QCOMPARE(lastEvent(server).value(QStringLiteral("job_id")).toInteger(), id);
         QCOMPARE(lastEvent(server).value(QStringLiteral("accion")).toString(), QStringLiteral("release"));
         QCOMPARE(a.post(id, "release").status, 409);
@@ -109,15 +120,18 @@ private slots:
         TestEnv env;
         DevServer &server = env.startServer();
         Client c(server, env.signIn(QStringLiteral("cocina")));
-        const qint64 id = server.data().encolarPrintJob(QStringLiteral("cocina"), {{QStringLiteral("tipo"), QStringLiteral("comanda")}}, false);
+        const qint64 id = server.data().encolarPrintJob(
+            QStringLiteral("cocina"), {{QStringLiteral("tipo"), QStringLiteral("comanda")}}, false);
         QVERIFY(c.ids(QStringLiteral("/print_jobs"), QStringLiteral("destino=cocina")).contains(id));
-        QVERIFY(!c.ids(QStringLiteral("/print_jobs"), QStringLiteral("destino=cocina&estado=pendiente")).contains(id));
+        QVERIFY(!c.ids(QStringLiteral("/print_jobs"), QStringLiteral("destino=cocina&estado=pendiente"))
+                     .contains(id));
         QCOMPARE(c.post(id, "claim").status, 409);
 
         QCOMPARE(c.post(id, "authorize").status, 200);
         QCOMPARE(lastEvent(server).value(QStringLiteral("accion")).toString(), QStringLiteral("authorize"));
         QVERIFY(!c.ids(QStringLiteral("/print_jobs"), QStringLiteral("destino=cocina")).contains(id));
-        QVERIFY(c.ids(QStringLiteral("/print_jobs"), QStringLiteral("destino=cocina&estado=pendiente")).contains(id));
+        QVERIFY(c.ids(QStringLiteral("/print_jobs"), QStringLiteral("destino=cocina&estado=pendiente"))
+                    .contains(id));
         QCOMPARE(c.post(id, "claim").status, 200);
     }
 
@@ -125,7 +139,8 @@ private slots:
         TestEnv env;
         DevServer &server = env.startServer();
         Client c(server, env.signIn(QStringLiteral("cocina")));
-        const qint64 id = server.data().encolarPrintJob(QStringLiteral("cocina"), {{QStringLiteral("mesa"), QStringLiteral("Mesa 9")}});
+        const qint64 id = server.data().encolarPrintJob(QStringLiteral("cocina"),
+                                                        {{QStringLiteral("mesa"), QStringLiteral("Mesa 9")}});
         QCOMPARE(c.post(id, "claim").status, 200);
         const int events = int(server.events().size());
         QCOMPARE(c.post(id, "done").status, 200);
@@ -136,12 +151,17 @@ private slots:
 
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
         const QJsonArray history =
-            c.get(QStringLiteral("/print_jobs/history"), QStringLiteral("destino=cocina&fecha=") + today).json.array();
+            c.get(QStringLiteral("/print_jobs/history"), QStringLiteral("destino=cocina&fecha=") + today)
+                .json.array();
         QCOMPARE(history.first().toObject().value(QStringLiteral("id")).toInteger(), id);
-        QCOMPARE(history.first().toObject().value(QStringLiteral("estado")).toString(), QStringLiteral("impreso"));
-        QCOMPARE(history.first().toObject().value(QStringLiteral("mesa")).toString(), QStringLiteral("Mesa 9"));
+        QCOMPARE(history.first().toObject().value(QStringLiteral("estado")).toString(),
+                 QStringLiteral("impreso"));
+        QCOMPARE(history.first().toObject().value(QStringLiteral("mesa")).toString(),
+                 QStringLiteral("Mesa 9"));
         QVERIFY(history.first().toObject().value(QStringLiteral("printed_at")).toString().startsWith(today));
-        QVERIFY(!c.ids(QStringLiteral("/print_jobs/history"), QStringLiteral("destino=cocina&fecha=2023-01-02")).contains(id));
+        QVERIFY(
+            !c.ids(QStringLiteral("/print_jobs/history"), QStringLiteral("destino=cocina&fecha=2023-01-02"))
+                 .contains(id));
         QVERIFY(!c.ids(QStringLiteral("/print_jobs/history"), QStringLiteral("destino=caja")).contains(id));
     }
 };

@@ -98,7 +98,8 @@ void TestDevServerRegistro::duplicatesAreRefused() {
     // The demo restaurant's NIT and name are taken.
     Answer a = post(server, "/verificar_empresa.php", empresa("900123456"));
     QCOMPARE(a.json.value("status").toString(), QStringLiteral("existe"));
-    QCOMPARE(a.json.value("message").toString(), QStringLiteral("Ya existe una empresa registrada con ese NIT"));
+    QCOMPARE(a.json.value("message").toString(),
+             QStringLiteral("Ya existe una empresa registrada con ese NIT"));
     a = post(server, "/verificar_empresa.php", empresa("811222333", "dorva luneta sampir"));
     QCOMPARE(a.json.value("message").toString(), QStringLiteral("Ya existe un restaurante con ese nombre"));
     // A user name in use.

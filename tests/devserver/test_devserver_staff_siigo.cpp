@@ -29,7 +29,8 @@ Answer send(DevServer &server, const QString &token, const QByteArray &method, c
     if (!token.isEmpty())
         req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     req.setTransferTimeout(3000);
-    const QByteArray data = method == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const QByteArray data =
+        method == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
     QNetworkReply *reply = nam.sendCustomRequest(req, method, data);
     if (!reply->isFinished())
         QCoro::waitFor(qCoro(reply).waitForFinished());
@@ -38,9 +39,12 @@ Answer send(DevServer &server, const QString &token, const QByteArray &method, c
     return a;
 }
 
-QJsonObject staff(const QString &user, const QJsonValue &rol = 3, const QString &doc = QStringLiteral("123")) {
-    return {{QStringLiteral("nombre"), QStringLiteral("Laura Gómez")}, {QStringLiteral("documento_identidad"), doc},
-            {QStringLiteral("username"), user}, {QStringLiteral("password"), QStringLiteral("clave1")},
+QJsonObject staff(const QString &user, const QJsonValue &rol = 3,
+                  const QString &doc = QStringLiteral("123")) {
+    return {{QStringLiteral("nombre"), QStringLiteral("Laura Gómez")},
+            {QStringLiteral("documento_identidad"), doc},
+            {QStringLiteral("username"), user},
+            {QStringLiteral("password"), QStringLiteral("clave1")},
             {QStringLiteral("rol_id"), rol}};
 }
 
@@ -66,7 +70,9 @@ void TestDevServerStaffSiigo::onlyAnAdministratorManagesStaff() {
     QCOMPARE(send(server, {}, "GET", QStringLiteral("/meseros.php")).status, 401);
     const QString caja = server.createSession(2);
     QCOMPARE(send(server, caja, "GET", QStringLiteral("/meseros.php")).status, 403);
-    QCOMPARE(send(server, caja, "POST", QStringLiteral("/registrar_mesero.php"), staff(QStringLiteral("x"))).status, 403);
+    QCOMPARE(send(server, caja, "POST", QStringLiteral("/registrar_mesero.php"), staff(QStringLiteral("x")))
+                 .status,
+             403);
     QCOMPARE(send(server, caja, "GET", QStringLiteral("/siigo.php?action=config")).status, 403);
 }
 
@@ -76,9 +82,12 @@ void TestDevServerStaffSiigo::listHoldsTheRestaurantsStaff() {
     const Answer a = send(server, server.createSession(1), "GET", QStringLiteral("/meseros.php"));
     QCOMPARE(a.status, 200);
     QCOMPARE(a.array().size(), 7);
-    QCOMPARE(a.array().at(0).toObject(),
-             (QJsonObject{{"id", 2}, {"nombre", "Carlos Caja"}, {"documento_identidad", "2020"}, {"username", "caja"},
-                          {"rol_id", 2}, {"estado", "activo"}}));
+    QCOMPARE(a.array().at(0).toObject(), (QJsonObject{{"id", 2},
+                                                      {"nombre", "Carlos Caja"},
+                                                      {"documento_identidad", "2020"},
+                                                      {"username", "caja"},
+                                                      {"rol_id", 2},
+                                                      {"estado", "activo"}}));
     for (const QJsonValue &e : a.array())
         QVERIFY(e.toObject().value(QStringLiteral("rol_id")).toInt() != 1);
 }
@@ -104,7 +113,8 @@ void TestDevServerStaffSiigo::badStaffInputIsRefused_data() {
     QTest::newRow("taken user name") << staff(QStringLiteral("Mesero")) << 409;
     QTest::newRow("user with a space") << staff(QStringLiteral("laura gomez")) << 400;
     QTest::newRow("user of 300 characters") << staff(QString(300, u'a')) << 400;
-    QTest::newRow("document with a dot") << staff(QStringLiteral("laura"), 3, QStringLiteral("12.345")) << 400;
+    QTest::newRow("document with a dot")
+        << staff(QStringLiteral("laura"), 3, QStringLiteral("12.345")) << 400;
     QTest::newRow("administrator role") << staff(QStringLiteral("laura"), 1) << 400;
     QJsonObject blank = staff(QStringLiteral("laura"));
     blank.insert(QStringLiteral("password"), QStringLiteral("   "));
@@ -117,7 +127,8 @@ void TestDevServerStaffSiigo::badStaffInputIsRefused() {
     TestEnv env;
     DevServer &server = env.startServer();
     const qsizetype before = server.data().accounts.size();
-    const Answer a = send(server, server.createSession(1), "POST", QStringLiteral("/registrar_mesero.php"), body);
+    const Answer a =
+        send(server, server.createSession(1), "POST", QStringLiteral("/registrar_mesero.php"), body);
     QCOMPARE(a.status, status);
     QVERIFY(!a.json().value(QStringLiteral("message")).toString().isEmpty());
     QCOMPARE(server.data().accounts.size(), before);
@@ -157,8 +168,11 @@ void TestDevServerStaffSiigo::siigoConfigNeverAnswersTheKey() {
     TestEnv env;
     DevServer &server = env.startServer();
     const QString admin = server.createSession(1);
-    const QJsonObject config{{"username", "u@x.co"}, {"access_key", "Secreta-1"}, {"partner_id", ""},
-                             {"base_url", "https://api.siigo.example"}, {"activo", true}};
+    const QJsonObject config{{"username", "u@x.co"},
+                             {"access_key", "Secreta-1"},
+                             {"partner_id", ""},
+                             {"base_url", "https://api.siigo.example"},
+                             {"activo", true}};
     QCOMPARE(send(server, admin, "PUT", QStringLiteral("/siigo.php?action=config"), config).status, 200);
     const Answer got = send(server, admin, "GET", QStringLiteral("/siigo.php?action=config"));
     QCOMPARE(got.status, 200);
@@ -179,15 +193,19 @@ void TestDevServerStaffSiigo::siigoRequests() {
     DevServer &server = env.startServer();
     const QString admin = server.createSession(1);
     const auto request = [&](const QString &path, const QString &method = QStringLiteral("GET")) {
-        return send(server, admin, "POST", QStringLiteral("/siigo.php?action=request"), {{"method", method}, {"path", path}});
+        return send(server, admin, "POST", QStringLiteral("/siigo.php?action=request"),
+                    {{"method", method}, {"path", path}});
     };
     const Answer products = request(QStringLiteral("/v1/products?page=1&page_size=5"));
     QCOMPARE(products.status, 200);
     QCOMPARE(products.json().value(QStringLiteral("status_code")).toInt(), 200);
     QCOMPARE(request(QStringLiteral("/v1/otra")).json().value(QStringLiteral("status_code")).toInt(), 404);
     QCOMPARE(request(QStringLiteral("/v1/products"), QStringLiteral("POST")).status, 400);
-    const QJsonObject bad{{"username", "u"}, {"access_key", "clave-invalida"}, {"partner_id", "P"},
-                          {"base_url", "b"}, {"activo", true}};
+    const QJsonObject bad{{"username", "u"},
+                          {"access_key", "clave-invalida"},
+                          {"partner_id", "P"},
+                          {"base_url", "b"},
+                          {"activo", true}};
     QCOMPARE(send(server, admin, "PUT", QStringLiteral("/siigo.php?action=config"), bad).status, 200);
     const Answer refused = request(QStringLiteral("/v1/customers?page=1&page_size=5"));
     QCOMPARE(refused.json().value(QStringLiteral("status_code")).toInt(), 401);

@@ -16,16 +16,19 @@ struct Answer {
     QJsonDocument json;
 };
 
-Answer send(DevServer &server, const QString &token, const QString &path, const std::optional<QJsonObject> &body) {
+Answer send(DevServer &server, const QString &token, const QString &path,
+            const std::optional<QJsonObject> &body) {
     QNetworkAccessManager nam;
     QNetworkRequest req(server.url(DevServer::Business, path));
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     req.setTransferTimeout(3000);
-    QNetworkReply *reply = body ? nam.post(req, QJsonDocument(*body).toJson(QJsonDocument::Compact)) : nam.get(req);
+    QNetworkReply *reply =
+        body ? nam.post(req, QJsonDocument(*body).toJson(QJsonDocument::Compact)) : nam.get(req);
     if (!reply->isFinished())
         QCoro::waitFor(qCoro(reply).waitForFinished());
-    Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QJsonDocument::fromJson(reply->readAll())};
+    Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+             QJsonDocument::fromJson(reply->readAll())};
     reply->deleteLater();
     return a;
 }
@@ -57,13 +60,15 @@ void TestDevServerTitulares::demoHolders() {
     const Answer a = send(server, server.createSession(3), QStringLiteral("/titulares"), std::nullopt);
     QCOMPARE(a.status, 200);
     QCOMPARE(textsOf(a.json.object().value(QStringLiteral("titulares"))),
-             QStringList({QStringLiteral("Familia Rojas"), QStringLiteral("Laura Gómez"), QStringLiteral("Carlos Ruiz")}));
+             QStringList({QStringLiteral("Familia Rojas"), QStringLiteral("Laura Gómez"),
+                          QStringLiteral("Carlos Ruiz")}));
 }
 
 void TestDevServerTitulares::tablesOfAHolder_data() {
     QTest::addColumn<QString>("titular");
     QTest::addColumn<QStringList>("mesas");
-    QTest::newRow("two tables") << QStringLiteral("Familia Rojas") << QStringList{QStringLiteral("Mesa 1"), QStringLiteral("Terraza 1")};
+    QTest::newRow("two tables") << QStringLiteral("Familia Rojas")
+                                << QStringList{QStringLiteral("Mesa 1"), QStringLiteral("Terraza 1")};
     QTest::newRow("one table") << QStringLiteral("Laura Gómez") << QStringList{QStringLiteral("Mesa 4")};
     QTest::newRow("unknown") << QStringLiteral("Nadie") << QStringList{};
 }
@@ -88,9 +93,12 @@ void TestDevServerTitulares::linesOfAHolderAtATable() {
                                       {QStringLiteral("mesa"), QStringLiteral("Terraza 1")}});
     QCOMPARE(a.status, 200);
     // One line per dish: the two cerveza lines add up; the other holder's patacones stay out.
-    const QJsonArray expected{
-        QJsonObject{{QStringLiteral("plato"), QStringLiteral("Sancocho de gallina")}, {QStringLiteral("cantidad"), 2}, {QStringLiteral("total_precio"), 52000}},
-        QJsonObject{{QStringLiteral("plato"), QStringLiteral("Cerveza")}, {QStringLiteral("cantidad"), 4}, {QStringLiteral("total_precio"), 32000}}};
+    const QJsonArray expected{QJsonObject{{QStringLiteral("plato"), QStringLiteral("Sancocho de gallina")},
+                                          {QStringLiteral("cantidad"), 2},
+                                          {QStringLiteral("total_precio"), 52000}},
+                              QJsonObject{{QStringLiteral("plato"), QStringLiteral("Cerveza")},
+                                          {QStringLiteral("cantidad"), 4},
+                                          {QStringLiteral("total_precio"), 32000}}};
     QCOMPARE(a.json.array(), expected);
 }
 
@@ -98,10 +106,12 @@ void TestDevServerTitulares::holderGoesWhenItsLastUnitIsTakenOff() {
     TestEnv env;
     DevServer &server = env.startServer();
     const QString token = server.createSession(3);
-    const QJsonObject body{{QStringLiteral("mesa"), QStringLiteral("Mesa 4")}, {QStringLiteral("nombre"), QStringLiteral("Ajiaco santafereño")}};
+    const QJsonObject body{{QStringLiteral("mesa"), QStringLiteral("Mesa 4")},
+                           {QStringLiteral("nombre"), QStringLiteral("Ajiaco santafereño")}};
     QCOMPARE(send(server, token, QStringLiteral("/disminuir_pedido"), body).status, 200);
     QCOMPARE(send(server, token, QStringLiteral("/disminuir_pedido"),
-                  QJsonObject{{QStringLiteral("mesa"), QStringLiteral("Mesa 4")}, {QStringLiteral("nombre"), QStringLiteral("Jugo de lulo")}})
+                  QJsonObject{{QStringLiteral("mesa"), QStringLiteral("Mesa 4")},
+                              {QStringLiteral("nombre"), QStringLiteral("Jugo de lulo")}})
                  .status,
              200);
     const Answer a = send(server, token, QStringLiteral("/titulares"), std::nullopt);
@@ -115,9 +125,10 @@ void TestDevServerTitulares::refusals_data() {
     QTest::addColumn<QString>("error");
     QTest::newRow("mesas without holder") << QStringLiteral("/buscar_mesas_por_titular") << QJsonObject{}
                                           << QStringLiteral("Falta el campo titular");
-    QTest::newRow("pedidos without table") << QStringLiteral("/pedidos_titular")
-                                           << QJsonObject{{QStringLiteral("titular"), QStringLiteral("Carlos Ruiz")}}
-                                           << QStringLiteral("Falta el campo mesa");
+    QTest::newRow("pedidos without table")
+        << QStringLiteral("/pedidos_titular")
+        << QJsonObject{{QStringLiteral("titular"), QStringLiteral("Carlos Ruiz")}}
+        << QStringLiteral("Falta el campo mesa");
 }
 
 void TestDevServerTitulares::refusals() {

@@ -38,7 +38,9 @@ Answer send(DevServer &server, const QString &token, const QByteArray &method, c
     return a;
 }
 
-QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+QString today() {
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 } // namespace
 
@@ -70,7 +72,8 @@ void TestDevServerVentas::theDayListsItsAccountsWithTheirDishes() {
             sum += i.toObject().value(QStringLiteral("total")).toDouble();
         QCOMPARE(venta.value(QStringLiteral("subtotal")).toDouble(), sum);
     }
-    QCOMPARE(send(server, token, "GET", QStringLiteral("/ventas_cuentas?fecha=2023-01-01")).array().size(), 0);
+    QCOMPARE(send(server, token, "GET", QStringLiteral("/ventas_cuentas?fecha=2023-01-01")).array().size(),
+             0);
     QCOMPARE(send(server, token, "GET", QStringLiteral("/ventas_cuentas")).array().size(),
              int(server.data().ventas.size()));
 }
@@ -94,8 +97,9 @@ void TestDevServerVentas::writesByVerbAndBySubPath() {
     const QString token = server.createSession(2);
     const qsizetype before = server.data().ventas.size();
     const qint64 id = server.data().ventas.first().toObject().value(QStringLiteral("id")).toInteger();
-    const QByteArray body = edit ? QByteArray(R"({"titular":"Ana","mesa":"Mesa 3","fecha":"2024-05-02","subtotal":41000})")
-                                 : QByteArray(R"({"id":)") + QByteArray::number(id) + '}';
+    const QByteArray body =
+        edit ? QByteArray(R"({"titular":"Ana","mesa":"Mesa 3","fecha":"2024-05-02","subtotal":41000})")
+             : QByteArray(R"({"id":)") + QByteArray::number(id) + '}';
     const Answer a = send(server, token, method, QStringLiteral("/ventas_cuentas/%1").arg(id) + suffix, body);
     QCOMPARE(a.status, 200);
     QCOMPARE(a.object().value(QStringLiteral("message")).toString(),
@@ -110,7 +114,8 @@ void TestDevServerVentas::writesByVerbAndBySubPath() {
         QCOMPARE(server.data().ventas.size(), before - 1);
         QCOMPARE(server.data().ventaIndex(QString::number(id)), qsizetype(-1));
     }
-    QCOMPARE(server.events().last().toObject().value(QStringLiteral("type")).toString(), QStringLiteral("sales.updated"));
+    QCOMPARE(server.events().last().toObject().value(QStringLiteral("type")).toString(),
+             QStringLiteral("sales.updated"));
 }
 
 void TestDevServerVentas::unknownAccountsAndSessionsAreRefused() {

@@ -6,17 +6,18 @@
 
 #include <QCoroTask>
 #include <QJsonDocument>
-#include <QSignalSpy>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
-template <typename T>
-T run(QCoro::Task<T> task) {
+template <typename T> T run(QCoro::Task<T> task) {
     return QCoro::waitFor(std::move(task));
 }
 
-QJsonArray arrayOf(const char *json) { return QJsonDocument::fromJson(json).array(); }
+QJsonArray arrayOf(const char *json) {
+    return QJsonDocument::fromJson(json).array();
+}
 } // namespace
 
 class TestApi : public QObject {
@@ -46,27 +47,33 @@ void TestApi::addresses_data() {
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "http://127.0.0.1:8080" << QString(api::kInitSes) << "http://127.0.0.1:8080/initses.php";
+    QTest::newRow("plain") << "http://127.0.0.1:8080" << QString(api::kInitSes)
+                           << "http://127.0.0.1:8080/initses.php";
     QTest::newRow("trailing slash") << "https://cuenta.example/" << QString(api::kVerificarSesion)
                                     << "https://cuenta.example/verificar_sesion.php";
-    QTest::newRow("base with a path") << "https://negocio.example/api" << QString(api::kMesas)
-                                      << "https://negocio.example/api/mesas";
+    QTest::newRow("base with a path")
+        << "https://negocio.example/api" << QString(api::kMesas) << "https://negocio.example/api/mesas";
     QTest::newRow("fixed query") << "https://cuenta.example" << QString(api::kSiigoConfig)
                                  << "https://cuenta.example/siigo.php?action=config";
     QTest::newRow("notifications") << "https://cuenta.example" << api::adminNotifications(12)
                                    << "https://cuenta.example/online_api.php?resource=admin_notifications"
                                       "&restaurante_id=12&unseen=1&limit=10";
-    QTest::newRow("notifications seen") << "https://cuenta.example" << api::adminNotificationsSeen(3)
-                                        << "https://cuenta.example/online_api.php?resource=admin_notifications_seen"
-                                           "&restaurante_id=3";
-    QTest::newRow("sync mesas") << "https://cuenta.example" << api::syncMesas(7)
-                                << "https://cuenta.example/online_api.php?resource=sync_mesas&restaurante_id=7";
+    QTest::newRow("notifications seen")
+        << "https://cuenta.example" << api::adminNotificationsSeen(3)
+        << "https://cuenta.example/online_api.php?resource=admin_notifications_seen"
+           "&restaurante_id=3";
+    QTest::newRow("sync mesas")
+        << "https://cuenta.example" << api::syncMesas(7)
+        << "https://cuenta.example/online_api.php?resource=sync_mesas&restaurante_id=7";
     QTest::newRow("claim") << "http://127.0.0.3:5000" << api::printJobClaim(QStringLiteral("41"))
                            << "http://127.0.0.3:5000/print_jobs/41/claim";
-    QTest::newRow("authorize, odd id") << "http://127.0.0.3:5000" << api::printJobAuthorize(QStringLiteral("a/b"))
-                                       << "http://127.0.0.3:5000/print_jobs/a%2Fb/authorize";
-    QTest::newRow("done") << "http://h" << api::printJobDone(QStringLiteral("9")) << "http://h/print_jobs/9/done";
-    QTest::newRow("release") << "http://h" << api::printJobRelease(QStringLiteral("9")) << "http://h/print_jobs/9/release";
+    QTest::newRow("authorize, odd id")
+        << "http://127.0.0.3:5000" << api::printJobAuthorize(QStringLiteral("a/b"))
+        << "http://127.0.0.3:5000/print_jobs/a%2Fb/authorize";
+    QTest::newRow("done") << "http://h" << api::printJobDone(QStringLiteral("9"))
+                          << "http://h/print_jobs/9/done";
+    QTest::newRow("release") << "http://h" << api::printJobRelease(QStringLiteral("9"))
+                             << "http://h/print_jobs/9/release";
     QTest::newRow("venta delete") << "http://h" << api::ventaCuentaDelete(QStringLiteral("5"))
                                   << "http://h/ventas_cuentas/5/delete";
     QTest::newRow("venta update") << "http://h" << api::ventaCuentaUpdate(QStringLiteral("5"))
@@ -105,16 +112,17 @@ void TestApi::queryFieldsAreEncoded() {
 void TestApi::orderedBodies_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("login, trimmed") << api::loginBody(QStringLiteral("  mesero "), QStringLiteral("\tclave 1 "))
+    QTest::newRow("login, trimmed") << api::loginBody(QStringLiteral("  mesero "),
+                                                      QStringLiteral("\tclave 1 "))
                                     << QByteArray(R"({"username":"mesero","password":"clave 1"})");
     QTest::newRow("login, escaped") << api::loginBody(QStringLiteral("a\"b\\"), QStringLiteral("ñ"))
                                     << QByteArray(R"({"username":"a\"b\\","password":"ñ"})");
     QTest::newRow("decrease") << api::disminuirPedidoBody(QStringLiteral("Mesa 2"), QStringLiteral("Ajiaco"))
                               << QByteArray(R"({"mesa":"Mesa 2","nombre":"Ajiaco"})");
-    QTest::newRow("values of every kind")
-        << api::orderedJson({{QStringLiteral("z"), 1}, {QStringLiteral("a"), QJsonValue()},
-                             {QStringLiteral("m"), QJsonArray{true, 2.5}}})
-        << QByteArray(R"({"z":1,"a":null,"m":[true,2.5]})");
+    QTest::newRow("values of every kind") << api::orderedJson({{QStringLiteral("z"), 1},
+                                                               {QStringLiteral("a"), QJsonValue()},
+                                                               {QStringLiteral("m"), QJsonArray{true, 2.5}}})
+                                          << QByteArray(R"({"z":1,"a":null,"m":[true,2.5]})");
 }
 
 void TestApi::orderedBodies() {
@@ -149,32 +157,45 @@ void TestApi::loginReplies_data() {
     QTest::addColumn<qint64>("usuario");
     QTest::addColumn<qint64>("rol");
     QTest::addColumn<QString>("message");
-    QTest::newRow("ok") << 200 << QByteArray(R"({"status":"ok","usuario_id":3,"rol_id":3,"restaurante_id":1,"session_token":"t"})")
-                        << int(api::LoginResult::Ok) << qint64(3) << qint64(3) << "";
-    QTest::newRow("id and role as text") << 200
-                                         << QByteArray(R"({"status":"ok","id":4,"rol_id":"2","restaurante_id":9,"session_token":"t"})")
-                                         << int(api::LoginResult::Ok) << qint64(4) << qint64(2) << "";
+    QTest::newRow("ok")
+        << 200
+        << QByteArray(R"({"status":"ok","usuario_id":3,"rol_id":3,"restaurante_id":1,"session_token":"t"})")
+        << int(api::LoginResult::Ok) << qint64(3) << qint64(3) << "";
+    QTest::newRow("id and role as text")
+        << 200 << QByteArray(R"({"status":"ok","id":4,"rol_id":"2","restaurante_id":9,"session_token":"t"})")
+        << int(api::LoginResult::Ok) << qint64(4) << qint64(2) << "";
     QTest::newRow("usuario_id wins over id")
-        << 200 << QByteArray(R"({"status":"ok","usuario_id":"6","id":4,"rol_id":1,"restaurante_id":9,"session_token":"t"})")
+        << 200
+        << QByteArray(
+               R"({"status":"ok","usuario_id":"6","id":4,"rol_id":1,"restaurante_id":9,"session_token":"t"})")
         << int(api::LoginResult::Ok) << qint64(6) << qint64(1) << "";
-    QTest::newRow("empty token") << 200 << QByteArray(R"({"status":"ok","usuario_id":3,"rol_id":3,"restaurante_id":1,"session_token":""})")
-                                 << int(api::LoginResult::SesionInvalida) << qint64(0) << qint64(0) << "";
-    QTest::newRow("real role") << 200 << QByteArray(R"({"status":"ok","usuario_id":3,"rol_id":2.5,"restaurante_id":1,"session_token":"t"})")
-                               << int(api::LoginResult::SesionInvalida) << qint64(0) << qint64(0) << "";
-    QTest::newRow("no restaurant") << 200 << QByteArray(R"({"status":"ok","usuario_id":3,"rol_id":3,"session_token":"t"})")
+    QTest::newRow("empty token")
+        << 200
+        << QByteArray(R"({"status":"ok","usuario_id":3,"rol_id":3,"restaurante_id":1,"session_token":""})")
+        << int(api::LoginResult::SesionInvalida) << qint64(0) << qint64(0) << "";
+    QTest::newRow("real role")
+        << 200
+        << QByteArray(R"({"status":"ok","usuario_id":3,"rol_id":2.5,"restaurante_id":1,"session_token":"t"})")
+        << int(api::LoginResult::SesionInvalida) << qint64(0) << qint64(0) << "";
+    QTest::newRow("no restaurant") << 200
+                                   << QByteArray(
+                                          R"({"status":"ok","usuario_id":3,"rol_id":3,"session_token":"t"})")
                                    << int(api::LoginResult::SesionInvalida) << qint64(0) << qint64(0) << "";
     QTest::newRow("no_existe") << 200 << QByteArray(R"({"status":"no_existe","message":"x"})")
                                << int(api::LoginResult::NoExiste) << qint64(0) << qint64(0) << "x";
-    QTest::newRow("refused with message") << 200 << QByteArray(R"({"status":"error","message":"Clave mala"})")
-                                          << int(api::LoginResult::Rechazado) << qint64(0) << qint64(0) << "Clave mala";
-    QTest::newRow("refused without message") << 200 << QByteArray(R"({"status":"bloqueado"})")
-                                             << int(api::LoginResult::Rechazado) << qint64(0) << qint64(0) << "";
-    QTest::newRow("array body") << 200 << QByteArray(R"([{"status":"ok"}])") << int(api::LoginResult::Rechazado)
-                                << qint64(0) << qint64(0) << "";
+    QTest::newRow("refused with message")
+        << 200 << QByteArray(R"({"status":"error","message":"Clave mala"})")
+        << int(api::LoginResult::Rechazado) << qint64(0) << qint64(0) << "Clave mala";
+    QTest::newRow("refused without message")
+        << 200 << QByteArray(R"({"status":"bloqueado"})") << int(api::LoginResult::Rechazado) << qint64(0)
+        << qint64(0) << "";
+    QTest::newRow("array body") << 200 << QByteArray(R"([{"status":"ok"}])")
+                                << int(api::LoginResult::Rechazado) << qint64(0) << qint64(0) << "";
     QTest::newRow("401 not json") << 401 << QByteArray("Unauthorized") << int(api::LoginResult::OtroCodigo)
                                   << qint64(0) << qint64(0) << "";
-    QTest::newRow("500 with message") << 500 << QByteArray(R"({"message":"Mantenimiento"})")
-                                      << int(api::LoginResult::OtroCodigo) << qint64(0) << qint64(0) << "Mantenimiento";
+    QTest::newRow("500 with message")
+        << 500 << QByteArray(R"({"message":"Mantenimiento"})") << int(api::LoginResult::OtroCodigo)
+        << qint64(0) << qint64(0) << "Mantenimiento";
 }
 
 void TestApi::loginReplies() {
@@ -195,8 +216,10 @@ void TestApi::loginReplies() {
 void TestApi::loginAgainstServer() {
     TestEnv env;
     DevServer &server = env.startServer();
-    const api::LoginResult r = run(api::iniciarSesion(QStringLiteral(" mesero "), QStringLiteral("mesero123")));
-    QVERIFY2(r.kind == api::LoginResult::Ok, qPrintable(QStringLiteral("%1 %2").arg(r.status).arg(r.message)));
+    const api::LoginResult r =
+        run(api::iniciarSesion(QStringLiteral(" mesero "), QStringLiteral("mesero123")));
+    QVERIFY2(r.kind == api::LoginResult::Ok,
+             qPrintable(QStringLiteral("%1 %2").arg(r.status).arg(r.message)));
     QCOMPARE(r.sesion.usuarioId, qint64(3));
     QCOMPARE(r.sesion.rolId, qint64(3));
     QCOMPARE(r.sesion.restauranteId, qint64(1));
@@ -244,10 +267,11 @@ void TestApi::mesasOfTwoTextsAreKeyedLabelledAndCached() {
     TestEnv env;
     DevServer &server = env.startServer();
     env.signIn(QStringLiteral("caja"));
-    server.route("GET", QStringLiteral("/mesas"), DevServer::Services(DevServer::Business | DevServer::Local),
-                 [](const DevServer::Request &) {
-                     return DevServer::Reply::json(QJsonArray{QStringLiteral("Mesa 1"), QStringLiteral("Terraza")});
-                 });
+    server.route(
+        "GET", QStringLiteral("/mesas"), DevServer::Services(DevServer::Business | DevServer::Local),
+        [](const DevServer::Request &) {
+            return DevServer::Reply::json(QJsonArray{QStringLiteral("Mesa 1"), QStringLiteral("Terraza")});
+        });
     const secure_http::Result r = run(secure_http::get(api::business(api::kMesas)));
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.status(), 200);
@@ -270,7 +294,8 @@ void TestApi::mesasOfTwoTextsAreKeyedLabelledAndCached() {
 }
 
 void TestApi::mesasReaders() {
-    const QJsonArray mixed = arrayOf(R"(["Barra", {"id": 7, "nombre": "Patio"}, {"nombre": "Sin id"}, null, [1]])");
+    const QJsonArray mixed =
+        arrayOf(R"(["Barra", {"id": 7, "nombre": "Patio"}, {"nombre": "Sin id"}, null, [1]])");
     const QList<api::Mesa> mesas = api::leerMesas(mixed);
     QCOMPARE(mesas.size(), 3);
     QCOMPARE(mesas.at(0).id, QStringLiteral("Barra"));
@@ -289,7 +314,8 @@ void TestApi::mesasReaders() {
 
 void TestApi::platosReaderAndCache() {
     TestEnv env;
-    const QJsonArray reply = arrayOf(R"([{"id": 1, "nombre": "Ajiaco", "precio": 28000, "categoria": "Sopas", "disponible": true},
+    const QJsonArray reply =
+        arrayOf(R"([{"id": 1, "nombre": "Ajiaco", "precio": 28000, "categoria": "Sopas", "disponible": true},
                                          {"id": "2", "nombre": "Limonada", "precio": "6500.5", "disponible": false},
                                          {"nombre": "Raro", "precio": true},
                                          "no es un plato"])");
@@ -315,7 +341,8 @@ void TestApi::platosReaderAndCache() {
     api::guardarCachePlatos(changed);
     QCOMPARE(written.size(), 1);
     QCOMPARE(api::leerCachePlatos(), std::optional<QJsonArray>(changed));
-    SettingsStore::instance().setString(QStringLiteral("cache_platos_json"), QStringLiteral(R"({"no":"lista"})"));
+    SettingsStore::instance().setString(QStringLiteral("cache_platos_json"),
+                                        QStringLiteral(R"({"no":"lista"})"));
     QVERIFY(!api::leerCachePlatos());
     SettingsStore::instance().setString(QStringLiteral("cache_platos_json"), QStringLiteral("[1, 2"));
     QVERIFY(!api::leerCachePlatos());
@@ -325,7 +352,8 @@ void TestApi::empresaReadingRule() {
     const api::EmpresaInfo defaults{QStringLiteral("Mi negocio"), QStringLiteral("a@b.example"),
                                     QStringLiteral("www.prueba.example"), QStringLiteral("601 000 0000")};
     api::EmpresaInfo info = defaults;
-    QVERIFY(api::aplicarEmpresaInfo(200, R"({"nombre": "   ", "telefono": " 300 123 4567 ", "sitio_web": ""})", &info));
+    QVERIFY(api::aplicarEmpresaInfo(
+        200, R"({"nombre": "   ", "telefono": " 300 123 4567 ", "sitio_web": ""})", &info));
     QCOMPARE(info.nombre, defaults.nombre);
     QCOMPARE(info.correo, defaults.correo);
     QCOMPARE(info.sitioWeb, defaults.sitioWeb);
@@ -336,9 +364,9 @@ void TestApi::empresaReadingRule() {
     QCOMPARE(cocina.nombre, QStringLiteral("Nuevo"));
     QCOMPARE(cocina.telefono, defaults.telefono);
 
-    for (const auto &[status, body] : {std::pair{500, QByteArray(R"({"nombre":"X"})")},
-                                       std::pair{200, QByteArray(R"(["nombre"])")},
-                                       std::pair{200, QByteArray("nombre=X")}}) {
+    for (const auto &[status, body] :
+         {std::pair{500, QByteArray(R"({"nombre":"X"})")}, std::pair{200, QByteArray(R"(["nombre"])")},
+          std::pair{200, QByteArray("nombre=X")}}) {
         api::EmpresaInfo unchanged = defaults;
         QVERIFY(!api::aplicarEmpresaInfo(status, body, &unchanged));
         QCOMPARE(unchanged.nombre, defaults.nombre);

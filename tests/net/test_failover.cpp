@@ -27,7 +27,9 @@ namespace shd = secure_http::detail;
 
 namespace {
 
-SettingsStore &store() { return SettingsStore::instance(); }
+SettingsStore &store() {
+    return SettingsStore::instance();
+}
 
 // An attempt time-out far beyond the hedge delay: an answer that comes before it can only have
 // come from the parallel attempt.
@@ -58,11 +60,14 @@ DevServer::Fault lateApply(int ms) {
 
 // The cloud was the server answering and goes silent in the way `fault` says.
 void cloudGoesSilent(DevServer &server, const DevServer::Fault &fault) {
-    store().setString(QString::fromLatin1(sh::kActiveApiBaseUrl), server.baseUrl(DevServer::Business).toString());
+    store().setString(QString::fromLatin1(sh::kActiveApiBaseUrl),
+                      server.baseUrl(DevServer::Business).toString());
     server.setFault(DevServer::Business, QStringLiteral("*"), fault);
 }
 
-QByteArray json(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+QByteArray json(const QJsonObject &o) {
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
 
 QByteArray orderBody(const QString &requestId) {
     const QJsonObject item{{QStringLiteral("nombre"), QStringLiteral("Jugo de lulo")},
@@ -130,21 +135,31 @@ private slots:
         QTest::addColumn<bool>("hedgeable");
         const QByteArray withId = orderBody(QStringLiteral("3-1-1"));
         QTest::newRow("GET") << QByteArray("GET") << "https://n.example/mesas" << QByteArray() << true;
-        QTest::newRow("table orders") << QByteArray("POST") << "https://n.example/pedidos_mesa" << QByteArray("{}") << true;
-        QTest::newRow("login") << QByteArray("POST") << "https://c.example/api/initses.php" << QByteArray("{}") << true;
-        QTest::newRow("order with its request id") << QByteArray("POST") << "https://n.example/realizar_pedido" << withId << true;
+        QTest::newRow("table orders")
+            << QByteArray("POST") << "https://n.example/pedidos_mesa" << QByteArray("{}") << true;
+        QTest::newRow("login") << QByteArray("POST") << "https://c.example/api/initses.php"
+                               << QByteArray("{}") << true;
+        QTest::newRow("order with its request id")
+            << QByteArray("POST") << "https://n.example/realizar_pedido" << withId << true;
         QTest::newRow("order without a request id")
             << QByteArray("POST") << "https://n.example/realizar_pedido" << orderBody(QString()) << false;
         QTest::newRow("order with a blank request id")
-            << QByteArray("POST") << "https://n.example/realizar_pedido" << QByteArray("{\"request_id\":\" \"}") << false;
-        QTest::newRow("claim") << QByteArray("POST") << "https://n.example/print_jobs/4/claim" << QByteArray() << false;
+            << QByteArray("POST") << "https://n.example/realizar_pedido"
+            << QByteArray("{\"request_id\":\" \"}") << false;
+        QTest::newRow("claim") << QByteArray("POST") << "https://n.example/print_jobs/4/claim" << QByteArray()
+                               << false;
         QTest::newRow("claim naming a request id")
             << QByteArray("POST") << "https://n.example/print_jobs/4/claim" << withId << false;
-        QTest::newRow("done") << QByteArray("POST") << "https://n.example/print_jobs/4/done" << QByteArray() << false;
-        QTest::newRow("close an account") << QByteArray("POST") << "https://n.example/cerrar_cuenta" << QByteArray("{}") << false;
-        QTest::newRow("bill") << QByteArray("POST") << "https://n.example/generar_ticket_caja" << QByteArray("{}") << false;
-        QTest::newRow("PUT") << QByteArray("PUT") << "https://n.example/platos/1" << QByteArray("{}") << false;
-        QTest::newRow("DELETE") << QByteArray("DELETE") << "https://n.example/platos/1" << QByteArray() << false;
+        QTest::newRow("done") << QByteArray("POST") << "https://n.example/print_jobs/4/done" << QByteArray()
+                              << false;
+        QTest::newRow("close an account")
+            << QByteArray("POST") << "https://n.example/cerrar_cuenta" << QByteArray("{}") << false;
+        QTest::newRow("bill") << QByteArray("POST") << "https://n.example/generar_ticket_caja"
+                              << QByteArray("{}") << false;
+        QTest::newRow("PUT") << QByteArray("PUT") << "https://n.example/platos/1" << QByteArray("{}")
+                             << false;
+        QTest::newRow("DELETE") << QByteArray("DELETE") << "https://n.example/platos/1" << QByteArray()
+                                << false;
     }
     void hedgeable() {
         TestEnv env;
@@ -170,8 +185,10 @@ private slots:
         QTest::addColumn<int>("cloudAppliesAfterMs"); // 0: the cloud never answers at all
         QTest::newRow("GET /mesas") << Send::Get << "/mesas" << QByteArray() << 0;
         QTest::newRow("read-only POST /pedidos_mesa")
-            << Send::Post << "/pedidos_mesa" << json({{QStringLiteral("mesa"), QStringLiteral("Mesa 1")}}) << 0;
-        QTest::newRow("order, cloud silent") << Send::Post << "/realizar_pedido" << orderBody(QStringLiteral("3-17-1")) << 0;
+            << Send::Post << "/pedidos_mesa" << json({{QStringLiteral("mesa"), QStringLiteral("Mesa 1")}})
+            << 0;
+        QTest::newRow("order, cloud silent")
+            << Send::Post << "/realizar_pedido" << orderBody(QStringLiteral("3-17-1")) << 0;
         QTest::newRow("order, cloud applies it late")
             << Send::Post << "/realizar_pedido" << orderBody(QStringLiteral("3-17-2")) << 600;
     }
@@ -199,9 +216,13 @@ private slots:
         QCOMPARE(server.requests(DevServer::Business, path).size(), 1);
         QCOMPARE(server.requests(DevServer::Local, path).size(), 1);
         const auto local = server.requests(DevServer::Local, path).first();
-        QVERIFY2(local.atMs - server.requests(DevServer::Business, path).first().atMs >= kHedgeDelay.count() - 20,
-                 qPrintable(QStringLiteral("%1 %2").arg(local.atMs).arg(server.requests(DevServer::Business, path).first().atMs)));
-        QCOMPARE(store().getString(QString::fromLatin1(sh::kActiveApiBaseUrl)), server.baseUrl(DevServer::Local).toString());
+        QVERIFY2(local.atMs - server.requests(DevServer::Business, path).first().atMs >=
+                     kHedgeDelay.count() - 20,
+                 qPrintable(QStringLiteral("%1 %2")
+                                .arg(local.atMs)
+                                .arg(server.requests(DevServer::Business, path).first().atMs)));
+        QCOMPARE(store().getString(QString::fromLatin1(sh::kActiveApiBaseUrl)),
+                 server.baseUrl(DevServer::Local).toString());
 
         if (path == QLatin1String("/realizar_pedido")) {
             QTest::qWait(cloudAppliesAfterMs + 200);
@@ -223,8 +244,10 @@ private slots:
         QTest::newRow("bill") << Send::Post << "/generar_ticket_caja"
                               << json({{QStringLiteral("mesa"), QStringLiteral("Mesa 1")}}) << 1 << 0;
         QTest::newRow("close an account")
-            << Send::Post << "/cerrar_cuenta" << json({{QStringLiteral("mesa"), QStringLiteral("Mesa 1")}}) << 1 << 0;
-        QTest::newRow("order without a request id") << Send::Post << "/realizar_pedido" << orderBody(QString()) << 2 << 1;
+            << Send::Post << "/cerrar_cuenta" << json({{QStringLiteral("mesa"), QStringLiteral("Mesa 1")}})
+            << 1 << 0;
+        QTest::newRow("order without a request id")
+            << Send::Post << "/realizar_pedido" << orderBody(QString()) << 2 << 1;
         QTest::newRow("PUT") << Send::Put << "/analytics/ia_config" << QByteArray("{}") << 2 << 1;
     }
     void silentCloudOtherWrites() {
@@ -243,7 +266,8 @@ private slots:
         shd::setLimits(l);
         cloudGoesSilent(server, blackHole());
         const sh::Result r = run(how, server.url(DevServer::Business, path), body);
-        QVERIFY2(int(server.requests(DevServer::Business, path).size()) == cloudAttempts, qPrintable(r.error));
+        QVERIFY2(int(server.requests(DevServer::Business, path).size()) == cloudAttempts,
+                 qPrintable(r.error));
         QCOMPARE(int(server.requests(DevServer::Local, path).size()), localAttempts);
         if (localAttempts > 0) {
             const auto cloud = server.requests(DevServer::Business, path);
@@ -259,7 +283,8 @@ private slots:
         DevServer &server = env.startServer();
         env.signIn(QStringLiteral("admin"));
         hedgeLimits();
-        store().setString(QString::fromLatin1(sh::kActiveApiBaseUrl), server.baseUrl(DevServer::Business).toString());
+        store().setString(QString::fromLatin1(sh::kActiveApiBaseUrl),
+                          server.baseUrl(DevServer::Business).toString());
         QList<QJsonObject> heard;
         OrvaneRealtimeClient client(server.baseUrl(DevServer::Business),
                                     [&heard](const QJsonObject &e) { heard << e; });
@@ -272,7 +297,8 @@ private slots:
         server.setFault(DevServer::Business, QStringLiteral("*"), blackHole());
         const qint64 missed = server.emitEvent(QStringLiteral("orders.updated"));
         QVERIFY(QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas")))).ok);
-        QTRY_COMPARE_WITH_TIMEOUT(server.requests(DevServer::Local, QStringLiteral("/ws/events")).size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests(DevServer::Local, QStringLiteral("/ws/events")).size(), 1,
+                                  5000);
         QTRY_VERIFY(client.isOpen());
         // Resumed from where the cloud's socket left off: the event held on the mute socket comes
         // from the local server.
@@ -291,7 +317,8 @@ private slots:
         server.clearFaults();
         sh::saveLocalApiSettings(server.baseUrl(DevServer::Local).toString(), false);
         server.setMuted(DevServer::Business, false);
-        QTRY_COMPARE_WITH_TIMEOUT(server.requests(DevServer::Business, QStringLiteral("/ws/events")).size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests(DevServer::Business, QStringLiteral("/ws/events")).size(),
+                                  2, 5000);
         QTRY_VERIFY(client.isOpen());
         client.dispose();
     }
@@ -311,7 +338,8 @@ private slots:
         client.connect();
         QVERIFY(client.isConnecting());
         QTRY_VERIFY(silent.hasPendingConnections());
-        store().setString(QString::fromLatin1(sh::kActiveApiBaseUrl), server.baseUrl(DevServer::Local).toString());
+        store().setString(QString::fromLatin1(sh::kActiveApiBaseUrl),
+                          server.baseUrl(DevServer::Local).toString());
         QTRY_VERIFY_WITH_TIMEOUT(client.isOpen(), 5000);
         QCOMPARE(server.requests(DevServer::Local, QStringLiteral("/ws/events")).size(), 1);
         QVERIFY(!client.isConnecting());
@@ -333,10 +361,12 @@ private slots:
             << Send::Post << QString::fromLatin1(api::kCambiarPassword)
             << json({{QStringLiteral("password_actual"), QStringLiteral("admin123")},
                      {QStringLiteral("password_nueva"), QStringLiteral("nueva-clave-9")}});
-        QTest::newRow("staff account") << Send::Post << "/registrar_mesero.php"
-                                       << json({{QStringLiteral("password"), QStringLiteral("clave-mesero")}});
-        QTest::newRow("accounting keys") << Send::Put << "/siigo.php?action=config"
-                                         << json({{QStringLiteral("access_key"), QStringLiteral("clave-siigo")}});
+        QTest::newRow("staff account")
+            << Send::Post << "/registrar_mesero.php"
+            << json({{QStringLiteral("password"), QStringLiteral("clave-mesero")}});
+        QTest::newRow("accounting keys")
+            << Send::Put << "/siigo.php?action=config"
+            << json({{QStringLiteral("access_key"), QStringLiteral("clave-siigo")}});
         QTest::newRow("sign-up") << Send::Post << "/register.php"
                                  << json({{QStringLiteral("password"), QStringLiteral("clave-registro")}});
     }
@@ -352,7 +382,8 @@ private slots:
         QVERIFY(stranger.start());
         discoveryFinding(stranger);
         server.setDown(DevServer::Account, true);
-        store().setString(QString::fromLatin1(sh::kActiveApiBaseUrl), server.baseUrl(DevServer::Local).toString());
+        store().setString(QString::fromLatin1(sh::kActiveApiBaseUrl),
+                          server.baseUrl(DevServer::Local).toString());
         store().setInt(QString::fromLatin1(sh::kLanDiscoveryLastRun), 0);
 
         QUrl url = server.baseUrl(DevServer::Account);

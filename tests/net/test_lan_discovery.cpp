@@ -99,7 +99,9 @@ QList<QHostAddress> addresses(const QStringList &texts) {
     return out;
 }
 
-SettingsStore &store() { return SettingsStore::instance(); }
+SettingsStore &store() {
+    return SettingsStore::instance();
+}
 
 } // namespace
 
@@ -138,15 +140,16 @@ private slots:
     }
 
     void prefixesAreTakenOnce() {
-        const QStringList p = ld::privatePrefixes(
-            addresses({"192.168.1.7", "8.8.8.8", "192.168.1.9", "10.0.0.5", "127.0.0.1", "172.20.1.1", "::1"}));
+        const QStringList p = ld::privatePrefixes(addresses(
+            {"192.168.1.7", "8.8.8.8", "192.168.1.9", "10.0.0.5", "127.0.0.1", "172.20.1.1", "::1"}));
         QCOMPARE(p, (QStringList{"192.168.1", "10.0.0", "172.20.1"}));
     }
 
     void candidateOrder() {
         const QStringList c = ld::prefixCandidates(QStringLiteral("10.1.2"));
         QCOMPARE(c.size(), 7 + 253);
-        QStringList first{"10.1.2.1", "10.1.2.2", "10.1.2.10", "10.1.2.20", "10.1.2.50", "10.1.2.100", "10.1.2.200"};
+        QStringList first{"10.1.2.1",  "10.1.2.2",   "10.1.2.10", "10.1.2.20",
+                          "10.1.2.50", "10.1.2.100", "10.1.2.200"};
         for (int i = 2; i <= 18; ++i)
             first << QStringLiteral("10.1.2.%1").arg(i);
         QCOMPARE(c.mid(0, 24), first);
@@ -160,9 +163,10 @@ private slots:
         DevServer scanned(DevServer::localOnly(loopback(100)));
         QVERIFY(scanned.start());
         auto rec = std::make_shared<Recorded>();
-        const ld::Options o = recordedOptions(rec, {QStringLiteral("orvane-server.local"), QStringLiteral("orvane-server")},
-                                              addresses({"192.168.77.7"}),
-                                              {{QStringLiteral("192.168.77.100"), {loopback(100).toString(), 5000}}});
+        const ld::Options o =
+            recordedOptions(rec, {QStringLiteral("orvane-server.local"), QStringLiteral("orvane-server")},
+                            addresses({"192.168.77.7"}),
+                            {{QStringLiteral("192.168.77.100"), {loopback(100).toString(), 5000}}});
         const QStringList found = QCoro::waitFor(ld::discoverLocalApiBaseUrls(o));
         QCOMPARE(found, QStringList{QStringLiteral("http://192.168.77.100:5000")});
         // The first batch: .1 .2 .10 .20 .50 .100 .200 and .2 to .18, repeats skipped.
@@ -190,9 +194,12 @@ private slots:
         QVERIFY(named.start());
         auto rec = std::make_shared<Recorded>();
         const ld::Options o = recordedOptions(
-            rec, {QStringLiteral("orvane-server.local"), QStringLiteral("orvane-server"), QStringLiteral("otro.local")},
+            rec,
+            {QStringLiteral("orvane-server.local"), QStringLiteral("orvane-server"),
+             QStringLiteral("otro.local")},
             addresses({"192.168.1.7"}), {{QStringLiteral("orvane-server"), {loopback(3).toString(), 5000}}});
-        QCOMPARE(QCoro::waitFor(ld::discoverLocalApiBaseUrls(o)), QStringList{QStringLiteral("http://orvane-server:5000")});
+        QCOMPARE(QCoro::waitFor(ld::discoverLocalApiBaseUrls(o)),
+                 QStringList{QStringLiteral("http://orvane-server:5000")});
         QCOMPARE(rec->interfaceCalls, 0);
         QCOMPARE(rec->probed.size(), 3);
     }
@@ -210,29 +217,37 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("found");
         QTest::newRow("OK") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nOK") << true;
-        QTest::newRow("OK with blanks") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n  OK\r\n") << true;
+        QTest::newRow("OK with blanks")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n  OK\r\n") << true;
         QTest::newRow("OK until close") << QByteArray("HTTP/1.0 200 OK\r\n\r\nOK") << true;
         QTest::newRow("OK chunked")
-            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nO\r\n1\r\nK\r\n0\r\n\r\n") << true;
+            << QByteArray(
+                   "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nO\r\n1\r\nK\r\n0\r\n\r\n")
+            << true;
         QTest::newRow("lower case") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok") << false;
         QTest::newRow("204") << QByteArray("HTTP/1.1 204 No Content\r\nContent-Length: 2\r\n\r\nOK") << false;
         QTest::newRow("500 OK") << QByteArray("HTTP/1.1 500 Error\r\nContent-Length: 2\r\n\r\nOK") << false;
         QTest::newRow("301 OK") << QByteArray("HTTP/1.1 301 Moved\r\nContent-Length: 2\r\n\r\nOK") << false;
-        QTest::newRow("JSON") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 13\r\n\r\n{\"ok\": true}\r\n") << false;
+        QTest::newRow("JSON") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 13\r\n\r\n{\"ok\": true}\r\n")
+                              << false;
         QTest::newRow("empty") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n") << false;
-        QTest::newRow("huge") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 200000\r\n\r\n") + QByteArray(200000, 'O')
+        QTest::newRow("huge") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 200000\r\n\r\n") +
+                                     QByteArray(200000, 'O')
                               << false;
         QTest::newRow("short body") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nOK") << false;
         QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH\r\n\r\n") << false;
         QTest::newRow("bad length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\nOK") << false;
-        QTest::newRow("bad chunk") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nOK\r\n") << false;
+        QTest::newRow("bad chunk") << QByteArray(
+                                          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nOK\r\n")
+                                   << false;
     }
     void healthAnswers() {
         QFETCH(QByteArray, answer);
         QFETCH(bool, found);
         HealthFixture fixture(loopback(7));
         fixture.answer(answer);
-        const bool ok = QCoro::waitFor(ld::probe(QStringLiteral("10.9.9.9"), fixture.target(), fastProbeLimits()));
+        const bool ok =
+            QCoro::waitFor(ld::probe(QStringLiteral("10.9.9.9"), fixture.target(), fastProbeLimits()));
         QCOMPARE(ok, found);
         QVERIFY(fixture.received().startsWith("GET /health HTTP/1.1\r\n"));
     }
@@ -247,7 +262,8 @@ private slots:
     }
 
     void refusedHost() {
-        QVERIFY(!QCoro::waitFor(ld::probe(QStringLiteral("10.9.9.6"), {loopback(10).toString(), 9}, fastProbeLimits())));
+        QVERIFY(!QCoro::waitFor(
+            ld::probe(QStringLiteral("10.9.9.6"), {loopback(10).toString(), 9}, fastProbeLimits())));
         QVERIFY(!QCoro::waitFor(ld::probe(QStringLiteral("10.9.9.6"), {}, fastProbeLimits())));
     }
 
@@ -263,7 +279,8 @@ private slots:
             co_return QStringList{QStringLiteral("10.0.0.5:5000/")};
         });
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
-        QCOMPARE(QCoro::waitFor(sh::discoverAvailableLocalApiBaseUrls()), QStringList{QStringLiteral("http://10.0.0.5:5000")});
+        QCOMPARE(QCoro::waitFor(sh::discoverAvailableLocalApiBaseUrls()),
+                 QStringList{QStringLiteral("http://10.0.0.5:5000")});
         QCOMPARE(QCoro::waitFor(sh::discoverAvailableLocalApiBaseUrls()).size(), 1);
         QCOMPARE(runs, 2);
         QVERIFY(stampSeen >= before);
@@ -312,7 +329,8 @@ private slots:
         QFETCH(bool, subnetProbed);
         TestEnv env;
         auto rec = std::make_shared<Recorded>();
-        ld::Options o = recordedOptions(rec, {QStringLiteral("orvane-server.local")}, addresses({"10.3.3.7"}), {});
+        ld::Options o =
+            recordedOptions(rec, {QStringLiteral("orvane-server.local")}, addresses({"10.3.3.7"}), {});
         o.subnetScans = false; // as the shipped installation file says
         ld::setOptions(o);
         store().setInt(QString::fromLatin1(sh::kLanDiscoveryLastRun), 0);
@@ -329,7 +347,8 @@ private slots:
         env.signIn(QStringLiteral("admin"));
         sh::saveLocalApiSettings(server.baseUrl(DevServer::Local).toString(), false);
         server.setDown(DevServer::Business, true);
-        const sh::Result r = QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas"))));
+        const sh::Result r =
+            QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas"))));
         QVERIFY(!r.ok);
         QCOMPARE(server.requests().size(), 0);
         QVERIFY(!store().contains(QString::fromLatin1(sh::kActiveApiBaseUrl)));

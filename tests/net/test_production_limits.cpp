@@ -19,7 +19,8 @@ private slots:
         const CredentialStore credentials(QStringLiteral("limites"));
 
         QTest::newRow("attempt time-out, ms") << qint64(http.attemptTimeout.count()) << qint64(8000);
-        QTest::newRow("pause before the second attempt, ms") << qint64(http.retryPause.count()) << qint64(300);
+        QTest::newRow("pause before the second attempt, ms")
+            << qint64(http.retryPause.count()) << qint64(300);
         QTest::newRow("attempts per candidate") << qint64(http.attemptsPerCandidate) << qint64(2);
         QTest::newRow("parallel attempt after, ms") << qint64(http.hedgeDelay.count()) << qint64(1500);
         QTest::newRow("LAN scan throttle, ms") << qint64(http.scanThrottle.count()) << qint64(30000);
@@ -34,10 +35,14 @@ private slots:
         QTest::newRow("second reconnect pause, ms") << qint64(realtime.pauseFor(2).count()) << qint64(2000);
         QTest::newRow("sixth reconnect pause, ms") << qint64(realtime.pauseFor(6).count()) << qint64(32000);
         QTest::newRow("later reconnect pauses, ms") << qint64(realtime.pauseFor(20).count()) << qint64(32000);
-        QTest::newRow("websocket handshake cap, ms") << qint64(realtime.connectTimeout().count()) << qint64(10000);
-        QTest::newRow("websocket ping interval, ms") << qint64(realtime.pingInterval().count()) << qint64(20000);
-        QTest::newRow("silence before a connection is dead, ms") << qint64(realtime.deadAfter().count()) << qint64(45000);
-        QTest::newRow("credential store load cap, ms") << qint64(credentials.loadTimeout().count()) << qint64(5000);
+        QTest::newRow("websocket handshake cap, ms")
+            << qint64(realtime.connectTimeout().count()) << qint64(10000);
+        QTest::newRow("websocket ping interval, ms")
+            << qint64(realtime.pingInterval().count()) << qint64(20000);
+        QTest::newRow("silence before a connection is dead, ms")
+            << qint64(realtime.deadAfter().count()) << qint64(45000);
+        QTest::newRow("credential store load cap, ms")
+            << qint64(credentials.loadTimeout().count()) << qint64(5000);
     }
     void defaults() {
         QFETCH(qint64, actual);

@@ -73,16 +73,21 @@ struct SilentServer {
             if (line.toLower().startsWith("sec-websocket-key:"))
                 key = line.mid(18).trimmed();
         const QByteArray accept =
-            QCryptographicHash::hash(QByteArray(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"), QCryptographicHash::Sha1).toBase64();
+            QCryptographicHash::hash(QByteArray(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"),
+                                     QCryptographicHash::Sha1)
+                .toBase64();
         s->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                 "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+                 "Sec-WebSocket-Accept: " +
+                 accept + "\r\n\r\n");
         p->received.remove(0, end + 4);
         p->upgraded = true;
     }
     QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(tcp.serverPort())); }
 };
 
-qint64 idOf(const QJsonObject &event) { return event.value(QStringLiteral("id")).toInteger(); }
+qint64 idOf(const QJsonObject &event) {
+    return event.value(QStringLiteral("id")).toInteger();
+}
 } // namespace
 
 class TestRealtime : public QObject {
@@ -111,18 +116,29 @@ void TestRealtime::eventsUri_data() {
     QTest::addColumn<QString>("token");
     QTest::addColumn<QString>("expected");
     QTest::newRow("local server remembered")
-        << true << "http://192.168.1.20:5000" << "https://negocio.example" << "abc"
+        << true << "http://192.168.1.20:5000"
+        << "https://negocio.example"
+        << "abc"
         << "ws://192.168.1.20:5000/ws/events?session_token=abc&last_id=0";
     QTest::newRow("local disabled: business over wss")
-        << false << "http://192.168.1.20:5000" << "https://negocio.example" << "abc"
+        << false << "http://192.168.1.20:5000"
+        << "https://negocio.example"
+        << "abc"
         << "wss://negocio.example/ws/events?session_token=abc&last_id=0";
     QTest::newRow("local enabled, nothing remembered")
-        << true << "" << "https://negocio.example:8443/api" << "abc"
+        << true << ""
+        << "https://negocio.example:8443/api"
+        << "abc"
         << "wss://negocio.example:8443/ws/events?session_token=abc&last_id=0";
-    QTest::newRow("blank remembered") << true << "   " << "http://127.0.0.2:8080" << "abc"
+    QTest::newRow("blank remembered") << true << "   "
+                                      << "http://127.0.0.2:8080"
+                                      << "abc"
                                       << "ws://127.0.0.2:8080/ws/events?session_token=abc&last_id=0";
-    QTest::newRow("token encoded") << false << "" << "https://negocio.example" << "a+b/c=d&e f"
-                                   << "wss://negocio.example/ws/events?session_token=a%2Bb%2Fc%3Dd%26e%20f&last_id=0";
+    QTest::newRow("token encoded")
+        << false << ""
+        << "https://negocio.example"
+        << "a+b/c=d&e f"
+        << "wss://negocio.example/ws/events?session_token=a%2Bb%2Fc%3Dd%26e%20f&last_id=0";
 }
 
 void TestRealtime::eventsUri() {
@@ -193,12 +209,14 @@ void TestRealtime::highestIdKeptAndBadFramesDropped() {
     peer->sendTextMessage(QStringLiteral(R"({"id":8})"));
     peer->sendTextMessage(QStringLiteral(R"({"type":"fin"})"));
 
-    QTRY_VERIFY(!handled.isEmpty() && handled.last().value(QStringLiteral("type")).toString() == QLatin1String("fin"));
+    QTRY_VERIFY(!handled.isEmpty() &&
+                handled.last().value(QStringLiteral("type")).toString() == QLatin1String("fin"));
     QStringList types;
     for (const QJsonObject &e : handled)
         types << e.value(QStringLiteral("type")).toString();
-    QCOMPARE(types, (QStringList{"orders.updated", "menu.updated", "tables.updated", "sales.updated", "sales.updated",
-                                 "sales.updated", "sales.updated", "sales.updated", "", "fin"}));
+    QCOMPARE(types,
+             (QStringList{"orders.updated", "menu.updated", "tables.updated", "sales.updated",
+                          "sales.updated", "sales.updated", "sales.updated", "sales.updated", "", "fin"}));
     QCOMPARE(handled.at(2).value(QStringLiteral("mesa")).toString(), QStringLiteral("Barra"));
     QCOMPARE(client.lastEventId(), qint64(9));
     QVERIFY(client.isOpen()); // auth.error does not close the socket

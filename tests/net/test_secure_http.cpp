@@ -32,11 +32,14 @@ QStringList texts(const QList<QUrl> &urls) {
     return out;
 }
 
-SettingsStore &store() { return SettingsStore::instance(); }
+SettingsStore &store() {
+    return SettingsStore::instance();
+}
 
 // As if a LAN scan had just run: the next unforced scan is throttled.
 void holdScanThrottle() {
-    store().setInt(QString::fromLatin1(secure_http::kLanDiscoveryLastRun), QDateTime::currentMSecsSinceEpoch());
+    store().setInt(QString::fromLatin1(secure_http::kLanDiscoveryLastRun),
+                   QDateTime::currentMSecsSinceEpoch());
 }
 
 DevServer::Fault statusFault(int status, const QByteArray &body = {}) {
@@ -60,12 +63,18 @@ private slots:
     void normalizeBaseUrl_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("blanks, no scheme, slashes") << " 192.168.1.20:5000// " << "http://192.168.1.20:5000";
-        QTest::newRow("empty") << "" << "http://orvane-server.local:5000";
-        QTest::newRow("blank") << "   " << "http://orvane-server.local:5000";
-        QTest::newRow("https kept") << "https://a.example/" << "https://a.example";
-        QTest::newRow("upper-case scheme is not a scheme") << "HTTP://a" << "http://HTTP://a";
-        QTest::newRow("path kept") << "http://a:5000/api/" << "http://a:5000/api";
+        QTest::newRow("blanks, no scheme, slashes") << " 192.168.1.20:5000// "
+                                                    << "http://192.168.1.20:5000";
+        QTest::newRow("empty") << ""
+                               << "http://orvane-server.local:5000";
+        QTest::newRow("blank") << "   "
+                               << "http://orvane-server.local:5000";
+        QTest::newRow("https kept") << "https://a.example/"
+                                    << "https://a.example";
+        QTest::newRow("upper-case scheme is not a scheme") << "HTTP://a"
+                                                           << "http://HTTP://a";
+        QTest::newRow("path kept") << "http://a:5000/api/"
+                                   << "http://a:5000/api";
     }
     void normalizeBaseUrl() {
         TestEnv env;
@@ -78,11 +87,16 @@ private slots:
     void baseOf_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("https default port") << "https://10.1.2.3:443/x" << "https://10.1.2.3";
-        QTest::newRow("http other port") << "http://10.0.0.5:5000/mesas" << "http://10.0.0.5:5000";
-        QTest::newRow("http default port") << "http://10.0.0.5:80/mesas" << "http://10.0.0.5";
-        QTest::newRow("https on 80 keeps it") << "https://h.example:80/a" << "https://h.example:80";
-        QTest::newRow("no port") << "https://h.example/a?b=1#c" << "https://h.example";
+        QTest::newRow("https default port") << "https://10.1.2.3:443/x"
+                                            << "https://10.1.2.3";
+        QTest::newRow("http other port") << "http://10.0.0.5:5000/mesas"
+                                         << "http://10.0.0.5:5000";
+        QTest::newRow("http default port") << "http://10.0.0.5:80/mesas"
+                                           << "http://10.0.0.5";
+        QTest::newRow("https on 80 keeps it") << "https://h.example:80/a"
+                                              << "https://h.example:80";
+        QTest::newRow("no port") << "https://h.example/a?b=1#c"
+                                 << "https://h.example";
     }
     void baseOf() {
         QFETCH(QString, address);
@@ -94,8 +108,9 @@ private slots:
         TestEnv env;
         InstallationSettings::setCurrent(productionLike());
         const QUrl a(QStringLiteral("https://negocio.example.com/pedidos_mesa?mesa=Mesa%201#f"));
-        QCOMPARE(shd::replaceBase(a, QStringLiteral("10.0.0.5:5000/"), std::nullopt).toString(QUrl::FullyEncoded),
-                 QStringLiteral("http://10.0.0.5:5000/pedidos_mesa?mesa=Mesa%201#f"));
+        QCOMPARE(
+            shd::replaceBase(a, QStringLiteral("10.0.0.5:5000/"), std::nullopt).toString(QUrl::FullyEncoded),
+            QStringLiteral("http://10.0.0.5:5000/pedidos_mesa?mesa=Mesa%201#f"));
         QCOMPARE(shd::replaceBase(a, QStringLiteral("http://h:5000/api"), QStringLiteral("/x")).toString(),
                  QStringLiteral("http://h:5000/x?mesa=Mesa 1#f"));
     }
@@ -111,28 +126,38 @@ private slots:
         const QString def = QStringLiteral("http://orvane-server.local:5000");
         const QString fb = QStringLiteral("http://orvane-server:5000");
         QTest::newRow("business, nothing remembered")
-            << biz + "/mesas" << "" << "" << true << QStringList{biz + "/mesas", def + "/mesas", fb + "/mesas"};
+            << biz + "/mesas"
+            << ""
+            << "" << true << QStringList{biz + "/mesas", def + "/mesas", fb + "/mesas"};
         QTest::newRow("business, local remembered")
-            << biz + "/mesas" << def << "" << true << QStringList{def + "/mesas", biz + "/mesas", fb + "/mesas"};
+            << biz + "/mesas" << def << "" << true
+            << QStringList{def + "/mesas", biz + "/mesas", fb + "/mesas"};
         QTest::newRow("business, other server remembered, query kept")
-            << biz + "/pedidos_mesa?mesa=3" << "http://10.0.0.9:5000" << "" << true
+            << biz + "/pedidos_mesa?mesa=3"
+            << "http://10.0.0.9:5000"
+            << "" << true
             << QStringList{"http://10.0.0.9:5000/pedidos_mesa?mesa=3", biz + "/pedidos_mesa?mesa=3",
                            def + "/pedidos_mesa?mesa=3", fb + "/pedidos_mesa?mesa=3"};
         QTest::newRow("business, configured base not the default: no fallback")
-            << biz + "/mesas" << "" << "http://10.0.0.7:5000" << true
-            << QStringList{biz + "/mesas", "http://10.0.0.7:5000/mesas"};
+            << biz + "/mesas"
+            << ""
+            << "http://10.0.0.7:5000" << true << QStringList{biz + "/mesas", "http://10.0.0.7:5000/mesas"};
         QTest::newRow("account login, local remembered")
             << acc + "/initses.php" << def << "" << true
             << QStringList{acc + "/initses.php", def + "/initses.php", fb + "/initses.php"};
         QTest::newRow("account, business base remembered is not a substitute")
             << acc + "/verificar_sesion.php" << biz << "" << true
-            << QStringList{acc + "/verificar_sesion.php", def + "/verificar_sesion.php", fb + "/verificar_sesion.php"};
+            << QStringList{acc + "/verificar_sesion.php", def + "/verificar_sesion.php",
+                           fb + "/verificar_sesion.php"};
         QTest::newRow("account, other remembered server")
-            << acc + "/restaurante_info.php" << "http://10.0.0.9:5000" << "" << true
+            << acc + "/restaurante_info.php"
+            << "http://10.0.0.9:5000"
+            << "" << true
             << QStringList{acc + "/restaurante_info.php", "http://10.0.0.9:5000/restaurante_info.php",
                            def + "/restaurante_info.php", fb + "/restaurante_info.php"};
         QTest::newRow("account path without a local twin")
-            << acc + "/cambiar_password.php" << def << "" << true << QStringList{acc + "/cambiar_password.php"};
+            << acc + "/cambiar_password.php" << def << "" << true
+            << QStringList{acc + "/cambiar_password.php"};
         QTest::newRow("local api disabled")
             << biz + "/mesas" << def << "" << false << QStringList{biz + "/mesas"};
         QTest::newRow("other host") << "https://otro.example/mesas" << def << "" << true
@@ -141,7 +166,8 @@ private slots:
             << "http://negocio.example.com/mesas" << def << "" << true
             << QStringList{"http://negocio.example.com/mesas"};
         QTest::newRow("remembered equal to the address: listed once")
-            << biz + "/mesas" << biz << "" << true << QStringList{biz + "/mesas", def + "/mesas", fb + "/mesas"};
+            << biz + "/mesas" << biz << "" << true
+            << QStringList{biz + "/mesas", def + "/mesas", fb + "/mesas"};
     }
     void candidateUris() {
         TestEnv env;
@@ -178,12 +204,14 @@ private slots:
     void secureHeaders() {
         TestEnv env;
         QVERIFY(!shd::secureHeaders().contains(QStringLiteral("Authorization")));
-        const sh::Headers h = shd::secureHeaders({{QStringLiteral("authorization"), QStringLiteral("Bearer mine")},
-                                                   {QStringLiteral("X-Otro"), QStringLiteral("1")}});
+        const sh::Headers h =
+            shd::secureHeaders({{QStringLiteral("authorization"), QStringLiteral("Bearer mine")},
+                                {QStringLiteral("X-Otro"), QStringLiteral("1")}});
         QCOMPARE(h.value(QStringLiteral("authorization")), QStringLiteral("Bearer mine")); // no session: kept
         store().setString(QStringLiteral("session_token"), QStringLiteral("tok"));
-        const sh::Headers s = shd::secureHeaders({{QStringLiteral("authorization"), QStringLiteral("Bearer mine")},
-                                                   {QStringLiteral("X-Otro"), QStringLiteral("1")}});
+        const sh::Headers s =
+            shd::secureHeaders({{QStringLiteral("authorization"), QStringLiteral("Bearer mine")},
+                                {QStringLiteral("X-Otro"), QStringLiteral("1")}});
         QCOMPARE(s.size(), 2);
         QCOMPARE(s.value(QStringLiteral("Authorization")), QStringLiteral("Bearer tok"));
         QCOMPARE(s.value(QStringLiteral("X-Otro")), QStringLiteral("1"));
@@ -195,7 +223,8 @@ private slots:
         TestEnv env;
         DevServer &server = env.startServer();
         const QString token = env.signIn(QStringLiteral("admin"));
-        const sh::Result r = QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas"))));
+        const sh::Result r =
+            QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas"))));
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.status(), 200);
         QVERIFY(QJsonDocument::fromJson(r.body()).isArray());
@@ -218,7 +247,8 @@ private slots:
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.status(), 200);
         QCOMPARE(r.response.url.host(), server.options().localAddress.toString());
-        QCOMPARE(store().getString(QString::fromLatin1(sh::kActiveApiBaseUrl)), server.baseUrl(DevServer::Local).toString());
+        QCOMPARE(store().getString(QString::fromLatin1(sh::kActiveApiBaseUrl)),
+                 server.baseUrl(DevServer::Local).toString());
 
         server.clearLog();
         server.setDown(DevServer::Business, false);
@@ -232,7 +262,8 @@ private slots:
         QCOMPARE(server.requests(DevServer::Account, QStringLiteral("/restaurante_info.php")).size(), 1);
         QCOMPARE(server.requests(DevServer::Local, QStringLiteral("/restaurante_info.php")).size(), 0);
         // The account service is never remembered.
-        QCOMPARE(store().getString(QString::fromLatin1(sh::kActiveApiBaseUrl)), server.baseUrl(DevServer::Local).toString());
+        QCOMPARE(store().getString(QString::fromLatin1(sh::kActiveApiBaseUrl)),
+                 server.baseUrl(DevServer::Local).toString());
     }
 
     void keptRetryableResponseIsReturned() {
@@ -320,7 +351,8 @@ private slots:
         DevServer::Fault trickle;
         trickle.trickleMs = 20;
         server.setFault(DevServer::Business, QStringLiteral("/mesas"), trickle);
-        const sh::Result r = QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas"))));
+        const sh::Result r =
+            QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas"))));
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.status(), 200);
         QCOMPARE(r.response.url.host(), server.options().localAddress.toString());
@@ -328,7 +360,8 @@ private slots:
 
         server.setDown(DevServer::Local, true);
         store().remove(QString::fromLatin1(sh::kActiveApiBaseUrl));
-        const sh::Result failed = QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas"))));
+        const sh::Result failed =
+            QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas"))));
         QVERIFY(!failed.ok);
     }
     // A stamp in the future (a clock that ran ahead and was corrected) does not hold the scan off.
@@ -349,14 +382,16 @@ private slots:
             ++ran;
             co_return QStringList();
         });
-        store().setInt(QString::fromLatin1(sh::kLanDiscoveryLastRun), QDateTime::currentMSecsSinceEpoch() + stampOffsetMs);
+        store().setInt(QString::fromLatin1(sh::kLanDiscoveryLastRun),
+                       QDateTime::currentMSecsSinceEpoch() + stampOffsetMs);
         QVERIFY(QCoro::waitFor(shd::discoveredLocalBases(false)).isEmpty());
         QCOMPARE(ran, scans);
         // A scan that ran stamps the present, so the next one within 30 s is throttled.
         QVERIFY(QCoro::waitFor(shd::discoveredLocalBases(false)).isEmpty());
         QCOMPARE(ran, scans);
         if (scans > 0)
-            QVERIFY(store().getInt(QString::fromLatin1(sh::kLanDiscoveryLastRun)) <= QDateTime::currentMSecsSinceEpoch());
+            QVERIFY(store().getInt(QString::fromLatin1(sh::kLanDiscoveryLastRun)) <=
+                    QDateTime::currentMSecsSinceEpoch());
     }
 
     // Large answers are read a slice per turn; each arrives whole and in order, whether it ends
@@ -400,8 +435,9 @@ private slots:
         DevServer &server = env.startServer();
         env.signIn(QStringLiteral("admin"));
         const QString path = QStringLiteral("/ventas_cuentas");
-        server.route("GET", path, DevServer::Business | DevServer::Local,
-                     [size](const DevServer::Request &) { return DevServer::Reply::text(QByteArray(size, 'x')); });
+        server.route("GET", path, DevServer::Business | DevServer::Local, [size](const DevServer::Request &) {
+            return DevServer::Reply::text(QByteArray(size, 'x'));
+        });
         const sh::Result r = QCoro::waitFor(sh::get(server.url(DevServer::Business, path)));
         QCOMPARE(r.ok, accepted);
         if (accepted) {

@@ -61,14 +61,16 @@ void accountBaseWithPath(const QString &path) {
 
 // A body large enough to fill the loopback socket buffers of a peer that reads nothing.
 QByteArray paddedDecreaseBody() {
-    return QJsonDocument(QJsonObject{{QStringLiteral("mesa"), kMesa},
-                                     {QStringLiteral("nombre"), kPlato},
-                                     {QStringLiteral("relleno"), QString(12 * 1024 * 1024, QLatin1Char('x'))}})
+    return QJsonDocument(
+               QJsonObject{{QStringLiteral("mesa"), kMesa},
+                           {QStringLiteral("nombre"), kPlato},
+                           {QStringLiteral("relleno"), QString(12 * 1024 * 1024, QLatin1Char('x'))}})
         .toJson(QJsonDocument::Compact);
 }
 
 int count(DevServer &server, const QString &path) {
-    return int(server.requests(DevServer::Business, path).size() + server.requests(DevServer::Local, path).size());
+    return int(server.requests(DevServer::Business, path).size() +
+               server.requests(DevServer::Local, path).size());
 }
 
 } // namespace
@@ -91,20 +93,31 @@ private slots:
         QTest::newRow("PUT") << QByteArray("PUT") << "https://n.example/platos/1" << true;
         QTest::newRow("DELETE") << QByteArray("DELETE") << "https://n.example/platos/1" << true;
         QTest::newRow("order") << QByteArray("POST") << "https://n.example/realizar_pedido" << true;
-        QTest::newRow("order on the local server") << QByteArray("POST") << "http://10.0.0.5:5000/realizar_pedido" << true;
+        QTest::newRow("order on the local server")
+            << QByteArray("POST") << "http://10.0.0.5:5000/realizar_pedido" << true;
         QTest::newRow("decrease") << QByteArray("POST") << "https://n.example/disminuir_pedido" << false;
-        QTest::newRow("order path below another") << QByteArray("POST") << "https://n.example/x/realizar_pedido" << false;
+        QTest::newRow("order path below another")
+            << QByteArray("POST") << "https://n.example/x/realizar_pedido" << false;
         QTest::newRow("login") << QByteArray("POST") << "https://c.example/api/initses.php" << true;
-        QTest::newRow("session check") << QByteArray("POST") << "https://c.example/api/verificar_sesion.php" << true;
-        QTest::newRow("forecast") << QByteArray("POST") << "https://c.example/api/ai_sales_forecast.php" << true;
-        QTest::newRow("table orders") << QByteArray("POST") << "https://n.example/pedidos_mesa?mesa=1" << true;
+        QTest::newRow("session check")
+            << QByteArray("POST") << "https://c.example/api/verificar_sesion.php" << true;
+        QTest::newRow("forecast") << QByteArray("POST") << "https://c.example/api/ai_sales_forecast.php"
+                                  << true;
+        QTest::newRow("table orders")
+            << QByteArray("POST") << "https://n.example/pedidos_mesa?mesa=1" << true;
         QTest::newRow("holder orders") << QByteArray("POST") << "https://n.example/pedidos_titular" << true;
-        QTest::newRow("tables by holder") << QByteArray("POST") << "https://n.example/buscar_mesas_por_titular" << true;
-        QTest::newRow("login on the local server") << QByteArray("POST") << "http://10.0.0.5:5000/initses.php" << true;
-        QTest::newRow("password change") << QByteArray("POST") << "https://c.example/api/cambiar_password.php" << false;
-        QTest::newRow("login below another path") << QByteArray("POST") << "https://c.example/api/x/initses.php" << false;
-        QTest::newRow("business path the base lacks") << QByteArray("POST") << "https://n.example/api/pedidos_mesa" << false;
-        QTest::newRow("longer path") << QByteArray("POST") << "https://n.example/pedidos_mesa/borrar" << false;
+        QTest::newRow("tables by holder")
+            << QByteArray("POST") << "https://n.example/buscar_mesas_por_titular" << true;
+        QTest::newRow("login on the local server")
+            << QByteArray("POST") << "http://10.0.0.5:5000/initses.php" << true;
+        QTest::newRow("password change")
+            << QByteArray("POST") << "https://c.example/api/cambiar_password.php" << false;
+        QTest::newRow("login below another path")
+            << QByteArray("POST") << "https://c.example/api/x/initses.php" << false;
+        QTest::newRow("business path the base lacks")
+            << QByteArray("POST") << "https://n.example/api/pedidos_mesa" << false;
+        QTest::newRow("longer path") << QByteArray("POST") << "https://n.example/pedidos_mesa/borrar"
+                                     << false;
         QTest::newRow("ai chat") << QByteArray("POST") << "https://c.example/api/ai_chat.php" << false;
     }
     void replayable() {
@@ -134,7 +147,8 @@ private slots:
         QTest::newRow("check, cloud never answers") << check << CloudFault::NeverAnswers << "";
         QTest::newRow("check, cloud down") << check << CloudFault::Down << "";
         QTest::newRow("login, cloud 502, base with a path") << login << CloudFault::Status502 << "/api";
-        QTest::newRow("check, cloud never answers, base with a path") << check << CloudFault::NeverAnswers << "/api";
+        QTest::newRow("check, cloud never answers, base with a path")
+            << check << CloudFault::NeverAnswers << "/api";
     }
     void signInReachesTheLocalServer() {
         QFETCH(QString, path);
@@ -189,8 +203,8 @@ private slots:
         env.signIn(QStringLiteral("admin"));
         QCOMPARE(server.data().unidades(kMesa, kPlato), 2);
         server.setFault(DevServer::Business, QStringLiteral("/disminuir_pedido"), fault(0, true));
-        const sh::Result r =
-            QCoro::waitFor(sh::post(server.url(DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
+        const sh::Result r = QCoro::waitFor(
+            sh::post(server.url(DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
         QVERIFY(!r.ok);
         QVERIFY(!r.error.isEmpty());
         QVERIFY2(r.error.contains(QLatin1String("closed")), qPrintable(r.error));
@@ -206,8 +220,8 @@ private slots:
         env.signIn(QStringLiteral("mesero"));
         server.setFault(DevServer::Business, QStringLiteral("/realizar_pedido"), fault(0, true));
         const QString id = QStringLiteral("3-1700000000000000-42");
-        const sh::Result r =
-            QCoro::waitFor(sh::post(server.url(DevServer::Business, QStringLiteral("/realizar_pedido")), orderBody(id)));
+        const sh::Result r = QCoro::waitFor(
+            sh::post(server.url(DevServer::Business, QStringLiteral("/realizar_pedido")), orderBody(id)));
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.status(), 200);
         QCOMPARE(server.data().unidades(QStringLiteral("Mesa 2"), QStringLiteral("Jugo de lulo")), 3);
@@ -225,8 +239,8 @@ private slots:
         DevServer &server = env.startServer();
         env.signIn(QStringLiteral("admin"));
         server.setDown(DevServer::Business, true);
-        const sh::Result r =
-            QCoro::waitFor(sh::post(server.url(DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
+        const sh::Result r = QCoro::waitFor(
+            sh::post(server.url(DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.status(), 200);
         QCOMPARE(server.data().unidades(kMesa, kPlato), 1);
@@ -244,8 +258,8 @@ private slots:
         env.signIn(QStringLiteral("admin"));
         QFETCH(int, status);
         server.setFault(DevServer::Business, QStringLiteral("/disminuir_pedido"), fault(status, false, 1));
-        const sh::Result r =
-            QCoro::waitFor(sh::post(server.url(DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
+        const sh::Result r = QCoro::waitFor(
+            sh::post(server.url(DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
         QCOMPARE(r.status(), 200);
         QCOMPARE(server.requests(DevServer::Business, QStringLiteral("/disminuir_pedido")).size(), 2);
         QCOMPARE(server.data().unidades(kMesa, kPlato), 1);
@@ -262,8 +276,8 @@ private slots:
         env.signIn(QStringLiteral("admin"));
         QFETCH(int, status);
         server.setFault(DevServer::Business, QStringLiteral("/disminuir_pedido"), fault(status));
-        const sh::Result r =
-            QCoro::waitFor(sh::post(server.url(DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
+        const sh::Result r = QCoro::waitFor(
+            sh::post(server.url(DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
         QVERIFY(r.ok);
         QCOMPARE(r.status(), status);
         QCOMPARE(count(server, QStringLiteral("/disminuir_pedido")), 1);
@@ -276,8 +290,9 @@ private slots:
         DevServer &server = env.startServer();
         env.signIn(QStringLiteral("mesero"));
         server.setFault(DevServer::Business, QStringLiteral("/realizar_pedido"), fault(502));
-        const sh::Result r = QCoro::waitFor(
-            sh::post(server.url(DevServer::Business, QStringLiteral("/realizar_pedido")), orderBody(QStringLiteral("x-1"))));
+        const sh::Result r =
+            QCoro::waitFor(sh::post(server.url(DevServer::Business, QStringLiteral("/realizar_pedido")),
+                                    orderBody(QStringLiteral("x-1"))));
         QCOMPARE(r.status(), 200);
         QCOMPARE(server.requests(DevServer::Business, QStringLiteral("/realizar_pedido")).size(), 2);
         QCOMPARE(server.requests(DevServer::Local, QStringLiteral("/realizar_pedido")).size(), 1);
@@ -294,8 +309,8 @@ private slots:
         DevServer::Fault hole;
         hole.blackHole = true;
         server.setFault(DevServer::Business, QStringLiteral("/disminuir_pedido"), hole);
-        const sh::Result r =
-            QCoro::waitFor(sh::post(server.url(DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
+        const sh::Result r = QCoro::waitFor(
+            sh::post(server.url(DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
         QVERIFY(!r.ok);
         QCOMPARE(count(server, QStringLiteral("/disminuir_pedido")), 1);
     }
@@ -306,7 +321,8 @@ private slots:
         DevServer &server = env.startServer();
         env.signIn(QStringLiteral("admin"));
         server.setFault(DevServer::Business, QStringLiteral("/mesas"), fault(0, true));
-        const sh::Result r = QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas"))));
+        const sh::Result r =
+            QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas"))));
         QCOMPARE(r.status(), 200);
         QCOMPARE(r.response.url.host(), server.options().localAddress.toString());
         QCOMPARE(server.requests(DevServer::Business, QStringLiteral("/mesas")).size(), 2);
@@ -320,9 +336,10 @@ private slots:
         DevServer::Fault f = fault(502);
         f.method = "POST";
         server.setFault(DevServer::Business, QStringLiteral("*"), f);
-        QCOMPARE(QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas")))).status(), 200);
-        const sh::Result r =
-            QCoro::waitFor(sh::post(server.url(DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
+        QCOMPARE(QCoro::waitFor(sh::get(server.url(DevServer::Business, QStringLiteral("/mesas")))).status(),
+                 200);
+        const sh::Result r = QCoro::waitFor(
+            sh::post(server.url(DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
         QCOMPARE(r.status(), 502);
         QCOMPARE(server.data().unidades(kMesa, kPlato), 2);
     }
@@ -340,10 +357,12 @@ private slots:
         s.businessBase = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(stuck.serverPort()));
         InstallationSettings::setCurrent(s);
         shd::Limits l = shd::limits();
-        l.attemptTimeout = 4000ms; // the local server needs a moment to take the large body in (slower under sanitizers)
+        l.attemptTimeout =
+            4000ms; // the local server needs a moment to take the large body in (slower under sanitizers)
         shd::setLimits(l);
 
-        const sh::Result r = QCoro::waitFor(sh::post(api::business(api::kDisminuirPedido), paddedDecreaseBody()));
+        const sh::Result r =
+            QCoro::waitFor(sh::post(api::business(api::kDisminuirPedido), paddedDecreaseBody()));
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.status(), 200);
         QCOMPARE(r.response.url.host(), server.options().localAddress.toString());
@@ -357,11 +376,12 @@ private slots:
         DevServer &server = env.startServer();
         env.signIn(QStringLiteral("admin"));
         const QString label(63, QLatin1Char('a'));
-        const QString host = QStringList{label, label, label, label, QStringLiteral("invalid")}.join(QLatin1Char('.'));
+        const QString host =
+            QStringList{label, label, label, label, QStringLiteral("invalid")}.join(QLatin1Char('.'));
         SettingsStore::instance().setString(QString::fromLatin1(sh::kActiveApiBaseUrl),
                                             QStringLiteral("http://%1:5000").arg(host));
-        const sh::Result r =
-            QCoro::waitFor(sh::post(server.url(DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
+        const sh::Result r = QCoro::waitFor(
+            sh::post(server.url(DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.status(), 200);
         QCOMPARE(server.requests(DevServer::Business, QStringLiteral("/disminuir_pedido")).size(), 1);
@@ -371,9 +391,11 @@ private slots:
         SettingsStore::instance().setBool(QString::fromLatin1(sh::kLocalApiEnabled), false);
         SettingsStore::instance().setInt(QString::fromLatin1(sh::kLanDiscoveryLastRun),
                                          QDateTime::currentMSecsSinceEpoch());
-        const sh::Result alone = QCoro::waitFor(sh::get(QUrl(QStringLiteral("http://%1:5000/mesas").arg(host))));
+        const sh::Result alone =
+            QCoro::waitFor(sh::get(QUrl(QStringLiteral("http://%1:5000/mesas").arg(host))));
         QVERIFY(!alone.ok);
-        QVERIFY2(alone.error.contains(QLatin1String("not found"), Qt::CaseInsensitive), qPrintable(alone.error));
+        QVERIFY2(alone.error.contains(QLatin1String("not found"), Qt::CaseInsensitive),
+                 qPrintable(alone.error));
     }
 
     // Nothing received and no error recorded: the caller gets "Request failed".
@@ -387,7 +409,8 @@ private slots:
         QFETCH(int, attempts);
         QFETCH(bool, replyObject);
         TestEnv env;
-        SettingsStore::instance().setInt(QString::fromLatin1(sh::kLanDiscoveryLastRun), QDateTime::currentMSecsSinceEpoch());
+        SettingsStore::instance().setInt(QString::fromLatin1(sh::kLanDiscoveryLastRun),
+                                         QDateTime::currentMSecsSinceEpoch());
         shd::Limits l = shd::limits();
         l.attemptsPerCandidate = attempts;
         shd::setLimits(l);

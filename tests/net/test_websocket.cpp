@@ -14,11 +14,14 @@ using websocket::detail::Frame;
 
 namespace {
 QByteArray acceptOf(const QByteArray &key) {
-    return QCryptographicHash::hash(QByteArray(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"), QCryptographicHash::Sha1).toBase64();
+    return QCryptographicHash::hash(QByteArray(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"),
+                                    QCryptographicHash::Sha1)
+        .toBase64();
 }
 
 QByteArray goodAnswer(const QByteArray &key) {
-    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
+    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: "
+           "Upgrade\r\nSec-WebSocket-Accept: " +
            acceptOf(key) + "\r\n\r\n";
 }
 
@@ -135,23 +138,33 @@ void TestWebSocket::takeFrame_data() {
         qToBigEndian<quint64>(length, h + 2);
         return QByteArray(h, 10);
     };
-    QTest::newRow("short text") << QByteArray("\x81\x05hello", 7) << qsizetype(7) << 1 << true << qsizetype(5);
-    QTest::newRow("16-bit length") << QByteArray("\x82\x7e\x00\xc8", 4) + QByteArray(200, 'x') << qsizetype(204) << 2
-                                   << true << qsizetype(200);
-    QTest::newRow("64-bit length") << longHeader(0x82, 65536) + QByteArray(65536, 'x') << qsizetype(65546) << 2 << true
-                                   << qsizetype(65536);
-    QTest::newRow("first of a message") << QByteArray("\x01\x02" "ab", 4) << qsizetype(4) << 1 << false << qsizetype(2);
-    QTest::newRow("only the first of two") << QByteArray("\x81\x01" "a\x81\x01" "b", 6) << qsizetype(3) << 1 << true
-                                           << qsizetype(1);
+    QTest::newRow("short text") << QByteArray("\x81\x05hello", 7) << qsizetype(7) << 1 << true
+                                << qsizetype(5);
+    QTest::newRow("16-bit length") << QByteArray("\x82\x7e\x00\xc8", 4) + QByteArray(200, 'x')
+                                   << qsizetype(204) << 2 << true << qsizetype(200);
+    QTest::newRow("64-bit length") << longHeader(0x82, 65536) + QByteArray(65536, 'x') << qsizetype(65546)
+                                   << 2 << true << qsizetype(65536);
+    QTest::newRow("first of a message") << QByteArray("\x01\x02"
+                                                      "ab",
+                                                      4)
+                                        << qsizetype(4) << 1 << false << qsizetype(2);
+    QTest::newRow("only the first of two") << QByteArray("\x81\x01"
+                                                         "a\x81\x01"
+                                                         "b",
+                                                         6)
+                                           << qsizetype(3) << 1 << true << qsizetype(1);
     QTest::newRow("one byte") << QByteArray("\x81", 1) << qsizetype(0) << -1 << false << qsizetype(0);
-    QTest::newRow("length cut") << QByteArray("\x81\x7e\x00", 3) << qsizetype(0) << -1 << false << qsizetype(0);
-    QTest::newRow("payload cut") << QByteArray("\x81\x05hel", 5) << qsizetype(0) << -1 << false << qsizetype(0);
-    QTest::newRow("masked by the server") << QByteArray("\x81\x81\x01\x02\x03\x04x", 7) << qsizetype(-1) << -1 << false
-                                          << qsizetype(0);
-    QTest::newRow("reserved bit") << QByteArray("\xc1\x00", 2) << qsizetype(-1) << -1 << false << qsizetype(0);
+    QTest::newRow("length cut") << QByteArray("\x81\x7e\x00", 3) << qsizetype(0) << -1 << false
+                                << qsizetype(0);
+    QTest::newRow("payload cut") << QByteArray("\x81\x05hel", 5) << qsizetype(0) << -1 << false
+                                 << qsizetype(0);
+    QTest::newRow("masked by the server")
+        << QByteArray("\x81\x81\x01\x02\x03\x04x", 7) << qsizetype(-1) << -1 << false << qsizetype(0);
+    QTest::newRow("reserved bit") << QByteArray("\xc1\x00", 2) << qsizetype(-1) << -1 << false
+                                  << qsizetype(0);
     QTest::newRow("split ping") << QByteArray("\x09\x00", 2) << qsizetype(-1) << -1 << false << qsizetype(0);
-    QTest::newRow("long ping") << QByteArray("\x89\x7e\x00\x7e", 4) + QByteArray(126, 'x') << qsizetype(-1) << -1
-                               << false << qsizetype(0);
+    QTest::newRow("long ping") << QByteArray("\x89\x7e\x00\x7e", 4) + QByteArray(126, 'x') << qsizetype(-1)
+                               << -1 << false << qsizetype(0);
     // Refused from its header alone: nothing of it is waited for.
     QTest::newRow("over the limit") << longHeader(0x82, quint64(1) << 40) << qsizetype(-1) << -1 << false
                                     << qsizetype(0);
@@ -176,7 +189,8 @@ void TestWebSocket::takeFrame() {
 void TestWebSocket::clientFramesAreMasked_data() {
     QTest::addColumn<qsizetype>("size");
     QTest::addColumn<qsizetype>("headerSize");
-    for (const auto &[size, header] : {std::pair<qsizetype, qsizetype>{0, 6}, {125, 6}, {126, 8}, {65535, 8}, {65536, 14}})
+    for (const auto &[size, header] :
+         {std::pair<qsizetype, qsizetype>{0, 6}, {125, 6}, {126, 8}, {65535, 8}, {65536, 14}})
         QTest::addRow("%lld bytes", qlonglong(size)) << size << header;
 }
 
@@ -197,7 +211,8 @@ void TestWebSocket::clientFramesAreMasked() {
 }
 
 void TestWebSocket::acceptKeyOfTheStandard() {
-    QCOMPARE(websocket::detail::acceptFor("dGhlIHNhbXBsZSBub25jZQ=="), QByteArray("s3pPLMBiTxaQ9kYGzzhZRbK+xOo="));
+    QCOMPARE(websocket::detail::acceptFor("dGhlIHNhbXBsZSBub25jZQ=="),
+             QByteArray("s3pPLMBiTxaQ9kYGzzhZRbK+xOo="));
 }
 
 void TestWebSocket::refusedAnswers_data() {
@@ -211,17 +226,22 @@ void TestWebSocket::refusedAnswers_data() {
     QTest::newRow("no upgrade") << QByteArray(
         "HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: %1\r\n\r\n");
     QTest::newRow("connection kept") << QByteArray(
-        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: keep-alive\r\nSec-WebSocket-Accept: %1\r\n\r\n");
-    QTest::newRow("extension imposed") << QByteArray(
-        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: %1\r\n"
-        "Sec-WebSocket-Extensions: permessage-deflate\r\n\r\n");
-    QTest::newRow("endless header") << "HTTP/1.1 101 Switching Protocols\r\nX-Relleno: " + QByteArray(20000, 'x');
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: "
+        "keep-alive\r\nSec-WebSocket-Accept: %1\r\n\r\n");
+    QTest::newRow("extension imposed")
+        << QByteArray("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: "
+                      "Upgrade\r\nSec-WebSocket-Accept: %1\r\n"
+                      "Sec-WebSocket-Extensions: permessage-deflate\r\n\r\n");
+    QTest::newRow("endless header") << "HTTP/1.1 101 Switching Protocols\r\nX-Relleno: " +
+                                           QByteArray(20000, 'x');
 }
 
 void TestWebSocket::refusedAnswers() {
     QFETCH(QByteArray, answer);
     ScriptedServer server;
-    server.answer = [answer](const QByteArray &key) -> QByteArray { return QByteArray(answer).replace("%1", acceptOf(key)); };
+    server.answer = [answer](const QByteArray &key) -> QByteArray {
+        return QByteArray(answer).replace("%1", acceptOf(key));
+    };
     EventSocket socket;
     QSignalSpy finished(&socket, &EventSocket::openFinished);
     QSignalSpy ended(&socket, &EventSocket::disconnected);
@@ -239,7 +259,8 @@ void TestWebSocket::framesInTheHandshakePacket() {
     // of the handshake's answer.
     server.answer = [](const QByteArray &key) -> QByteArray {
         return goodAnswer(key) + serverFrame(0x01, "{\"type\":\"or") + serverFrame(0x89, "hola") +
-               serverFrame(0x80, "ders.updated\",\"nota\":\"año\"}") + serverFrame(0x82, QByteArray(300, 'b'));
+               serverFrame(0x80, "ders.updated\",\"nota\":\"año\"}") +
+               serverFrame(0x82, QByteArray(300, 'b'));
     };
     EventSocket socket;
     QSignalSpy finished(&socket, &EventSocket::openFinished);
@@ -273,7 +294,8 @@ void TestWebSocket::connectionEnds_data() {
     QTest::addColumn<QByteArray>("closeAnswer"); // null: the client drops the connection unanswered
 
     // Going away (1001), then a message after the close that must not be delivered.
-    QTest::newRow("server closes") << serverFrame(0x88, QByteArray("\x03\xe9", 2)) + serverFrame(0x81, "tarde")
+    QTest::newRow("server closes") << serverFrame(0x88, QByteArray("\x03\xe9", 2)) +
+                                          serverFrame(0x81, "tarde")
                                    << QByteArray("\x03\xe9", 2);
     QTest::newRow("continuation with no message begun")
         << serverFrame(0x80, "suelto") + serverFrame(0x81, "después") << QByteArray();
@@ -309,7 +331,9 @@ void TestWebSocket::handlerTurningTheEventLoop() {
     // A handler that opens a dialog turns the event loop while its message is handed out; what
     // arrives meanwhile is delivered once each, in order.
     ScriptedServer server;
-    server.answer = [](const QByteArray &key) -> QByteArray { return goodAnswer(key) + serverFrame(0x81, "1"); };
+    server.answer = [](const QByteArray &key) -> QByteArray {
+        return goodAnswer(key) + serverFrame(0x81, "1");
+    };
     EventSocket socket;
     QStringList seen;
     bool nested = false;
@@ -341,7 +365,8 @@ void TestWebSocket::talksWithQtServer() {
     QSignalSpy texts(&socket, &EventSocket::textMessageReceived);
     QSignalSpy pongs(&socket, &EventSocket::pong);
     QSignalSpy ended(&socket, &EventSocket::disconnected);
-    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/events?session_token=a%2Bb").arg(server.serverPort())));
+    socket.open(
+        QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/events?session_token=a%2Bb").arg(server.serverPort())));
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).toBool(), true);
     QTRY_VERIFY(peer);

@@ -19,7 +19,8 @@
 class CupsDaemon {
 public:
     static QString executable() {
-        return QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
+        return QStandardPaths::findExecutable(
+            QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
     }
 
     // Empty on success, else why it could not start.
@@ -32,14 +33,16 @@ public:
         for (const char *sub : {"spool", "cache", "state", "log", "tmp"})
             QDir(d).mkpath(QString::fromLatin1(sub));
         write(QStringLiteral("cupsd.conf"),
-              QStringLiteral("Listen %1\nLogLevel warn\nBrowsing No\nBrowseLocalProtocols none\nDefaultShared No\n"
-                             "WebInterface No\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                             "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
+              QStringLiteral(
+                  "Listen %1\nLogLevel warn\nBrowsing No\nBrowseLocalProtocols none\nDefaultShared No\n"
+                  "WebInterface No\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
                   .arg(socketPath()));
         write(QStringLiteral("cups-files.conf"),
-              QStringLiteral("ServerRoot %1\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\nRequestRoot %1/spool\n"
-                             "TempDir %1/tmp\nCacheDir %1/cache\nStateDir %1/state\nAccessLog %1/log/access_log\n"
-                             "ErrorLog %1/log/error_log\nPageLog %1/log/page_log\nSystemGroup root\nFileDevice No\n")
+              QStringLiteral(
+                  "ServerRoot %1\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\nRequestRoot %1/spool\n"
+                  "TempDir %1/tmp\nCacheDir %1/cache\nStateDir %1/state\nAccessLog %1/log/access_log\n"
+                  "ErrorLog %1/log/error_log\nPageLog %1/log/page_log\nSystemGroup root\nFileDevice No\n")
                   .arg(d));
         m_process.setProgram(executable());
         m_process.setArguments({QStringLiteral("-f"), QStringLiteral("-c"), d + QStringLiteral("/cupsd.conf"),
@@ -62,7 +65,8 @@ public:
             if (probe.waitForConnected(50))
                 return {};
             if (m_process.state() == QProcess::NotRunning)
-                return QStringLiteral("cupsd stopped: ") + QString::fromLocal8Bit(m_process.readAll()) + log();
+                return QStringLiteral("cupsd stopped: ") + QString::fromLocal8Bit(m_process.readAll()) +
+                       log();
             QTest::qWait(50);
         }
         return QStringLiteral("cupsd did not answer on ") + socketPath();
@@ -77,7 +81,9 @@ public:
         }
     }
 
-    QString socketPath() const { return m_dir.filePath(QStringLiteral("cups.sock")); }
+    QString socketPath() const {
+        return m_dir.filePath(QStringLiteral("cups.sock"));
+    }
     QString log() const {
         QFile f(m_dir.filePath(QStringLiteral("log/error_log")));
         return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
@@ -86,7 +92,8 @@ public:
     // Runs an administration command (lpadmin, lpstat) against this daemon; empty on success.
     QString admin(const QString &program, const QStringList &arguments, QByteArray *output = nullptr) {
         QProcess p;
-        p.setProgram(QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")}));
+        p.setProgram(QStandardPaths::findExecutable(
+            program, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")}));
         p.setArguments(QStringList{QStringLiteral("-h"), socketPath()} + arguments);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start();
@@ -102,9 +109,12 @@ public:
 
     // A raw queue (no filters, no driver) delivering to `deviceUri`.
     QString addRawQueue(const QString &name, const QString &deviceUri) {
-        return admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-v"), deviceUri, QStringLiteral("-E")});
+        return admin(QStringLiteral("lpadmin"),
+                     {QStringLiteral("-p"), name, QStringLiteral("-v"), deviceUri, QStringLiteral("-E")});
     }
-    QString setDefault(const QString &name) { return admin(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name}); }
+    QString setDefault(const QString &name) {
+        return admin(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name});
+    }
 
 private:
     void write(const QString &name, const QString &text) {

@@ -18,8 +18,11 @@ inline QString firstDifference(const QByteArray &actual, const QByteArray &expec
     while (i < a.size() && i < e.size() && a.at(i) == e.at(i))
         ++i;
     const qsizetype from = std::max<qsizetype>(0, i - 3);
-    QString out = QStringLiteral("streams differ at dump line %1 (actual %2 bytes, expected %3)\n--- actual\n")
-                      .arg(i + 1).arg(actual.size()).arg(expected.size());
+    QString out =
+        QStringLiteral("streams differ at dump line %1 (actual %2 bytes, expected %3)\n--- actual\n")
+            .arg(i + 1)
+            .arg(actual.size())
+            .arg(expected.size());
     out += a.mid(from, 8).join(QLatin1Char('\n'));
     out += QStringLiteral("\n--- expected\n");
     out += e.mid(from, 8).join(QLatin1Char('\n'));
@@ -37,19 +40,19 @@ inline QByteArray readFile(const QString &path) {
 
 } // namespace escpos_check
 
-#define ESCPOS_COMPARE(actual, expected)                                                                   \
-    do {                                                                                                   \
-        const QByteArray a_ = (actual);                                                                    \
-        const QByteArray e_ = (expected);                                                                  \
-        if (a_ != e_)                                                                                      \
-            QFAIL(qPrintable(escpos_check::firstDifference(a_, e_)));                                     \
+#define ESCPOS_COMPARE(actual, expected)                                                                     \
+    do {                                                                                                     \
+        const QByteArray a_ = (actual);                                                                      \
+        const QByteArray e_ = (expected);                                                                    \
+        if (a_ != e_)                                                                                        \
+            QFAIL(qPrintable(escpos_check::firstDifference(a_, e_)));                                        \
     } while (false)
 
-#define ESCPOS_CONTAINS(stream, part)                                                                      \
-    do {                                                                                                   \
-        const QByteArray s_ = (stream);                                                                    \
-        const QByteArray p_ = (part);                                                                      \
-        if (!s_.contains(p_))                                                                              \
-            QFAIL(qPrintable(QStringLiteral("missing:\n") + escpos_dump::describe(p_) +                   \
-                             QStringLiteral("in:\n") + escpos_dump::describe(s_)));                        \
+#define ESCPOS_CONTAINS(stream, part)                                                                        \
+    do {                                                                                                     \
+        const QByteArray s_ = (stream);                                                                      \
+        const QByteArray p_ = (part);                                                                        \
+        if (!s_.contains(p_))                                                                                \
+            QFAIL(qPrintable(QStringLiteral("missing:\n") + escpos_dump::describe(p_) +                      \
+                             QStringLiteral("in:\n") + escpos_dump::describe(s_)));                          \
     } while (false)

@@ -16,7 +16,8 @@
 
 class LoopbackListener : public QObject {
 public:
-    explicit LoopbackListener(const QHostAddress &address = QHostAddress(QStringLiteral("127.0.0.1")), quint16 port = 0) {
+    explicit LoopbackListener(const QHostAddress &address = QHostAddress(QStringLiteral("127.0.0.1")),
+                              quint16 port = 0) {
         m_listening = m_server.listen(address, port);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -70,7 +71,8 @@ public:
         if (bytes.size() % 3 != 0)
             return false;
         for (qsizetype i = 0; i < bytes.size(); i += 3)
-            if (bytes.at(i) != 0x10 || bytes.at(i + 1) != 0x04 || !QByteArray("\x01\x02\x04", 3).contains(bytes.at(i + 2)))
+            if (bytes.at(i) != 0x10 || bytes.at(i + 1) != 0x04 ||
+                !QByteArray("\x01\x02\x04", 3).contains(bytes.at(i + 2)))
                 return false;
         return true;
     }
@@ -83,7 +85,8 @@ private:
             got.truncate(m_resetAfter);
 #ifdef Q_OS_UNIX
             const linger abortive{1, 0}; // close with RST, not FIN
-            ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive, sizeof(abortive));
+            ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive,
+                         sizeof(abortive));
 #endif
             socket->abort();
             m_closed[index] = true;

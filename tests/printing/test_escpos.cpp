@@ -1,5 +1,5 @@
-#include "escpos_check.h"
 #include "common/installation_settings.h"
+#include "escpos_check.h"
 #include "printing/escpos.h"
 #include "support/testenv.h"
 
@@ -16,7 +16,9 @@
 namespace {
 
 // Commands written out from the printer's reference, independently of the builder's constants.
-QByteArray hex(const char *h) { return QByteArray::fromHex(h); }
+QByteArray hex(const char *h) {
+    return QByteArray::fromHex(h);
+}
 const QByteArray INIT = hex("1b40");
 const QByteArray CENTRE = hex("1b6101");
 const QByteArray LEFT = hex("1b6100");
@@ -31,7 +33,9 @@ const QByteArray QR_HEAD = hex("1d286b0400314132001d286b03003143041d286b03003145
 const QByteArray QR_PRINT = hex("1d286b0300315130");
 const QByteArray RULE = QByteArray(42, '-') + '\n';
 
-QByteArray line(const QByteArray &latin1) { return latin1 + '\n'; }
+QByteArray line(const QByteArray &latin1) {
+    return latin1 + '\n';
+}
 
 const QString kCompany = QStringLiteral("Mi Restaurante");
 const QString kEmail = QStringLiteral("caja@mi.example");
@@ -112,24 +116,28 @@ private:
 };
 
 void TestEscPos::minimalComandaMonitor() {
-    const auto r = escpos::crearEscPos(parse(R"({"tipo":"comanda","mesa":"3","items":[{"nombre":"Arepa","cantidad":1}]})"));
+    const auto r = escpos::crearEscPos(
+        parse(R"({"tipo":"comanda","mesa":"3","items":[{"nombre":"Arepa","cantidad":1}]})"));
     QVERIFY(r.ok());
-    const QByteArray expected = INIT + CENTRE + BOLD_ON + LARGE + line("DORVA LUNETA") + line("SAMPIR") + NORMAL +
-                                line("COMANDA") + BOLD_OFF + RULE + LEFT + BOLD_ON + line("Mesa: 3") + BOLD_OFF + RULE +
-                                BOLD_ON + LARGE + line("x1") + TALL + line("AREPA") + NORMAL + BOLD_OFF + line("") +
-                                CENTRE + RULE + line("FIN COMANDA") + QByteArray(4, '\n') + CUT;
+    const QByteArray expected = INIT + CENTRE + BOLD_ON + LARGE + line("DORVA LUNETA") + line("SAMPIR") +
+                                NORMAL + line("COMANDA") + BOLD_OFF + RULE + LEFT + BOLD_ON +
+                                line("Mesa: 3") + BOLD_OFF + RULE + BOLD_ON + LARGE + line("x1") + TALL +
+                                line("AREPA") + NORMAL + BOLD_OFF + line("") + CENTRE + RULE +
+                                line("FIN COMANDA") + QByteArray(4, '\n') + CUT;
     ESCPOS_COMPARE(r.bytes, expected);
 }
 
 void TestEscPos::minimalComandaCaja() {
     const auto r = escpos::crearEscPosDesdePayload(
-        parse(R"({"tipo":"comanda","mesa":"3","items":[{"nombre":"Arepa","cantidad":1}]})"), kCompany, kEmail, kWeb);
+        parse(R"({"tipo":"comanda","mesa":"3","items":[{"nombre":"Arepa","cantidad":1}]})"), kCompany, kEmail,
+        kWeb);
     QVERIFY(r.ok());
-    const QByteArray expected = INIT + CENTRE + BOLD_ON + LARGE + line("Mi Restaurante") + NORMAL + line("COMANDA") +
-                                NORMAL + BOLD_OFF + RULE + LEFT + BOLD_ON + line("Mesa: 3") + line("Fecha: ") +
-                                BOLD_OFF + RULE + BOLD_ON + line("ITEM" + QByteArray(34, ' ') + "CANT") + BOLD_OFF +
-                                BOLD_ON + LARGE + line("x1") + TALL + line("AREPA") + NORMAL + BOLD_OFF + line("") +
-                                RULE + CENTRE + RULE + line("FIN COMANDA") + QByteArray(9, '\n') + CUT;
+    const QByteArray expected = INIT + CENTRE + BOLD_ON + LARGE + line("Mi Restaurante") + NORMAL +
+                                line("COMANDA") + NORMAL + BOLD_OFF + RULE + LEFT + BOLD_ON +
+                                line("Mesa: 3") + line("Fecha: ") + BOLD_OFF + RULE + BOLD_ON +
+                                line("ITEM" + QByteArray(34, ' ') + "CANT") + BOLD_OFF + BOLD_ON + LARGE +
+                                line("x1") + TALL + line("AREPA") + NORMAL + BOLD_OFF + line("") + RULE +
+                                CENTRE + RULE + line("FIN COMANDA") + QByteArray(9, '\n') + CUT;
     ESCPOS_COMPARE(r.bytes, expected);
 }
 
@@ -138,12 +146,12 @@ void TestEscPos::minimalBillMonitorWithQr() {
         R"({"mesa":"1","items":[{"nombre":"Te","total":2000}],"subtotal":2000,"servicio":160,"total":2160,"qr":{"data":"AB"}})"));
     QVERIFY(r.ok());
     const QByteArray expected =
-        INIT + CENTRE + BOLD_ON + LARGE + line("DORVA LUNETA") + line("SAMPIR") + NORMAL + BOLD_OFF + RULE + LEFT +
-        BOLD_ON + line("Mesa: 1") + BOLD_OFF + RULE + BOLD_ON + TALL + line("TE") + NORMAL + BOLD_OFF +
+        INIT + CENTRE + BOLD_ON + LARGE + line("DORVA LUNETA") + line("SAMPIR") + NORMAL + BOLD_OFF + RULE +
+        LEFT + BOLD_ON + line("Mesa: 1") + BOLD_OFF + RULE + BOLD_ON + TALL + line("TE") + NORMAL + BOLD_OFF +
         line("Cantidad: x1") + line("Total: $2000") + line("") + RULE + line("Subtotal:       $2000") +
-        line("Servicio (8%):  $160") + CENTRE + BOLD_ON + LARGE + line("TOTAL") + line("$2160") + NORMAL + BOLD_OFF +
-        RULE + line("Escanea para pagar") + CENTRE + QR_HEAD + QR_STORE + hex("0500315030") + "AB" + QR_PRINT +
-        CENTRE + RULE + line("GRACIAS POR SU VISITA") + QByteArray(4, '\n') + CUT;
+        line("Servicio (8%):  $160") + CENTRE + BOLD_ON + LARGE + line("TOTAL") + line("$2160") + NORMAL +
+        BOLD_OFF + RULE + line("Escanea para pagar") + CENTRE + QR_HEAD + QR_STORE + hex("0500315030") +
+        "AB" + QR_PRINT + CENTRE + RULE + line("GRACIAS POR SU VISITA") + QByteArray(4, '\n') + CUT;
     ESCPOS_COMPARE(r.bytes, expected);
 }
 
@@ -153,10 +161,18 @@ void TestEscPos::golden_data() {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QString>("variant");
     QTest::addColumn<QString>("name");
-    QTest::newRow("bill monitor") << "bill.json" << "M" << "bill_monitor";
-    QTest::newRow("bill caja") << "bill.json" << "C" << "bill_caja";
-    QTest::newRow("comanda monitor") << "comanda.json" << "M" << "comanda_monitor";
-    QTest::newRow("comanda caja") << "comanda.json" << "C" << "comanda_caja";
+    QTest::newRow("bill monitor") << "bill.json"
+                                  << "M"
+                                  << "bill_monitor";
+    QTest::newRow("bill caja") << "bill.json"
+                               << "C"
+                               << "bill_caja";
+    QTest::newRow("comanda monitor") << "comanda.json"
+                                     << "M"
+                                     << "comanda_monitor";
+    QTest::newRow("comanda caja") << "comanda.json"
+                                  << "C"
+                                  << "comanda_caja";
 }
 
 void TestEscPos::golden() {
@@ -193,46 +209,63 @@ void TestEscPos::edgeCases_data() {
     const QByteArray footerBill = line("GRACIAS POR SU VISITA");
     const QByteArray footerKitchen = line("FIN COMANDA");
 
-    QTest::newRow("caja, no items: whole document")
-        << "C" << QByteArray(R"({"subtotal":0,"total":0})")
-        << QByteArrayList{INIT, line("Mi Restaurante"), line("www.mi.example"), line("caja@mi.example"),
-                          line("TOTAL"), line("$0"), footerBill, QByteArray(9, '\n') + CUT}
-        << QByteArrayList{"Cantidad: x"};
-    QTest::newRow("no tipo: bill") << "M" << "{" + item + "}" << QByteArrayList{footerBill, line("TOTAL")}
+    QTest::newRow("caja, no items: whole document") << "C" << QByteArray(R"({"subtotal":0,"total":0})")
+                                                    << QByteArrayList{INIT,
+                                                                      line("Mi Restaurante"),
+                                                                      line("www.mi.example"),
+                                                                      line("caja@mi.example"),
+                                                                      line("TOTAL"),
+                                                                      line("$0"),
+                                                                      footerBill,
+                                                                      QByteArray(9, '\n') + CUT}
+                                                    << QByteArrayList{"Cantidad: x"};
+    QTest::newRow("no tipo: bill") << "M"
+                                   << "{" + item + "}" << QByteArrayList{footerBill, line("TOTAL")}
                                    << QByteArrayList{footerKitchen, line("COMANDA")};
     QTest::newRow("Comanda in other case: bill")
-        << "M" << R"({"tipo":"Comanda",)" + item + "}" << QByteArrayList{footerBill}
+        << "M"
+        << R"({"tipo":"Comanda",)" + item + "}" << QByteArrayList{footerBill}
         << QByteArrayList{footerKitchen, line("COMANDA")};
     QTest::newRow("COMANDA upper case, caja: bill")
-        << "C" << R"({"tipo":"COMANDA",)" + item + "}" << QByteArrayList{footerBill} << QByteArrayList{footerKitchen};
+        << "C"
+        << R"({"tipo":"COMANDA",)" + item + "}" << QByteArrayList{footerBill}
+        << QByteArrayList{footerKitchen};
 
     for (const char *v : {"M", "C"}) {
         for (const char *tipo : {"ticket", "comanda"}) {
             QTest::addRow("special name mixed case, %s %s", v, tipo)
-                << v << R"({"tipo":")" + QByteArray(tipo) + R"(","empresa":{"nombre":"  dOrVa LuNeTa SaMpIr "},)" + item + "}"
+                << v
+                << R"({"tipo":")" + QByteArray(tipo) + R"(","empresa":{"nombre":"  dOrVa LuNeTa SaMpIr "},)" +
+                       item + "}"
                 << QByteArrayList{LARGE + line("DORVA LUNETA") + line("SAMPIR") + NORMAL}
                 << QByteArrayList{"dOrVa"};
         }
     }
-    QTest::newRow("blank company name, monitor") << "M" << R"({"empresa":{"nombre":"   "},)" + item + "}"
-                                                << QByteArrayList{line("DORVA LUNETA") + line("SAMPIR")}
-                                                << QByteArrayList{"Mi Restaurante"};
-    QTest::newRow("blank company name, caja") << "C" << R"({"empresa":{"nombre":"   "},)" + item + "}"
-                                             << QByteArrayList{LARGE + line("Mi Restaurante") + NORMAL}
-                                             << QByteArrayList{"DORVA"};
-    QTest::newRow("empresa not an object") << "M" << R"({"empresa":"Otra",)" + item + "}"
-                                          << QByteArrayList{line("DORVA LUNETA")} << QByteArrayList{"Otra"};
+    QTest::newRow("blank company name, monitor")
+        << "M"
+        << R"({"empresa":{"nombre":"   "},)" + item + "}"
+        << QByteArrayList{line("DORVA LUNETA") + line("SAMPIR")} << QByteArrayList{"Mi Restaurante"};
+    QTest::newRow("blank company name, caja")
+        << "C"
+        << R"({"empresa":{"nombre":"   "},)" + item + "}"
+        << QByteArrayList{LARGE + line("Mi Restaurante") + NORMAL} << QByteArrayList{"DORVA"};
+    QTest::newRow("empresa not an object") << "M"
+                                           << R"({"empresa":"Otra",)" + item + "}"
+                                           << QByteArrayList{line("DORVA LUNETA")} << QByteArrayList{"Otra"};
     QTest::newRow("two spaces in name, caja kitchen: brand lines")
-        << "C" << R"({"tipo":"comanda","empresa":{"nombre":"La  Casa   Vieja"},)" + item + "}"
+        << "C"
+        << R"({"tipo":"comanda","empresa":{"nombre":"La  Casa   Vieja"},)" + item + "}"
         << QByteArrayList{LARGE + line("La") + line("Casa") + line("Vieja") + NORMAL} << QByteArrayList{};
     QTest::newRow("two spaces in name, monitor kitchen: one line")
-        << "M" << R"({"tipo":"comanda","empresa":{"nombre":"La  Casa"},)" + item + "}"
+        << "M"
+        << R"({"tipo":"comanda","empresa":{"nombre":"La  Casa"},)" + item + "}"
         << QByteArrayList{LARGE + line("La  Casa") + NORMAL} << QByteArrayList{};
 
     for (const char *v : {"M", "C"}) {
         QTest::addRow("Pina colada, %s", v)
             << v << QByteArray(R"({"tipo":"comanda","items":[{"nombre":"Piña colada","cantidad":2}]})")
-            << QByteArrayList{BOLD_ON + LARGE + line("x2") + TALL + line("PINA COLADA") + NORMAL + BOLD_OFF + line("")}
+            << QByteArrayList{BOLD_ON + LARGE + line("x2") + TALL + line("PINA COLADA") + NORMAL + BOLD_OFF +
+                              line("")}
             << QByteArrayList{"\xD1", "\xF1"};
         QTest::addRow("Creme brulee, %s", v)
             << v << QByteArray(R"({"tipo":"comanda","items":[{"nombre":"Crème brûlée","cantidad":1}]})")
@@ -241,54 +274,72 @@ void TestEscPos::edgeCases_data() {
             << v << QByteArray(R"({"items":[{"nombre":"Café 5€ 🍕 ü","total":1}]})")
             << QByteArrayList{TALL + line("CAFE 5? ? U")} << QByteArrayList{"??", "\xDC"};
         QTest::addRow("full case mapping, %s", v)
-            << v << QByteArray(R"({"items":[{"nombre":"straße","total":1}]})") << QByteArrayList{line("STRASSE")}
-            << QByteArrayList{};
+            << v << QByteArray(R"({"items":[{"nombre":"straße","total":1}]})")
+            << QByteArrayList{line("STRASSE")} << QByteArrayList{};
     }
-    QTest::newRow("no cantidad, kitchen") << "M" << QByteArray(R"({"tipo":"comanda","items":[{"nombre":"Arepa"}]})")
-                                          << QByteArrayList{LARGE + line("x1")} << QByteArrayList{};
-    QTest::newRow("null cantidad, bill") << "C" << QByteArray(R"({"items":[{"nombre":"Arepa","cantidad":null}]})")
-                                         << QByteArrayList{line("Cantidad: x1")} << QByteArrayList{};
-    QTest::newRow("cantidad as text") << "M" << QByteArray(R"({"items":[{"nombre":"Arepa","cantidad":"3 u"}]})")
-                                      << QByteArrayList{line("Cantidad: x3 u")} << QByteArrayList{};
+    QTest::newRow("no cantidad, kitchen")
+        << "M" << QByteArray(R"({"tipo":"comanda","items":[{"nombre":"Arepa"}]})")
+        << QByteArrayList{LARGE + line("x1")} << QByteArrayList{};
+    QTest::newRow("null cantidad, bill")
+        << "C" << QByteArray(R"({"items":[{"nombre":"Arepa","cantidad":null}]})")
+        << QByteArrayList{line("Cantidad: x1")} << QByteArrayList{};
+    QTest::newRow("cantidad as text")
+        << "M" << QByteArray(R"({"items":[{"nombre":"Arepa","cantidad":"3 u"}]})")
+        << QByteArrayList{line("Cantidad: x3 u")} << QByteArrayList{};
     QTest::newRow("amounts as text and number")
-        << "M" << R"({"subtotal":"1000","servicio":80,"total":" 1080 ",)" + item + "}"
-        << QByteArrayList{line("Subtotal:       $1000") + line("Servicio (8%):  $80"), line("TOTAL") + line("$1080")}
+        << "M"
+        << R"({"subtotal":"1000","servicio":80,"total":" 1080 ",)" + item + "}"
+        << QByteArrayList{line("Subtotal:       $1000") + line("Servicio (8%):  $80"),
+                          line("TOTAL") + line("$1080")}
         << QByteArrayList{};
-    QTest::newRow("unparsable amount") << "C" << R"({"subtotal":"mil","servicio":null,)" + item + "}"
-                                       << QByteArrayList{line("Subtotal:       $0") + line("Servicio (8%):  $0")}
-                                       << QByteArrayList{};
+    QTest::newRow("unparsable amount")
+        << "C"
+        << R"({"subtotal":"mil","servicio":null,)" + item + "}"
+        << QByteArrayList{line("Subtotal:       $0") + line("Servicio (8%):  $0")} << QByteArrayList{};
     QTest::newRow("rounding halves away from zero")
-        << "M" << QByteArray(R"({"items":[{"nombre":"A","total":12500.5},{"nombre":"B","total":-3.5}],"total":0.4})")
-        << QByteArrayList{line("Total: $12501"), line("Total: $-4"), line("TOTAL") + line("$0")} << QByteArrayList{};
+        << "M"
+        << QByteArray(R"({"items":[{"nombre":"A","total":12500.5},{"nombre":"B","total":-3.5}],"total":0.4})")
+        << QByteArrayList{line("Total: $12501"), line("Total: $-4"), line("TOTAL") + line("$0")}
+        << QByteArrayList{};
     QTest::newRow("item without total, monitor") << "M" << QByteArray(R"({"items":[{"nombre":"A"}]})")
                                                  << QByteArrayList{line("Total: $0")} << QByteArrayList{};
-    QTest::newRow("item without total, caja") << "C" << QByteArray(R"({"items":[{"nombre":"A","total":null}]})")
-                                              << QByteArrayList{line("Total: ")} << QByteArrayList{"Total: $"};
+    QTest::newRow("item without total, caja")
+        << "C" << QByteArray(R"({"items":[{"nombre":"A","total":null}]})") << QByteArrayList{line("Total: ")}
+        << QByteArrayList{"Total: $"};
     QTest::newRow("plato fallback, caja") << "C" << QByteArray(R"({"items":[{"plato":"Sopa del día"}]})")
                                           << QByteArrayList{TALL + line("SOPA DEL DIA")} << QByteArrayList{};
     QTest::newRow("plato ignored, monitor") << "M" << QByteArray(R"({"items":[{"plato":"Sopa"}]})")
                                             << QByteArrayList{TALL + line("")} << QByteArrayList{"SOPA"};
     QTest::newRow("QR of three spaces, monitor: none")
-        << "M" << R"({"qr":{"data":"   "},)" + item + "}" << QByteArrayList{footerBill}
+        << "M"
+        << R"({"qr":{"data":"   "},)" + item + "}" << QByteArrayList{footerBill}
         << QByteArrayList{"Escanea para pagar", QR_STORE};
     QTest::newRow("QR of three spaces, caja: encoded as is")
-        << "C" << R"({"qr":{"data":"   "},)" + item + "}"
-        << QByteArrayList{RULE + line("Escanea para pagar") + QR_HEAD + QR_STORE + hex("0600315030") + "   " + QR_PRINT +
-                          CENTRE + RULE}
+        << "C"
+        << R"({"qr":{"data":"   "},)" + item + "}"
+        << QByteArrayList{RULE + line("Escanea para pagar") + QR_HEAD + QR_STORE + hex("0600315030") + "   " +
+                          QR_PRINT + CENTRE + RULE}
         << QByteArrayList{};
     QTest::newRow("QR trimmed, monitor")
-        << "M" << R"({"qr":{"data":" AB "},)" + item + "}"
-        << QByteArrayList{CENTRE + QR_HEAD + QR_STORE + hex("0500315030") + "AB" + QR_PRINT} << QByteArrayList{};
+        << "M"
+        << R"({"qr":{"data":" AB "},)" + item + "}"
+        << QByteArrayList{CENTRE + QR_HEAD + QR_STORE + hex("0500315030") + "AB" + QR_PRINT}
+        << QByteArrayList{};
     QTest::newRow("QR data folded, not replaced")
-        << "C" << R"({"qr":{"data":"Año ü"},)" + item + "}"
+        << "C"
+        << R"({"qr":{"data":"Año ü"},)" + item + "}"
         << QByteArrayList{QR_STORE + hex("0800315030") + "Ano \xFC" + QR_PRINT} << QByteArrayList{};
-    QTest::newRow("qr not an object") << "M" << R"({"qr":"AB",)" + item + "}" << QByteArrayList{footerBill}
-                                      << QByteArrayList{QR_STORE};
-    QTest::newRow("comanda QR ignored") << "M" << R"({"tipo":"comanda","qr":{"data":"AB"},)" + item + "}"
-                                        << QByteArrayList{footerKitchen} << QByteArrayList{QR_STORE, "Subtotal"};
+    QTest::newRow("qr not an object")
+        << "M"
+        << R"({"qr":"AB",)" + item + "}" << QByteArrayList{footerBill} << QByteArrayList{QR_STORE};
+    QTest::newRow("comanda QR ignored")
+        << "M"
+        << R"({"tipo":"comanda","qr":{"data":"AB"},)" + item + "}" << QByteArrayList{footerKitchen}
+        << QByteArrayList{QR_STORE, "Subtotal"};
 
     const QByteArray kitchenFields =
-        R"({"tipo":"comanda","mesa":5,"mesero":"Ana","mesero_id":9,"titular":"  ","comentario":"  sin sal  ",)" + item + "}";
+        R"({"tipo":"comanda","mesa":5,"mesero":"Ana","mesero_id":9,"titular":"  ","comentario":"  sin sal  ",)" +
+        item + "}";
     QTest::newRow("kitchen fields, monitor")
         << "M" << kitchenFields
         << QByteArrayList{line("Mesa: 5") + line("Mesero: Ana") + BOLD_OFF,
@@ -296,39 +347,51 @@ void TestEscPos::edgeCases_data() {
         << QByteArrayList{"ID Mesero", "Titular", "Fecha", "ITEM "};
     QTest::newRow("kitchen fields, caja")
         << "C" << kitchenFields
-        << QByteArrayList{line("Mesa: 5") + line("Mesero: Ana") + line("ID Mesero: 9") + line("Fecha: ") + BOLD_OFF,
+        << QByteArrayList{line("Mesa: 5") + line("Mesero: Ana") + line("ID Mesero: 9") + line("Fecha: ") +
+                              BOLD_OFF,
                           line("NOTA:") + BOLD_OFF + line("  sin sal  ") + RULE}
         << QByteArrayList{"Titular"};
     QTest::newRow("null mesero and fecha")
-        << "M" << R"({"tipo":"comanda","mesero":null,"titular":" Juan ","fecha":"",)" + item + "}"
-        << QByteArrayList{line("Mesa: ") + line("Titular: Juan") + BOLD_OFF} << QByteArrayList{"Mesero", "Fecha"};
-    QTest::newRow("blank comment: no note") << "C" << R"({"tipo":"comanda","comentario":"   ",)" + item + "}"
+        << "M"
+        << R"({"tipo":"comanda","mesero":null,"titular":" Juan ","fecha":"",)" + item + "}"
+        << QByteArrayList{line("Mesa: ") + line("Titular: Juan") + BOLD_OFF}
+        << QByteArrayList{"Mesero", "Fecha"};
+    QTest::newRow("blank comment: no note") << "C"
+                                            << R"({"tipo":"comanda","comentario":"   ",)" + item + "}"
                                             << QByteArrayList{footerKitchen} << QByteArrayList{"NOTA:"};
-    QTest::newRow("bill ignores kitchen fields") << "M" << R"({"mesero":"Ana","comentario":"x",)" + item + "}"
-                                                 << QByteArrayList{footerBill} << QByteArrayList{"Mesero", "NOTA"};
+    QTest::newRow("bill ignores kitchen fields")
+        << "M"
+        << R"({"mesero":"Ana","comentario":"x",)" + item + "}" << QByteArrayList{footerBill}
+        << QByteArrayList{"Mesero", "NOTA"};
     QTest::newRow("kitchen rule lines before footer, monitor: one")
-        << "M" << R"({"tipo":"comanda",)" + item + "}" << QByteArrayList{BOLD_OFF + line("") + CENTRE + RULE}
+        << "M"
+        << R"({"tipo":"comanda",)" + item + "}" << QByteArrayList{BOLD_OFF + line("") + CENTRE + RULE}
         << QByteArrayList{RULE + CENTRE + RULE};
     QTest::newRow("kitchen rule lines before footer, caja: two")
-        << "C" << R"({"tipo":"comanda",)" + item + "}" << QByteArrayList{BOLD_OFF + line("") + RULE + CENTRE + RULE}
+        << "C"
+        << R"({"tipo":"comanda",)" + item + "}" << QByteArrayList{BOLD_OFF + line("") + RULE + CENTRE + RULE}
         << QByteArrayList{};
     QTest::newRow("bill contact lines, monitor: web only")
-        << "M" << R"({"empresa":{"nombre":"X","sitio_web":" w.example ","correo":"a@b"},)" + item + "}"
+        << "M"
+        << R"({"empresa":{"nombre":"X","sitio_web":" w.example ","correo":"a@b"},)" + item + "}"
         << QByteArrayList{BOLD_OFF + line("w.example") + RULE} << QByteArrayList{"a@b"};
     QTest::newRow("bill contact lines, monitor: no web")
-        << "M" << R"({"empresa":{"nombre":"X"},)" + item + "}" << QByteArrayList{NORMAL + BOLD_OFF + RULE}
+        << "M"
+        << R"({"empresa":{"nombre":"X"},)" + item + "}" << QByteArrayList{NORMAL + BOLD_OFF + RULE}
         << QByteArrayList{};
     QTest::newRow("bill contact lines, caja: payload's")
-        << "C" << R"({"empresa":{"nombre":"X","sitio_web":"w.example","correo":" a@b "},)" + item + "}"
+        << "C"
+        << R"({"empresa":{"nombre":"X","sitio_web":"w.example","correo":" a@b "},)" + item + "}"
         << QByteArrayList{BOLD_OFF + line("w.example") + line("a@b") + RULE} << QByteArrayList{"mi.example"};
     QTest::newRow("bill column header and TOTAL order, caja")
-        << "C" << "{" + item + "}"
+        << "C"
+        << "{" + item + "}"
         << QByteArrayList{BOLD_ON + line("ITEM" + QByteArray(25, ' ') + "CANT/TOTAL") + BOLD_OFF,
-                          TALL + line("AREPA") + BOLD_OFF + NORMAL,
-                          BOLD_ON + LARGE + CENTRE + line("TOTAL")}
+                          TALL + line("AREPA") + BOLD_OFF + NORMAL, BOLD_ON + LARGE + CENTRE + line("TOTAL")}
         << QByteArrayList{};
     QTest::newRow("TOTAL order, monitor")
-        << "M" << "{" + item + "}"
+        << "M"
+        << "{" + item + "}"
         << QByteArrayList{TALL + line("AREPA") + NORMAL + BOLD_OFF, CENTRE + BOLD_ON + LARGE + line("TOTAL")}
         << QByteArrayList{"ITEM"};
 }
@@ -346,8 +409,9 @@ void TestEscPos::edgeCases() {
     for (const QByteArray &part : present)
         ESCPOS_CONTAINS(r.bytes, part);
     for (const QByteArray &part : absent)
-        QVERIFY2(!r.bytes.contains(part), qPrintable(QStringLiteral("unexpected ") + escpos_dump::describe(part) +
-                                                     QStringLiteral("in:\n") + escpos_dump::describe(r.bytes)));
+        QVERIFY2(!r.bytes.contains(part),
+                 qPrintable(QStringLiteral("unexpected ") + escpos_dump::describe(part) +
+                            QStringLiteral("in:\n") + escpos_dump::describe(r.bytes)));
 }
 
 void TestEscPos::buildErrors_data() {
@@ -356,7 +420,8 @@ void TestEscPos::buildErrors_data() {
     QTest::addColumn<bool>("fails");
     QTest::addColumn<bool>("empty");
 
-    QTest::newRow("monitor, no items: nothing") << "M" << QByteArray(R"({"tipo":"comanda"})") << false << true;
+    QTest::newRow("monitor, no items: nothing")
+        << "M" << QByteArray(R"({"tipo":"comanda"})") << false << true;
     QTest::newRow("monitor, empty items: nothing") << "M" << QByteArray(R"({"items":[]})") << false << true;
     QTest::newRow("monitor, null items: nothing") << "M" << QByteArray(R"({"items":null})") << false << true;
     QTest::newRow("caja, no items: a document") << "C" << QByteArray(R"({"items":[]})") << false << false;
@@ -389,7 +454,8 @@ void TestEscPos::brandLines_data() {
     QTest::newRow("one space keeps one line") << "Casa Vieja" << QStringList{"Casa Vieja"};
     QTest::newRow("two spaces split") << "Casa  Vieja" << QStringList{"Casa", "Vieja"};
     QTest::newRow("tab and space split") << "Casa \tVieja   Sur" << QStringList{"Casa", "Vieja", "Sur"};
-    QTest::newRow("special with two spaces") << "DORVA  LUNETA  SAMPIR" << QStringList{"DORVA", "LUNETA", "SAMPIR"};
+    QTest::newRow("special with two spaces")
+        << "DORVA  LUNETA  SAMPIR" << QStringList{"DORVA", "LUNETA", "SAMPIR"};
 }
 
 void TestEscPos::brandLines() {
@@ -408,12 +474,14 @@ void TestEscPos::safeText_data() {
     QTest::newRow("common symbols") << "¿frío? ¡sí! 15°C nº3 1ª «x»\u00A0fin"
                                     << QByteArray("?frio? !si! 15oC no3 1a \"x\" fin");
     QTest::newRow("anything else beyond ASCII") << "Ñandú ü€😀 ©§½÷" << QByteArray("Nandu u?? ????");
-    QTest::newRow("cut and NUL dropped") << QStringLiteral(u"Arepa\u001dV\u0000rellena") << QByteArray("ArepaVrellena");
+    QTest::newRow("cut and NUL dropped")
+        << QStringLiteral(u"Arepa\u001dV\u0000rellena") << QByteArray("ArepaVrellena");
     QTest::newRow("initialise dropped") << "Sopa\u001b@del dia" << QByteArray("Sopa@del dia");
     QTest::newRow("drawer pulse dropped") << QStringLiteral(u"\u001bp\u0000\u0019\u00fa") << QByteArray("pu");
-    QTest::newRow("real-time commands dropped") << QStringLiteral(u"A\u0010\u0014\u0001\u0000\u0001B\u0010\u0004\u0001C")
-                                                << QByteArray("ABC");
-    QTest::newRow("DEL and other C0 dropped") << QStringLiteral(u"a\u007fb\u0007c\u001cd\u0018e\u0000") << QByteArray("abcde");
+    QTest::newRow("real-time commands dropped")
+        << QStringLiteral(u"A\u0010\u0014\u0001\u0000\u0001B\u0010\u0004\u0001C") << QByteArray("ABC");
+    QTest::newRow("DEL and other C0 dropped")
+        << QStringLiteral(u"a\u007fb\u0007c\u001cd\u0018e\u0000") << QByteArray("abcde");
     QTest::newRow("line breaks and tabs: one space each")
         << "a\nb\r\nc\rd\te\u000bf\u000cg\u2028h\n\ni" << QByteArray("a b c d e f g h  i");
     QTest::newRow("plain ASCII unchanged") << " Mesa: 7 (x2) ~!" << QByteArray(" Mesa: 7 (x2) ~!");
@@ -439,35 +507,43 @@ void TestEscPos::controlCharactersInFields_data() {
 void TestEscPos::controlCharactersInFields() {
     QFETCH(QString, variant);
     QFETCH(QString, tipo);
-    const QString evil = QStringLiteral(u"x\u001dV\u0000\u001b@\u001bp\u0000\u0019\u00fa\u0010\u0014\u0001\u0000\u0001"
-                                        u"\u0010\u0004\u0001\u001b\u0074\u0010\u007f\u0007\u000c\u0018\ny");
-    QJsonObject empresa{{QStringLiteral("nombre"), evil}, {QStringLiteral("sitio_web"), evil},
+    const QString evil =
+        QStringLiteral(u"x\u001dV\u0000\u001b@\u001bp\u0000\u0019\u00fa\u0010\u0014\u0001\u0000\u0001"
+                       u"\u0010\u0004\u0001\u001b\u0074\u0010\u007f\u0007\u000c\u0018\ny");
+    QJsonObject empresa{{QStringLiteral("nombre"), evil},
+                        {QStringLiteral("sitio_web"), evil},
                         {QStringLiteral("correo"), evil}};
     const QJsonObject payload{
-        {QStringLiteral("tipo"), tipo},        {QStringLiteral("mesa"), evil},
-        {QStringLiteral("fecha"), evil},       {QStringLiteral("mesero"), evil},
-        {QStringLiteral("mesero_id"), evil},   {QStringLiteral("titular"), evil},
-        {QStringLiteral("comentario"), evil},  {QStringLiteral("empresa"), empresa},
+        {QStringLiteral("tipo"), tipo},
+        {QStringLiteral("mesa"), evil},
+        {QStringLiteral("fecha"), evil},
+        {QStringLiteral("mesero"), evil},
+        {QStringLiteral("mesero_id"), evil},
+        {QStringLiteral("titular"), evil},
+        {QStringLiteral("comentario"), evil},
+        {QStringLiteral("empresa"), empresa},
         {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("nombre"), evil},
                                                          {QStringLiteral("cantidad"), evil},
                                                          {QStringLiteral("total"), 1}}}},
     };
     const auto r = build(variant, payload);
     QVERIFY2(r.ok(), qPrintable(r.error));
-    const QStringList layoutCommands{"[initialise]", "[centre]", "[left]", "[bold on]", "[bold off]",
+    const QStringList layoutCommands{"[initialise]", "[centre]", "[left]",   "[bold on]", "[bold off]",
                                      "[large]",      "[tall]",   "[normal]", "[cut]"};
     const QStringList dump = escpos_dump::describe(r.bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     int texts = 0;
     for (const QString &entry : dump) {
         if (entry.startsWith(QLatin1Char('"'))) {
             QVERIFY2(!entry.contains(QLatin1String("\\x")), qPrintable(entry));
-            texts += entry.contains(QLatin1String("xV@put  y"), Qt::CaseInsensitive) ? 1 : 0; // FF and LF: spaces
+            texts +=
+                entry.contains(QLatin1String("xV@put  y"), Qt::CaseInsensitive) ? 1 : 0; // FF and LF: spaces
         } else {
-            QVERIFY2(layoutCommands.contains(entry), qPrintable(entry + QStringLiteral(" in:\n") + dump.join('\n')));
+            QVERIFY2(layoutCommands.contains(entry),
+                     qPrintable(entry + QStringLiteral(" in:\n") + dump.join('\n')));
         }
     }
     QVERIFY2(texts >= 5, qPrintable(dump.join('\n'))); // the text itself still prints, without its controls
-    QCOMPARE(r.bytes.count("\x1D\x56"), 1); // one cut, the layout's own
+    QCOMPARE(r.bytes.count("\x1D\x56"), 1);            // one cut, the layout's own
 }
 
 void TestEscPos::qrStoreLength_data() {
@@ -489,7 +565,8 @@ void TestEscPos::qrStoreLength() {
         QByteArray buffer("x");
         QString error;
         QVERIFY(escpos::addQr(buffer, data, variante, &error));
-        const QByteArray expected = QByteArray("x") + (variante == escpos::Variante::Monitor ? CENTRE : QByteArray()) +
+        const QByteArray expected = QByteArray("x") +
+                                    (variante == escpos::Variante::Monitor ? CENTRE : QByteArray()) +
                                     QR_HEAD + header + data.toLatin1() + QR_PRINT;
         ESCPOS_COMPARE(buffer, expected);
     }
@@ -504,20 +581,22 @@ void TestEscPos::systemTestTicket() {
     const QDateTime at(QDate(2025, 3, 7), QTime(9, 5, 3, 42));
     const auto r = escpos::crearEscPosPruebaSistema(at, QStringLiteral("www.dorva.example"));
     QVERIFY(r.ok());
-    const QByteArray expected =
-        INIT + CENTRE + BOLD_ON + LARGE + line("DORVA LUNETA") + line("SAMPIR") + NORMAL + BOLD_OFF +
-        line("www.dorva.example") + RULE + LEFT + BOLD_ON + line("Mesa: mesa_prueba") +
-        line("Fecha: 2025-03-07 09:05:03.042") + BOLD_OFF + RULE + BOLD_ON + TALL + line("PRUEBA CAJA") + NORMAL +
-        BOLD_OFF + line("Cantidad: x1") + line("Total: $1000") + line("") + RULE + line("Subtotal:       $1000") +
-        line("Servicio (8%):  $80") + CENTRE + BOLD_ON + LARGE + line("TOTAL") + line("$1080") + NORMAL + BOLD_OFF +
-        CENTRE + RULE + line("GRACIAS POR SU VISITA") + QByteArray(4, '\n') + CUT;
+    const QByteArray expected = INIT + CENTRE + BOLD_ON + LARGE + line("DORVA LUNETA") + line("SAMPIR") +
+                                NORMAL + BOLD_OFF + line("www.dorva.example") + RULE + LEFT + BOLD_ON +
+                                line("Mesa: mesa_prueba") + line("Fecha: 2025-03-07 09:05:03.042") +
+                                BOLD_OFF + RULE + BOLD_ON + TALL + line("PRUEBA CAJA") + NORMAL + BOLD_OFF +
+                                line("Cantidad: x1") + line("Total: $1000") + line("") + RULE +
+                                line("Subtotal:       $1000") + line("Servicio (8%):  $80") + CENTRE +
+                                BOLD_ON + LARGE + line("TOTAL") + line("$1080") + NORMAL + BOLD_OFF + CENTRE +
+                                RULE + line("GRACIAS POR SU VISITA") + QByteArray(4, '\n') + CUT;
     ESCPOS_COMPARE(r.bytes, expected);
 
     // The default overload stamps the current time and the installation's web address.
     const auto now = escpos::crearEscPosPruebaSistema();
     QVERIFY(now.ok());
     ESCPOS_CONTAINS(now.bytes, line(InstallationSettings::current().defaultWeb.toLatin1()));
-    ESCPOS_CONTAINS(now.bytes, "Fecha: " + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1());
+    ESCPOS_CONTAINS(now.bytes,
+                    "Fecha: " + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1());
 }
 
 void TestEscPos::printerTestPage() {
@@ -526,7 +605,8 @@ void TestEscPos::printerTestPage() {
                                 line("Prueba impresora predeterminada") + "2025-12-31 23:59:58.007" +
                                 QByteArray(3, '\n') + CUT;
     ESCPOS_COMPARE(escpos::crearPaginaPruebaImpresora(at), expected);
-    QVERIFY(escpos::crearPaginaPruebaImpresora().startsWith(QByteArray(INIT + CENTRE + BOLD_ON + line("ORVANE"))));
+    QVERIFY(escpos::crearPaginaPruebaImpresora().startsWith(
+        QByteArray(INIT + CENTRE + BOLD_ON + line("ORVANE"))));
 }
 
 void TestEscPos::cleanup() {
@@ -542,11 +622,17 @@ void TestEscPos::codePage_data() {
     QTest::addColumn<QByteArray>("select");  // ESC t n, from the printer's reference
     QTest::addColumn<QByteArray>("accents"); // "Pequeña è ü €" as the printer gets it
     QTest::addColumn<QString>("iconvTable");
-    QTest::newRow("PC850") << "pc850" << hex("1b7402") << QByteArray("Peque\xA4" "a \x8A \x81 ?") << "CP850";
-    QTest::newRow("WPC1252") << " WPC1252 " << hex("1b7410") << QByteArray("Peque\xF1" "a \xE8 \xFC \x80")
+    QTest::newRow("PC850") << "pc850" << hex("1b7402")
+                           << QByteArray("Peque\xA4"
+                                         "a \x8A \x81 ?")
+                           << "CP850";
+    QTest::newRow("WPC1252") << " WPC1252 " << hex("1b7410")
+                             << QByteArray("Peque\xF1"
+                                           "a \xE8 \xFC \x80")
                              << "CP1252";
     QTest::newRow("empty: plain ASCII") << "" << QByteArray() << QByteArray("Pequena e u ?") << "";
-    QTest::newRow("unknown table: plain ASCII") << "PC437" << QByteArray() << QByteArray("Pequena e u ?") << "";
+    QTest::newRow("unknown table: plain ASCII")
+        << "PC437" << QByteArray() << QByteArray("Pequena e u ?") << "";
 }
 
 void TestEscPos::codePage() {
@@ -559,7 +645,8 @@ void TestEscPos::codePage() {
     QFile ini(env.dir() + QStringLiteral("/installation.ini"));
     QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ini.write("[services]\naccount_base=http://127.0.0.1:1\nbusiness_base=http://127.0.0.2:1\n"
-              "[local_server]\nhost_name=127.0.0.3\n[printing]\ncode_page=" + setting.toUtf8() + "\n");
+              "[local_server]\nhost_name=127.0.0.3\n[printing]\ncode_page=" +
+              setting.toUtf8() + "\n");
     ini.close();
     InstallationSettings loaded;
     QString error;
@@ -568,14 +655,17 @@ void TestEscPos::codePage() {
 
     const QString comment = QStringLiteral("Crème brûlée ¿frío? ¡sí! Pequeña, 15°C nº3 1ª «x» Ü ç");
     const QString evil = QStringLiteral(u"Pequeña è ü €\u001bp\u0000\u0019x");
-    const QJsonObject payload{{QStringLiteral("tipo"), QStringLiteral("comanda")},
-                              {QStringLiteral("mesa"), evil},
-                              {QStringLiteral("comentario"), comment},
-                              {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Piña colada")}}}}};
+    const QJsonObject payload{
+        {QStringLiteral("tipo"), QStringLiteral("comanda")},
+        {QStringLiteral("mesa"), evil},
+        {QStringLiteral("comentario"), comment},
+        {QStringLiteral("items"),
+         QJsonArray{QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Piña colada")}}}}};
     for (const char *variant : {"M", "C"}) {
         const auto r = build(QLatin1String(variant), payload);
         QVERIFY(r.ok());
-        QVERIFY2(r.bytes.startsWith(QByteArray(INIT + select + CENTRE + BOLD_ON + LARGE)), qPrintable(escpos_dump::describe(r.bytes)));
+        QVERIFY2(r.bytes.startsWith(QByteArray(INIT + select + CENTRE + BOLD_ON + LARGE)),
+                 qPrintable(escpos_dump::describe(r.bytes)));
         QCOMPARE(r.bytes.count(hex("1b74")), select.isEmpty() ? 0 : 1);
         // The text rule holds in every table: the drawer pulse in the table name is dropped.
         QCOMPARE(lineAfter(r.bytes, "Mesa: "), accents + "px");
@@ -592,7 +682,8 @@ void TestEscPos::codePage() {
 #endif
     }
     // The fixed test documents select it too.
-    QVERIFY(escpos::crearPaginaPruebaImpresora(QDateTime::currentDateTime()).startsWith(QByteArray(INIT + select + CENTRE)));
+    QVERIFY(escpos::crearPaginaPruebaImpresora(QDateTime::currentDateTime())
+                .startsWith(QByteArray(INIT + select + CENTRE)));
     QVERIFY(escpos::crearEscPosPruebaSistema().bytes.startsWith(QByteArray(INIT + select + CENTRE)));
 }
 

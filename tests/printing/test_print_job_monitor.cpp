@@ -1,5 +1,5 @@
-#include "loopback_listener.h"
 #include "common/settings_store.h"
+#include "loopback_listener.h"
 #include "net/api.h"
 #include "printing/escpos.h"
 #include "printing/print_job_monitor.h"
@@ -25,11 +25,14 @@
 namespace {
 
 QJsonObject item(const QString &nombre, const QString &categoria) {
-    return {{QStringLiteral("nombre"), nombre}, {QStringLiteral("cantidad"), 1}, {QStringLiteral("categoria"), categoria}};
+    return {{QStringLiteral("nombre"), nombre},
+            {QStringLiteral("cantidad"), 1},
+            {QStringLiteral("categoria"), categoria}};
 }
 
 QJsonObject comanda(const QJsonArray &items) {
-    return {{QStringLiteral("tipo"), QStringLiteral("comanda")}, {QStringLiteral("mesa"), QStringLiteral("Mesa 3")},
+    return {{QStringLiteral("tipo"), QStringLiteral("comanda")},
+            {QStringLiteral("mesa"), QStringLiteral("Mesa 3")},
             {QStringLiteral("items"), items}};
 }
 
@@ -42,7 +45,9 @@ QJsonObject ticket(const QString &plato = QStringLiteral("Bandeja paisa")) {
             {QStringLiteral("total"), 32000}};
 }
 
-QString tcp(quint16 port) { return QStringLiteral("tcp://127.0.0.1:%1").arg(port); }
+QString tcp(quint16 port) {
+    return QStringLiteral("tcp://127.0.0.1:%1").arg(port);
+}
 
 // A loopback port where nothing listens any more: connections are refused at once.
 quint16 refusingPort() {
@@ -151,15 +156,24 @@ struct Station {
         api::EmpresaInfo defaults;
         defaults.nombre = QString::fromLatin1(escpos::kNegocioPredeterminado);
         const api::EmpresaInfo empresa = QCoro::waitFor(api::cargarEmpresaInfo(defaults, false));
-        return escpos::crearEscPosDesdePayload(payload, empresa.nombre, empresa.correo, empresa.sitioWeb).bytes;
+        return escpos::crearEscPosDesdePayload(payload, empresa.nombre, empresa.correo, empresa.sitioWeb)
+            .bytes;
     }
     int count(qint64 id, const char *action) const {
-        return int(server.requests(DevServer::Business, QStringLiteral("/print_jobs/%1/%2").arg(id).arg(QLatin1String(action)))
+        return int(server
+                       .requests(DevServer::Business,
+                                 QStringLiteral("/print_jobs/%1/%2").arg(id).arg(QLatin1String(action)))
                        .size());
     }
-    int listings() const { return int(server.requests(DevServer::Business, QStringLiteral("/print_jobs")).size()); }
+    int listings() const {
+        return int(server.requests(DevServer::Business, QStringLiteral("/print_jobs")).size());
+    }
     QString estado(qint64 id) {
-        return server.data().printJobs.at(server.data().printJobIndex(id)).toObject().value(QStringLiteral("estado")).toString();
+        return server.data()
+            .printJobs.at(server.data().printJobIndex(id))
+            .toObject()
+            .value(QStringLiteral("estado"))
+            .toString();
     }
     void setEstado(qint64 id, const QString &estado) {
         const qsizetype i = server.data().printJobIndex(id);
@@ -243,10 +257,10 @@ void TestPrintJobMonitor::printsEachKindOnItsPrinter() {
     const qint64 ticketId = station.queue(QStringLiteral("caja"), ticket());
     station.pollOnce();
 
-    QCOMPARE(station.statuses, QStringList({"Buscando impresiones: caja, cocina", "1 trabajo(s) en cola caja",
-                                            "Imprimiendo trabajo 8...", "Trabajo 8 impreso",
-                                            "1 trabajo(s) en cola cocina", "Imprimiendo trabajo 7...",
-                                            "Trabajo 7 impreso"}));
+    QCOMPARE(station.statuses,
+             QStringList({"Buscando impresiones: caja, cocina", "1 trabajo(s) en cola caja",
+                          "Imprimiendo trabajo 8...", "Trabajo 8 impreso", "1 trabajo(s) en cola cocina",
+                          "Imprimiendo trabajo 7...", "Trabajo 7 impreso"}));
     QTRY_VERIFY(station.caja.closed(0));
     QTRY_VERIFY(station.cocina.closed(0));
     // The bill in the cash register's layout, with the company's e-mail; the comanda in the kitchen's.
@@ -258,7 +272,8 @@ void TestPrintJobMonitor::printsEachKindOnItsPrinter() {
     QCOMPARE(station.estado(comandaId), QStringLiteral("impreso"));
     QCOMPARE(station.estado(ticketId), QStringLiteral("impreso"));
 
-    const QList<DevServer::Request> gets = station.server.requests(DevServer::Business, QStringLiteral("/print_jobs"));
+    const QList<DevServer::Request> gets =
+        station.server.requests(DevServer::Business, QStringLiteral("/print_jobs"));
     QCOMPARE(gets.size(), 2);
     QCOMPARE(gets.at(0).query.toString(), QStringLiteral("destino=caja"));
     QCOMPARE(gets.at(1).query.toString(), QStringLiteral("destino=cocina&estado=pendiente"));
@@ -289,9 +304,10 @@ void TestPrintJobMonitor::claimAnswered409() {
 
 void TestPrintJobMonitor::comandaWithoutKitchenItemsIsDoneUnprinted() {
     Station station;
-    const qint64 id = station.queue(QStringLiteral("cocina"),
-                                    comanda({item(QStringLiteral("Cerveza"), QStringLiteral("Bebidas")),
-                                             item(QStringLiteral("Postre de natas"), QStringLiteral("Postres"))}));
+    const qint64 id =
+        station.queue(QStringLiteral("cocina"),
+                      comanda({item(QStringLiteral("Cerveza"), QStringLiteral("Bebidas")),
+                               item(QStringLiteral("Postre de natas"), QStringLiteral("Postres"))}));
     station.pollOnce();
 
     QCOMPARE(station.statuses.last(), QStringLiteral("Trabajo %1 sin items para imprimir").arg(id));
@@ -311,8 +327,8 @@ void TestPrintJobMonitor::normalizarCategoria_data() {
                              << QString::fromUtf8("bebidas acidas te ñoquis opalo ursula");
     QTest::newRow("mis-decoded a") << QJsonValue(QStringLiteral("p") + A + QChar(0x00A1) + "n") << "pan";
     QTest::newRow("mis-decoded e") << QJsonValue(QStringLiteral("caf") + A + QChar(0x00A9)) << "cafe";
-    QTest::newRow("mis-decoded i, soft hyphen") << QJsonValue(QStringLiteral("beb") + A + QChar(0x00AD) + "das")
-                                                << "bebidas";
+    QTest::newRow("mis-decoded i, soft hyphen")
+        << QJsonValue(QStringLiteral("beb") + A + QChar(0x00AD) + "das") << "bebidas";
     QTest::newRow("mis-decoded o") << QJsonValue(QStringLiteral("arr") + A + QChar(0x00B3) + "z") << "arroz";
     QTest::newRow("mis-decoded u") << QJsonValue(QStringLiteral("men") + A + QChar(0x00BA)) << "menu";
     QTest::newRow("number") << QJsonValue(5) << "5";
@@ -333,13 +349,14 @@ void TestPrintJobMonitor::kitchenFilter_data() {
     const QJsonArray mixed{item("A", "Comidas "), item("B", "bebidas"),
                            QJsonObject{{"nombre", "C"}, {"cantidad", 1}}};
     QTest::newRow("default set") << QVariant() << mixed << QStringList{"A"};
-    QTest::newRow("empty stored list is the default set") << QVariant(QStringList()) << mixed << QStringList{"A"};
+    QTest::newRow("empty stored list is the default set")
+        << QVariant(QStringList()) << mixed << QStringList{"A"};
     QTest::newRow("set that normalises to empty keeps only uncategorised")
         << QVariant(QStringList{" ", ""}) << mixed << QStringList{"C"};
     const QString misDecoded = QStringLiteral("beb") + QChar(0x00C3) + QChar(0x00AD) + QStringLiteral("das");
     QTest::newRow("stored accent matches mis-decoded item")
-        << QVariant(QStringList{QStringLiteral("Bebídas")}) << QJsonArray{item("D", misDecoded), item("E", "comida")}
-        << QStringList{"D"};
+        << QVariant(QStringList{QStringLiteral("Bebídas")})
+        << QJsonArray{item("D", misDecoded), item("E", "comida")} << QStringList{"D"};
     QTest::newRow("first present field, null skipped")
         << QVariant()
         << QJsonArray{QJsonObject{{"nombre", "F"}, {"categoria", QJsonValue::Null}, {"tipo", "Comida"}},
@@ -355,7 +372,8 @@ void TestPrintJobMonitor::kitchenFilter() {
     QFETCH(QStringList, kept);
     TestEnv env;
     if (stored.isValid())
-        SettingsStore::instance().setStringList(QStringLiteral("orvane_comanda_categorias"), stored.toStringList());
+        SettingsStore::instance().setStringList(QStringLiteral("orvane_comanda_categorias"),
+                                                stored.toStringList());
 
     QJsonObject payload = comanda(items);
     payload.insert(QStringLiteral("comentario"), QStringLiteral("sin cebolla"));
@@ -428,7 +446,8 @@ void TestPrintJobMonitor::jobListedTwiceIsProcessedOnce() {
     QCOMPARE(station.statuses.filter(QStringLiteral("no disponible")), QStringList());
     QVERIFY(station.monitor->jobsInProgress().isEmpty());
     // The poll that came meanwhile looked at the queue once more, after the first pass ended.
-    const QList<DevServer::Request> gets = station.server.requests(DevServer::Business, QStringLiteral("/print_jobs"));
+    const QList<DevServer::Request> gets =
+        station.server.requests(DevServer::Business, QStringLiteral("/print_jobs"));
     QCOMPARE(gets.size(), 2);
     const QList<DevServer::Request> dones =
         station.server.requests(DevServer::Business, QStringLiteral("/print_jobs/%1/done").arg(id));
@@ -442,17 +461,19 @@ void TestPrintJobMonitor::printerThatNeverReadsIsReleasedAfterTheLimit() {
     QVERIFY(silent.port());
     Station::setPrinter(QStringLiteral("caja"), tcp(silent.port()));
     // Far more than the kernel buffers between the two ends hold.
-    const qint64 id = station.queue(QStringLiteral("caja"), ticket(QString(3 * 1024 * 1024, QLatin1Char('n'))));
+    const qint64 id =
+        station.queue(QStringLiteral("caja"), ticket(QString(3 * 1024 * 1024, QLatin1Char('n'))));
     BackgroundPrintService::Timings t;
     t.printTimeout = std::chrono::milliseconds(500);
     station.monitor->setTimings(t);
     station.pollOnce();
 
-    QCOMPARE(station.statuses.last(),
-             QStringLiteral("Fallo imprimiendo trabajo %1: Exception: Tiempo de espera agotado imprimiendo en la "
-                            "impresora %2")
-                 .arg(id)
-                 .arg(tcp(silent.port())));
+    QCOMPARE(
+        station.statuses.last(),
+        QStringLiteral("Fallo imprimiendo trabajo %1: Exception: Tiempo de espera agotado imprimiendo en la "
+                       "impresora %2")
+            .arg(id)
+            .arg(tcp(silent.port())));
     QCOMPARE(station.count(id, "release"), 1);
     QCOMPARE(station.count(id, "done"), 0);
     QCOMPARE(station.estado(id), QStringLiteral("pendiente"));
@@ -542,8 +563,9 @@ void TestPrintJobMonitor::ownReleaseEchoWakesNoPoll() {
     QTRY_COMPARE(station.listings(), 1);
 
     const qint64 id = station.queue(QStringLiteral("caja"), ticket());
-    station.server.emitEvent(QStringLiteral("print_jobs.updated"),
-                             {{QStringLiteral("job_id"), id}, {QStringLiteral("accion"), QStringLiteral("queue")}});
+    station.server.emitEvent(
+        QStringLiteral("print_jobs.updated"),
+        {{QStringLiteral("job_id"), id}, {QStringLiteral("accion"), QStringLiteral("queue")}});
     QTRY_COMPARE(station.count(id, "release"), 1);
     QCOMPARE(station.listings(), 2);
     // The server announced that release; it was ours, so nothing new to look at.
@@ -552,8 +574,9 @@ void TestPrintJobMonitor::ownReleaseEchoWakesNoPoll() {
     QCOMPARE(station.listings(), 2);
 
     // Somebody else's change is looked at at once; the job itself waits for its printer.
-    station.server.emitEvent(QStringLiteral("print_jobs.updated"),
-                             {{QStringLiteral("job_id"), id + 1}, {QStringLiteral("accion"), QStringLiteral("queue")}});
+    station.server.emitEvent(
+        QStringLiteral("print_jobs.updated"),
+        {{QStringLiteral("job_id"), id + 1}, {QStringLiteral("accion"), QStringLiteral("queue")}});
     QTRY_COMPARE_WITH_TIMEOUT(station.listings(), 3, 10000);
     QTest::qWait(100);
     QCOMPARE(station.count(id, "claim"), 1);
@@ -699,7 +722,8 @@ void TestPrintJobMonitor::fourthTicketToASilentPrinterIsNotAsked() {
     station.cocina.answerStatus({});
     const QByteArray asked = QByteArray::fromHex("100401");
     for (int i = 0; i < 4; ++i)
-        station.queue(QStringLiteral("cocina"), comanda({item(QStringLiteral("Ajiaco %1").arg(i), QStringLiteral("comida"))}));
+        station.queue(QStringLiteral("cocina"),
+                      comanda({item(QStringLiteral("Ajiaco %1").arg(i), QStringLiteral("comida"))}));
     station.pollOnce();
     QCOMPARE(station.statuses.filter(QRegularExpression(QStringLiteral("^Trabajo \\d+ impreso$"))).size(), 4);
     QTRY_VERIFY(station.cocina.connections() == 4 && station.cocina.closed(3));
@@ -734,11 +758,13 @@ void TestPrintJobMonitor::startQuestionsLearnASilentPrinter() {
     QCOMPARE(station.cocina.connections(), questions);
     for (int i = 0; i < questions; ++i) {
         QVERIFY(!station.cocina.received(i).isEmpty());
-        QVERIFY2(LoopbackListener::onlyStatusRequests(station.cocina.received(i)), qPrintable(QString::number(i)));
+        QVERIFY2(LoopbackListener::onlyStatusRequests(station.cocina.received(i)),
+                 qPrintable(QString::number(i)));
     }
     QCOMPARE(raw_printer::omiteEstado(tcp(station.cocina.port())), !answers);
 
-    const qint64 id = station.queue(QStringLiteral("cocina"), comanda({item(QStringLiteral("Ajiaco"), QStringLiteral("comida"))}));
+    const qint64 id = station.queue(QStringLiteral("cocina"),
+                                    comanda({item(QStringLiteral("Ajiaco"), QStringLiteral("comida"))}));
     station.monitor->pollNow();
     QTRY_COMPARE(station.count(id, "done"), 1);
     QTRY_VERIFY(station.cocina.connections() == questions + 1 && station.cocina.closed(questions));
@@ -755,7 +781,8 @@ void TestPrintJobMonitor::printerNoLongerChosenIsNotProbed() {
     Station station({QStringLiteral("cocina")});
     const quint16 port = refusingPort();
     Station::setPrinter(QStringLiteral("cocina"), tcp(port));
-    const qint64 id = station.queue(QStringLiteral("cocina"), comanda({item(QStringLiteral("Ajiaco"), QStringLiteral("comida"))}));
+    const qint64 id = station.queue(QStringLiteral("cocina"),
+                                    comanda({item(QStringLiteral("Ajiaco"), QStringLiteral("comida"))}));
     BackgroundPrintService::Timings t;
     t.pollInterval = std::chrono::minutes(10);
     t.backoffInicial = std::chrono::minutes(10);
@@ -768,7 +795,7 @@ void TestPrintJobMonitor::printerNoLongerChosenIsNotProbed() {
     LoopbackListener old(QHostAddress(QStringLiteral("127.0.0.1")), port);
     QVERIFY(old.isListening());
     old.answerStatus({{1, 0x1a}, {2, 0x32}, {4, 0x72}}); // out of paper: not back
-    QTRY_VERIFY(old.connections() >= 2); // asked while it is the kitchen's printer
+    QTRY_VERIFY(old.connections() >= 2);                 // asked while it is the kitchen's printer
     Station::setPrinter(QStringLiteral("cocina"), tcp(station.cocina.port()));
     QTest::qWait(300);
     const int asked = old.connections();
@@ -800,8 +827,9 @@ void TestPrintJobMonitor::doneAnswer() {
     station.server.setFault(DevServer::Business, QStringLiteral("/print_jobs/%1/done").arg(id), refused);
     station.server.setFault(DevServer::Local, QStringLiteral("/print_jobs/%1/done").arg(id), refused);
     station.pollOnce();
-    QCOMPARE(station.statuses.last(), owed ? QStringLiteral("Trabajo %1 impreso (confirmacion pendiente)").arg(id)
-                                           : QStringLiteral("Trabajo %1 impreso").arg(id));
+    QCOMPARE(station.statuses.last(),
+             owed ? QStringLiteral("Trabajo %1 impreso (confirmacion pendiente)").arg(id)
+                  : QStringLiteral("Trabajo %1 impreso").arg(id));
     QCOMPARE(BackgroundPrintService::confirmacionesPendientes(), owed ? QList<qint64>{id} : QList<qint64>{});
     QCOMPARE(station.count(id, "release"), 0);
     // A 5xx may have been tried on the local server as well, which is then asked first.
@@ -823,7 +851,8 @@ void TestPrintJobMonitor::doneAnswer() {
 
 void TestPrintJobMonitor::owedDoneOfAComandaWithoutItemsIsNotReportedPrinted() {
     Station station({QStringLiteral("cocina")});
-    const qint64 id = station.queue(QStringLiteral("cocina"), comanda({item(QStringLiteral("Cerveza"), QStringLiteral("Bebidas"))}));
+    const qint64 id = station.queue(QStringLiteral("cocina"),
+                                    comanda({item(QStringLiteral("Cerveza"), QStringLiteral("Bebidas"))}));
     DevServer::Fault lost = postFault();
     lost.drop = true;
     lost.times = 1;

@@ -24,7 +24,8 @@ QByteArray fixture(const QString &name) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-OrvanePrinter installed(const QString &name, const QString &kind, const std::optional<QString> &port, bool isDefault) {
+OrvanePrinter installed(const QString &name, const QString &kind, const std::optional<QString> &port,
+                        bool isDefault) {
     return OrvanePrinter{name, name, kind, port, isDefault};
 }
 
@@ -91,13 +92,14 @@ void TestPrinterServiceIo::powerShellCommand() {
     const QStringList args = powerShellArguments();
     QCOMPARE(args.mid(0, 4), (QStringList{"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command"}));
     QCOMPARE(args.size(), 5);
-    QCOMPARE(args.at(4).split(QLatin1Char('\n')),
-             (QStringList{"[Console]::OutputEncoding = [System.Text.Encoding]::UTF8",
-                          "$default = (Get-CimInstance Win32_Printer | Where-Object { $_.Default -eq $true } | "
-                          "Select-Object -First 1 -ExpandProperty Name)",
-                          "Get-Printer | Select-Object Name,PortName,Type,PrinterStatus,"
-                          "@{Name='IsDefault';Expression={$_.Name -eq $default}} | ConvertTo-Json -Compress",
-                          ""}));
+    QCOMPARE(
+        args.at(4).split(QLatin1Char('\n')),
+        (QStringList{"[Console]::OutputEncoding = [System.Text.Encoding]::UTF8",
+                     "$default = (Get-CimInstance Win32_Printer | Where-Object { $_.Default -eq $true } | "
+                     "Select-Object -First 1 -ExpandProperty Name)",
+                     "Get-Printer | Select-Object Name,PortName,Type,PrinterStatus,"
+                     "@{Name='IsDefault';Expression={$_.Name -eq $default}} | ConvertTo-Json -Compress",
+                     ""}));
 }
 
 void TestPrinterServiceIo::powerShellOutput_data() {
@@ -109,17 +111,21 @@ void TestPrinterServiceIo::powerShellOutput_data() {
         << QList<OrvanePrinter>{installed("EPSON TM-T20III Receipt", "USB", QStringLiteral("USB001"), true)};
     QTest::newRow("a list with a byte-order mark (fixture)")
         << fixture(QStringLiteral("powershell_list.json"))
-        << QList<OrvanePrinter>{installed("Microsoft Print to PDF", "Windows", QStringLiteral("PORTPROMPT:"), false),
-                                installed("Cocina", "Red", QStringLiteral("IP_192.168.1.20"), false),
-                                installed("Barra", "Red", QStringLiteral("192.168.1.21"), false),
-                                installed("Fax", "Windows", QStringLiteral("SHRFAX:"), false)};
+        << QList<OrvanePrinter>{
+               installed("Microsoft Print to PDF", "Windows", QStringLiteral("PORTPROMPT:"), false),
+               installed("Cocina", "Red", QStringLiteral("IP_192.168.1.20"), false),
+               installed("Barra", "Red", QStringLiteral("192.168.1.21"), false),
+               installed("Fax", "Windows", QStringLiteral("SHRFAX:"), false)};
     QTest::newRow("names with accents, UTF-8 (fixture)")
         << fixture(QStringLiteral("powershell_accents.json"))
-        << QList<OrvanePrinter>{installed(QStringLiteral("Cocina Pequeña"), "Red", QStringLiteral("IP_192.168.1.30"), true),
-                                installed(QStringLiteral("Caja Recepción Ñandú"), "USB", QStringLiteral("USB001"), false),
-                                installed(QStringLiteral("Barra Café – Terraza"), "Windows", QStringLiteral("TCPMON:"), false)};
+        << QList<OrvanePrinter>{
+               installed(QStringLiteral("Cocina Pequeña"), "Red", QStringLiteral("IP_192.168.1.30"), true),
+               installed(QStringLiteral("Caja Recepción Ñandú"), "USB", QStringLiteral("USB001"), false),
+               installed(QStringLiteral("Barra Café – Terraza"), "Windows", QStringLiteral("TCPMON:"),
+                         false)};
     QTest::newRow("names and ports trimmed, no port, text default")
-        << QByteArray(R"([{"Name":"  Caja  ","PortName":"  ","IsDefault":"True"},{"Name":"B","IsDefault":null}])")
+        << QByteArray(
+               R"([{"Name":"  Caja  ","PortName":"  ","IsDefault":"True"},{"Name":"B","IsDefault":null}])")
         << QList<OrvanePrinter>{installed("Caja", "Windows", std::nullopt, false),
                                 installed("B", "Windows", std::nullopt, false)};
     QTest::newRow("entries without a name or not objects skipped")
@@ -127,7 +133,8 @@ void TestPrinterServiceIo::powerShellOutput_data() {
         << QList<OrvanePrinter>{installed("Ok", "USB", QStringLiteral("USB002"), false)};
     QTest::newRow("empty") << QByteArray() << QList<OrvanePrinter>{};
     QTest::newRow("blank") << QByteArray(" \r\n ") << QList<OrvanePrinter>{};
-    QTest::newRow("garbage") << QByteArray("Get-Printer : The term is not recognized") << QList<OrvanePrinter>{};
+    QTest::newRow("garbage") << QByteArray("Get-Printer : The term is not recognized")
+                             << QList<OrvanePrinter>{};
     QTest::newRow("a number") << QByteArray("42") << QList<OrvanePrinter>{};
     QTest::newRow("truncated") << QByteArray(R"([{"Name":"A","PortName":"USB)") << QList<OrvanePrinter>{};
 }
@@ -149,15 +156,24 @@ void TestPrinterServiceIo::powerShellOutput() {
 void TestPrinterServiceIo::kindForPort_data() {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("USB001") << "USB001" << "USB";
-    QTest::newRow("usb uri") << "usb://EPSON/TM-T20" << "USB";
-    QTest::newRow("IP_192.168.1.20") << "IP_192.168.1.20" << "Red";
-    QTest::newRow("ip word") << "WSD-ip-port" << "Red";
-    QTest::newRow("192.168.1.20") << "192.168.1.20" << "Red";
-    QTest::newRow("address inside") << "socket://10.1.2.3:9100" << "Red";
-    QTest::newRow("PORTPROMPT:") << "PORTPROMPT:" << "Windows";
-    QTest::newRow("three groups only") << "1.2.3" << "Windows";
-    QTest::newRow("empty") << "" << "Windows";
+    QTest::newRow("USB001") << "USB001"
+                            << "USB";
+    QTest::newRow("usb uri") << "usb://EPSON/TM-T20"
+                             << "USB";
+    QTest::newRow("IP_192.168.1.20") << "IP_192.168.1.20"
+                                     << "Red";
+    QTest::newRow("ip word") << "WSD-ip-port"
+                             << "Red";
+    QTest::newRow("192.168.1.20") << "192.168.1.20"
+                                  << "Red";
+    QTest::newRow("address inside") << "socket://10.1.2.3:9100"
+                                    << "Red";
+    QTest::newRow("PORTPROMPT:") << "PORTPROMPT:"
+                                 << "Windows";
+    QTest::newRow("three groups only") << "1.2.3"
+                                       << "Windows";
+    QTest::newRow("empty") << ""
+                           << "Windows";
 }
 
 void TestPrinterServiceIo::kindForPort() {
@@ -171,10 +187,10 @@ void TestPrinterServiceIo::scanPrefixes_data() {
     QTest::addColumn<QStringList>("prefixes");
     QTest::newRow("first two only") << QStringList{"192.168.1.7", "10.0.0.3", "172.16.5.9"}
                                     << QStringList{"192.168.1", "10.0.0"};
-    QTest::newRow(".0 and .255 give none") << QStringList{"192.168.1.0", "192.168.2.255", "10.9.9.254"}
-                                           << QStringList{"10.9.9"};
-    QTest::newRow("each prefix once") << QStringList{"10.0.0.3", "10.0.0.4", "172.31.0.1"}
-                                      << QStringList{"10.0.0", "172.31.0"};
+    QTest::newRow(".0 and .255 give none")
+        << QStringList{"192.168.1.0", "192.168.2.255", "10.9.9.254"} << QStringList{"10.9.9"};
+    QTest::newRow("each prefix once")
+        << QStringList{"10.0.0.3", "10.0.0.4", "172.31.0.1"} << QStringList{"10.0.0", "172.31.0"};
     QTest::newRow("public prefixes never scanned")
         << QStringList{"8.8.8.8", "100.64.1.1", "172.32.0.5", "172.15.0.5", "192.169.0.1", "192.168.5.5"}
         << QStringList{"192.168.5"};
@@ -192,8 +208,8 @@ void TestPrinterServiceIo::scanProbesTwoPrefixesInBatches() {
     enableScans(true);
     auto log = std::make_shared<ProbeLog>();
     log->answering = {QStringLiteral("192.168.1.30"), QStringLiteral("10.0.0.254")};
-    const QList<OrvanePrinter> found = QCoro::waitFor(
-        scanRawNetworkPrinters(recordingScan(log, {"192.168.1.7", "10.0.0.3", "172.16.5.9"})));
+    const QList<OrvanePrinter> found =
+        QCoro::waitFor(scanRawNetworkPrinters(recordingScan(log, {"192.168.1.7", "10.0.0.3", "172.16.5.9"})));
 
     QStringList expected;
     for (const char *prefix : {"192.168.1.", "10.0.0."})
@@ -234,7 +250,7 @@ void TestPrinterServiceIo::scanFindsLoopbackListeners() {
     o.interfaceAddresses = [] { return QStringList{"172.20.4.17"}; };
     o.probeTimeout = 10s; // generous: a slow run (sanitizers, valgrind) must not lose a listener
     o.probe = [listeners, closedPort, attempts](QString address, quint16 port,
-                                                 std::chrono::milliseconds timeout) -> QCoro::Task<bool> {
+                                                std::chrono::milliseconds timeout) -> QCoro::Task<bool> {
         if (port != 9100)
             co_return false;
         const auto it = listeners.find(address);
@@ -294,7 +310,8 @@ void TestPrinterServiceIo::mergeAndSort() {
     QStringList order;
     for (const OrvanePrinter &p : merged)
         order.append(p.displayName);
-    QCOMPARE(order, (QStringList{"Pred", "Impresora red 192.168.1.9", "tcp://192.168.1.5:9100", "Caja", "alfa", "zeta"}));
+    QCOMPARE(order, (QStringList{"Pred", "Impresora red 192.168.1.9", "tcp://192.168.1.5:9100", "Caja",
+                                 "alfa", "zeta"}));
     QCOMPARE(merged.at(3).port, std::optional<QString>(QStringLiteral("USB002")));
     QCOMPARE(merged.at(2).port, std::optional<QString>(QStringLiteral("x")));
 }
@@ -327,7 +344,8 @@ void TestPrinterServiceIo::preferredPrinter() {
     store.setString(QStringLiteral("orvane_printer_caja"), QStringLiteral("   "));
     QCOMPARE(preferredPrinterFor(QStringLiteral("caja")), std::nullopt);
     store.setString(QStringLiteral("orvane_printer_caja"), QStringLiteral(" tcp://192.168.1.50:9100 "));
-    QCOMPARE(preferredPrinterFor(QStringLiteral("caja")), std::optional<QString>(QStringLiteral(" tcp://192.168.1.50:9100 ")));
+    QCOMPARE(preferredPrinterFor(QStringLiteral("caja")),
+             std::optional<QString>(QStringLiteral(" tcp://192.168.1.50:9100 ")));
     QCOMPARE(preferredPrinterFor(QStringLiteral("cocina")), std::nullopt);
 }
 

@@ -191,10 +191,14 @@ void TestRawPrinter::tcpDefaultPort() {
 void TestRawPrinter::tcpInvalidTarget_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("tcp:// alone") << "tcp://" << "tcp://";
-    QTest::newRow("tcp:// alone, padded") << "  tcp://  " << "tcp://";
-    QTest::newRow("port only") << "tcp://:9100" << "tcp://:9100";
-    QTest::newRow("bad port") << "tcp://127.0.0.1:abc" << "tcp://127.0.0.1:abc";
+    QTest::newRow("tcp:// alone") << "tcp://"
+                                  << "tcp://";
+    QTest::newRow("tcp:// alone, padded") << "  tcp://  "
+                                          << "tcp://";
+    QTest::newRow("port only") << "tcp://:9100"
+                               << "tcp://:9100";
+    QTest::newRow("bad port") << "tcp://127.0.0.1:abc"
+                              << "tcp://127.0.0.1:abc";
 }
 
 void TestRawPrinter::tcpInvalidTarget() {
@@ -217,7 +221,8 @@ void TestRawPrinter::tcpRefused() {
     raw_printer::printRawTcp("x", QStringLiteral("tcp://127.0.0.1:%1").arg(port), std::chrono::minutes(10))
         .then([result](RawPrintResult r) { *result = r; });
     QTRY_VERIFY_WITH_TIMEOUT(result->has_value(), 20000);
-    QCOMPARE((*result)->error, QStringLiteral("La impresora de red rechazo la conexion: 127.0.0.1:%1").arg(port));
+    QCOMPARE((*result)->error,
+             QStringLiteral("La impresora de red rechazo la conexion: 127.0.0.1:%1").arg(port));
     QCOMPARE(print("x", QStringLiteral("tcp://127.0.0.1:%1").arg(port)).errorText(),
              QStringLiteral("Exception: La impresora de red rechazo la conexion: 127.0.0.1:%1").arg(port));
 }
@@ -228,7 +233,9 @@ void TestRawPrinter::tcpConnectTimeout() {
     QVERIFY(stalled.port() != 0);
     const RawPrintResult r = QCoro::waitFor(raw_printer::printRawTcp(
         "x", QStringLiteral("tcp://127.0.0.1:%1").arg(stalled.port()), std::chrono::milliseconds(200)));
-    QCOMPARE(r.error, QStringLiteral("Tiempo de espera agotado con la impresora de red 127.0.0.1:%1").arg(stalled.port()));
+    QCOMPARE(
+        r.error,
+        QStringLiteral("Tiempo de espera agotado con la impresora de red 127.0.0.1:%1").arg(stalled.port()));
 #else
     QSKIP("needs POSIX sockets");
 #endif
@@ -238,10 +245,12 @@ void TestRawPrinter::tcpWriteStalls() {
 #ifdef Q_OS_UNIX
     SilentPort silent;
     const QByteArray huge(32 * 1024 * 1024, 'x'); // more than every buffer on the way can hold
-    const RawPrintResult r = QCoro::waitFor(raw_printer::printRawTcp(
-        huge, QStringLiteral("tcp://127.0.0.1:%1").arg(silent.port()), raw_printer::kTcpConnectTimeout,
-        std::chrono::milliseconds(300)));
-    QCOMPARE(r.error, QStringLiteral("Tiempo de espera agotado con la impresora de red 127.0.0.1:%1").arg(silent.port()));
+    const RawPrintResult r = QCoro::waitFor(
+        raw_printer::printRawTcp(huge, QStringLiteral("tcp://127.0.0.1:%1").arg(silent.port()),
+                                 raw_printer::kTcpConnectTimeout, std::chrono::milliseconds(300)));
+    QCOMPARE(
+        r.error,
+        QStringLiteral("Tiempo de espera agotado con la impresora de red 127.0.0.1:%1").arg(silent.port()));
 #else
     QSKIP("needs POSIX sockets");
 #endif
@@ -256,11 +265,12 @@ void TestRawPrinter::tcpStatus_data() {
     QTest::newRow("paper near its end: still prints") << StatusAnswers{{1, 0x12}, {2, 0x12}, {4, 0x1E}} << "";
     QTest::newRow("drawer open and feed button: still prints")
         << StatusAnswers{{1, 0x56}, {2, 0x1A}, {4, 0x12}} << "";
-    QTest::newRow("offline, no cause given") << StatusAnswers{{1, 0x1A}, {2, 0x12}, {4, 0x12}}
-                                             << "Impresora fuera de linea";
+    QTest::newRow("offline, no cause given")
+        << StatusAnswers{{1, 0x1A}, {2, 0x12}, {4, 0x12}} << "Impresora fuera de linea";
     QTest::newRow("cover open") << StatusAnswers{{1, 0x1A}, {2, 0x16}, {4, 0x12}} << "Tapa abierta";
     QTest::newRow("paper end") << StatusAnswers{{1, 0x1A}, {2, 0x32}, {4, 0x72}} << "Impresora sin papel";
-    QTest::newRow("paper sensor alone") << StatusAnswers{{1, 0x12}, {2, 0x12}, {4, 0x72}} << "Impresora sin papel";
+    QTest::newRow("paper sensor alone")
+        << StatusAnswers{{1, 0x12}, {2, 0x12}, {4, 0x72}} << "Impresora sin papel";
     QTest::newRow("error") << StatusAnswers{{1, 0x1A}, {2, 0x52}, {4, 0x12}} << "Error de impresora";
     QTest::newRow("cover open with paper end: the cover first")
         << StatusAnswers{{1, 0x1A}, {2, 0x36}, {4, 0x72}} << "Tapa abierta";
@@ -322,8 +332,8 @@ void TestRawPrinter::printerThatNeverAnswersIsNoLongerWaitedFor() {
     const QByteArray ticket = QByteArray::fromHex("1b40") + "Sopa\n" + QByteArray::fromHex("1d5600");
     const QByteArray asked = ticket + QByteArray::fromHex("100401");
     const auto printWaiting = [&](std::chrono::milliseconds statusWait) {
-        return raw_printer::printRawTcp(ticket, target, raw_printer::kTcpConnectTimeout, raw_printer::kTcpWriteTimeout,
-                                        statusWait);
+        return raw_printer::printRawTcp(ticket, target, raw_printer::kTcpConnectTimeout,
+                                        raw_printer::kTcpWriteTimeout, statusWait);
     };
     for (int i = 0; i < 3; ++i) {
         QVERIFY(!raw_printer::omiteEstado(target));
@@ -351,7 +361,8 @@ void TestRawPrinter::printerThatNeverAnswersIsNoLongerWaitedFor() {
     const QString cuttingTarget = QStringLiteral("tcp://127.0.0.1:%1").arg(cutting.port());
     for (int i = 0; i < 3; ++i)
         QCoro::waitFor(raw_printer::printRawTcp("x", cuttingTarget, raw_printer::kTcpConnectTimeout,
-                                                raw_printer::kTcpWriteTimeout, std::chrono::milliseconds(50)));
+                                                raw_printer::kTcpWriteTimeout,
+                                                std::chrono::milliseconds(50)));
     QVERIFY(raw_printer::omiteEstado(cuttingTarget));
     cutting.resetAfter(1000);
     QVERIFY(!QCoro::waitFor(raw_printer::printRawTcp(QByteArray(4 * 1024 * 1024, 'x'), cuttingTarget)).ok());
@@ -404,9 +415,11 @@ void TestRawPrinter::probe() {
         listener->closeOnStatus();
     else if (printer == QLatin1String("off"))
         listener.reset();
-    const raw_printer::ProbeResult r = QCoro::waitFor(raw_printer::probarImpresoraTcp(QStringLiteral(" ") + target));
+    const raw_printer::ProbeResult r =
+        QCoro::waitFor(raw_printer::probarImpresoraTcp(QStringLiteral(" ") + target));
     QCOMPARE(r.listo, listo);
-    QCOMPARE(r.error, error.replace(QStringLiteral("{target}"), target).replace(QStringLiteral("{port}"), QString::number(port)));
+    QCOMPARE(r.error, error.replace(QStringLiteral("{target}"), target)
+                          .replace(QStringLiteral("{port}"), QString::number(port)));
     if (!listener)
         return;
     QTRY_VERIFY(listener->closed(0));
@@ -419,11 +432,15 @@ void TestRawPrinter::probe() {
 void TestRawPrinter::spoolerWithoutServer_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("error");
-    QTest::newRow("empty: default printer") << "" << "No se encontro impresora predeterminada";
-    QTest::newRow("blank: default printer") << "   " << "No se encontro impresora predeterminada";
-    QTest::newRow("named printer") << "Cocina" << "No se pudo abrir la impresora predeterminada: Cocina";
+    QTest::newRow("empty: default printer") << ""
+                                            << "No se encontro impresora predeterminada";
+    QTest::newRow("blank: default printer") << "   "
+                                            << "No se encontro impresora predeterminada";
+    QTest::newRow("named printer") << "Cocina"
+                                   << "No se pudo abrir la impresora predeterminada: Cocina";
     QTest::newRow("upper-case scheme is a printer name")
-        << " TCP://10.0.0.5 " << "No se pudo abrir la impresora predeterminada: TCP://10.0.0.5";
+        << " TCP://10.0.0.5 "
+        << "No se pudo abrir la impresora predeterminada: TCP://10.0.0.5";
 }
 
 void TestRawPrinter::spoolerWithoutServer() {
@@ -443,33 +460,39 @@ void TestRawPrinter::spoolerStuck() {
         LoopbackListener stuck;
         qputenv("CUPS_SERVER", QByteArrayLiteral("127.0.0.1:") + QByteArray::number(stuck.port()));
 
-        QCOMPARE(QCoro::waitFor(raw_printer::printRaw("x", QStringLiteral("Orvane Ticket"), QStringLiteral("Barra"), limit)).error,
+        QCOMPARE(QCoro::waitFor(raw_printer::printRaw("x", QStringLiteral("Orvane Ticket"),
+                                                      QStringLiteral("Barra"), limit))
+                     .error,
                  QStringLiteral("Tiempo de espera agotado con la impresora Barra"));
         QCOMPARE(stuck.connections(), 1);
-        QCOMPARE(QCoro::waitFor(raw_printer::printRaw("x", QStringLiteral("Orvane Ticket"), QString(), limit)).error,
+        QCOMPARE(QCoro::waitFor(raw_printer::printRaw("x", QStringLiteral("Orvane Ticket"), QString(), limit))
+                     .error,
                  QStringLiteral("Tiempo de espera agotado con la impresora predeterminada"));
         QCOMPARE(stuck.connections(), 2);
 
         // While the first call is still inside, another print to that printer does not park one
         // more thread beside it: it fails at once, without reaching the spooler.
-        QCOMPARE(QCoro::waitFor(raw_printer::printRaw("x", QStringLiteral("Orvane Ticket"), QStringLiteral(" Barra "),
-                                                             std::chrono::minutes(10))).error,
+        QCOMPARE(QCoro::waitFor(raw_printer::printRaw("x", QStringLiteral("Orvane Ticket"),
+                                                      QStringLiteral(" Barra "), std::chrono::minutes(10)))
+                     .error,
                  QStringLiteral("Tiempo de espera agotado con la impresora Barra"));
         QCOMPARE(stuck.connections(), 2);
     }
     // The server went away, so the stuck calls come back; the printer is usable again (here: it
     // reaches the spooler, which now has no server at all).
     qputenv("CUPS_SERVER", noServer);
-    QTRY_COMPARE_WITH_TIMEOUT(
-        QCoro::waitFor(raw_printer::printRaw("x", QStringLiteral("Orvane Ticket"), QStringLiteral("Barra"), limit)).error,
-        QStringLiteral("No se pudo abrir la impresora predeterminada: Barra"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(QCoro::waitFor(raw_printer::printRaw("x", QStringLiteral("Orvane Ticket"),
+                                                                   QStringLiteral("Barra"), limit))
+                                  .error,
+                              QStringLiteral("No se pudo abrir la impresora predeterminada: Barra"), 20000);
 }
 
 void TestRawPrinter::exitWhileSpooling() {
 #ifdef Q_OS_UNIX
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--exit-while-spooling"), env.dir()});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--exit-while-spooling"), env.dir()});
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
@@ -507,7 +530,7 @@ int exitWhileSpooling(int argc, char **argv, const QByteArray &serverRoot) {
     std::atexit(&releaseSpoolerDuringExit);
     QCoreApplication app(argc, argv);
     auto gaveUp = raw_printer::printRaw("x", QStringLiteral("Orvane Ticket"), QStringLiteral("Barra"),
-                                               std::chrono::milliseconds(100));
+                                        std::chrono::milliseconds(100));
     auto shown = gaveUp.then([](const RawPrintResult &r) {
         std::printf("%s\n", qPrintable(r.error));
         std::fflush(stdout);

@@ -59,7 +59,8 @@ void TestRawPrinterCups::unknownPrinter_data() {
 
 void TestRawPrinterCups::unknownPrinter() {
     QFETCH(QString, target);
-    QCOMPARE(print(everyByte(), target).error, QStringLiteral("No se pudo abrir la impresora predeterminada: ") + target);
+    QCOMPARE(print(everyByte(), target).error,
+             QStringLiteral("No se pudo abrir la impresora predeterminada: ") + target);
     QCOMPARE(printer.connections(), 0);
 }
 
@@ -84,8 +85,11 @@ void TestRawPrinterCups::defaultRawQueue() {
 }
 
 void TestRawPrinterCups::installedPrinters() {
-    QVERIFY(cups.addRawQueue(QStringLiteral("Termica_USB"), QStringLiteral("usb://EPSON/TM-T20?serial=1")).isEmpty());
-    QVERIFY(cups.addRawQueue(QStringLiteral("Oficina"), QStringLiteral("ipp://admin:secreto@127.0.0.1:1/ipp/print")).isEmpty());
+    QVERIFY(cups.addRawQueue(QStringLiteral("Termica_USB"), QStringLiteral("usb://EPSON/TM-T20?serial=1"))
+                .isEmpty());
+    QVERIFY(cups.addRawQueue(QStringLiteral("Oficina"),
+                             QStringLiteral("ipp://admin:secreto@127.0.0.1:1/ipp/print"))
+                .isEmpty());
 
     const QList<OrvanePrinter> list = QCoro::waitFor(printer_service_io::installedWindowsPrinters());
     QCOMPARE(list.size(), 3);

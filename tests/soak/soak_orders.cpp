@@ -25,11 +25,16 @@
 namespace {
 
 enum FaultKind { Ninguna, Rechazo, Error503, AplicaYCorta, NubeMuda, ControladorDestruido, kKinds };
-const char *const kNames[kKinds] = {"none", "connection refused", "503", "apply-then-drop",
-                                    "cloud black-holed, local up", "controller destroyed mid-send"};
+const char *const kNames[kKinds] = {"none",
+                                    "connection refused",
+                                    "503",
+                                    "apply-then-drop",
+                                    "cloud black-holed, local up",
+                                    "controller destroyed mid-send"};
 
 int requestsTo(DevServer &server, const QString &path) {
-    return int(server.requests(DevServer::Business, path).size() + server.requests(DevServer::Local, path).size());
+    return int(server.requests(DevServer::Business, path).size() +
+               server.requests(DevServer::Local, path).size());
 }
 
 void faultEverywhere(DevServer &server, const QString &path, const DevServer::Fault &fault) {

@@ -42,8 +42,9 @@ int main(int argc, char **argv) {
     int opened = 0;
     for (int s = 0; s < subscribers; ++s) {
         auto client = std::make_unique<OrvaneRealtimeClient>(
-            InstallationSettings::current().businessBase,
-            [&handled, s](const QJsonObject &e) { ++handled[size_t(s)][e.value(QStringLiteral("id")).toInteger()]; });
+            InstallationSettings::current().businessBase, [&handled, s](const QJsonObject &e) {
+                ++handled[size_t(s)][e.value(QStringLiteral("id")).toInteger()];
+            });
         client->setPauseUnit(std::chrono::milliseconds(20));
         client->setPingInterval(std::chrono::milliseconds(deadAfterMs / 4));
         client->setDeadAfter(std::chrono::milliseconds(deadAfterMs));

@@ -14,7 +14,8 @@
 namespace support {
 
 // Visits every shown interface under `root` (itself included), depth first.
-inline void walkAccessible(QAccessibleInterface *root, const std::function<void(QAccessibleInterface *)> &visit) {
+inline void walkAccessible(QAccessibleInterface *root,
+                           const std::function<void(QAccessibleInterface *)> &visit) {
     if (!root || !root->isValid())
         return;
     const QAccessible::State state = root->state();
@@ -27,7 +28,8 @@ inline void walkAccessible(QAccessibleInterface *root, const std::function<void(
 
 // The first shown interface of `role` whose name is `name` (or, with `prefix`, begins with it),
 // searched from every top-level window; null when there is none.
-inline QAccessibleInterface *findAccessible(QAccessible::Role role, const QString &name, bool prefix = false) {
+inline QAccessibleInterface *findAccessible(QAccessible::Role role, const QString &name,
+                                            bool prefix = false) {
     accessible::install();
     QAccessibleInterface *found = nullptr;
     const auto windows = QApplication::topLevelWidgets();

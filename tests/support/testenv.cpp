@@ -55,7 +55,9 @@ void TestEnv::lostAnswerRows() {
     QTest::newRow("answer lost after the server stored it") << true;
 }
 
-QString TestEnv::settingsPath() const { return m_dir.filePath(QStringLiteral("settings.ini")); }
+QString TestEnv::settingsPath() const {
+    return m_dir.filePath(QStringLiteral("settings.ini"));
+}
 
 InstallationSettings TestEnv::installationFor(const DevServer *server) {
     InstallationSettings s;
@@ -79,7 +81,9 @@ InstallationSettings TestEnv::installationFor(const DevServer *server) {
     return s;
 }
 
-DevServer &TestEnv::startServer() { return startServer(DevServer::testOptions()); }
+DevServer &TestEnv::startServer() {
+    return startServer(DevServer::testOptions());
+}
 
 DevServer &TestEnv::startServer(const DevServer::Options &options) {
     QString error;

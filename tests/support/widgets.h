@@ -5,17 +5,16 @@
 #include "theme/shadows.h"
 
 #include <QDir>
-#include <QTest>
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 
 namespace support {
 
 // The child of `root` named `name` (of type T), or null; a miss is reported in the test log.
-template <typename T = QWidget>
-T *named(const QObject *root, const QString &name) {
+template <typename T = QWidget> T *named(const QObject *root, const QString &name) {
     T *w = root->findChild<T *>(name);
     if (!w)
         qWarning("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
@@ -33,7 +32,8 @@ inline bool shown(const QObject *root, const QString &name) {
 // the suite draws.
 inline QImage render(QWidget *widget, const QString &file) {
     widget->grab();
-    if (!QTest::qWaitFor([] { return shadows::blursElsewhere() == 0 && decorationBodiesElsewhere() == 0; }, 5000))
+    if (!QTest::qWaitFor([] { return shadows::blursElsewhere() == 0 && decorationBodiesElsewhere() == 0; },
+                         5000))
         qWarning("render %s: pool-thread painting still under way", qPrintable(file));
     const QImage image = widget->grab().toImage();
     if (const QString dir = qEnvironmentVariable("ORVANE_RENDER_DIR"); !dir.isEmpty()) {

@@ -74,7 +74,8 @@ private slots:
     void nothingRunsAfterTheWidgetIsGone() {
         int runs = 0;
         auto widget = std::make_unique<QWidget>();
-        after_frame::run(widget.get(), [&] { ++runs; }, 0, 50);
+        after_frame::run(
+            widget.get(), [&] { ++runs; }, 0, 50);
         widget->show();
         widget.reset();
         QTest::qWait(150);

@@ -1,8 +1,8 @@
+#include "common/display_flags.h"
+#include "common/theme_state.h"
 #include "theme/app_theme.h"
 #include "theme/button_role.h"
-#include "common/display_flags.h"
 #include "theme/icons.h"
-#include "common/theme_state.h"
 #include "theme/window_effects.h"
 
 #include <QApplication>
@@ -178,8 +178,10 @@ private slots:
         QTest::addColumn<QColor>("fill");
         for (bool dark : {false, true}) {
             const char *palette = dark ? "dark" : "light";
-            QTest::addRow("primary %s", palette) << ButtonRole::Primary << dark << QColor::fromRgba(0xFF63E6BE);
-            QTest::addRow("destructive %s", palette) << ButtonRole::Destructive << dark << QColor::fromRgba(0xFFFF3B30);
+            QTest::addRow("primary %s", palette)
+                << ButtonRole::Primary << dark << QColor::fromRgba(0xFF63E6BE);
+            QTest::addRow("destructive %s", palette)
+                << ButtonRole::Destructive << dark << QColor::fromRgba(0xFFFF3B30);
             QTest::addRow("secondary %s", palette) << ButtonRole::Secondary << dark << QColor(Qt::white);
         }
     }

@@ -130,7 +130,8 @@ private slots:
         for (int y = 0; y < direct.height(); ++y) {
             for (int x = 0; x < direct.width(); ++x) {
                 const QRgb a = painted.pixel(x, y), b = direct.pixel(x, y);
-                worst = qMax(worst, qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
+                worst = qMax(worst, qMax(qAbs(qRed(a) - qRed(b)),
+                                         qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
                 if (b != qRgb(0xF4, 0xF8, 0xF6))
                     ink |= QRect(x, y, 1, 1);
             }
@@ -261,7 +262,8 @@ private slots:
         for (int y = inside.top(); y <= inside.bottom(); ++y) {
             for (int x = inside.left(); x <= inside.right(); ++x) {
                 const QRgb a = tiled.pixel(x, y), b = direct.pixel(x, y);
-                worst = qMax(worst, qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
+                worst = qMax(worst, qMax(qAbs(qRed(a) - qRed(b)),
+                                         qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
                 inked += b != qRgb(0xF4, 0xF8, 0xF6);
             }
         }
@@ -308,13 +310,15 @@ private slots:
         {
             QPainter p(&expected);
             p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(QRectF(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach), image, QRectF(image.rect()));
+            p.drawImage(QRectF(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach), image,
+                        QRectF(image.rect()));
         }
         int worst = 0;
         for (int y = 0; y < size.height(); y += 2)
             for (int x = 0; x < size.width(); x += 2) {
                 const QRgb a = painted.pixel(x, y), b = expected.pixel(x, y);
-                worst = qMax(worst, qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
+                worst = qMax(worst, qMax(qAbs(qRed(a) - qRed(b)),
+                                         qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
             }
         QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
         QImage again = blank();

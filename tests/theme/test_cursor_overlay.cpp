@@ -1,7 +1,7 @@
+#include "common/theme_state.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/cursor_overlay.h"
-#include "common/theme_state.h"
 #include "theme/toast.h"
 
 #include <QCursor>

@@ -1,3 +1,4 @@
+#include "common/theme_state.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/background.h"
@@ -5,15 +6,14 @@
 #include "theme/paint_cache.h"
 #include "theme/shadow_layer.h"
 #include "theme/shadows.h"
-#include "common/theme_state.h"
 
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -417,9 +417,11 @@ private slots:
         const QColor red = frame.pixelColor(120, 40 + dy), blue = frame.pixelColor(120, 100 + dy);
         // Within 3 of 255: the bands are not quite opaque, and blending rounds.
         QVERIFY2(red.red() >= 252, qPrintable(QString::number(red.red())));
-        QVERIFY2(qAbs(red.blue() - faded) <= 3, qPrintable(QStringLiteral("%1 vs %2").arg(red.blue()).arg(faded)));
+        QVERIFY2(qAbs(red.blue() - faded) <= 3,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(red.blue()).arg(faded)));
         QVERIFY2(blue.blue() >= 252, qPrintable(QString::number(blue.blue())));
-        QVERIFY2(qAbs(blue.red() - faded) <= 3, qPrintable(QStringLiteral("%1 vs %2").arg(blue.red()).arg(faded)));
+        QVERIFY2(qAbs(blue.red() - faded) <= 3,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(blue.red()).arg(faded)));
         QTRY_VERIFY(appear->isDone());
         motion::setEnabled(false);
     }
@@ -522,7 +524,8 @@ private slots:
         const QPoint middle = at.center().toPoint();
         QVERIFY(qAlpha(painted.pixel(middle)) > 0);
         if (!lifting)
-            QVERIFY2(worstDifference(whole, painted) <= 4, qPrintable(QString::number(worstDifference(whole, painted))));
+            QVERIFY2(worstDifference(whole, painted) <= 4,
+                     qPrintable(QString::number(worstDifference(whole, painted))));
 
         // Not allowed elsewhere, the blur is made here.
         shadows::setBlurElsewhere(false);
@@ -609,7 +612,8 @@ private slots:
             paintDecorationBody(p, QRectF(QPointF(0, 0), QSizeF(size)), d);
         }
         QVERIFY(qAlpha(cached.pixel(cached.width() / 2, cached.height() / 2)) > 0);
-        QVERIFY2(worstDifference(cached, direct) <= 1, qPrintable(QString::number(worstDifference(cached, direct))));
+        QVERIFY2(worstDifference(cached, direct) <= 1,
+                 qPrintable(QString::number(worstDifference(cached, direct))));
         // Asked for again once kept: nothing is started.
         prefetchDecorationBody(size, dpr, d);
         QCOMPARE(decorationBodiesElsewhere(), 0);
@@ -665,8 +669,8 @@ private slots:
         for (bool dark : {false, true})
             for (const auto &[opacity, dpr] : ways)
                 for (const QSizeF box : {QSizeF(520, 380), QSizeF(520, 61), QSizeF(47, 400)})
-                    QTest::addRow("%s opacity %g dpr %g %gx%g", dark ? "dark" : "light", opacity, dpr, box.width(),
-                                  box.height())
+                    QTest::addRow("%s opacity %g dpr %g %gx%g", dark ? "dark" : "light", opacity, dpr,
+                                  box.width(), box.height())
                         << dark << opacity << box << dpr;
     }
     void stretchedShadowMatchesWholeBlur() {
@@ -696,7 +700,8 @@ private slots:
         }
         const int worst = worstDifference(whole, painted);
         // The middle is where the shadow is strongest under the panel.
-        const QPoint middle(int((ext.left() + box.width() / 2) * dpr), int((ext.top() + box.height() / 2) * dpr));
+        const QPoint middle(int((ext.left() + box.width() / 2) * dpr),
+                            int((ext.top() + box.height() / 2) * dpr));
         QVERIFY(qAlpha(painted.pixel(middle)) > 0);
         QVERIFY2(worst <= 4, qPrintable(QString::number(worst)));
         // Longer along its long side, the same box needs no new blur.
@@ -737,8 +742,9 @@ private slots:
             const auto *a = reinterpret_cast<const QRgb *>(exact.constScanLine(y));
             const auto *b = reinterpret_cast<const QRgb *>(fast.constScanLine(y));
             for (int x = 0; x < exact.width(); ++x) {
-                const int d = std::max({std::abs(qAlpha(a[x]) - qAlpha(b[x])), std::abs(qRed(a[x]) - qRed(b[x])),
-                                        std::abs(qGreen(a[x]) - qGreen(b[x])), std::abs(qBlue(a[x]) - qBlue(b[x]))});
+                const int d =
+                    std::max({std::abs(qAlpha(a[x]) - qAlpha(b[x])), std::abs(qRed(a[x]) - qRed(b[x])),
+                              std::abs(qGreen(a[x]) - qGreen(b[x])), std::abs(qBlue(a[x]) - qBlue(b[x]))});
                 worst = std::max(worst, d);
                 sum += d;
             }

@@ -1,10 +1,10 @@
+#include "common/theme_state.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/elided_label.h"
 #include "theme/form_field.h"
 #include "theme/spinner.h"
 #include "theme/state_pane.h"
-#include "common/theme_state.h"
 
 #include <QAccessible>
 #include <QLabel>

@@ -1,18 +1,18 @@
+#include "common/theme_state.h"
 #include "support/widgets.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/background.h"
 #include "theme/dialogs.h"
 #include "theme/tap_button.h"
-#include "common/theme_state.h"
 #include "theme/toast.h"
 #include "theme/window_effects.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QSignalSpy>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -72,18 +72,23 @@ private slots:
         QList<QPair<QString, qint64>> shown;
         const auto track = [&](OrvaneToast *t) {
             QVERIFY(t);
-            connect(t, &OrvaneToast::shown, this, [&shown, &clock, t] { shown.append({t->text(), clock.elapsed()}); });
+            connect(t, &OrvaneToast::shown, this, [&shown, &clock, t] {
+                shown.append({t->text(), clock.elapsed()});
+            });
         };
-        QPointer<OrvaneToast> first = showMessage(&window, QStringLiteral("Mesa ocupada"), MessageKind::Error, 300);
+        QPointer<OrvaneToast> first =
+            showMessage(&window, QStringLiteral("Mesa ocupada"), MessageKind::Error, 300);
         QCOMPARE(OrvaneToast::current(&window), first.data());
         shown.append({first->text(), 0});
         QPointer<OrvaneToast> second =
             showMessage(&window, QStringLiteral("No se pudo guardar el pedido"), MessageKind::Error, 300);
         track(second);
         QCOMPARE(showMessage(&window, QStringLiteral("Mesa ocupada"), MessageKind::Error, 300), first.data());
-        QCOMPARE(showMessage(&window, QStringLiteral("No se pudo guardar el pedido"), MessageKind::Error, 300),
-                 second.data());
-        QPointer<OrvaneToast> third = showMessage(&window, QStringLiteral("Mesa ocupada"), MessageKind::Info, 300);
+        QCOMPARE(
+            showMessage(&window, QStringLiteral("No se pudo guardar el pedido"), MessageKind::Error, 300),
+            second.data());
+        QPointer<OrvaneToast> third =
+            showMessage(&window, QStringLiteral("Mesa ocupada"), MessageKind::Info, 300);
         track(third);
         QCOMPARE(OrvaneToast::waiting(&window), (QList<OrvaneToast *>{second.data(), third.data()}));
         QTRY_VERIFY_WITH_TIMEOUT(first.isNull() && second.isNull() && third.isNull(), 5000);
@@ -92,7 +97,8 @@ private slots:
         QCOMPARE(shown.at(2).first, QStringLiteral("Mesa ocupada"));
         // Each one waited for the full time of the one before it (timers may fire a little early).
         QVERIFY2(shown.at(1).second >= 270, qPrintable(QString::number(shown.at(1).second)));
-        QVERIFY2(shown.at(2).second - shown.at(1).second >= 270, qPrintable(QString::number(shown.at(2).second)));
+        QVERIFY2(shown.at(2).second - shown.at(1).second >= 270,
+                 qPrintable(QString::number(shown.at(2).second)));
         // A waiting message dismissed is dropped without ever showing.
         QPointer<OrvaneToast> a = showMessage(&window, QStringLiteral("Uno"), MessageKind::Info, 200);
         QPointer<OrvaneToast> b = showMessage(&window, QStringLiteral("Dos"), MessageKind::Info, 200);
@@ -206,8 +212,10 @@ private slots:
         QTest::addColumn<int>("width");
         const QColor white(0xFFFFFF);
         QTest::newRow("panel light") << false << MessageStyle::Panel << white << QColor(0x1D1D1F) << 640;
-        QTest::newRow("panel dark") << true << MessageStyle::Panel << QColor(0x0B1117) << QColor(0xFAFAFA) << 640;
-        QTest::newRow("panel narrow light") << false << MessageStyle::Panel << white << QColor(0x1D1D1F) << 360;
+        QTest::newRow("panel dark") << true << MessageStyle::Panel << QColor(0x0B1117) << QColor(0xFAFAFA)
+                                    << 640;
+        QTest::newRow("panel narrow light")
+            << false << MessageStyle::Panel << white << QColor(0x1D1D1F) << 360;
         QTest::newRow("alert light") << false << MessageStyle::Alert << QColor(0xD92D20) << white << 640;
         QTest::newRow("alert dark") << true << MessageStyle::Alert << QColor(0xC0291F) << white << 640;
         QTest::newRow("alert narrow dark") << true << MessageStyle::Alert << QColor(0xC0291F) << white << 360;
@@ -225,15 +233,17 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const bool alert = style == MessageStyle::Alert;
-        const QString text = alert ? QStringLiteral("Error de conexión al cargar titulares")
-                                   : QStringLiteral("Reserva nueva: Mesa 6 para 4 personas hoy a las 8:00 p. m.");
+        const QString text =
+            alert ? QStringLiteral("Error de conexión al cargar titulares")
+                  : QStringLiteral("Reserva nueva: Mesa 6 para 4 personas hoy a las 8:00 p. m.");
         OrvaneToast *toast =
             showMessage(&window, text, alert ? MessageKind::Error : MessageKind::Info, 4000,
                         {.style = style, .actionText = alert ? QString() : QStringLiteral("OK")});
         QCOMPARE(toast->style(), style);
         QCOMPARE(OrvaneToast::history().last().style, style);
         const QString file = QStringLiteral("toast_") + QString::fromLatin1(QTest::currentDataTag());
-        const QImage image = support::render(&window, QString(file).replace(QLatin1Char(' '), QLatin1Char('_')));
+        const QImage image =
+            support::render(&window, QString(file).replace(QLatin1Char(' '), QLatin1Char('_')));
         const QRect strip = toast->geometry().adjusted(14, 14, -14, -14);
         // Left of the icon, clear of the rounded corners.
         QVERIFY2(distance(image.pixelColor(strip.left() + 6, strip.center().y()), fill) <= 2,
@@ -260,9 +270,12 @@ private slots:
         auto run = [&]() -> QCoro::Task<> {
             confirms << co_await dialogs::confirmAsync(nullptr, QStringLiteral("Cerrar sesión"),
                                                        QStringLiteral("¿Seguro?"));
-            confirms << co_await dialogs::confirmAsync(nullptr, QStringLiteral("Eliminar"), QStringLiteral("¿Seguro?"));
-            texts << co_await dialogs::textInputAsync(nullptr, QStringLiteral("Nueva mesa"), QStringLiteral("Nombre"));
-            texts << co_await dialogs::textInputAsync(nullptr, QStringLiteral("Nueva mesa"), QStringLiteral("Nombre"));
+            confirms << co_await dialogs::confirmAsync(nullptr, QStringLiteral("Eliminar"),
+                                                       QStringLiteral("¿Seguro?"));
+            texts << co_await dialogs::textInputAsync(nullptr, QStringLiteral("Nueva mesa"),
+                                                      QStringLiteral("Nombre"));
+            texts << co_await dialogs::textInputAsync(nullptr, QStringLiteral("Nueva mesa"),
+                                                      QStringLiteral("Nombre"));
             QList<dialogs::FormFieldSpec> fields(2);
             fields[0].label = QStringLiteral("Nombre");
             fields[1].label = QStringLiteral("Teléfono");
@@ -288,7 +301,8 @@ private slots:
         auto run = [&]() -> QCoro::Task<> {
             co_await dialogs::noticeAsync(nullptr, QStringLiteral("Aviso"),
                                           QStringLiteral("Usuario o contraseña incorrectos"));
-            confirmed = co_await dialogs::confirmAsync(nullptr, QStringLiteral("Salir"), QStringLiteral("¿Seguro?"));
+            confirmed =
+                co_await dialogs::confirmAsync(nullptr, QStringLiteral("Salir"), QStringLiteral("¿Seguro?"));
             text = co_await dialogs::textInputAsync(nullptr, QStringLiteral("Nota"), QStringLiteral("Texto"));
             done = true;
         };
@@ -316,8 +330,9 @@ private slots:
         window.show();
         std::optional<bool> result;
         auto run = [&]() -> QCoro::Task<> {
-            result = co_await dialogs::confirmAsync(&window, QStringLiteral("Cerrar sesión"),
-                                                    QStringLiteral("¿Seguro?"), QStringLiteral("Cerrar sesión"));
+            result =
+                co_await dialogs::confirmAsync(&window, QStringLiteral("Cerrar sesión"),
+                                               QStringLiteral("¿Seguro?"), QStringLiteral("Cerrar sesión"));
         };
         auto task = run();
         auto *dialog = window.findChild<OrvaneDialog *>();
@@ -335,7 +350,8 @@ private slots:
         window.show();
         bool done = false;
         auto run = [&]() -> QCoro::Task<> {
-            co_await dialogs::noticeAsync(&window, QStringLiteral("Aviso"), QStringLiteral("Credenciales inválidas"));
+            co_await dialogs::noticeAsync(&window, QStringLiteral("Aviso"),
+                                          QStringLiteral("Credenciales inválidas"));
             done = true;
         };
         auto task = run();
@@ -389,8 +405,8 @@ private slots:
         QSignalSpy clicked(button, &QPushButton::clicked);
         std::optional<bool> result;
         auto run = [&]() -> QCoro::Task<> {
-            result = co_await dialogs::confirmAsync(withParent ? button : nullptr, QStringLiteral("Cerrar caja"),
-                                                    QStringLiteral("¿Seguro?"));
+            result = co_await dialogs::confirmAsync(
+                withParent ? button : nullptr, QStringLiteral("Cerrar caja"), QStringLiteral("¿Seguro?"));
         };
         auto task = run();
         auto *dialog = qobject_cast<OrvaneDialog *>(QApplication::activeModalWidget());
@@ -412,7 +428,8 @@ private slots:
         window->show();
         std::optional<std::optional<QString>> result;
         auto run = [&]() -> QCoro::Task<> {
-            result = co_await dialogs::textInputAsync(window, QStringLiteral("Nota"), QStringLiteral("Texto"));
+            result =
+                co_await dialogs::textInputAsync(window, QStringLiteral("Nota"), QStringLiteral("Texto"));
         };
         auto task = run();
         QVERIFY(window->findChild<OrvaneDialog *>());

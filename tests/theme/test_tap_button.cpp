@@ -83,7 +83,8 @@ private slots:
         QCOMPARE(named.focusPolicy(), Qt::StrongFocus);
         TapButton icon;
         icon.setAccessibleName(QStringLiteral("Modo oscuro"));
-        QCOMPARE(QAccessible::queryAccessibleInterface(&icon)->text(QAccessible::Name), QStringLiteral("Modo oscuro"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(&icon)->text(QAccessible::Name),
+                 QStringLiteral("Modo oscuro"));
     }
 
     // A real mouse hovers (scale and lift); a tap on a touch screen clicks but leaves no hover.
@@ -111,8 +112,8 @@ private slots:
     // The same for a tap card, through mouse events the system synthesised from touch.
     void tapCardIgnoresSynthesizedHover() {
         QWidget window;
-        auto *card = new AnimatedTapCard(new QLabel(QStringLiteral("Mesa 3")), {}, TapButton::kShellHoverScale,
-                                         &window);
+        auto *card = new AnimatedTapCard(new QLabel(QStringLiteral("Mesa 3")), {},
+                                         TapButton::kShellHoverScale, &window);
         card->setGeometry(20, 20, 240, 160);
         window.resize(300, 220);
         window.show();
@@ -121,8 +122,10 @@ private slots:
         const QPointF at(120, 90);
         for (auto type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             const bool press = type == QEvent::MouseButtonPress;
-            QMouseEvent e(type, at, at, window.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                          press ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier, Qt::MouseEventSynthesizedBySystem);
+            QMouseEvent e(type, at, at, window.mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          press ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier,
+                          Qt::MouseEventSynthesizedBySystem);
             QCoreApplication::sendEvent(window.windowHandle(), &e);
             QVERIFY(!card->isHovered());
         }

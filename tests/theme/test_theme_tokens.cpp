@@ -5,7 +5,9 @@
 
 namespace {
 
-QString argb(const QColor &c) { return QStringLiteral("#%1").arg(c.rgba(), 8, 16, QLatin1Char('0')).toUpper(); }
+QString argb(const QColor &c) {
+    return QStringLiteral("#%1").arg(c.rgba(), 8, 16, QLatin1Char('0')).toUpper();
+}
 
 QString stops(const QGradientStops &list) {
     QStringList out;
@@ -72,10 +74,10 @@ private slots:
             QTest::addRow("%s dark", p.name) << argb(p.token(true)) << QString::fromLatin1(p.dark);
             QTest::addRow("%s light", p.name) << argb(p.token(false)) << QString::fromLatin1(p.light);
         }
-        QTest::newRow("page gradient dark") << stops(V::pageGradientStops(true))
-                                            << "0 #FF020407, 0.5 #FF06111A, 1 #FF020407";
-        QTest::newRow("page gradient light") << stops(V::pageGradientStops(false))
-                                             << "0 #FFF7FBF8, 0.5 #FFFFFFFF, 1 #FFECF8F4";
+        QTest::newRow("page gradient dark")
+            << stops(V::pageGradientStops(true)) << "0 #FF020407, 0.5 #FF06111A, 1 #FF020407";
+        QTest::newRow("page gradient light")
+            << stops(V::pageGradientStops(false)) << "0 #FFF7FBF8, 0.5 #FFFFFFFF, 1 #FFECF8F4";
         const QStringList darkShadows{
             "#16FFFFFF offset (-4, -4) blur 14 spread -8",
             "#B3000000 offset (0, 18) blur 34 spread -12",
@@ -94,10 +96,10 @@ private slots:
         QTest::newRow("shadow count dark") << QString::number(dark.size()) << "4";
         QTest::newRow("shadow count light") << QString::number(light.size()) << "4";
         for (int i = 0; i < 4; ++i) {
-            QTest::addRow("shadow %s dark", names[i]) << (i < dark.size() ? shadow(dark.at(i)) : QString())
-                                                      << darkShadows.at(i);
-            QTest::addRow("shadow %s light", names[i]) << (i < light.size() ? shadow(light.at(i)) : QString())
-                                                       << lightShadows.at(i);
+            QTest::addRow("shadow %s dark", names[i])
+                << (i < dark.size() ? shadow(dark.at(i)) : QString()) << darkShadows.at(i);
+            QTest::addRow("shadow %s light", names[i])
+                << (i < light.size() ? shadow(light.at(i)) : QString()) << lightShadows.at(i);
         }
     }
     // Text on the red surface of error messages stays readable in both palettes (4.5 to 1 at least).

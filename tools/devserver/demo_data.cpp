@@ -11,14 +11,22 @@ DemoData DemoData::seed() {
                                 {QStringLiteral("telefono"), QStringLiteral("601 555 0100")}};
     // Older accounts were stored with their document as it was typed, dots and all.
     d.accounts = {
-        {1, QStringLiteral("admin"), QStringLiteral("admin123"), QStringLiteral("Ana Administradora"), 1, 1, QStringLiteral("1010")},
-        {2, QStringLiteral("caja"), QStringLiteral("caja123"), QStringLiteral("Carlos Caja"), 2, 1, QStringLiteral("2020")},
-        {3, QStringLiteral("mesero"), QStringLiteral("mesero123"), QStringLiteral("Marta Mesera"), 3, 1, QStringLiteral("3030")},
-        {4, QStringLiteral("cocina"), QStringLiteral("cocina123"), QStringLiteral("Camilo Cocina"), 4, 1, QStringLiteral("4040")},
-        {5, QStringLiteral("mesero2"), QStringLiteral("mesero123"), QStringLiteral("Mateo Mesero"), 3, 1, QStringLiteral("5050")},
-        {6, QStringLiteral("sofia.restrepo"), QStringLiteral("mesero123"), QStringLiteral("Sofía Restrepo"), 3, 1, QStringLiteral("1036654321")},
-        {7, QStringLiteral("julian.cardenas"), QStringLiteral("mesero123"), QStringLiteral("Julián Cárdenas"), 3, 1, QStringLiteral("1020458877")},
-        {8, QStringLiteral("valentina.caja"), QStringLiteral("caja123"), QStringLiteral("Valentina Ospina"), 2, 1, QStringLiteral("43.912.555")},
+        {1, QStringLiteral("admin"), QStringLiteral("admin123"), QStringLiteral("Ana Administradora"), 1, 1,
+         QStringLiteral("1010")},
+        {2, QStringLiteral("caja"), QStringLiteral("caja123"), QStringLiteral("Carlos Caja"), 2, 1,
+         QStringLiteral("2020")},
+        {3, QStringLiteral("mesero"), QStringLiteral("mesero123"), QStringLiteral("Marta Mesera"), 3, 1,
+         QStringLiteral("3030")},
+        {4, QStringLiteral("cocina"), QStringLiteral("cocina123"), QStringLiteral("Camilo Cocina"), 4, 1,
+         QStringLiteral("4040")},
+        {5, QStringLiteral("mesero2"), QStringLiteral("mesero123"), QStringLiteral("Mateo Mesero"), 3, 1,
+         QStringLiteral("5050")},
+        {6, QStringLiteral("sofia.restrepo"), QStringLiteral("mesero123"), QStringLiteral("Sofía Restrepo"),
+         3, 1, QStringLiteral("1036654321")},
+        {7, QStringLiteral("julian.cardenas"), QStringLiteral("mesero123"), QStringLiteral("Julián Cárdenas"),
+         3, 1, QStringLiteral("1020458877")},
+        {8, QStringLiteral("valentina.caja"), QStringLiteral("caja123"), QStringLiteral("Valentina Ospina"),
+         2, 1, QStringLiteral("43.912.555")},
     };
     for (int i = 1; i <= 12; ++i)
         d.mesas << QStringLiteral("Mesa %1").arg(i);
@@ -26,7 +34,12 @@ DemoData DemoData::seed() {
 
     // Food is "Comida", the kitchen's default category, so that a waiter's order reaches the kitchen
     // printer without setting the kitchen up first; desserts show a category the cook may add.
-    struct P { const char *nombre; double precio; const char *categoria; bool disponible; };
+    struct P {
+        const char *nombre;
+        double precio;
+        const char *categoria;
+        bool disponible;
+    };
     const P platos[] = {
         {"Bandeja paisa", 32000, "Comida", true},
         {"Ajiaco santafereño", 28000, "Comida", true},
@@ -54,30 +67,44 @@ DemoData DemoData::seed() {
                                     {QStringLiteral("disponible"), p.disponible}});
 
     d.pedidos[QStringLiteral("Mesa 1")] = {
-        {QStringLiteral("Bandeja paisa"), 32000, 2, QStringLiteral("Familia Rojas"), QStringLiteral("Marta Mesera")},
-        {QStringLiteral("Limonada de coco"), 9500, 2, QStringLiteral("Familia Rojas"), QStringLiteral("Marta Mesera")},
+        {QStringLiteral("Bandeja paisa"), 32000, 2, QStringLiteral("Familia Rojas"),
+         QStringLiteral("Marta Mesera")},
+        {QStringLiteral("Limonada de coco"), 9500, 2, QStringLiteral("Familia Rojas"),
+         QStringLiteral("Marta Mesera")},
     };
     d.pedidos[QStringLiteral("Mesa 4")] = {
-        {QStringLiteral("Ajiaco santafereño"), 28000, 1, QStringLiteral("Laura Gómez"), QStringLiteral("Mateo Mesero")},
-        {QStringLiteral("Jugo de lulo"), 7000, 1, QStringLiteral("Laura Gómez"), QStringLiteral("Mateo Mesero")},
+        {QStringLiteral("Ajiaco santafereño"), 28000, 1, QStringLiteral("Laura Gómez"),
+         QStringLiteral("Mateo Mesero")},
+        {QStringLiteral("Jugo de lulo"), 7000, 1, QStringLiteral("Laura Gómez"),
+         QStringLiteral("Mateo Mesero")},
     };
     // An open account on two tables, and a table shared by two holders.
     d.pedidos[QStringLiteral("Terraza 1")] = {
-        {QStringLiteral("Sancocho de gallina"), 26000, 2, QStringLiteral("Carlos Ruiz"), QStringLiteral("Marta Mesera")},
+        {QStringLiteral("Sancocho de gallina"), 26000, 2, QStringLiteral("Carlos Ruiz"),
+         QStringLiteral("Marta Mesera")},
         {QStringLiteral("Cerveza"), 8000, 3, QStringLiteral("Carlos Ruiz"), QStringLiteral("Marta Mesera")},
-        {QStringLiteral("Patacones con hogao"), 12000, 1, QStringLiteral("Familia Rojas"), QStringLiteral("Marta Mesera")},
+        {QStringLiteral("Patacones con hogao"), 12000, 1, QStringLiteral("Familia Rojas"),
+         QStringLiteral("Marta Mesera")},
         {QStringLiteral("Cerveza"), 8000, 1, QStringLiteral("Carlos Ruiz"), QStringLiteral("Mateo Mesero")},
     };
 
     // Stock as a real server keeps it: weighed quantities are binary fractions on the wire (2.3
     // arrives as 2.29999...), and a comment nobody wrote is null. One comment runs past what the
     // form lets a user type, as older records do.
-    struct I { const char *nombre; double cantidad; const char *unidad; double minimo; double costo; const char *comentario; };
+    struct I {
+        const char *nombre;
+        double cantidad;
+        const char *unidad;
+        double minimo;
+        double costo;
+        const char *comentario;
+    };
     const I inventario[] = {
         {"Arroz", 25.4, "kg", 10, 4200, "Bodega seca"},
         {"Frijol", 8.2, "kg", 10, 7800, "Cargamanto rojo"},
-        {"Carne de res", 14.35, "kg", 8, 32000, "Cuarto frío; revisar fecha de vencimiento y temperatura al recibir, "
-                                                 "y rotar primero lo más antiguo antes de abrir un bulto nuevo"},
+        {"Carne de res", 14.35, "kg", 8, 32000,
+         "Cuarto frío; revisar fecha de vencimiento y temperatura al recibir, "
+         "y rotar primero lo más antiguo antes de abrir un bulto nuevo"},
         {"Pollo", 2.3, "kg", 8, 14000, nullptr},
         {"Plátano", 40, "und", 20, 900, "Verde y maduro"},
         {"Limón", 60, "und", 30, 300, nullptr},
@@ -86,28 +113,37 @@ DemoData DemoData::seed() {
     };
     id = 1;
     for (const I &i : inventario)
-        d.inventario.append(QJsonObject{{QStringLiteral("id"), id++},
-                                        {QStringLiteral("nombre"), QString::fromUtf8(i.nombre)},
-                                        {QStringLiteral("cantidad"), i.cantidad},
-                                        {QStringLiteral("comentario"), i.comentario ? QJsonValue(QString::fromUtf8(i.comentario))
-                                                                                    : QJsonValue(QJsonValue::Null)},
-                                        {QStringLiteral("unidad"), QString::fromUtf8(i.unidad)},
-                                        {QStringLiteral("stock_minimo"), i.minimo},
-                                        {QStringLiteral("costo_unitario"), i.costo}});
+        d.inventario.append(QJsonObject{
+            {QStringLiteral("id"), id++},
+            {QStringLiteral("nombre"), QString::fromUtf8(i.nombre)},
+            {QStringLiteral("cantidad"), i.cantidad},
+            {QStringLiteral("comentario"),
+             i.comentario ? QJsonValue(QString::fromUtf8(i.comentario)) : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("unidad"), QString::fromUtf8(i.unidad)},
+            {QStringLiteral("stock_minimo"), i.minimo},
+            {QStringLiteral("costo_unitario"), i.costo}});
     // Recipes carry the dish by name and the product by id and name as the administration page
     // reads them, next to the older id-only keys; the quantity per dish is a number (0.2 and 0.15
     // arrive as the doubles nearest them).
     const QString plato1 = d.platos.first().toObject().value(QStringLiteral("nombre")).toString();
-    d.recetas.append(QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("plato_id"), 1},
-                                 {QStringLiteral("producto_id"), 3}, {QStringLiteral("cantidad"), 0.2},
-                                 {QStringLiteral("plato_nombre"), plato1}, {QStringLiteral("inventario_id"), 3},
+    d.recetas.append(QJsonObject{{QStringLiteral("id"), 1},
+                                 {QStringLiteral("plato_id"), 1},
+                                 {QStringLiteral("producto_id"), 3},
+                                 {QStringLiteral("cantidad"), 0.2},
+                                 {QStringLiteral("plato_nombre"), plato1},
+                                 {QStringLiteral("inventario_id"), 3},
                                  {QStringLiteral("inventario_nombre"), QStringLiteral("Carne de res")},
-                                 {QStringLiteral("cantidad_por_plato"), 0.2}, {QStringLiteral("activo"), true}});
-    d.recetas.append(QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("plato_id"), 1},
-                                 {QStringLiteral("producto_id"), 2}, {QStringLiteral("cantidad"), 0.15},
-                                 {QStringLiteral("plato_nombre"), plato1}, {QStringLiteral("inventario_id"), 2},
+                                 {QStringLiteral("cantidad_por_plato"), 0.2},
+                                 {QStringLiteral("activo"), true}});
+    d.recetas.append(QJsonObject{{QStringLiteral("id"), 2},
+                                 {QStringLiteral("plato_id"), 1},
+                                 {QStringLiteral("producto_id"), 2},
+                                 {QStringLiteral("cantidad"), 0.15},
+                                 {QStringLiteral("plato_nombre"), plato1},
+                                 {QStringLiteral("inventario_id"), 2},
                                  {QStringLiteral("inventario_nombre"), QStringLiteral("Frijol")},
-                                 {QStringLiteral("cantidad_por_plato"), 0.15}, {QStringLiteral("activo"), true}});
+                                 {QStringLiteral("cantidad_por_plato"), 0.15},
+                                 {QStringLiteral("activo"), true}});
 
     // Closed accounts of the last month and of today, a few a day, each with its dishes; the
     // amounts follow the menu (subtotal = sum of the lines, total with the 8 % service, which
@@ -136,14 +172,17 @@ DemoData DemoData::seed() {
                                          {QStringLiteral("cantidad"), cantidad},
                                          {QStringLiteral("total"), linea}});
             }
-            const QString hora = QStringLiteral("%1:%2:00").arg(12 + k).arg(5 + k * 7, 2, 10, QLatin1Char('0'));
+            const QString hora =
+                QStringLiteral("%1:%2:00").arg(12 + k).arg(5 + k * 7, 2, 10, QLatin1Char('0'));
             const QString cuando = QString(date.toString(Qt::ISODate) + QLatin1Char(' ') + hora);
             d.ventas.append(QJsonObject{
                 {QStringLiteral("id"), id++},
                 {QStringLiteral("mesa"), d.mesas.at((day + k) % d.mesas.size())},
-                {QStringLiteral("titular"), (day + k) % 7 == 4 ? QJsonValue(QJsonValue::Null)
-                                                               : QJsonValue(titulares.at((day + k) % titulares.size()))},
-                {QStringLiteral("mesero"), k % 2 ? QStringLiteral("Mateo Mesero") : QStringLiteral("Marta Mesera")},
+                {QStringLiteral("titular"), (day + k) % 7 == 4
+                                                ? QJsonValue(QJsonValue::Null)
+                                                : QJsonValue(titulares.at((day + k) % titulares.size()))},
+                {QStringLiteral("mesero"),
+                 k % 2 ? QStringLiteral("Mateo Mesero") : QStringLiteral("Marta Mesera")},
                 {QStringLiteral("items"), items},
                 {QStringLiteral("subtotal"), subtotal},
                 {QStringLiteral("total"), subtotal * 1.08},
@@ -161,8 +200,10 @@ DemoData DemoData::seed() {
                            {QStringLiteral("categoria"), QString::fromUtf8(categoria)}};
     };
     auto comanda = [](const QString &mesa, const QString &mesero, const QJsonArray &items) {
-        return QJsonObject{{QStringLiteral("tipo"), QStringLiteral("comanda")}, {QStringLiteral("mesa"), mesa},
-                           {QStringLiteral("mesero"), mesero}, {QStringLiteral("items"), items}};
+        return QJsonObject{{QStringLiteral("tipo"), QStringLiteral("comanda")},
+                           {QStringLiteral("mesa"), mesa},
+                           {QStringLiteral("mesero"), mesero},
+                           {QStringLiteral("items"), items}};
     };
     d.nextId = 1;
     d.encolarPrintJob(QStringLiteral("cocina"),
@@ -172,23 +213,24 @@ DemoData DemoData::seed() {
     d.encolarPrintJob(QStringLiteral("cocina"),
                       comanda(QStringLiteral("Mesa 4"), QStringLiteral("Mateo Mesero"),
                               {item("Ajiaco santafereño", 1, "Comida"), item("Jugo de lulo", 1, "Bebidas")}));
-    d.encolarPrintJob(QStringLiteral("caja"),
-                      QJsonObject{{QStringLiteral("tipo"), QStringLiteral("ticket")},
-                                  {QStringLiteral("mesa"), QStringLiteral("Mesa 1")},
-                                  {QStringLiteral("empresa"), d.restaurante},
-                                  {QStringLiteral("items"),
-                                   QJsonArray{QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Bandeja paisa")},
-                                                          {QStringLiteral("cantidad"), 2},
-                                                          {QStringLiteral("total"), 64000}},
-                                              QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Limonada de coco")},
-                                                          {QStringLiteral("cantidad"), 2},
-                                                          {QStringLiteral("total"), 19000}}}},
-                                  {QStringLiteral("subtotal"), 83000},
-                                  {QStringLiteral("servicio"), 6640},
-                                  {QStringLiteral("total"), 89640}});
-    const qint64 ayer = d.encolarPrintJob(QStringLiteral("cocina"),
-                                          comanda(QStringLiteral("Mesa 7"), QStringLiteral("Marta Mesera"),
-                                                  {item("Churrasco", 1, "Comida")}));
+    d.encolarPrintJob(
+        QStringLiteral("caja"),
+        QJsonObject{{QStringLiteral("tipo"), QStringLiteral("ticket")},
+                    {QStringLiteral("mesa"), QStringLiteral("Mesa 1")},
+                    {QStringLiteral("empresa"), d.restaurante},
+                    {QStringLiteral("items"),
+                     QJsonArray{QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Bandeja paisa")},
+                                            {QStringLiteral("cantidad"), 2},
+                                            {QStringLiteral("total"), 64000}},
+                                QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Limonada de coco")},
+                                            {QStringLiteral("cantidad"), 2},
+                                            {QStringLiteral("total"), 19000}}}},
+                    {QStringLiteral("subtotal"), 83000},
+                    {QStringLiteral("servicio"), 6640},
+                    {QStringLiteral("total"), 89640}});
+    const qint64 ayer = d.encolarPrintJob(
+        QStringLiteral("cocina"),
+        comanda(QStringLiteral("Mesa 7"), QStringLiteral("Marta Mesera"), {item("Churrasco", 1, "Comida")}));
     QJsonObject impreso = d.printJobs.at(d.printJobIndex(ayer)).toObject();
     impreso.insert(QStringLiteral("estado"), QStringLiteral("impreso"));
     const QString yesterday = today.addDays(-1).toString(Qt::ISODate);
@@ -249,14 +291,16 @@ void DemoData::tomarPedido(const QString &requestId, const QString &mesa, const 
     QJsonArray comanda;
     for (const OrderItem &item : items) {
         pedidos[mesa].append({item.nombre, item.precio, item.cantidad, titular, mesero});
-        comanda.append(QJsonObject{{QStringLiteral("nombre"), item.nombre},
-                                   {QStringLiteral("cantidad"), item.cantidad},
-                                   {QStringLiteral("categoria"), plato(item.nombre).value(QStringLiteral("categoria"))}});
+        comanda.append(QJsonObject{
+            {QStringLiteral("nombre"), item.nombre},
+            {QStringLiteral("cantidad"), item.cantidad},
+            {QStringLiteral("categoria"), plato(item.nombre).value(QStringLiteral("categoria"))}});
     }
     encolarPrintJob(QStringLiteral("cocina"),
                     QJsonObject{{QStringLiteral("tipo"), QStringLiteral("comanda")},
                                 {QStringLiteral("mesa"), mesa},
-                                {QStringLiteral("fecha"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                                {QStringLiteral("fecha"), QDateTime::currentDateTime().toString(
+                                                              QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
                                 {QStringLiteral("mesero"), mesero},
                                 {QStringLiteral("titular"), titular},
                                 {QStringLiteral("comentario"), comentario},
@@ -306,7 +350,8 @@ qint64 DemoData::encolarPrintJob(const QString &destino, const QJsonObject &payl
         {QStringLiteral("destino"), destino},
         {QStringLiteral("estado"), QStringLiteral("pendiente")},
         {QStringLiteral("autorizado"), autorizado},
-        {QStringLiteral("created_at"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+        {QStringLiteral("created_at"),
+         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
         {QStringLiteral("mesa"), payload.value(QStringLiteral("mesa"))},
         {QStringLiteral("payload"), payload},
     });
@@ -327,13 +372,15 @@ QJsonArray DemoData::listarPrintJobs(const QString &destino, const QString &esta
         if (job.value(QStringLiteral("destino")).toString() != destino)
             continue;
         const QString actual = job.value(QStringLiteral("estado")).toString();
-        const bool autorizado = destino != QLatin1String("cocina") || job.value(QStringLiteral("autorizado")).toBool();
+        const bool autorizado =
+            destino != QLatin1String("cocina") || job.value(QStringLiteral("autorizado")).toBool();
         // The kitchen's own listing (no estado) is what awaits the cook: not yet authorized, or
         // authorized and handed back after a failed print.
         const bool esperaCocina = !autorizado || job.value(QStringLiteral("liberado")).toBool();
-        const bool listed = estado.isEmpty()
-                                ? actual == QLatin1String("pendiente") && (destino != QLatin1String("cocina") || esperaCocina)
-                                : actual == estado && (estado != QLatin1String("pendiente") || autorizado);
+        const bool listed =
+            estado.isEmpty()
+                ? actual == QLatin1String("pendiente") && (destino != QLatin1String("cocina") || esperaCocina)
+                : actual == estado && (estado != QLatin1String("pendiente") || autorizado);
         if (listed)
             out.append(job);
     }

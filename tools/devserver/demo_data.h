@@ -28,16 +28,16 @@ struct DemoOrderLine {
 
 // The development server's restaurant: everything the screens need to show something real.
 struct DemoData {
-    QJsonObject restaurante;          // nombre, correo, sitio_web, telefono
-    QList<DemoAccount> accounts;      // one per role, plus more waiters and a second cashier
-    QStringList mesas;                // table names, in the server's order
-    QJsonArray platos;                // {id, nombre, precio, categoria, disponible}
+    QJsonObject restaurante;                     // nombre, correo, sitio_web, telefono
+    QList<DemoAccount> accounts;                 // one per role, plus more waiters and a second cashier
+    QStringList mesas;                           // table names, in the server's order
+    QJsonArray platos;                           // {id, nombre, precio, categoria, disponible}
     QMap<QString, QList<DemoOrderLine>> pedidos; // open orders by table
-    QSet<QString> requestIds;         // request_id of every order taken (resends are recognised)
-    QJsonArray inventario;            // stock products
-    QJsonArray recetas;               // dish -> product links
-    QJsonArray ventas;                // closed accounts
-    QJsonArray printJobs;             // queued and finished print jobs (see the print-job operations)
+    QSet<QString> requestIds;                    // request_id of every order taken (resends are recognised)
+    QJsonArray inventario;                       // stock products
+    QJsonArray recetas;                          // dish -> product links
+    QJsonArray ventas;                           // closed accounts
+    QJsonArray printJobs; // queued and finished print jobs (see the print-job operations)
     int nextId = 1000;
 
     // Orders of the service floor. An order whose request_id was seen before changes nothing
@@ -48,8 +48,9 @@ struct DemoData {
         double precio = 0;
         int cantidad = 0;
     };
-    void tomarPedido(const QString &requestId, const QString &mesa, const QString &titular, const QString &comentario,
-                     const QList<OrderItem> &items, const QString &mesero, bool *duplicate);
+    void tomarPedido(const QString &requestId, const QString &mesa, const QString &titular,
+                     const QString &comentario, const QList<OrderItem> &items, const QString &mesero,
+                     bool *duplicate);
     // One unit fewer of `nombre` on `mesa` (the latest line holding it); false when there is none.
     bool disminuirPedido(const QString &mesa, const QString &nombre);
     // The table's open order as the cash register reads it: plato, cantidad, total_precio, titulares.

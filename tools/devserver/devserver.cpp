@@ -37,14 +37,30 @@ protected:
         DevServer::Request r;
         r.service = m_service;
         switch (request.method()) {
-        case QHttpServerRequest::Method::Get: r.method = "GET"; break;
-        case QHttpServerRequest::Method::Post: r.method = "POST"; break;
-        case QHttpServerRequest::Method::Put: r.method = "PUT"; break;
-        case QHttpServerRequest::Method::Delete: r.method = "DELETE"; break;
-        case QHttpServerRequest::Method::Head: r.method = "HEAD"; break;
-        case QHttpServerRequest::Method::Patch: r.method = "PATCH"; break;
-        case QHttpServerRequest::Method::Options: r.method = "OPTIONS"; break;
-        default: r.method = "OTHER"; break;
+        case QHttpServerRequest::Method::Get:
+            r.method = "GET";
+            break;
+        case QHttpServerRequest::Method::Post:
+            r.method = "POST";
+            break;
+        case QHttpServerRequest::Method::Put:
+            r.method = "PUT";
+            break;
+        case QHttpServerRequest::Method::Delete:
+            r.method = "DELETE";
+            break;
+        case QHttpServerRequest::Method::Head:
+            r.method = "HEAD";
+            break;
+        case QHttpServerRequest::Method::Patch:
+            r.method = "PATCH";
+            break;
+        case QHttpServerRequest::Method::Options:
+            r.method = "OPTIONS";
+            break;
+        default:
+            r.method = "OTHER";
+            break;
         }
         r.path = request.url().path();
         r.query = request.query();
@@ -103,7 +119,9 @@ DevServer::Options DevServer::testOptions() {
     Options o;
     auto *rng = QRandomGenerator::global();
     const quint32 a = rng->bounded(10u, 250u), b = rng->bounded(1u, 250u);
-    auto addr = [&](int last) { return QHostAddress(QStringLiteral("127.%1.%2.%3").arg(a).arg(b).arg(last)); };
+    auto addr = [&](int last) {
+        return QHostAddress(QStringLiteral("127.%1.%2.%3").arg(a).arg(b).arg(last));
+    };
     o.accountAddress = addr(1);
     o.businessAddress = addr(2);
     o.localAddress = addr(3);
@@ -122,7 +140,8 @@ DevServer::Options DevServer::localOnly(const QHostAddress &address) {
 }
 
 static QString faultKey(DevServer::Service service, const QByteArray &method, const QString &path) {
-    return QString::number(service) + QLatin1Char(' ') + QString::fromLatin1(method) + QLatin1Char(' ') + path;
+    return QString::number(service) + QLatin1Char(' ') + QString::fromLatin1(method) + QLatin1Char(' ') +
+           path;
 }
 
 DevServer::DevServer(Options options, QObject *parent)
@@ -139,10 +158,16 @@ DevServer::DevServer(Options options, QObject *parent)
     });
 }
 
-DevServer::~DevServer() { stop(); }
+DevServer::~DevServer() {
+    stop();
+}
 
 bool DevServer::start(QString *error) {
-    const struct { Service s; QHostAddress a; quint16 p; } wanted[] = {
+    const struct {
+        Service s;
+        QHostAddress a;
+        quint16 p;
+    } wanted[] = {
         {Account, m_options.accountAddress, m_options.accountPort},
         {Business, m_options.businessAddress, m_options.businessPort},
         {Local, m_options.localAddress, m_options.localPort},
@@ -164,7 +189,10 @@ bool DevServer::start(QString *error) {
         e.tcp = new QTcpServer(e.http);
         if (!e.tcp->listen(w.a, w.p)) {
             if (error)
-                *error = QStringLiteral("cannot listen on %1:%2: %3").arg(w.a.toString()).arg(w.p).arg(e.tcp->errorString());
+                *error = QStringLiteral("cannot listen on %1:%2: %3")
+                             .arg(w.a.toString())
+                             .arg(w.p)
+                             .arg(e.tcp->errorString());
             delete e.http;
             stop();
             return false;
@@ -226,7 +254,9 @@ void DevServer::setFault(Service service, const QString &path, const Fault &faul
     m_faults.insert(faultKey(service, fault.method.toUpper(), path), fault);
 }
 
-void DevServer::clearFaults() { m_faults.clear(); }
+void DevServer::clearFaults() {
+    m_faults.clear();
+}
 
 bool DevServer::takeFault(Service service, const QString &path, const QByteArray &method, Fault *fault) {
     for (const QString &p : {path, QStringLiteral("*")}) {
@@ -355,9 +385,8 @@ DevServer::Reply DevServer::dispatch(const Request &request) {
     for (const RouteEntry &r : std::as_const(m_routes)) {
         if (!(r.services & request.service))
             continue;
-        const bool match = r.path.endsWith(QLatin1String("/*"))
-                               ? request.path.startsWith(r.path.chopped(1))
-                               : request.path == r.path;
+        const bool match = r.path.endsWith(QLatin1String("/*")) ? request.path.startsWith(r.path.chopped(1))
+                                                                : request.path == r.path;
         if (!match)
             continue;
         pathKnown = true;
@@ -450,7 +479,8 @@ void DevServer::onWebSocket(Service service, QWebSocket *socket) {
     const qint64 lastId = r.query.queryItemValue(QStringLiteral("last_id")).toLongLong(&ok);
     for (const QJsonValue &ev : std::as_const(m_events))
         if (ok && ev.toObject().value(QStringLiteral("id")).toInteger() > lastId)
-            socket->sendTextMessage(QString::fromUtf8(QJsonDocument(ev.toObject()).toJson(QJsonDocument::Compact)));
+            socket->sendTextMessage(
+                QString::fromUtf8(QJsonDocument(ev.toObject()).toJson(QJsonDocument::Compact)));
 }
 
 qint64 DevServer::emitEvent(const QString &type, const QJsonObject &extra) {
@@ -491,6 +521,10 @@ const DemoAccount *DevServer::accountForToken(const QString &token) const {
     return it == m_sessions.constEnd() ? nullptr : m_data.account(*it);
 }
 
-void DevServer::revokeSession(const QString &token) { m_sessions.remove(token); }
+void DevServer::revokeSession(const QString &token) {
+    m_sessions.remove(token);
+}
 
-void DevServer::registerDefaultRoutes() { devroutes::installAll(*this); }
+void DevServer::registerDefaultRoutes() {
+    devroutes::installAll(*this);
+}

@@ -74,17 +74,17 @@ public:
 
     // A scripted misbehaviour of one server for one route ("*" for every route).
     struct Fault {
-        int status = 0;             // answer this status (with `body`) instead of the handler's
-        QByteArray body;            // body of that answer
-        int delayMs = 0;            // wait before answering
-        bool drop = false;          // close the connection without answering, handler not run
-        bool applyThenDrop = false; // run the handler (its effect stays), then close without answering
-        bool blackHole = false;     // accept the request and never answer
+        int status = 0;               // answer this status (with `body`) instead of the handler's
+        QByteArray body;              // body of that answer
+        int delayMs = 0;              // wait before answering
+        bool drop = false;            // close the connection without answering, handler not run
+        bool applyThenDrop = false;   // run the handler (its effect stays), then close without answering
+        bool blackHole = false;       // accept the request and never answer
         bool applyEvenIfGone = false; // with delayMs: the handler runs after the delay even when the
                                       // client has hung up meanwhile (a late answer still applied)
-        int trickleMs = 0;          // send the answer one byte every `trickleMs`, endlessly
-        int times = -1;             // how many requests it affects; -1 for all
-        QByteArray method;          // only requests of this method ("POST"); empty for every method
+        int trickleMs = 0;            // send the answer one byte every `trickleMs`, endlessly
+        int times = -1;               // how many requests it affects; -1 for all
+        QByteArray method;            // only requests of this method ("POST"); empty for every method
     };
 
     using Handler = std::function<Reply(const Request &)>;

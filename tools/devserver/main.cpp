@@ -10,10 +10,15 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    QCommandLineOption accountPort(QStringLiteral("account-port"), QStringLiteral("Account service port."), QStringLiteral("port"), QStringLiteral("8080"));
-    QCommandLineOption businessPort(QStringLiteral("business-port"), QStringLiteral("Business service port."), QStringLiteral("port"), QStringLiteral("8080"));
-    QCommandLineOption localPort(QStringLiteral("local-port"), QStringLiteral("Local server port."), QStringLiteral("port"), QStringLiteral("5000"));
-    QCommandLineOption eventEvery(QStringLiteral("demo-events"), QStringLiteral("Emit a demo change event every N seconds (0: never)."), QStringLiteral("seconds"), QStringLiteral("0"));
+    QCommandLineOption accountPort(QStringLiteral("account-port"), QStringLiteral("Account service port."),
+                                   QStringLiteral("port"), QStringLiteral("8080"));
+    QCommandLineOption businessPort(QStringLiteral("business-port"), QStringLiteral("Business service port."),
+                                    QStringLiteral("port"), QStringLiteral("8080"));
+    QCommandLineOption localPort(QStringLiteral("local-port"), QStringLiteral("Local server port."),
+                                 QStringLiteral("port"), QStringLiteral("5000"));
+    QCommandLineOption eventEvery(QStringLiteral("demo-events"),
+                                  QStringLiteral("Emit a demo change event every N seconds (0: never)."),
+                                  QStringLiteral("seconds"), QStringLiteral("0"));
     parser.addOptions({accountPort, businessPort, localPort, eventEvery});
     parser.process(app);
 
@@ -35,7 +40,8 @@ int main(int argc, char **argv) {
     const int every = parser.value(eventEvery).toInt();
     QTimer demo;
     if (every > 0) {
-        QObject::connect(&demo, &QTimer::timeout, &server, [&server] { server.emitEvent(QStringLiteral("tables.updated")); });
+        QObject::connect(&demo, &QTimer::timeout, &server,
+                         [&server] { server.emitEvent(QStringLiteral("tables.updated")); });
         demo.start(every * 1000);
     }
     return QCoreApplication::exec();

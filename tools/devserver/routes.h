@@ -14,7 +14,8 @@ struct Registrar {
 void installAll(DevServer &server);
 
 // The account behind the request's bearer token; otherwise fills `reply` with a 401.
-const DemoAccount *requireSession(DevServer &server, const DevServer::Request &request, DevServer::Reply *reply);
+const DemoAccount *requireSession(DevServer &server, const DevServer::Request &request,
+                                  DevServer::Reply *reply);
 
 // The body as a JSON object with every key of `required` present; otherwise fills `reply` with
 // a 400 naming the problem.

@@ -30,11 +30,13 @@ static Registrar registrar([](DevServer &server) {
         const QString pass = body.value(QStringLiteral("password")).toString();
         const DemoAccount *a = s->data().account(user);
         if (!a)
-            return DevServer::Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("no_existe")},
-                                                      {QStringLiteral("message"), QStringLiteral("El usuario no existe")}});
+            return DevServer::Reply::json(
+                QJsonObject{{QStringLiteral("status"), QStringLiteral("no_existe")},
+                            {QStringLiteral("message"), QStringLiteral("El usuario no existe")}});
         if (a->password != pass)
-            return DevServer::Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("error")},
-                                                      {QStringLiteral("message"), QStringLiteral("Contraseña incorrecta")}});
+            return DevServer::Reply::json(
+                QJsonObject{{QStringLiteral("status"), QStringLiteral("error")},
+                            {QStringLiteral("message"), QStringLiteral("Contraseña incorrecta")}});
         return DevServer::Reply::json(sessionReply(*a, s->createSession(a->id)));
     });
 
@@ -45,8 +47,9 @@ static Registrar registrar([](DevServer &server) {
             return reply;
         const DemoAccount *a = s->accountForToken(body.value(QStringLiteral("session_token")).toString());
         if (!a)
-            return DevServer::Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("expirada")},
-                                                      {QStringLiteral("message"), QStringLiteral("La sesión expiró")}});
+            return DevServer::Reply::json(
+                QJsonObject{{QStringLiteral("status"), QStringLiteral("expirada")},
+                            {QStringLiteral("message"), QStringLiteral("La sesión expiró")}});
         return DevServer::Reply::json(sessionReply(*a, {}));
     });
 

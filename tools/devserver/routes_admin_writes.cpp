@@ -50,7 +50,9 @@ DevServer::Reply ok(const QJsonObject &extra = {}) {
     return DevServer::Reply::json(o);
 }
 
-DevServer::Reply noExiste() { return DevServer::Reply::error(404, QStringLiteral("No existe")); }
+DevServer::Reply noExiste() {
+    return DevServer::Reply::error(404, QStringLiteral("No existe"));
+}
 
 QString nombreProducto(const DemoData &d, qint64 id) {
     const qsizetype i = indexOf(d.inventario, kId, QJsonValue(id));
@@ -103,11 +105,12 @@ static Registrar registrar([](DevServer &server) {
     // Dishes.
     const QString platos = QStringLiteral("/db_admin/platos");
     const auto plato = [](const QJsonObject &b, qint64 id) {
-        return QJsonObject{{kId, id},
-                           {kNombre, b.value(kNombre).toString()},
-                           {QStringLiteral("precio"), b.value(QStringLiteral("precio")).toString().toDouble()},
-                           {QStringLiteral("categoria"), b.value(QStringLiteral("categoria")).toString()},
-                           {QStringLiteral("disponible"), b.value(QStringLiteral("disponible")).toBool(true)}};
+        return QJsonObject{
+            {kId, id},
+            {kNombre, b.value(kNombre).toString()},
+            {QStringLiteral("precio"), b.value(QStringLiteral("precio")).toString().toDouble()},
+            {QStringLiteral("categoria"), b.value(QStringLiteral("categoria")).toString()},
+            {QStringLiteral("disponible"), b.value(QStringLiteral("disponible")).toBool(true)}};
     };
     const QStringList camposPlato = {kNombre, QStringLiteral("precio"), QStringLiteral("categoria")};
     write("POST", platos, camposPlato, [plato](DemoData &d, const QJsonObject &b) {
@@ -165,7 +168,8 @@ static Registrar registrar([](DevServer &server) {
         base.insert(QStringLiteral("cantidad"), b.value(QStringLiteral("cantidad")).toString().toDouble());
         // An empty comment is kept as none, as the real server stores it.
         const QString comentario = b.value(QStringLiteral("comentario")).toString();
-        base.insert(QStringLiteral("comentario"), comentario.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(comentario));
+        base.insert(QStringLiteral("comentario"),
+                    comentario.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(comentario));
         return base;
     };
     write("POST", inventario, camposProducto, [producto](DemoData &d, const QJsonObject &b) {
@@ -173,13 +177,14 @@ static Registrar registrar([](DevServer &server) {
         d.inventario.append(producto(QJsonObject{{kId, id}}, b));
         return DevServer::Reply::json(QJsonObject{{QStringLiteral("ok"), true}, {kId, id}}, 201);
     });
-    write("PUT", inventario, QStringList(camposProducto) << kId, [producto](DemoData &d, const QJsonObject &b) {
-        const qsizetype i = indexOf(d.inventario, kId, QJsonValue(entero(b.value(kId))));
-        if (i < 0)
-            return noExiste();
-        d.inventario[i] = producto(d.inventario.at(i).toObject(), b);
-        return ok();
-    });
+    write("PUT", inventario, QStringList(camposProducto) << kId,
+          [producto](DemoData &d, const QJsonObject &b) {
+              const qsizetype i = indexOf(d.inventario, kId, QJsonValue(entero(b.value(kId))));
+              if (i < 0)
+                  return noExiste();
+              d.inventario[i] = producto(d.inventario.at(i).toObject(), b);
+              return ok();
+          });
     write("DELETE", inventario, {kId}, [](DemoData &d, const QJsonObject &b) {
         const qsizetype i = indexOf(d.inventario, kId, QJsonValue(entero(b.value(kId))));
         if (i < 0)
@@ -196,13 +201,15 @@ static Registrar registrar([](DevServer &server) {
         const QJsonValue producto = b.value(QStringLiteral("inventario_id"));
         if (!producto.isDouble() || nombreProducto(d, entero(producto)).isEmpty())
             return false;
-        *out = QJsonObject{{kId, id},
-                           {QStringLiteral("plato_nombre"), b.value(QStringLiteral("plato_nombre")).toString()},
-                           {QStringLiteral("inventario_id"), entero(producto)},
-                           {QStringLiteral("inventario_nombre"), nombreProducto(d, entero(producto))},
-                           // Stored as a number, as the real server does with the text it is sent.
-                           {QStringLiteral("cantidad_por_plato"), b.value(QStringLiteral("cantidad_por_plato")).toString().toDouble()},
-                           {QStringLiteral("activo"), b.value(QStringLiteral("activo")).toBool(true)}};
+        *out =
+            QJsonObject{{kId, id},
+                        {QStringLiteral("plato_nombre"), b.value(QStringLiteral("plato_nombre")).toString()},
+                        {QStringLiteral("inventario_id"), entero(producto)},
+                        {QStringLiteral("inventario_nombre"), nombreProducto(d, entero(producto))},
+                        // Stored as a number, as the real server does with the text it is sent.
+                        {QStringLiteral("cantidad_por_plato"),
+                         b.value(QStringLiteral("cantidad_por_plato")).toString().toDouble()},
+                        {QStringLiteral("activo"), b.value(QStringLiteral("activo")).toBool(true)}};
         return true;
     };
     write("POST", recetas, camposReceta, [receta](DemoData &d, const QJsonObject &b) {

@@ -54,8 +54,9 @@ static Registrar registrar([](DevServer &server) {
         DevServer::Reply reply;
         const DemoAccount *account = requireSession(*s, r, &reply);
         QJsonObject body;
-        if (!account || !readBody(r, {QStringLiteral("request_id"), QStringLiteral("mesa"), QStringLiteral("items")},
-                                  &body, &reply))
+        if (!account ||
+            !readBody(r, {QStringLiteral("request_id"), QStringLiteral("mesa"), QStringLiteral("items")},
+                      &body, &reply))
             return reply;
         const QString mesa = body.value(QStringLiteral("mesa")).toString();
         if (!s->data().mesas.contains(mesa))
@@ -66,13 +67,14 @@ static Registrar registrar([](DevServer &server) {
         bool duplicate = false;
         s->data().tomarPedido(body.value(QStringLiteral("request_id")).toString(), mesa,
                               body.value(QStringLiteral("titular")).toString().trimmed(),
-                              body.value(QStringLiteral("comentario")).toString().trimmed(), items, account->nombre,
-                              &duplicate);
+                              body.value(QStringLiteral("comentario")).toString().trimmed(), items,
+                              account->nombre, &duplicate);
         if (duplicate)
             return DevServer::Reply::json(okReply(QStringLiteral("Pedido ya registrado")));
         s->emitEvent(QStringLiteral("orders.updated"), {{QStringLiteral("mesa"), mesa}});
         s->emitEvent(QStringLiteral("print_jobs.updated"),
-                     {{QStringLiteral("destino"), QStringLiteral("cocina")}, {QStringLiteral("accion"), QStringLiteral("queue")}});
+                     {{QStringLiteral("destino"), QStringLiteral("cocina")},
+                      {QStringLiteral("accion"), QStringLiteral("queue")}});
         return DevServer::Reply::json(okReply(QStringLiteral("Pedido registrado")));
     });
 

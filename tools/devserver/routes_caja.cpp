@@ -38,14 +38,15 @@ QJsonObject payloadTicket(const QString &mesa, const QList<DemoOrderLine> &lines
                                  {QStringLiteral("cantidad"), porPlato.value(nombre).first},
                                  {QStringLiteral("total"), porPlato.value(nombre).second}});
     const double subtotal = subtotalDe(lines);
-    QJsonObject payload{{QStringLiteral("tipo"), QStringLiteral("ticket")},
-                        {QStringLiteral("mesa"), mesa},
-                        {QStringLiteral("fecha"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
-                        {QStringLiteral("empresa"), empresa},
-                        {QStringLiteral("items"), items},
-                        {QStringLiteral("subtotal"), subtotal},
-                        {QStringLiteral("servicio"), subtotal * 0.08},
-                        {QStringLiteral("total"), subtotal * 1.08}};
+    QJsonObject payload{
+        {QStringLiteral("tipo"), QStringLiteral("ticket")},
+        {QStringLiteral("mesa"), mesa},
+        {QStringLiteral("fecha"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
+        {QStringLiteral("empresa"), empresa},
+        {QStringLiteral("items"), items},
+        {QStringLiteral("subtotal"), subtotal},
+        {QStringLiteral("servicio"), subtotal * 0.08},
+        {QStringLiteral("total"), subtotal * 1.08}};
     if (qr.isObject())
         payload.insert(QStringLiteral("qr"), qr);
     return payload;
@@ -84,7 +85,8 @@ static Registrar registrar([](DevServer &server) {
         const QList<DemoOrderLine> lines = s->data().pedidos.value(mesa);
         if (lines.isEmpty())
             return DevServer::Reply::json(
-                QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("La mesa no tiene pedidos abiertos")}},
+                QJsonObject{{QStringLiteral("ok"), false},
+                            {QStringLiteral("error"), QStringLiteral("La mesa no tiene pedidos abiertos")}},
                 409);
         DemoData &data = s->data();
         qint64 id = 0;
@@ -96,7 +98,8 @@ static Registrar registrar([](DevServer &server) {
             {QStringLiteral("titular"), lines.first().titular},
             {QStringLiteral("mesero"), lines.first().mesero},
             {QStringLiteral("total"), subtotalDe(lines) * 1.08},
-            {QStringLiteral("fecha"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+            {QStringLiteral("fecha"),
+             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
         });
         data.pedidos.remove(mesa);
         s->emitEvent(QStringLiteral("orders.updated"), {{QStringLiteral("mesa"), mesa}});
@@ -114,17 +117,20 @@ static Registrar registrar([](DevServer &server) {
         const QList<DemoOrderLine> lines = s->data().pedidos.value(mesa);
         if (lines.isEmpty())
             return DevServer::Reply::json(
-                QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("La mesa no tiene pedidos abiertos")}},
+                QJsonObject{{QStringLiteral("ok"), false},
+                            {QStringLiteral("error"), QStringLiteral("La mesa no tiene pedidos abiertos")}},
                 409);
         QJsonObject empresa = body.value(QStringLiteral("empresa")).toObject();
         if (empresa.isEmpty())
             empresa = s->data().restaurante;
         const qint64 id = s->data().encolarPrintJob(
             QStringLiteral("caja"), payloadTicket(mesa, lines, empresa, body.value(QStringLiteral("qr"))));
-        s->emitEvent(QStringLiteral("print_jobs.updated"), {{QStringLiteral("job_id"), id},
-                                                            {QStringLiteral("destino"), QStringLiteral("caja")},
-                                                            {QStringLiteral("accion"), QStringLiteral("queue")}});
-        return DevServer::Reply::json(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("job_id"), id}});
+        s->emitEvent(QStringLiteral("print_jobs.updated"),
+                     {{QStringLiteral("job_id"), id},
+                      {QStringLiteral("destino"), QStringLiteral("caja")},
+                      {QStringLiteral("accion"), QStringLiteral("queue")}});
+        return DevServer::Reply::json(
+            QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("job_id"), id}});
     });
 });
 

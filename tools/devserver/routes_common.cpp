@@ -2,7 +2,8 @@
 
 namespace devroutes {
 
-const DemoAccount *requireSession(DevServer &server, const DevServer::Request &request, DevServer::Reply *reply) {
+const DemoAccount *requireSession(DevServer &server, const DevServer::Request &request,
+                                  DevServer::Reply *reply) {
     const DemoAccount *account = server.accountForToken(request.bearer());
     if (!account)
         *reply = DevServer::Reply::error(401, QStringLiteral("Sesión inválida o expirada"));
@@ -30,7 +31,9 @@ static QList<Installer> &installers() {
     return list;
 }
 
-Registrar::Registrar(Installer installer) { installers().append(installer); }
+Registrar::Registrar(Installer installer) {
+    installers().append(installer);
+}
 
 void installAll(DevServer &server) {
     for (Installer i : installers())

@@ -71,9 +71,10 @@ QJsonObject resumenAnalytics(const DemoData &d) {
     double minima = 0;
     double maxima = 0;
     for (auto it = cortes.begin(); it != cortes.end(); ++it) {
-        historial.append(QJsonObject{{QStringLiteral("fecha"), it.key()}, {QStringLiteral("total"), it.value()}});
-        historialPropinas.append(
-            QJsonObject{{QStringLiteral("fecha"), it.key()}, {QStringLiteral("total"), propinas.value(it.key())}});
+        historial.append(
+            QJsonObject{{QStringLiteral("fecha"), it.key()}, {QStringLiteral("total"), it.value()}});
+        historialPropinas.append(QJsonObject{{QStringLiteral("fecha"), it.key()},
+                                             {QStringLiteral("total"), propinas.value(it.key())}});
         suma += it.value();
         minima = it == cortes.begin() ? it.value() : std::min(minima, it.value());
         maxima = std::max(maxima, it.value());
@@ -81,7 +82,8 @@ QJsonObject resumenAnalytics(const DemoData &d) {
     const QList<double> valores = cortes.values();
     double variacion = 0;
     if (valores.size() >= 2 && valores.at(valores.size() - 2) > 0)
-        variacion = (valores.last() - valores.at(valores.size() - 2)) / valores.at(valores.size() - 2) * 100.0;
+        variacion =
+            (valores.last() - valores.at(valores.size() - 2)) / valores.at(valores.size() - 2) * 100.0;
     double sumaPropinas = 0;
     for (double p : propinas)
         sumaPropinas += p;
@@ -101,7 +103,8 @@ QJsonObject resumenAnalytics(const DemoData &d) {
     const auto mesaTop = extremo(mesas, true);
     QJsonArray mesasTop;
     if (!mesas.isEmpty())
-        mesasTop.append(QJsonObject{{QStringLiteral("mesa"), mesaTop.first}, {QStringLiteral("cuentas"), mesaTop.second}});
+        mesasTop.append(QJsonObject{{QStringLiteral("mesa"), mesaTop.first},
+                                    {QStringLiteral("cuentas"), mesaTop.second}});
 
     // Efficiency: the waiter's share of the accounts, scaled so the busiest reads in the nineties.
     QJsonArray eficiencia;
@@ -110,16 +113,19 @@ QJsonObject resumenAnalytics(const DemoData &d) {
         QList<QPair<QString, int>> ranking;
         for (auto it = meseros.begin(); it != meseros.end(); ++it)
             ranking.append({it.key(), it.value()});
-        std::stable_sort(ranking.begin(), ranking.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+        std::stable_sort(ranking.begin(), ranking.end(),
+                         [](const auto &a, const auto &b) { return a.second > b.second; });
         for (const auto &[nombre, cuentas] : ranking)
-            eficiencia.append(QJsonObject{{QStringLiteral("nombre"), nombre},
-                                          {QStringLiteral("eficiencia"), qRound(92.0 * cuentas / meseroTop.second)}});
+            eficiencia.append(
+                QJsonObject{{QStringLiteral("nombre"), nombre},
+                            {QStringLiteral("eficiencia"), qRound(92.0 * cuentas / meseroTop.second)}});
     }
 
     QJsonArray bajo;
     for (const QJsonValue &v : d.inventario) {
         const QJsonObject p = v.toObject();
-        if (p.value(QStringLiteral("cantidad")).toDouble() < p.value(QStringLiteral("stock_minimo")).toDouble())
+        if (p.value(QStringLiteral("cantidad")).toDouble() <
+            p.value(QStringLiteral("stock_minimo")).toDouble())
             bajo.append(p);
     }
     // The real summary now and then carries an element that is no object (a product row the
@@ -194,8 +200,10 @@ static Registrar registrar([](DevServer &server) {
         });
     };
 
-    get(QStringLiteral("/analytics/resumen"), [s] { return DevServer::Reply::json(resumenAnalytics(s->data())); });
-    get(QStringLiteral("/ventas_ultima_fecha"), [s] { return DevServer::Reply::json(ultimoCorte(s->data())); });
+    get(QStringLiteral("/analytics/resumen"),
+        [s] { return DevServer::Reply::json(resumenAnalytics(s->data())); });
+    get(QStringLiteral("/ventas_ultima_fecha"),
+        [s] { return DevServer::Reply::json(ultimoCorte(s->data())); });
     get(QStringLiteral("/db_admin/ventas"), [s] { return DevServer::Reply::json(s->data().ventas); });
     get(QStringLiteral("/db_admin/platos"), [s] { return DevServer::Reply::json(s->data().platos); });
     get(QStringLiteral("/db_admin/mesas"), [s] {

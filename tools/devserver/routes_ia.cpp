@@ -17,15 +17,18 @@ namespace {
 class IaConfigStore : public QObject {
 public:
     using QObject::QObject;
-    QJsonObject config{
-        {QStringLiteral("excluded_plate_terms"), QJsonArray{QStringLiteral("prueba"), QStringLiteral("cortesia")}},
-        {QStringLiteral("forecast_focus"), QJsonArray{QStringLiteral("ventas_por_mesa"), QStringLiteral("propinas")}},
-        {QStringLiteral("support_contact"), QJsonObject{{QStringLiteral("email"), QStringLiteral("soporte@orvane.test")},
-                                                        {QStringLiteral("phone"), QStringLiteral("+57 300 000 0000")}}}};
+    QJsonObject config{{QStringLiteral("excluded_plate_terms"),
+                        QJsonArray{QStringLiteral("prueba"), QStringLiteral("cortesia")}},
+                       {QStringLiteral("forecast_focus"),
+                        QJsonArray{QStringLiteral("ventas_por_mesa"), QStringLiteral("propinas")}},
+                       {QStringLiteral("support_contact"),
+                        QJsonObject{{QStringLiteral("email"), QStringLiteral("soporte@orvane.test")},
+                                    {QStringLiteral("phone"), QStringLiteral("+57 300 000 0000")}}}};
 };
 
 QString pesos(double amount) {
-    return QStringLiteral("$") + QLocale(QLocale::Spanish, QLocale::Colombia).toString(std::round(amount), 'f', 0);
+    return QStringLiteral("$") +
+           QLocale(QLocale::Spanish, QLocale::Colombia).toString(std::round(amount), 'f', 0);
 }
 
 double numero(const QJsonValue &v) {
@@ -36,9 +39,10 @@ DevServer::Reply pronostico(const QJsonObject &body) {
     const QJsonValue historial = body.value(QStringLiteral("ventas_historial"));
     const QJsonValue resumen = body.value(QStringLiteral("resumen"));
     if (!historial.isArray() || !resumen.isObject())
-        return DevServer::Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("error")},
-                                                  {QStringLiteral("message"), QStringLiteral("Solicitud de pronostico invalida")}},
-                                      400);
+        return DevServer::Reply::json(
+            QJsonObject{{QStringLiteral("status"), QStringLiteral("error")},
+                        {QStringLiteral("message"), QStringLiteral("Solicitud de pronostico invalida")}},
+            400);
     QList<double> totales;
     QDate ultima = QDate::currentDate();
     for (const QJsonValue &v : historial.toArray()) {
@@ -46,14 +50,16 @@ DevServer::Reply pronostico(const QJsonObject &body) {
         const double total = numero(venta.value(QStringLiteral("total")));
         if (total > 0)
             totales << total;
-        const QDate fecha = QDate::fromString(venta.value(QStringLiteral("fecha")).toString().left(10), Qt::ISODate);
+        const QDate fecha =
+            QDate::fromString(venta.value(QStringLiteral("fecha")).toString().left(10), Qt::ISODate);
         if (fecha.isValid())
             ultima = fecha;
     }
     if (totales.isEmpty())
-        return DevServer::Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("error")},
-                                                  {QStringLiteral("message"), QStringLiteral("Sin ventas para pronosticar")}},
-                                      422);
+        return DevServer::Reply::json(
+            QJsonObject{{QStringLiteral("status"), QStringLiteral("error")},
+                        {QStringLiteral("message"), QStringLiteral("Sin ventas para pronosticar")}},
+            422);
     // The mean of the last three cuts, with a gentle upward drift.
     const qsizetype n = std::min<qsizetype>(3, totales.size());
     double base = 0;
@@ -64,14 +70,16 @@ DevServer::Reply pronostico(const QJsonObject &body) {
     for (int d = 1; d <= 7; ++d)
         puntos.append(QJsonObject{{QStringLiteral("fecha"), ultima.addDays(d).toString(Qt::ISODate)},
                                   {QStringLiteral("total"), std::round(base * (1.0 + 0.015 * d))}});
-    const QString plato = resumen.toObject().value(QStringLiteral("plato_top")).toString(QStringLiteral("Bandeja paisa"));
+    const QString plato =
+        resumen.toObject().value(QStringLiteral("plato_top")).toString(QStringLiteral("Bandeja paisa"));
     const QString confianza = totales.size() >= 8 ? QStringLiteral("media") : QStringLiteral("baja");
     const double proximo = std::round(base * 1.015);
     return DevServer::Reply::json(QJsonObject{
         {QStringLiteral("status"), QStringLiteral("ok")},
         {QStringLiteral("insight_ventas"),
-         QStringLiteral("BI: Las ventas vienen estables y %1 sigue liderando. Accion: refuerza el inventario de sus "
-                        "insumos antes del fin de semana. Confianza: %2.")
+         QStringLiteral(
+             "BI: Las ventas vienen estables y %1 sigue liderando. Accion: refuerza el inventario de sus "
+             "insumos antes del fin de semana. Confianza: %2.")
              .arg(plato, confianza)},
         // The service writes this figure as text.
         {QStringLiteral("prediccion_proximo_corte"), QString::number(proximo, 'f', 2)},
@@ -87,24 +95,29 @@ QString respuestaChat(const QString &mensaje, const QJsonObject &contexto) {
     const QString m = mensaje.toLower();
     // "inventario" holds "venta": asked first.
     if (m.contains(QStringLiteral("inventario")) || m.contains(QStringLiteral("stock")))
-        return QStringLiteral("Hay %1 productos con inventario bajo de %2 registrados. Revisa primero los insumos del "
-                              "ajiaco y la bandeja paisa.")
+        return QStringLiteral(
+                   "Hay %1 productos con inventario bajo de %2 registrados. Revisa primero los insumos del "
+                   "ajiaco y la bandeja paisa.")
             .arg(bi.value(QStringLiteral("inventario_bajo")).toArray().size())
             .arg(contexto.value(QStringLiteral("total_productos")).toInt());
     if (m.contains(QStringLiteral("venta")) || m.contains(QStringLiteral("corte")))
-        return QStringLiteral("El promedio por corte es %1 (mínimo %2, máximo %3). Para subirlo, impulsa combos con "
-                              "jugos naturales en las horas flojas.")
+        return QStringLiteral(
+                   "El promedio por corte es %1 (mínimo %2, máximo %3). Para subirlo, impulsa combos con "
+                   "jugos naturales en las horas flojas.")
             .arg(pesos(numero(bi.value(QStringLiteral("promedio_por_corte")))),
                  pesos(numero(bi.value(QStringLiteral("venta_minima")))),
                  pesos(numero(bi.value(QStringLiteral("venta_maxima")))));
-    if (m.contains(QStringLiteral("plato")) || m.contains(QStringLiteral("menu")) || m.contains(QStringLiteral("menú")))
-        return QStringLiteral("Tu plato líder es %1 (%2 vendidos); el de menor salida, %3. Prueba destacar %3 en el "
-                              "almuerzo ejecutivo.")
+    if (m.contains(QStringLiteral("plato")) || m.contains(QStringLiteral("menu")) ||
+        m.contains(QStringLiteral("menú")))
+        return QStringLiteral(
+                   "Tu plato líder es %1 (%2 vendidos); el de menor salida, %3. Prueba destacar %3 en el "
+                   "almuerzo ejecutivo.")
             .arg(bi.value(QStringLiteral("plato_lider")).toString(QStringLiteral("Sin datos")))
             .arg(numero(bi.value(QStringLiteral("plato_lider_cantidad"))))
             .arg(bi.value(QStringLiteral("plato_menor_salida")).toString(QStringLiteral("Sin datos")));
-    return QStringLiteral("Hola, soy el asistente de Orvane. Puedo ayudarte con ventas, inventario, platos y mesas de "
-                          "tu restaurante (%1 mesas, %2 platos, %3 meseros).")
+    return QStringLiteral(
+               "Hola, soy el asistente de Orvane. Puedo ayudarte con ventas, inventario, platos y mesas de "
+               "tu restaurante (%1 mesas, %2 platos, %3 meseros).")
         .arg(contexto.value(QStringLiteral("total_mesas")).toInt())
         .arg(contexto.value(QStringLiteral("total_platos")).toInt())
         .arg(contexto.value(QStringLiteral("total_meseros")).toInt());
@@ -123,65 +136,73 @@ static Registrar registrar([](DevServer &server) {
     DevServer *s = &server;
     auto *store = new IaConfigStore(&server);
 
-    server.route("POST", QStringLiteral("/ai_sales_forecast.php"), DevServer::Account, [s](const DevServer::Request &r) {
-        DevServer::Reply reply;
-        QJsonObject body;
-        if (!requireSession(*s, r, &reply) ||
-            !readBody(r, {QStringLiteral("ventas_historial"), QStringLiteral("resumen")}, &body, &reply))
-            return reply;
-        return pronostico(body);
-    });
+    server.route(
+        "POST", QStringLiteral("/ai_sales_forecast.php"), DevServer::Account,
+        [s](const DevServer::Request &r) {
+            DevServer::Reply reply;
+            QJsonObject body;
+            if (!requireSession(*s, r, &reply) ||
+                !readBody(r, {QStringLiteral("ventas_historial"), QStringLiteral("resumen")}, &body, &reply))
+                return reply;
+            return pronostico(body);
+        });
 
-    server.route("POST", QStringLiteral("/ai_chat.php"), DevServer::Account, [s](const DevServer::Request &r) {
-        DevServer::Reply reply;
-        QJsonObject body;
-        if (!requireSession(*s, r, &reply) ||
-            !readBody(r, {QStringLiteral("mensaje"), QStringLiteral("contexto")}, &body, &reply))
-            return reply;
-        const QString mensaje = body.value(QStringLiteral("mensaje")).toString().trimmed();
-        if (mensaje.isEmpty())
-            return DevServer::Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("error")},
-                                                      {QStringLiteral("message"), QStringLiteral("Escribe un mensaje")}},
-                                          400);
-        return DevServer::Reply::json(
-            QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
-                        {QStringLiteral("respuesta"),
-                         respuestaChat(mensaje, body.value(QStringLiteral("contexto")).toObject())}});
-    });
+    server.route(
+        "POST", QStringLiteral("/ai_chat.php"), DevServer::Account, [s](const DevServer::Request &r) {
+            DevServer::Reply reply;
+            QJsonObject body;
+            if (!requireSession(*s, r, &reply) ||
+                !readBody(r, {QStringLiteral("mensaje"), QStringLiteral("contexto")}, &body, &reply))
+                return reply;
+            const QString mensaje = body.value(QStringLiteral("mensaje")).toString().trimmed();
+            if (mensaje.isEmpty())
+                return DevServer::Reply::json(
+                    QJsonObject{{QStringLiteral("status"), QStringLiteral("error")},
+                                {QStringLiteral("message"), QStringLiteral("Escribe un mensaje")}},
+                    400);
+            return DevServer::Reply::json(
+                QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
+                            {QStringLiteral("respuesta"),
+                             respuestaChat(mensaje, body.value(QStringLiteral("contexto")).toObject())}});
+        });
 
     const DevServer::Services both = DevServer::Services(DevServer::Business | DevServer::Local);
-    server.route("GET", QStringLiteral("/analytics/ia_config"), both, [s, store](const DevServer::Request &r) {
-        DevServer::Reply reply;
-        if (!requireSession(*s, r, &reply))
-            return reply;
-        return DevServer::Reply::json(store->config);
-    });
+    server.route("GET", QStringLiteral("/analytics/ia_config"), both,
+                 [s, store](const DevServer::Request &r) {
+                     DevServer::Reply reply;
+                     if (!requireSession(*s, r, &reply))
+                         return reply;
+                     return DevServer::Reply::json(store->config);
+                 });
 
-    server.route("PUT", QStringLiteral("/analytics/ia_config"), both, [s, store](const DevServer::Request &r) {
-        DevServer::Reply reply;
-        QJsonObject body;
-        if (!requireSession(*s, r, &reply) ||
-            !readBody(r,
-                      {QStringLiteral("excluded_plate_terms"), QStringLiteral("forecast_focus"),
-                       QStringLiteral("support_contact")},
-                      &body, &reply))
-            return reply;
-        if (!textList(body.value(QStringLiteral("excluded_plate_terms"))) ||
-            !textList(body.value(QStringLiteral("forecast_focus"))))
-            return DevServer::Reply::error(400, QStringLiteral("Las listas deben ser textos"));
-        const QJsonValue contact = body.value(QStringLiteral("support_contact"));
-        if (!contact.isObject())
-            return DevServer::Reply::error(400, QStringLiteral("support_contact debe ser un objeto"));
-        store->config = QJsonObject{
-            {QStringLiteral("excluded_plate_terms"), body.value(QStringLiteral("excluded_plate_terms"))},
-            {QStringLiteral("forecast_focus"), body.value(QStringLiteral("forecast_focus"))},
-            {QStringLiteral("support_contact"),
-             QJsonObject{{QStringLiteral("email"), contact.toObject().value(QStringLiteral("email")).toString()},
-                         {QStringLiteral("phone"), contact.toObject().value(QStringLiteral("phone")).toString()}}}};
-        QJsonObject answer = store->config;
-        answer.insert(QStringLiteral("ok"), true);
-        return DevServer::Reply::json(answer);
-    });
+    server.route(
+        "PUT", QStringLiteral("/analytics/ia_config"), both, [s, store](const DevServer::Request &r) {
+            DevServer::Reply reply;
+            QJsonObject body;
+            if (!requireSession(*s, r, &reply) ||
+                !readBody(r,
+                          {QStringLiteral("excluded_plate_terms"), QStringLiteral("forecast_focus"),
+                           QStringLiteral("support_contact")},
+                          &body, &reply))
+                return reply;
+            if (!textList(body.value(QStringLiteral("excluded_plate_terms"))) ||
+                !textList(body.value(QStringLiteral("forecast_focus"))))
+                return DevServer::Reply::error(400, QStringLiteral("Las listas deben ser textos"));
+            const QJsonValue contact = body.value(QStringLiteral("support_contact"));
+            if (!contact.isObject())
+                return DevServer::Reply::error(400, QStringLiteral("support_contact debe ser un objeto"));
+            store->config = QJsonObject{
+                {QStringLiteral("excluded_plate_terms"), body.value(QStringLiteral("excluded_plate_terms"))},
+                {QStringLiteral("forecast_focus"), body.value(QStringLiteral("forecast_focus"))},
+                {QStringLiteral("support_contact"),
+                 QJsonObject{
+                     {QStringLiteral("email"), contact.toObject().value(QStringLiteral("email")).toString()},
+                     {QStringLiteral("phone"),
+                      contact.toObject().value(QStringLiteral("phone")).toString()}}}};
+            QJsonObject answer = store->config;
+            answer.insert(QStringLiteral("ok"), true);
+            return DevServer::Reply::json(answer);
+        });
 });
 
 } // namespace devroutes

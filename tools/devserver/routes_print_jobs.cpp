@@ -46,13 +46,15 @@ DevServer::Reply accion(DevServer &server, const DevServer::Request &r) {
         const bool autorizado = job.value(QStringLiteral("destino")).toString() != QLatin1String("cocina") ||
                                 job.value(QStringLiteral("autorizado")).toBool();
         if (estado != kPendiente || !autorizado)
-            return DevServer::Reply::json(QJsonObject{{QStringLiteral("claimed"), false},
-                                                      {QStringLiteral("error"), QStringLiteral("Trabajo no disponible")}},
-                                          409);
+            return DevServer::Reply::json(
+                QJsonObject{{QStringLiteral("claimed"), false},
+                            {QStringLiteral("error"), QStringLiteral("Trabajo no disponible")}},
+                409);
         job.insert(kEstado, kEnImpresion);
         job.insert(QStringLiteral("claimed_by"), server.accountForToken(r.bearer())->id);
         data.printJobs.replace(index, job);
-        return DevServer::Reply::json(QJsonObject{{QStringLiteral("claimed"), true}, {QStringLiteral("job"), job}});
+        return DevServer::Reply::json(
+            QJsonObject{{QStringLiteral("claimed"), true}, {QStringLiteral("job"), job}});
     }
     if (que == QLatin1String("release")) {
         if (estado != kEnImpresion)
@@ -109,8 +111,9 @@ static Registrar registrar([](DevServer &server) {
         DevServer::Reply reply;
         if (!requireSession(*s, r, &reply))
             return reply;
-        return DevServer::Reply::json(s->data().historialPrintJobs(r.query.queryItemValue(QStringLiteral("destino")),
-                                                                   r.query.queryItemValue(QStringLiteral("fecha"))));
+        return DevServer::Reply::json(
+            s->data().historialPrintJobs(r.query.queryItemValue(QStringLiteral("destino")),
+                                         r.query.queryItemValue(QStringLiteral("fecha"))));
     });
 
     server.route("POST", QStringLiteral("/print_jobs/*"), both,

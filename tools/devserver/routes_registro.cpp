@@ -37,7 +37,9 @@ DevServer::Reply rechazo(const QString &status, const QString &message) {
         QJsonObject{{QStringLiteral("status"), status}, {QStringLiteral("message"), message}});
 }
 
-QString texto(const QJsonObject &body, const char *key) { return body.value(QLatin1String(key)).toString().trimmed(); }
+QString texto(const QJsonObject &body, const char *key) {
+    return body.value(QLatin1String(key)).toString().trimmed();
+}
 
 // Arms the misbehaviour a NIT asks for on a later step of the same sign-up.
 void armarFalla(DevServer &s, const QString &nit) {
@@ -75,64 +77,74 @@ static Registrar registrar([](DevServer &server) {
     DevServer *s = &server;
     auto *empresas = new EmpresasRegistradas(&server);
 
-    server.route("POST", QStringLiteral("/verificar_empresa.php"), DevServer::Account, [s, empresas](const DevServer::Request &r) {
-        QJsonObject body;
-        DevServer::Reply reply;
-        if (!readBody(r,
-                      {QStringLiteral("restaurante_nombre"), QStringLiteral("nit"), QStringLiteral("documento_identidad"),
-                       QStringLiteral("correo"), QStringLiteral("sitio_web")},
-                      &body, &reply))
-            return reply;
-        const QString nit = texto(body, "nit");
-        if (nit == QLatin1String("900000001"))
-            return DevServer::Reply::error(500, QStringLiteral("Error interno"));
-        if (empresas->porNit.contains(nit))
-            return rechazo(QStringLiteral("existe"), QStringLiteral("Ya existe una empresa registrada con ese NIT"));
-        if (empresas->nombreTomado(texto(body, "restaurante_nombre")))
-            return rechazo(QStringLiteral("existe"), QStringLiteral("Ya existe un restaurante con ese nombre"));
-        armarFalla(*s, nit);
-        return DevServer::Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
-                                                  {QStringLiteral("message"), QStringLiteral("Empresa disponible")}});
-    });
+    server.route("POST", QStringLiteral("/verificar_empresa.php"), DevServer::Account,
+                 [s, empresas](const DevServer::Request &r) {
+                     QJsonObject body;
+                     DevServer::Reply reply;
+                     if (!readBody(r,
+                                   {QStringLiteral("restaurante_nombre"), QStringLiteral("nit"),
+                                    QStringLiteral("documento_identidad"), QStringLiteral("correo"),
+                                    QStringLiteral("sitio_web")},
+                                   &body, &reply))
+                         return reply;
+                     const QString nit = texto(body, "nit");
+                     if (nit == QLatin1String("900000001"))
+                         return DevServer::Reply::error(500, QStringLiteral("Error interno"));
+                     if (empresas->porNit.contains(nit))
+                         return rechazo(QStringLiteral("existe"),
+                                        QStringLiteral("Ya existe una empresa registrada con ese NIT"));
+                     if (empresas->nombreTomado(texto(body, "restaurante_nombre")))
+                         return rechazo(QStringLiteral("existe"),
+                                        QStringLiteral("Ya existe un restaurante con ese nombre"));
+                     armarFalla(*s, nit);
+                     return DevServer::Reply::json(
+                         QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
+                                     {QStringLiteral("message"), QStringLiteral("Empresa disponible")}});
+                 });
 
-    server.route("POST", QStringLiteral("/register.php"), DevServer::Account, [s, empresas](const DevServer::Request &r) {
-        QJsonObject body;
-        DevServer::Reply reply;
-        if (!readBody(r,
-                      {QStringLiteral("restaurante_nombre"), QStringLiteral("nit"), QStringLiteral("telefono"),
-                       QStringLiteral("direccion"), QStringLiteral("correo"), QStringLiteral("documento_identidad"),
-                       QStringLiteral("sitio_web"), QStringLiteral("admin_nombre"), QStringLiteral("username"),
-                       QStringLiteral("password")},
-                      &body, &reply))
-            return reply;
-        const QString nit = texto(body, "nit");
-        const QString username = texto(body, "username");
-        const QString password = body.value(QStringLiteral("password")).toString();
-        if (nit.isEmpty() || username.isEmpty() || password.isEmpty())
-            return rechazo(QStringLiteral("error"), QStringLiteral("Faltan datos obligatorios"));
-        if (empresas->porNit.contains(nit))
-            return rechazo(QStringLiteral("existe"), QStringLiteral("Ya existe una empresa registrada con ese NIT"));
-        if (s->data().account(username))
-            return rechazo(QStringLiteral("existe"), QStringLiteral("El usuario ya está en uso"));
+    server.route("POST", QStringLiteral("/register.php"), DevServer::Account,
+                 [s, empresas](const DevServer::Request &r) {
+                     QJsonObject body;
+                     DevServer::Reply reply;
+                     if (!readBody(r,
+                                   {QStringLiteral("restaurante_nombre"), QStringLiteral("nit"),
+                                    QStringLiteral("telefono"), QStringLiteral("direccion"),
+                                    QStringLiteral("correo"), QStringLiteral("documento_identidad"),
+                                    QStringLiteral("sitio_web"), QStringLiteral("admin_nombre"),
+                                    QStringLiteral("username"), QStringLiteral("password")},
+                                   &body, &reply))
+                         return reply;
+                     const QString nit = texto(body, "nit");
+                     const QString username = texto(body, "username");
+                     const QString password = body.value(QStringLiteral("password")).toString();
+                     if (nit.isEmpty() || username.isEmpty() || password.isEmpty())
+                         return rechazo(QStringLiteral("error"), QStringLiteral("Faltan datos obligatorios"));
+                     if (empresas->porNit.contains(nit))
+                         return rechazo(QStringLiteral("existe"),
+                                        QStringLiteral("Ya existe una empresa registrada con ese NIT"));
+                     if (s->data().account(username))
+                         return rechazo(QStringLiteral("existe"),
+                                        QStringLiteral("El usuario ya está en uso"));
 
-        const int restauranteId = empresas->nextRestauranteId++;
-        DemoAccount admin;
-        admin.id = s->data().nextId++;
-        admin.username = username;
-        admin.password = password;
-        admin.nombre = texto(body, "admin_nombre");
-        admin.rolId = 1;
-        admin.restauranteId = restauranteId;
-        admin.documento = texto(body, "documento_identidad");
-        s->data().accounts.append(admin);
-        empresas->porNit.insert(nit, texto(body, "restaurante_nombre"));
-        armarFallaIngreso(*s, nit);
-        return DevServer::Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
-                                                  {QStringLiteral("message"), QStringLiteral("Restaurante registrado")},
-                                                  {QStringLiteral("restaurante_id"), restauranteId},
-                                                  {QStringLiteral("usuario_id"), admin.id}},
-                                      201);
-    });
+                     const int restauranteId = empresas->nextRestauranteId++;
+                     DemoAccount admin;
+                     admin.id = s->data().nextId++;
+                     admin.username = username;
+                     admin.password = password;
+                     admin.nombre = texto(body, "admin_nombre");
+                     admin.rolId = 1;
+                     admin.restauranteId = restauranteId;
+                     admin.documento = texto(body, "documento_identidad");
+                     s->data().accounts.append(admin);
+                     empresas->porNit.insert(nit, texto(body, "restaurante_nombre"));
+                     armarFallaIngreso(*s, nit);
+                     return DevServer::Reply::json(
+                         QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
+                                     {QStringLiteral("message"), QStringLiteral("Restaurante registrado")},
+                                     {QStringLiteral("restaurante_id"), restauranteId},
+                                     {QStringLiteral("usuario_id"), admin.id}},
+                         201);
+                 });
 });
 
 } // namespace devroutes

@@ -28,8 +28,9 @@ QJsonObject staffEntry(const DemoAccount &a) {
 }
 
 DevServer::Reply refusal(int status, const QString &message) {
-    return DevServer::Reply::json(
-        QJsonObject{{QStringLiteral("status"), QStringLiteral("error")}, {QStringLiteral("message"), message}}, status);
+    return DevServer::Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("error")},
+                                              {QStringLiteral("message"), message}},
+                                  status);
 }
 
 // The administrator behind the request, or null with `reply` filled (401 or 403).
@@ -74,7 +75,8 @@ bool readStaff(const QJsonObject &body, bool passwordRequired, DemoAccount *out,
         *reply = refusal(400, QStringLiteral("El documento debe ser numérico"));
         return false;
     }
-    if (out->username.size() > kUsuarioMaximo || out->username.contains(QRegularExpression(QStringLiteral("\\s")))) {
+    if (out->username.size() > kUsuarioMaximo ||
+        out->username.contains(QRegularExpression(QStringLiteral("\\s")))) {
         *reply = refusal(400, QStringLiteral("Usuario no válido: una palabra de máximo 50 caracteres"));
         return false;
     }
@@ -119,65 +121,71 @@ static Registrar registrar([](DevServer &server) {
         return DevServer::Reply::json(list);
     });
 
-    server.route("POST", QStringLiteral("/registrar_mesero.php"), DevServer::Account, [s](const DevServer::Request &r) {
-        DevServer::Reply reply;
-        const DemoAccount *admin = requireAdmin(*s, r, &reply);
-        QJsonObject body;
-        if (!admin || !readBody(r, {}, &body, &reply))
-            return reply;
-        DemoAccount a;
-        bool hasPassword = false;
-        if (!readStaff(body, true, &a, &hasPassword, &reply))
-            return reply;
-        if (usernameTaken(s->data(), a.username, 0))
-            return refusal(409, QStringLiteral("El usuario %1 ya existe").arg(a.username));
-        int id = 0;
-        for (const DemoAccount &other : s->data().accounts)
-            id = std::max(id, other.id);
-        a.id = id + 1;
-        a.restauranteId = admin->restauranteId;
-        s->data().accounts.append(a);
-        return DevServer::Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
-                                                  {QStringLiteral("message"), QStringLiteral("Mesero registrado")},
-                                                  {QStringLiteral("id"), a.id}},
-                                      201);
-    });
+    server.route("POST", QStringLiteral("/registrar_mesero.php"), DevServer::Account,
+                 [s](const DevServer::Request &r) {
+                     DevServer::Reply reply;
+                     const DemoAccount *admin = requireAdmin(*s, r, &reply);
+                     QJsonObject body;
+                     if (!admin || !readBody(r, {}, &body, &reply))
+                         return reply;
+                     DemoAccount a;
+                     bool hasPassword = false;
+                     if (!readStaff(body, true, &a, &hasPassword, &reply))
+                         return reply;
+                     if (usernameTaken(s->data(), a.username, 0))
+                         return refusal(409, QStringLiteral("El usuario %1 ya existe").arg(a.username));
+                     int id = 0;
+                     for (const DemoAccount &other : s->data().accounts)
+                         id = std::max(id, other.id);
+                     a.id = id + 1;
+                     a.restauranteId = admin->restauranteId;
+                     s->data().accounts.append(a);
+                     return DevServer::Reply::json(
+                         QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
+                                     {QStringLiteral("message"), QStringLiteral("Mesero registrado")},
+                                     {QStringLiteral("id"), a.id}},
+                         201);
+                 });
 
-    server.route("POST", QStringLiteral("/actualizar_mesero.php"), DevServer::Account, [s](const DevServer::Request &r) {
-        DevServer::Reply reply;
-        const DemoAccount *admin = requireAdmin(*s, r, &reply);
-        QJsonObject body;
-        if (!admin || !readBody(r, {QStringLiteral("id")}, &body, &reply))
-            return reply;
-        const qsizetype i = staffIndex(s->data(), readId(body.value(QStringLiteral("id"))),
-                                       admin->restauranteId);
-        if (i < 0)
-            return refusal(404, QStringLiteral("El mesero no existe"));
-        DemoAccount changed = s->data().accounts.at(i);
-        bool hasPassword = false;
-        if (!readStaff(body, false, &changed, &hasPassword, &reply))
-            return reply;
-        if (usernameTaken(s->data(), changed.username, changed.id))
-            return refusal(409, QStringLiteral("El usuario %1 ya existe").arg(changed.username));
-        s->data().accounts[i] = changed;
-        return DevServer::Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
-                                                  {QStringLiteral("message"), QStringLiteral("Mesero actualizado")}});
-    });
+    server.route("POST", QStringLiteral("/actualizar_mesero.php"), DevServer::Account,
+                 [s](const DevServer::Request &r) {
+                     DevServer::Reply reply;
+                     const DemoAccount *admin = requireAdmin(*s, r, &reply);
+                     QJsonObject body;
+                     if (!admin || !readBody(r, {QStringLiteral("id")}, &body, &reply))
+                         return reply;
+                     const qsizetype i = staffIndex(s->data(), readId(body.value(QStringLiteral("id"))),
+                                                    admin->restauranteId);
+                     if (i < 0)
+                         return refusal(404, QStringLiteral("El mesero no existe"));
+                     DemoAccount changed = s->data().accounts.at(i);
+                     bool hasPassword = false;
+                     if (!readStaff(body, false, &changed, &hasPassword, &reply))
+                         return reply;
+                     if (usernameTaken(s->data(), changed.username, changed.id))
+                         return refusal(409, QStringLiteral("El usuario %1 ya existe").arg(changed.username));
+                     s->data().accounts[i] = changed;
+                     return DevServer::Reply::json(
+                         QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
+                                     {QStringLiteral("message"), QStringLiteral("Mesero actualizado")}});
+                 });
 
-    server.route("POST", QStringLiteral("/eliminar_mesero.php"), DevServer::Account, [s](const DevServer::Request &r) {
-        DevServer::Reply reply;
-        const DemoAccount *admin = requireAdmin(*s, r, &reply);
-        QJsonObject body;
-        if (!admin || !readBody(r, {QStringLiteral("id")}, &body, &reply))
-            return reply;
-        const qsizetype i = staffIndex(s->data(), readId(body.value(QStringLiteral("id"))),
-                                       admin->restauranteId);
-        if (i < 0)
-            return refusal(404, QStringLiteral("El mesero no existe"));
-        s->data().accounts.removeAt(i);
-        return DevServer::Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
-                                                  {QStringLiteral("message"), QStringLiteral("Mesero eliminado")}});
-    });
+    server.route(
+        "POST", QStringLiteral("/eliminar_mesero.php"), DevServer::Account, [s](const DevServer::Request &r) {
+            DevServer::Reply reply;
+            const DemoAccount *admin = requireAdmin(*s, r, &reply);
+            QJsonObject body;
+            if (!admin || !readBody(r, {QStringLiteral("id")}, &body, &reply))
+                return reply;
+            const qsizetype i =
+                staffIndex(s->data(), readId(body.value(QStringLiteral("id"))), admin->restauranteId);
+            if (i < 0)
+                return refusal(404, QStringLiteral("El mesero no existe"));
+            s->data().accounts.removeAt(i);
+            return DevServer::Reply::json(
+                QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
+                            {QStringLiteral("message"), QStringLiteral("Mesero eliminado")}});
+        });
 });
 
 } // namespace devroutes

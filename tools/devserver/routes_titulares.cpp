@@ -54,8 +54,8 @@ static Registrar registrar([](DevServer &server) {
         DevServer::Reply reply;
         if (!requireSession(*s, r, &reply))
             return reply;
-        return DevServer::Reply::json(
-            QJsonObject{{QStringLiteral("titulares"), QJsonArray::fromStringList(titularesActivos(s->data()))}});
+        return DevServer::Reply::json(QJsonObject{
+            {QStringLiteral("titulares"), QJsonArray::fromStringList(titularesActivos(s->data()))}});
     });
 
     server.route("POST", QStringLiteral("/buscar_mesas_por_titular"), both, [s](const DevServer::Request &r) {
@@ -64,7 +64,8 @@ static Registrar registrar([](DevServer &server) {
         if (!requireSession(*s, r, &reply) || !readBody(r, {QStringLiteral("titular")}, &body, &reply))
             return reply;
         const QStringList mesas = mesasDe(s->data(), body.value(QStringLiteral("titular")).toString());
-        return DevServer::Reply::json(QJsonObject{{QStringLiteral("mesas"), QJsonArray::fromStringList(mesas)}});
+        return DevServer::Reply::json(
+            QJsonObject{{QStringLiteral("mesas"), QJsonArray::fromStringList(mesas)}});
     });
 
     server.route("POST", QStringLiteral("/pedidos_titular"), both, [s](const DevServer::Request &r) {

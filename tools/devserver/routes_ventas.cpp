@@ -33,8 +33,8 @@ DevServer::Reply actualizar(DevServer &s, const QString &id, const DevServer::Re
     }
     s.data().ventas.replace(index, venta);
     s.emitEvent(QStringLiteral("sales.updated"), {{QStringLiteral("id"), venta.value(QStringLiteral("id"))}});
-    return DevServer::Reply::json(
-        QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("message"), QStringLiteral("Venta actualizada")}});
+    return DevServer::Reply::json(QJsonObject{
+        {QStringLiteral("ok"), true}, {QStringLiteral("message"), QStringLiteral("Venta actualizada")}});
 }
 
 DevServer::Reply eliminar(DevServer &s, const QString &id) {
@@ -44,8 +44,8 @@ DevServer::Reply eliminar(DevServer &s, const QString &id) {
     const QJsonValue ventaId = s.data().ventas.at(index).toObject().value(QStringLiteral("id"));
     s.data().ventas.removeAt(index);
     s.emitEvent(QStringLiteral("sales.updated"), {{QStringLiteral("id"), ventaId}});
-    return DevServer::Reply::json(
-        QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("message"), QStringLiteral("Venta eliminada")}});
+    return DevServer::Reply::json(QJsonObject{
+        {QStringLiteral("ok"), true}, {QStringLiteral("message"), QStringLiteral("Venta eliminada")}});
 }
 
 } // namespace
@@ -58,7 +58,8 @@ static Registrar registrar([](DevServer &server) {
         DevServer::Reply reply;
         if (!requireSession(*s, r, &reply))
             return reply;
-        return DevServer::Reply::json(s->data().ventasDelDia(r.query.queryItemValue(QStringLiteral("fecha")).trimmed()));
+        return DevServer::Reply::json(
+            s->data().ventasDelDia(r.query.queryItemValue(QStringLiteral("fecha")).trimmed()));
     });
 
     server.route("PUT", QStringLiteral("/ventas_cuentas/*"), both, [s](const DevServer::Request &r) {

@@ -13,15 +13,17 @@ int main(int argc, char **argv) {
     const QStringList args = app.arguments().mid(1);
     QTextStream err(stderr);
     if (args.size() > 1 || (!args.isEmpty() && (args.first() == QLatin1String("-h") ||
-                                                 args.first() == QLatin1String("--help")))) {
+                                                args.first() == QLatin1String("--help")))) {
         err << "usage: escpos-dump [FILE|-]\n";
         return args.size() > 1 ? 2 : 0;
     }
     QFile in;
     const bool fromStdin = args.isEmpty() || args.first() == QLatin1String("-");
-    const bool opened = fromStdin ? in.open(stdin, QIODevice::ReadOnly) : (in.setFileName(args.first()), in.open(QIODevice::ReadOnly));
+    const bool opened = fromStdin ? in.open(stdin, QIODevice::ReadOnly)
+                                  : (in.setFileName(args.first()), in.open(QIODevice::ReadOnly));
     if (!opened) {
-        err << "escpos-dump: " << (fromStdin ? QStringLiteral("stdin") : args.first()) << ": " << in.errorString() << "\n";
+        err << "escpos-dump: " << (fromStdin ? QStringLiteral("stdin") : args.first()) << ": "
+            << in.errorString() << "\n";
         return 1;
     }
     QTextStream(stdout) << escpos_dump::describe(in.readAll());

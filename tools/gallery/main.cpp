@@ -2,6 +2,7 @@
 // review. `orvane_gallery [folder]` writes the gallery (default ./gallery); `orvane_gallery --logos
 // <assets/images>` renders logoclaro, logoapp and extension_icon from their SVG sources.
 
+#include "common/theme_state.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/background.h"
@@ -16,7 +17,6 @@
 #include "theme/state_pane.h"
 #include "theme/tap_button.h"
 #include "theme/tap_card.h"
-#include "common/theme_state.h"
 #include "theme/toast.h"
 
 #include <QApplication>
@@ -169,8 +169,7 @@ QWidget *variantsRow() {
         v->addWidget(label(QString::fromUtf8(k.title), QStringLiteral("heading")));
         v->addWidget(label(QStringLiteral("$128000"), QStringLiteral("secondary")));
         auto *g = new OrvaneGlass(
-            nullptr,
-            {.padding = {16, 16, 16, 16}, .radius = 22, .strong = k.strong, .tinted = k.tinted});
+            nullptr, {.padding = {16, 16, 16, 16}, .radius = 22, .strong = k.strong, .tinted = k.tinted});
         g->setContentLayout(v);
         h->addWidget(g);
     }
@@ -218,7 +217,8 @@ QWidget *kitRow() {
         h->addWidget(panel, 1);
     }
     auto *labels = new QVBoxLayout;
-    labels->addWidget(new ElidedLabel(QStringLiteral("Restaurante La Terraza del Parque Central"), TextRole::Heading));
+    labels->addWidget(
+        new ElidedLabel(QStringLiteral("Restaurante La Terraza del Parque Central"), TextRole::Heading));
     labels->addWidget(new ElidedLabel(QStringLiteral("Calle 45 # 12-30, Bogotá, Colombia"), TextRole::Caption,
                                       TextTone::Secondary));
     labels->addWidget(new ElidedLabel(QStringLiteral("$128000"), TextRole::Amount, TextTone::Accent));

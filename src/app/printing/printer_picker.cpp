@@ -1,11 +1,11 @@
 #include "app/printing/printer_picker.h"
 
 #include "common/settings_store.h"
+#include "common/theme_state.h"
 #include "theme/app_theme.h"
 #include "theme/elided_label.h"
 #include "theme/icons.h"
 #include "theme/spinner.h"
-#include "common/theme_state.h"
 
 #include <QCoroSignal>
 #include <QFrame>
@@ -16,7 +16,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-
 namespace printer_picker {
 
 namespace {
@@ -24,7 +23,9 @@ namespace {
 constexpr int kContentWidth = 520;
 constexpr int kListMaxHeight = 360;
 
-bool dark() { return ThemeState::current().dark(); }
+bool dark() {
+    return ThemeState::current().dark();
+}
 
 QFont pixelFont(const QFont &base, int px, int weight) {
     QFont f = base;
@@ -34,7 +35,8 @@ QFont pixelFont(const QFont &base, int px, int weight) {
 }
 
 // Title and subtitle, one above the other, elided to the width left.
-void paintTexts(QPainter &p, const QRectF &area, const QFont &base, const QString &title, const QString &subtitle) {
+void paintTexts(QPainter &p, const QRectF &area, const QFont &base, const QString &title,
+                const QString &subtitle) {
     const QFont titleFont = pixelFont(base, 14, 600);
     const QFont subFont = pixelFont(base, 12, 400);
     const QFontMetricsF tm(titleFont);
@@ -85,7 +87,9 @@ PrinterRow::PrinterRow(const QString &glyph, const QString &title, const QString
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-QSize PrinterRow::sizeHint() const { return {kContentWidth, 62}; }
+QSize PrinterRow::sizeHint() const {
+    return {kContentWidth, 62};
+}
 
 void PrinterRow::enterEvent(QEnterEvent *event) {
     m_hover = true;
@@ -105,14 +109,16 @@ void PrinterRow::paintEvent(QPaintEvent *) {
     const bool d = dark();
     const QRectF box = QRectF(rect()).adjusted(1, 2, -1, -2);
     if (m_selected || m_hover || hasFocus() || isDown()) {
-        QColor fill = m_selected ? OrvaneVisuals::mintTint(d) : OrvaneVisuals::withOpacity(OrvaneVisuals::line(d), 0.45);
+        QColor fill = m_selected ? OrvaneVisuals::mintTint(d)
+                                 : OrvaneVisuals::withOpacity(OrvaneVisuals::line(d), 0.45);
         p.setPen(m_selected ? QPen(OrvaneVisuals::mint(), 1.2) : Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(box, 14, 14);
     }
     const QRectF iconBox(box.left() + 12, box.center().y() - 18, 36, 36);
     p.setPen(Qt::NoPen);
-    p.setBrush(m_selected ? OrvaneVisuals::withOpacity(OrvaneVisuals::mint(), 0.22) : OrvaneVisuals::mintTint(d));
+    p.setBrush(m_selected ? OrvaneVisuals::withOpacity(OrvaneVisuals::mint(), 0.22)
+                          : OrvaneVisuals::mintTint(d));
     p.drawRoundedRect(iconBox, 10, 10);
     icons::paint(p, iconBox.adjusted(7, 7, -7, -7), m_glyph, OrvaneVisuals::mint());
 
@@ -122,8 +128,8 @@ void PrinterRow::paintEvent(QPaintEvent *) {
         icons::paint(p, check, QStringLiteral("check_circle"), OrvaneVisuals::mint());
         right = check.left() - 8;
     }
-    paintTexts(p, QRectF(iconBox.right() + 12, box.top(), right - iconBox.right() - 12, box.height()), font(), m_title,
-               m_subtitle);
+    paintTexts(p, QRectF(iconBox.right() + 12, box.top(), right - iconBox.right() - 12, box.height()), font(),
+               m_title, m_subtitle);
 }
 
 // --- switch ---
@@ -137,7 +143,9 @@ PrinterSwitch::PrinterSwitch(const QString &title, const QString &subtitle, QWid
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-QSize PrinterSwitch::sizeHint() const { return {kContentWidth, 54}; }
+QSize PrinterSwitch::sizeHint() const {
+    return {kContentWidth, 54};
+}
 
 void PrinterSwitch::paintEvent(QPaintEvent *) {
     QPainter p(this);
@@ -156,8 +164,8 @@ void PrinterSwitch::paintEvent(QPaintEvent *) {
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(track.adjusted(-3, -3, 3, 3), 15, 15);
     }
-    paintTexts(p, QRectF(box.left(), box.top(), track.left() - box.left() - 12, box.height()), font(), m_title,
-               m_subtitle);
+    paintTexts(p, QRectF(box.left(), box.top(), track.left() - box.left() - 12, box.height()), font(),
+               m_title, m_subtitle);
 }
 
 // --- divider ---
@@ -180,7 +188,9 @@ PrinterPickerDialog::PrinterPickerDialog(const QString &purpose, std::optional<Q
       m_current(std::move(currentTarget)), m_result(m_current), m_discover(std::move(discover)) {
     setObjectName(QStringLiteral("printerPickerDialog"));
     if (!m_discover)
-        m_discover = [](bool includeNetwork) { return printer_service_io::discoverOrvanePrinters(includeNetwork); };
+        m_discover = [](bool includeNetwork) {
+            return printer_service_io::discoverOrvanePrinters(includeNetwork);
+        };
 
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("printerContent"));
@@ -193,7 +203,8 @@ PrinterPickerDialog::PrinterPickerDialog(const QString &purpose, std::optional<Q
     setMaximumWidth(kContentWidth + margins.left() + margins.right());
 
     addButton(QStringLiteral("Cancelar"), Reject, QStringLiteral("printerCancel"));
-    QPushButton *refreshButton = addButton(QStringLiteral("Actualizar"), Accept, QStringLiteral("printerRefresh"));
+    QPushButton *refreshButton =
+        addButton(QStringLiteral("Actualizar"), Accept, QStringLiteral("printerRefresh"));
     // "Actualizar" searches again; it must not close the dialog like the accept role would.
     disconnect(refreshButton, &QPushButton::clicked, this, &QDialog::accept);
     refreshButton->setDefault(false);
@@ -204,7 +215,9 @@ PrinterPickerDialog::PrinterPickerDialog(const QString &purpose, std::optional<Q
     refresh();
 }
 
-void PrinterPickerDialog::refresh() { runDiscovery(m_network); }
+void PrinterPickerDialog::refresh() {
+    runDiscovery(m_network);
+}
 
 QCoro::Task<> PrinterPickerDialog::runDiscovery(bool includeNetwork) {
     const quint64 generation = ++m_generation;
@@ -301,8 +314,9 @@ void PrinterPickerDialog::showResults() {
     divider->setObjectName(QStringLiteral("printerDivider"));
     layout->addWidget(divider);
 
-    auto *defaultRow = new PrinterRow(QStringLiteral("print"), QStringLiteral("Usar impresora predeterminada"),
-                                      QStringLiteral("Windows decide a donde enviar."), !m_current.has_value());
+    auto *defaultRow =
+        new PrinterRow(QStringLiteral("print"), QStringLiteral("Usar impresora predeterminada"),
+                       QStringLiteral("Windows decide a donde enviar."), !m_current.has_value());
     defaultRow->setObjectName(QStringLiteral("printerDefault"));
     connect(defaultRow, &QAbstractButton::clicked, this, [this] { select(std::nullopt); });
     layout->addWidget(defaultRow);
@@ -348,14 +362,16 @@ void PrinterPickerDialog::showResults() {
 
 // --- the caller's helper ---
 
-QCoro::Task<std::optional<QString>> pickPrinterForPrint(QWidget *context, QString purpose, DiscoverFn discover) {
+QCoro::Task<std::optional<QString>> pickPrinterForPrint(QWidget *context, QString purpose,
+                                                        DiscoverFn discover) {
     QPointer<QWidget> screen(context);
     const std::optional<QString> preferred = printer_service_io::preferredPrinterFor(purpose);
     if (!screen || !screen->isVisible())
         co_return preferred;
     // A child of the screen's window, modal to it: nothing behind it can be pressed a second time,
     // and it outlives the screen that asked.
-    QPointer<PrinterPickerDialog> dialog = new PrinterPickerDialog(purpose, preferred, screen, std::move(discover));
+    QPointer<PrinterPickerDialog> dialog =
+        new PrinterPickerDialog(purpose, preferred, screen, std::move(discover));
     std::optional<QString> chosen = preferred;
     QObject::connect(dialog.data(), &QDialog::finished, dialog.data(),
                      [&chosen, d = dialog.data()] { chosen = d->selectedTarget(); });

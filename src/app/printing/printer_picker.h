@@ -21,15 +21,15 @@ using DiscoverFn = std::function<QCoro::Task<QList<OrvanePrinter>>(bool includeN
 // The stored printer for `purpose`, after asking the user when `context` is still shown: the
 // dialog's choice (nothing for the default printer). When `context` is gone or hidden the stored
 // printer is returned without asking. `discover` defaults to discoverOrvanePrinters.
-QCoro::Task<std::optional<QString>> pickPrinterForPrint(QWidget *context, QString purpose, DiscoverFn discover = {});
-
+QCoro::Task<std::optional<QString>> pickPrinterForPrint(QWidget *context, QString purpose,
+                                                        DiscoverFn discover = {});
 
 // A row of the dialog: symbol, title, subtitle; highlighted with a check mark when selected.
 class PrinterRow : public QAbstractButton {
     Q_OBJECT
 public:
     PrinterRow(const QString &glyph, const QString &title, const QString &subtitle, bool selected,
-                QWidget *parent = nullptr);
+               QWidget *parent = nullptr);
     bool isSelected() const { return m_selected; }
     QString title() const { return m_title; }
     QString subtitle() const { return m_subtitle; }
@@ -74,14 +74,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-// The printer dialog, "Impresora para " + purpose: lists the default printer and what discovery found; choosing one
-// stores it under orvane_printer_ + purpose (or removes the key for the default printer) and closes.
-// Cancelling, or closing any other way, keeps the current target.
+// The printer dialog, "Impresora para " + purpose: lists the default printer and what discovery found;
+// choosing one stores it under orvane_printer_ + purpose (or removes the key for the default printer) and
+// closes. Cancelling, or closing any other way, keeps the current target.
 class PrinterPickerDialog : public OrvaneDialog {
     Q_OBJECT
 public:
-    PrinterPickerDialog(const QString &purpose, std::optional<QString> currentTarget, QWidget *parent = nullptr,
-                         DiscoverFn discover = {});
+    PrinterPickerDialog(const QString &purpose, std::optional<QString> currentTarget,
+                        QWidget *parent = nullptr, DiscoverFn discover = {});
 
     // The dialog's answer: the chosen target, nothing for the default printer, or the current
     // target when cancelled.

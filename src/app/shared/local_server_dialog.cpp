@@ -1,12 +1,12 @@
 #include "app/shared/local_server_dialog.h"
 
 #include "common/installation_settings.h"
+#include "common/theme_state.h"
 #include "net/secure_http.h"
 #include "theme/app_theme.h"
 #include "theme/button_role.h"
 #include "theme/icons.h"
 #include "theme/spinner.h"
-#include "common/theme_state.h"
 #include "theme/toast.h"
 
 #include <QCheckBox>
@@ -39,7 +39,8 @@ int dialogWidth(const OrvaneDialog *dialog, int surface) {
 
 } // namespace
 
-ServidorEncontradoRow::ServidorEncontradoRow(const QString &address, QWidget *parent) : TapButton(address, parent) {
+ServidorEncontradoRow::ServidorEncontradoRow(const QString &address, QWidget *parent)
+    : TapButton(address, parent) {
     setFaceRadius(14);
     setHoverScale(TapButton::kShellHoverScale);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -47,7 +48,9 @@ ServidorEncontradoRow::ServidorEncontradoRow(const QString &address, QWidget *pa
     connect(&ThemeState::current(), &ThemeState::changed, this, qOverload<>(&QWidget::update));
 }
 
-QSize ServidorEncontradoRow::sizeHint() const { return {360, kRowHeight}; }
+QSize ServidorEncontradoRow::sizeHint() const {
+    return {360, kRowHeight};
+}
 
 void ServidorEncontradoRow::paintFace(QPainter &p, const QRectF &rect) {
     const bool dark = ThemeState::current().dark();
@@ -77,10 +80,12 @@ ServidorLocalDialog::ServidorLocalDialog(QWidget *owner, Form form, bool maySear
     m_lan = new QCheckBox(full ? QStringLiteral("Modo LAN activo") : QStringLiteral("Usar modo LAN"));
     m_lan->setObjectName(QStringLiteral("switchModoLan"));
     body->addWidget(m_lan);
-    body->addWidget(secondaryLabel(full ? QStringLiteral("Si internet falla, Orvane intenta conectar directo a Zelto.")
-                                        : QStringLiteral("Permite conectar con Zelto dentro del modem.")));
+    body->addWidget(
+        secondaryLabel(full ? QStringLiteral("Si internet falla, Orvane intenta conectar directo a Zelto.")
+                            : QStringLiteral("Permite conectar con Zelto dentro del modem.")));
 
-    const QString label = full ? QStringLiteral("URL LAN de Zelto") : QStringLiteral("URL del servidor Zelto");
+    const QString label =
+        full ? QStringLiteral("URL LAN de Zelto") : QStringLiteral("URL del servidor Zelto");
     auto *caption = secondaryLabel(label);
     body->addSpacing(4);
     body->addWidget(caption);
@@ -92,10 +97,11 @@ ServidorLocalDialog::ServidorLocalDialog(QWidget *owner, Form form, bool maySear
     body->addWidget(m_address);
 
     if (full) {
-        auto *note = new QLabel(m_maySearch ? QStringLiteral("Usa la IP del equipo si el nombre ") + inst.localHostName +
-                                                  QStringLiteral(" no responde.")
-                                            : QStringLiteral("Solo administradores pueden buscar servidores; puedes "
-                                                             "escribir la IP manualmente."));
+        auto *note =
+            new QLabel(m_maySearch ? QStringLiteral("Usa la IP del equipo si el nombre ") +
+                                         inst.localHostName + QStringLiteral(" no responde.")
+                                   : QStringLiteral("Solo administradores pueden buscar servidores; puedes "
+                                                    "escribir la IP manualmente."));
         note->setObjectName(QStringLiteral("notaServidor"));
         note->setProperty("role", QStringLiteral("secondary"));
         note->setWordWrap(true);
@@ -141,7 +147,8 @@ ServidorLocalDialog::ServidorLocalDialog(QWidget *owner, Form form, bool maySear
     }
 
     addButton(QStringLiteral("Cancelar"), OrvaneDialog::Reject, QStringLiteral("dialogCancel"));
-    QPushButton *save = addButton(QStringLiteral("Guardar"), OrvaneDialog::Accept, QStringLiteral("dialogConfirm"));
+    QPushButton *save =
+        addButton(QStringLiteral("Guardar"), OrvaneDialog::Accept, QStringLiteral("dialogConfirm"));
     QObject::disconnect(save, &QPushButton::clicked, this, &QDialog::accept);
     connect(save, &QPushButton::clicked, this, &ServidorLocalDialog::guardar);
 
@@ -151,9 +158,13 @@ ServidorLocalDialog::ServidorLocalDialog(QWidget *owner, Form form, bool maySear
     setFixedWidth(dialogWidth(this, full ? kFullWidth : kShortWidth));
 }
 
-bool ServidorLocalDialog::lanMode() const { return m_lan->isChecked(); }
+bool ServidorLocalDialog::lanMode() const {
+    return m_lan->isChecked();
+}
 
-QString ServidorLocalDialog::address() const { return m_address->text(); }
+QString ServidorLocalDialog::address() const {
+    return m_address->text();
+}
 
 void ServidorLocalDialog::guardar() {
     secure_http::saveLocalApiSettings(m_address->text(), m_lan->isChecked());
@@ -170,7 +181,8 @@ void ServidorLocalDialog::showSearching() {
     m_spinner->setVisible(m_searching);
     m_search->setText(m_searching ? QStringLiteral("Buscando servidores...")
                                   : QStringLiteral("Buscar servidores en la red"));
-    m_search->setIcon(m_searching ? QIcon() : icons::icon(QStringLiteral("search"), OrvaneVisuals::mint(), 18));
+    m_search->setIcon(m_searching ? QIcon()
+                                  : icons::icon(QStringLiteral("search"), OrvaneVisuals::mint(), 18));
 }
 
 void ServidorLocalDialog::showFound() {

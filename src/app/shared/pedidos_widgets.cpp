@@ -1,12 +1,12 @@
 #include "app/shared/pedidos_widgets.h"
 
 #include "common/money.h"
-#include "theme/animation.h"
+#include "common/theme_state.h"
 #include "theme/accessible_focus.h"
+#include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "theme/page_scroll.h"
-#include "common/theme_state.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
@@ -98,8 +98,8 @@ QRectF PlatoGrid::cellRect(int index) const {
     const QSizeF cell = cellSize();
     const int row = index / cols;
     const int col = index % cols;
-    return {col * (cell.width() + m_spacing), row * (cell.height() + m_spacing) - verticalScrollBar()->value(),
-            cell.width(), cell.height()};
+    return {col * (cell.width() + m_spacing),
+            row * (cell.height() + m_spacing) - verticalScrollBar()->value(), cell.width(), cell.height()};
 }
 
 int PlatoGrid::indexAt(const QPoint &pos) const {
@@ -149,13 +149,15 @@ void PlatoGrid::paintEvent(QPaintEvent *) {
             const int index = row * cols + col;
             if (index >= m_platos.size())
                 break;
-            paintCell(p, cellRect(index), m_platos.at(index), index == m_hover, hasFocus() && index == m_current);
+            paintCell(p, cellRect(index), m_platos.at(index), index == m_hover,
+                      hasFocus() && index == m_current);
             ++m_lastPainted;
         }
     }
 }
 
-void PlatoGrid::paintCell(QPainter &p, const QRectF &r, const api::Plato &plato, bool hovered, bool current) const {
+void PlatoGrid::paintCell(QPainter &p, const QRectF &r, const api::Plato &plato, bool hovered,
+                          bool current) const {
     const bool dark = ThemeState::current().dark();
     const int cantidad = m_cantidad ? m_cantidad(plato.nombre) : 0;
     const bool inCart = cantidad > 0;
@@ -164,7 +166,8 @@ void PlatoGrid::paintCell(QPainter &p, const QRectF &r, const api::Plato &plato,
     QColor fill = inCart ? OrvaneVisuals::mintTint(dark) : OrvaneVisuals::card(dark);
     if (hovered && !inCart)
         fill = OrvaneVisuals::blend(OrvaneVisuals::withOpacity(accent, 0.06), fill);
-    p.setPen(QPen(inCart ? OrvaneVisuals::withOpacity(accent, 0.7) : OrvaneVisuals::line(dark), inCart ? 1.5 : 1));
+    p.setPen(
+        QPen(inCart ? OrvaneVisuals::withOpacity(accent, 0.7) : OrvaneVisuals::line(dark), inCart ? 1.5 : 1));
     p.setBrush(fill);
     p.drawRoundedRect(card, 18, 18);
     if (current) {
@@ -182,8 +185,8 @@ void PlatoGrid::paintCell(QPainter &p, const QRectF &r, const api::Plato &plato,
     const QStringList lines = twoLines(plato.nombre, nameFont, r.width() - 20);
     const qreal block = iconSize + 6 + qreal(lines.size()) * nfm.height() + 4 + pfm.height();
     qreal y = r.center().y() - block / 2;
-    icons::paint(p, QRectF(r.center().x() - iconSize / 2, y, iconSize, iconSize), QStringLiteral("restaurant_menu"),
-                 inCart ? accent : OrvaneVisuals::textSecondary(dark));
+    icons::paint(p, QRectF(r.center().x() - iconSize / 2, y, iconSize, iconSize),
+                 QStringLiteral("restaurant_menu"), inCart ? accent : OrvaneVisuals::textSecondary(dark));
     y += iconSize + 6;
     p.setFont(nameFont);
     p.setPen(textColor);
@@ -194,7 +197,8 @@ void PlatoGrid::paintCell(QPainter &p, const QRectF &r, const api::Plato &plato,
     y += 4;
     p.setFont(priceFont);
     p.setPen(OrvaneVisuals::textSecondary(dark));
-    p.drawText(QRectF(r.left() + 10, y, r.width() - 20, pfm.height()), Qt::AlignCenter, money::pesos(plato.precio));
+    p.drawText(QRectF(r.left() + 10, y, r.width() - 20, pfm.height()), Qt::AlignCenter,
+               money::pesos(plato.precio));
 
     if (inCart) {
         const QString badge = QStringLiteral("x%1").arg(cantidad);
@@ -259,10 +263,18 @@ void PlatoGrid::keyPressEvent(QKeyEvent *event) {
     const int cols = columns();
     int next = m_current;
     switch (event->key()) {
-    case Qt::Key_Left: next -= 1; break;
-    case Qt::Key_Right: next += 1; break;
-    case Qt::Key_Up: next -= cols; break;
-    case Qt::Key_Down: next += cols; break;
+    case Qt::Key_Left:
+        next -= 1;
+        break;
+    case Qt::Key_Right:
+        next += 1;
+        break;
+    case Qt::Key_Up:
+        next -= cols;
+        break;
+    case Qt::Key_Down:
+        next += cols;
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
@@ -300,7 +312,8 @@ void PlatoGrid::accessiblePressItem(int index) {
 
 // ---------------------------------------------------------------------------------------------
 
-PedidosMesaCard::PedidosMesaCard(const api::Mesa &mesa, QWidget *parent) : TapButton(mesa.nombre, parent), m_mesa(mesa) {
+PedidosMesaCard::PedidosMesaCard(const api::Mesa &mesa, QWidget *parent)
+    : TapButton(mesa.nombre, parent), m_mesa(mesa) {
     setFaceRadius(18);
     setMinimumHeight(56);
 }
@@ -324,7 +337,8 @@ void PedidosMesaCard::paintFace(QPainter &p, const QRectF &rect) {
     const qreal block = iconSize + 6 + fm.height();
     const qreal top = rect.center().y() - block / 2;
     icons::paint(p, QRectF(rect.center().x() - iconSize / 2, top, iconSize, iconSize),
-                 QStringLiteral("table_restaurant"), m_selected ? accent : OrvaneVisuals::textSecondary(dark));
+                 QStringLiteral("table_restaurant"),
+                 m_selected ? accent : OrvaneVisuals::textSecondary(dark));
     p.setFont(f);
     p.setPen(m_selected ? accent : OrvaneVisuals::textPrimary(dark));
     p.drawText(QRectF(rect.left() + 8, top + iconSize + 6, rect.width() - 16, fm.height()), Qt::AlignCenter,
@@ -387,7 +401,8 @@ MesaOptionDelegate::MesaOptionDelegate(QAbstractItemView *view) : QStyledItemDel
 AnimatedValue *MesaOptionDelegate::value(int row) const {
     AnimatedValue *&v = m_values[row];
     if (!v) {
-        v = new AnimatedValue(isSelectedRow(row) ? 1 : 0, kHighlightMs, const_cast<MesaOptionDelegate *>(this));
+        v = new AnimatedValue(isSelectedRow(row) ? 1 : 0, kHighlightMs,
+                              const_cast<MesaOptionDelegate *>(this));
         connect(v, &AnimatedValue::valueChanged, m_view->viewport(), qOverload<>(&QWidget::update));
     }
     return v;
@@ -430,7 +445,8 @@ bool MesaOptionDelegate::eventFilter(QObject *watched, QEvent *event) {
     return QStyledItemDelegate::eventFilter(watched, event);
 }
 
-void MesaOptionDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+void MesaOptionDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
+                               const QModelIndex &index) const {
     const bool dark = ThemeState::current().dark();
     const int row = index.row();
     AnimatedValue *v = value(row);
@@ -451,8 +467,10 @@ void MesaOptionDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
         p->drawRoundedRect(r, 12, 12);
     }
     const auto mix = [t](const QColor &a, const QColor &b) {
-        return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                                float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+        return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+                                float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                                float(a.blueF() + (b.blueF() - a.blueF()) * t),
+                                float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
     };
     icons::paint(*p, QRectF(r.left() + 10, r.center().y() - 9, 18, 18), QStringLiteral("table_restaurant"),
                  mix(OrvaneVisuals::textSecondary(dark), accent));
@@ -460,8 +478,9 @@ void MesaOptionDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     p->setFont(f);
     p->setPen(mix(OrvaneVisuals::textPrimary(dark), accent));
     const QRectF text = r.adjusted(38, 0, -10, 0);
-    p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                QFontMetricsF(f).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+    p->drawText(
+        text, Qt::AlignVCenter | Qt::AlignLeft,
+        QFontMetricsF(f).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
     p->restore();
 }
 

@@ -35,8 +35,8 @@ QString PorEnviarPanel::resumen(const api::PedidoPorEnviar &pedido) {
         platos << QStringLiteral("%1 x%2").arg(linea.nombre).arg(linea.cantidad);
     const int n = pedido.platos();
     const QString unidades = n == 1 ? QStringLiteral("1 plato") : QStringLiteral("%1 platos").arg(n);
-    QString text = pedido.mesa + QStringLiteral(" · ") + pedido.titular.trimmed() + QStringLiteral(" · ") + unidades +
-                   QStringLiteral(": ") + platos.join(QStringLiteral(", "));
+    QString text = pedido.mesa + QStringLiteral(" · ") + pedido.titular.trimmed() + QStringLiteral(" · ") +
+                   unidades + QStringLiteral(": ") + platos.join(QStringLiteral(", "));
     if (pedido.tomado.isValid())
         text += QStringLiteral(" · ") + pedido.tomado.toString(QStringLiteral("HH:mm"));
     return text;
@@ -77,7 +77,8 @@ QWidget *PorEnviarPanel::fila(const api::PedidoPorEnviar &pedido) {
     quitar->setObjectName(QStringLiteral("botonDescartarPorEnviar"));
     quitar->setAccessibleName(QStringLiteral("Descartar pedido de ") + pedido.mesa);
     setButtonRole(quitar, ButtonRole::Text);
-    connect(quitar, &QPushButton::clicked, this, [this, id, mesa = pedido.mesa] { (void)descartar(id, mesa); });
+    connect(quitar, &QPushButton::clicked, this,
+            [this, id, mesa = pedido.mesa] { (void)descartar(id, mesa); });
     h->addWidget(quitar, 0, Qt::AlignTop);
     return row;
 }
@@ -91,7 +92,8 @@ void PorEnviarPanel::refresh() {
         }
         delete item;
     }
-    const QList<api::PedidoPorEnviar> pedidos = m_porEnviar ? m_porEnviar->pedidos() : QList<api::PedidoPorEnviar>();
+    const QList<api::PedidoPorEnviar> pedidos =
+        m_porEnviar ? m_porEnviar->pedidos() : QList<api::PedidoPorEnviar>();
     m_titulo->setText(QStringLiteral("Pedidos por enviar: %1").arg(pedidos.size()));
     for (const api::PedidoPorEnviar &pedido : pedidos) {
         QWidget *row = fila(pedido);
@@ -105,8 +107,8 @@ QCoro::Task<> PorEnviarPanel::descartar(QString requestId, QString mesa) {
     QPointer self(this);
     // Texts built before the await: GCC 12 mishandles temporaries inside a co_await expression.
     const QString titulo = QStringLiteral("Descartar pedido");
-    const QString pregunta =
-        QStringLiteral("El pedido de ") + mesa + QStringLiteral(" no se enviará y se borrará de este equipo. ¿Descartarlo?");
+    const QString pregunta = QStringLiteral("El pedido de ") + mesa +
+                             QStringLiteral(" no se enviará y se borrará de este equipo. ¿Descartarlo?");
     const QString si = QStringLiteral("Descartar");
     const QString no = QStringLiteral("Cancelar");
     const bool ok = co_await dialogs::confirmAsync(this, titulo, pregunta, si, no, true);

@@ -16,4 +16,3 @@ std::function<QWidget *(int userId, int roleId)> homeShellFactory(std::function<
         return home;
     };
 }
-

@@ -7,4 +7,3 @@
 // `HomeView(user id, role id)` whose logout runs `goToLogin` (which shows "/login" and drops every
 // earlier screen).
 std::function<QWidget *(int userId, int roleId)> homeShellFactory(std::function<void()> goToLogin);
-

@@ -5,8 +5,10 @@
 #include "app/shell/placeholder_page.h"
 #include "app/shell/services/avisos_view.h"
 #include "app/shell/shell_preferences.h"
-#include "app/shell/tabs.h"
 #include "app/shell/shell_widgets.h"
+#include "app/shell/tabs.h"
+#include "common/display_flags.h"
+#include "common/theme_state.h"
 #include "common/thread_pool.h"
 #include "net/pedido_en_curso.h"
 #include "theme/after_frame.h"
@@ -14,11 +16,9 @@
 #include "theme/background.h"
 #include "theme/dialogs.h"
 #include "theme/elided_label.h"
-#include "common/display_flags.h"
 #include "theme/glass.h"
 #include "theme/icons.h"
 #include "theme/png_image.h"
-#include "common/theme_state.h"
 #include "theme/toast.h"
 
 #include <QHBoxLayout>
@@ -92,10 +92,11 @@ HomeView::HomeView(int userId, int roleId, QWidget *parent)
     });
     // Everything in the chrome paints from ThemeState; only the logo is a picture per look.
     connect(&ThemeState::current(), &ThemeState::changed, this, [this] { (void)updateLogo(); });
-    connect(m_controller->preferences(), &ShellPreferences::visibleNameChanged, this, [this](const QString &name) {
-        if (m_chip)
-            m_chip->setName(name);
-    });
+    connect(m_controller->preferences(), &ShellPreferences::visibleNameChanged, this,
+            [this](const QString &name) {
+                if (m_chip)
+                    m_chip->setName(name);
+            });
     connect(m_controller, &MainController::logoutRequested, this, [this] { (void)cerrarSesion(); });
     connect(m_controller->porEnviar(), &api::PedidosPorEnviar::changed, this, &HomeView::syncSelection);
     // The navigator replaces this screen; it does so once the current event has been handled.
@@ -157,19 +158,22 @@ void HomeView::buildChrome() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    m_sideWrap = padded(row, [this] { return buildSideBar(); }, 14, 12, 0, 14);
+    m_sideWrap = padded(
+        row, [this] { return buildSideBar(); }, 14, 12, 0, 14);
     m_sideWrap->setObjectName(QStringLiteral("sideBarWrap"));
 
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     row->addLayout(column, 1);
-    padded(column, [this] { return buildTopBar(); }, 14, 12, 14, 8);
+    padded(
+        column, [this] { return buildTopBar(); }, 14, 12, 14, 8);
     m_switcher = new ShellPageSwitcher;
     connect(m_switcher, &ShellPageSwitcher::swipeRequested, this,
             [this](int direction) { m_controller->goToPage(m_controller->currentPage() + direction); });
     column->addWidget(m_switcher, 1);
-    m_bottomWrap = padded(column, [this] { return buildBottomBar(); }, 10, 0, 10, 10);
+    m_bottomWrap = padded(
+        column, [this] { return buildBottomBar(); }, 10, 0, 10, 10);
     m_bottomWrap->setObjectName(QStringLiteral("bottomBarWrap"));
 
     m_menu = new QMenu(this);
@@ -196,7 +200,8 @@ void HomeView::buildChrome() {
 
     // The first page comes a frame after the chrome's first frame: the chrome and the page built
     // and painted in one turn held the window for several frames at sign-in.
-    after_frame::run(m_background, [this] { showFirstPage(); }, kFirstPageAfterFrameMs, kFirstPageAtTheLatestMs);
+    after_frame::run(
+        m_background, [this] { showFirstPage(); }, kFirstPageAfterFrameMs, kFirstPageAtTheLatestMs);
 }
 
 void HomeView::showFirstPage() {
@@ -332,7 +337,8 @@ QCoro::Task<> HomeView::updateLogo() {
     if (!m_logo)
         co_return;
     const bool dark = ThemeState::current().dark();
-    const QString path = dark ? QStringLiteral(":/images/logoclaro.png") : QStringLiteral(":/images/logoapp.png");
+    const QString path =
+        dark ? QStringLiteral(":/images/logoclaro.png") : QStringLiteral(":/images/logoapp.png");
     const qreal dpr = devicePixelRatioF();
     const int pixels = qRound(26 * dpr);
     const quint64 asked = ++m_logoAsked;
@@ -437,8 +443,9 @@ QCoro::Task<> HomeView::cerrarSesion() {
     // Orders still waiting stay with this user, and leave only in their next session: say so first.
     const int porEnviar = m_controller->porEnviar()->cantidad();
     const QString pregunta =
-        porEnviar > 0 ? QStringLiteral("Hay %1 pedidos sin enviar. Se enviarán cuando vuelvas a entrar.").arg(porEnviar)
-                      : QStringLiteral("¿Seguro que quieres cerrar sesión?");
+        porEnviar > 0
+            ? QStringLiteral("Hay %1 pedidos sin enviar. Se enviarán cuando vuelvas a entrar.").arg(porEnviar)
+            : QStringLiteral("¿Seguro que quieres cerrar sesión?");
     const QString titulo = QStringLiteral("Cerrar sesión");
     const QString cancelar = QStringLiteral("Cancelar");
     const bool confirmed = co_await dialogs::confirmAsync(this, titulo, pregunta, titulo, cancelar);

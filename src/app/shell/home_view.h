@@ -50,7 +50,7 @@ public:
     // Asks for confirmation, then ends the session.
     QCoro::Task<> cerrarSesion();
 
-signals:    // The session has ended: show the login screen and drop every earlier screen.
+signals: // The session has ended: show the login screen and drop every earlier screen.
     void loggedOut();
 
 protected:

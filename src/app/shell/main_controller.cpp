@@ -12,9 +12,9 @@
 #include "common/role.h"
 #include "common/session.h"
 #include "common/settings_store.h"
+#include "common/theme_state.h"
 #include "net/pedido_en_curso.h"
 #include "net/realtime_io.h"
-#include "common/theme_state.h"
 
 #include <algorithm>
 
@@ -98,7 +98,8 @@ MainController::MainController(int userId, int roleId, QObject *parent)
     connect(&m_periodic, &QTimer::timeout, this, &MainController::requestRefresh);
     connect(&m_debounce, &QTimer::timeout, this, &MainController::requestRefresh);
     setTimings(m_timings);
-    m_events->subscribe(shell::refreshEventTypes(), this, [this](const QJsonObject &event) { onRefreshEvent(event); });
+    m_events->subscribe(shell::refreshEventTypes(), this,
+                        [this](const QJsonObject &event) { onRefreshEvent(event); });
     m_events->subscribe({QStringLiteral("print_jobs.updated")}, this, [this](const QJsonObject &event) {
         if (m_printMonitor && !m_disposed)
             m_printMonitor->onRealtimeEvent(event);
@@ -257,7 +258,8 @@ void MainController::dispose() {
 void MainController::cargarPreferencias() {
     const auto &store = SettingsStore::instance();
     ThemeState::current().setDark(store.getBool(QLatin1String(ThemeState::kModoOscuro), false));
-    m_preferences->setNotificationsEnabled(store.getBool(QLatin1String(ShellPreferences::kNotificaciones), true));
+    m_preferences->setNotificationsEnabled(
+        store.getBool(QLatin1String(ShellPreferences::kNotificaciones), true));
     m_preferences->setVisibleName(
         store.getString(QLatin1String(ShellPreferences::kNombreVisible), QStringLiteral("Admin")));
 }
@@ -362,7 +364,8 @@ void MainController::iniciarRealtime() {
         },
         this);
     // A connection that opens means a server is there: the outbox goes at once.
-    QObject::connect(m_realtime, &OrvaneRealtimeClient::opened, m_porEnviar, &api::PedidosPorEnviar::enviarAhora);
+    QObject::connect(m_realtime, &OrvaneRealtimeClient::opened, m_porEnviar,
+                     &api::PedidosPorEnviar::enviarAhora);
     m_realtime->connect();
 }
 

@@ -27,11 +27,11 @@ struct PageContext {
     std::optional<qint64> restauranteId;
     QUrl businessBase;
 
-    ThemeState *theme = nullptr;            // dark or light, with a change signal
-    ShellLayout *layout = nullptr;          // wide / medium / narrow, with a change signal
-    EventHub *events = nullptr;             // the station's realtime events, by type
-    RestaurantData *data = nullptr;         // the administration datasets
-    ShellPreferences *preferences = nullptr; // visible name, notifications, print status
+    ThemeState *theme = nullptr;                // dark or light, with a change signal
+    ShellLayout *layout = nullptr;              // wide / medium / narrow, with a change signal
+    EventHub *events = nullptr;                 // the station's realtime events, by type
+    RestaurantData *data = nullptr;             // the administration datasets
+    ShellPreferences *preferences = nullptr;    // visible name, notifications, print status
     api::PedidosPorEnviar *porEnviar = nullptr; // the signed-in user's outbox of unsent orders
 
     // Shows another tab (or "No tienes acceso a ..." for a tab the role lacks).

@@ -33,7 +33,7 @@ struct PageRequest {
     QString failure{};
     // What no answer at all shows instead of `failure`, when not empty.
     QString unreachable{};
-    bool decode = true; // false leaves the body undecoded (the caller reads it off the interface thread)
+    bool decode = true;  // false leaves the body undecoded (the caller reads it off the interface thread)
     bool secret = false; // the body holds a password: overwritten once sent
 };
 
@@ -42,8 +42,8 @@ struct PageAnswer {
     bool answered = false; // the server answered, with any status
     int status = 0;
     QByteArray body;
-    QString error;        // the access layer's text when there was no answer
-    QJsonValue json;      // the decoded body; undefined when it is no JSON (or not decoded)
+    QString error;   // the access layer's text when there was no answer
+    QJsonValue json; // the decoded body; undefined when it is no JSON (or not decoded)
     quint64 generation = 0;
 
     bool ok() const { return answered && status == 200; }

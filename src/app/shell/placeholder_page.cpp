@@ -1,8 +1,8 @@
 #include "app/shell/placeholder_page.h"
 
+#include "common/theme_state.h"
 #include "theme/glass.h"
 #include "theme/page_scroll.h"
-#include "common/theme_state.h"
 
 #include <QLabel>
 

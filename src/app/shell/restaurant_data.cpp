@@ -1,10 +1,10 @@
 #include "app/shell/restaurant_data.h"
 
 #include "app/shell/services/pronostico_ia.h"
-#include "common/thread_pool.h"
 #include "common/json_readers.h"
 #include "common/session.h"
 #include "common/settings_store.h"
+#include "common/thread_pool.h"
 #include "net/api.h"
 #include "net/secure_http.h"
 
@@ -57,7 +57,8 @@ QList<QJsonObject> ventasHistoryFromAdmin(const QList<VentaRegistrada> &ventas) 
         // The date without the time. A leading blank counts as one too, as the rows are read.
         kept.emplace_back(fecha->section(QLatin1Char(' '), 0, 0), total);
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     const size_t first = kept.size() > 30 ? kept.size() - 30 : 0;
     QList<QJsonObject> out;
     out.reserve(qsizetype(kept.size() - first));
@@ -94,16 +95,18 @@ Stats ventasStatsFromHistory(const QList<QJsonObject> &history) {
 QString biInsightSeguro(const DashboardState &state) {
     const qsizetype n = positivos(state.salesHistory);
     if (n == 0)
-        return QStringLiteral("BI: Sin ventas cerradas no hay base confiable para pronosticar. Accion: cierra cuentas "
-                              "reales en caja y valida que ventas por mesa alimenten el historico. Confianza: "
-                              "insuficiente.");
+        return QStringLiteral(
+            "BI: Sin ventas cerradas no hay base confiable para pronosticar. Accion: cierra cuentas "
+            "reales en caja y valida que ventas por mesa alimenten el historico. Confianza: "
+            "insuficiente.");
     if (state.avgSale > 0 && state.maxSale > 0)
         return state.insightText;
     if (n >= 4)
         return state.insightText;
-    return QStringLiteral("BI: Hay pocos cortes cerrados para concluir tendencia. Accion: usar el ultimo corte solo "
-                          "como referencia y acumular al menos 4 ciclos antes de decidir compras o personal. "
-                          "Confianza: insuficiente.");
+    return QStringLiteral(
+        "BI: Hay pocos cortes cerrados para concluir tendencia. Accion: usar el ultimo corte solo "
+        "como referencia y acumular al menos 4 ciclos antes de decidir compras o personal. "
+        "Confianza: insuficiente.");
 }
 
 int eficienciaPersonal(const DashboardState &state, qsizetype meseros) {
@@ -114,18 +117,24 @@ int eficienciaPersonal(const DashboardState &state, qsizetype meseros) {
 }
 
 QString confidenceLabel(const DashboardState &state) {
-    if (const std::optional<QString> c = texto(state.biMetrics, QStringLiteral("confianza")); c && !c->isEmpty())
+    if (const std::optional<QString> c = texto(state.biMetrics, QStringLiteral("confianza"));
+        c && !c->isEmpty())
         return *c;
     return state.salesHistory.size() < 4 ? QStringLiteral("insuficiente") : QStringLiteral("baja");
 }
 
-QJsonObject aplicarResumen(DashboardState &state, const QJsonObject &resumen, const QList<VentaRegistrada> &ventas) {
+QJsonObject aplicarResumen(DashboardState &state, const QJsonObject &resumen,
+                           const QList<VentaRegistrada> &ventas) {
     QList<QJsonObject> history = json::mapList(resumen.value(QStringLiteral("ventas_historial")));
     if (history.isEmpty())
         history = ventasHistoryFromAdmin(ventas);
     const Stats stats = ventasStatsFromHistory(history);
-    const auto real = [&resumen](const char *key) { return json::toDouble(resumen.value(QLatin1String(key))); };
-    const auto entero = [&resumen](const char *key) { return json::readInt(resumen.value(QLatin1String(key))); };
+    const auto real = [&resumen](const char *key) {
+        return json::toDouble(resumen.value(QLatin1String(key)));
+    };
+    const auto entero = [&resumen](const char *key) {
+        return json::readInt(resumen.value(QLatin1String(key)));
+    };
 
     state.topDish = texto(resumen, QStringLiteral("plato_top")).value_or(QStringLiteral("Sin datos"));
     state.topDishCount = entero("plato_top_cantidad");
@@ -136,7 +145,8 @@ QJsonObject aplicarResumen(DashboardState &state, const QJsonObject &resumen, co
     state.minSale = real("venta_minima") > 0 ? real("venta_minima") : stats.minima;
     state.maxSale = real("venta_maxima") > 0 ? real("venta_maxima") : stats.maxima;
     state.avgPerDish = real("promedio_ventas_por_plato");
-    state.leastDish = texto(resumen, QStringLiteral("plato_menos_vendido")).value_or(QStringLiteral("Sin datos"));
+    state.leastDish =
+        texto(resumen, QStringLiteral("plato_menos_vendido")).value_or(QStringLiteral("Sin datos"));
     state.leastDishCount = entero("plato_menos_vendido_cantidad");
     state.biCurrent = resumen.value(QStringLiteral("bi_actual")).toObject();
     state.salesHistory = history;
@@ -150,8 +160,9 @@ QJsonObject aplicarResumen(DashboardState &state, const QJsonObject &resumen, co
     if (history.isEmpty())
         state.insightText = QStringLiteral("Aun no hay ventas cerradas para que la IA genere un pronostico.");
     else if (texto(resumen, QStringLiteral("analytics_warning")).value_or(QString()).trimmed().size() > 0)
-        state.insightText = QStringLiteral("BI local activo con ventas cerradas. El detalle avanzado se completa cuando "
-                                           "Zelto actualice sus tablas.");
+        state.insightText =
+            QStringLiteral("BI local activo con ventas cerradas. El detalle avanzado se completa cuando "
+                           "Zelto actualice sus tablas.");
     else
         state.insightText = QString::fromUtf8(inicio::kGenerandoIa);
 
@@ -163,10 +174,11 @@ QJsonObject aplicarResumen(DashboardState &state, const QJsonObject &resumen, co
 QJsonObject aplicarResumenFallido(DashboardState &state, int status, const QList<VentaRegistrada> &ventas) {
     const QList<QJsonObject> history = ventasHistoryFromAdmin(ventas);
     const Stats stats = ventasStatsFromHistory(history);
-    state.insightText = status > 0 ? QStringLiteral("No pude leer analytics del Zelto (%1). Revisa que el server local "
-                                                    "este actualizado.")
-                                         .arg(status)
-                                   : QStringLiteral("Error cargando analytics del Zelto. Revisa conexion y server local.");
+    state.insightText =
+        status > 0 ? QStringLiteral("No pude leer analytics del Zelto (%1). Revisa que el server local "
+                                    "este actualizado.")
+                         .arg(status)
+                   : QStringLiteral("Error cargando analytics del Zelto. Revisa conexion y server local.");
     state.salesHistory = history;
     state.avgSale = stats.promedio;
     state.minSale = stats.minima;
@@ -229,8 +241,7 @@ std::optional<QList<QJsonObject>> leerArray(const QByteArray &body, bool plain, 
     return out;
 }
 
-template <typename Row>
-struct Decoded {
+template <typename Row> struct Decoded {
     bool isArray = false;
     std::optional<QList<Row>> rows;
 };
@@ -280,8 +291,7 @@ QCoro::Task<Decoded<Row>> decodeList(QByteArray body, bool plain, Reduce reduce)
 }
 
 // Replaces `list` by `rows`; a large old list is released on a pool thread.
-template <typename Row>
-void replaceList(QList<Row> &list, QList<Row> &&rows) {
+template <typename Row> void replaceList(QList<Row> &list, QList<Row> &&rows) {
     background::release(std::exchange(list, std::move(rows)));
 }
 
@@ -425,7 +435,8 @@ QCoro::Task<QList<VentaRegistrada>> RestaurantData::getVentas() {
     std::optional<QByteArray> body = co_await getBody(path);
     if (!self || !body)
         co_return QList<VentaRegistrada>();
-    Decoded<VentaRegistrada> decoded = co_await decodeList<VentaRegistrada>(std::move(*body), false, &VentaRegistrada::from);
+    Decoded<VentaRegistrada> decoded =
+        co_await decodeList<VentaRegistrada>(std::move(*body), false, &VentaRegistrada::from);
     if (!self)
         co_return QList<VentaRegistrada>();
     const bool rowsOk = decoded.rows.has_value();
@@ -447,7 +458,8 @@ QCoro::Task<> RestaurantData::cargarProductos() {
         co_return;
     }
     if (r.status() == 200) {
-        Decoded<QJsonObject> decoded = co_await decodeList<QJsonObject>(r.body(), false, &productoNormalizado);
+        Decoded<QJsonObject> decoded =
+            co_await decodeList<QJsonObject>(r.body(), false, &productoNormalizado);
         if (!self || !cargaVigente("productos", carga))
             co_return;
         if (!decoded.rows) {
@@ -467,7 +479,8 @@ QCoro::Task<> RestaurantData::cargarRecetasInventario() {
         co_return;
     QPointer self(this);
     const quint64 carga = empezarCarga("recetas");
-    const secure_http::Result r = co_await secure_http::get(api::business(QLatin1String(api::kInventarioRecetas)));
+    const secure_http::Result r =
+        co_await secure_http::get(api::business(QLatin1String(api::kInventarioRecetas)));
     if (!self || !cargaVigente("recetas", carga))
         co_return;
     if (!r.ok) {
@@ -517,8 +530,10 @@ QCoro::Task<> RestaurantData::cargarMesasAdmin() {
         QJsonArray mesas;
         for (const QJsonObject &m : std::as_const(m_mesas))
             mesas.append(m);
-        const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("mesas"), mesas}}).toJson(QJsonDocument::Compact);
-        (void)co_await secure_http::post(api::account(api::syncMesas(*restaurante)), body, api::jsonHeaders());
+        const QByteArray body =
+            QJsonDocument(QJsonObject{{QStringLiteral("mesas"), mesas}}).toJson(QJsonDocument::Compact);
+        (void)co_await secure_http::post(api::account(api::syncMesas(*restaurante)), body,
+                                         api::jsonHeaders());
     }
 }
 
@@ -530,7 +545,8 @@ QCoro::Task<> RestaurantData::cargarVentasAdmin() {
         co_return;
     if (rows.isEmpty()) {
         // No sale rows: the last cut stands in for them, so the dashboard still has one figure.
-        const secure_http::Result r = co_await secure_http::get(api::business(QLatin1String(api::kVentasUltimaFecha)));
+        const secure_http::Result r =
+            co_await secure_http::get(api::business(QLatin1String(api::kVentasUltimaFecha)));
         if (!self || !cargaVigente("ventasAdmin", carga))
             co_return;
         if (r.ok && r.status() == 200) {
@@ -559,7 +575,8 @@ QCoro::Task<> RestaurantData::cargarMeseros() {
 QCoro::Task<> RestaurantData::cargarVentasUltimaFecha() {
     QPointer self(this);
     const quint64 carga = empezarCarga("ultimoCorte");
-    const secure_http::Result r = co_await secure_http::get(api::business(QLatin1String(api::kVentasUltimaFecha)));
+    const secure_http::Result r =
+        co_await secure_http::get(api::business(QLatin1String(api::kVentasUltimaFecha)));
     if (!self || !cargaVigente("ultimoCorte", carga))
         co_return;
     if (r.ok && r.status() == 200) {
@@ -577,7 +594,8 @@ QCoro::Task<> RestaurantData::cargarVentasUltimaFecha() {
 QCoro::Task<> RestaurantData::cargarResumenAnalytics() {
     QPointer self(this);
     const quint64 carga = empezarCarga("resumen");
-    const secure_http::Result r = co_await secure_http::get(api::business(QLatin1String(api::kAnalyticsResumen)));
+    const secure_http::Result r =
+        co_await secure_http::get(api::business(QLatin1String(api::kAnalyticsResumen)));
     if (!self || !cargaVigente("resumen", carga))
         co_return;
     QJsonObject forecast;

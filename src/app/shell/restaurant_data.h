@@ -30,7 +30,7 @@ struct DashboardState {
     double avgPerDish = 0;
     QString leastDish = QStringLiteral("Sin datos");
     qint64 leastDishCount = 0;
-    double nextCutEstimate = 0; // from the AI forecast
+    double nextCutEstimate = 0;      // from the AI forecast
     QList<QJsonObject> topTables;    // {mesa, cuentas}
     QList<QJsonObject> lowStock;     // used by the assistant
     QList<QJsonObject> staffRanking; // {nombre, eficiencia}
@@ -115,10 +115,10 @@ public:
     // in the insight text. No guard: the answer that arrives last wins.
     QCoro::Task<> cargarResumenAnalytics();
 
-    QCoro::Task<> cargarProductos();   // only with a restaurant id; then the recipes
+    QCoro::Task<> cargarProductos(); // only with a restaurant id; then the recipes
     QCoro::Task<> cargarRecetasInventario();
     QCoro::Task<> cargarPlatosAdmin();
-    QCoro::Task<> cargarMesasAdmin();  // then copies the list to the account service
+    QCoro::Task<> cargarMesasAdmin(); // then copies the list to the account service
     QCoro::Task<> cargarVentasAdmin();
     QCoro::Task<> cargarMeseros();
     QCoro::Task<> cargarVentasUltimaFecha();
@@ -164,7 +164,9 @@ private:
     // Loads of one dataset are numbered: an answer is applied only while its load is still the
     // latest of its dataset, so a late answer never replaces a newer one.
     quint64 empezarCarga(const char *dataset) { return ++m_cargas[QByteArray(dataset)]; }
-    bool cargaVigente(const char *dataset, quint64 carga) const { return m_cargas.value(QByteArray(dataset)) == carga; }
+    bool cargaVigente(const char *dataset, quint64 carga) const {
+        return m_cargas.value(QByteArray(dataset)) == carga;
+    }
     int rolId() const;
     std::optional<qint64> restauranteId() const;
 
@@ -215,7 +217,8 @@ QString confidenceLabel(const DashboardState &state);
 
 // Applies a summary answered 200 (decoded leniently) to `state`, with the sales list for the local
 // reconstruction. Returns the summary to hand to the forecast.
-QJsonObject aplicarResumen(DashboardState &state, const QJsonObject &resumen, const QList<VentaRegistrada> &ventas);
+QJsonObject aplicarResumen(DashboardState &state, const QJsonObject &resumen,
+                           const QList<VentaRegistrada> &ventas);
 // Applies a summary that could not be had: `status` > 0 for a refused one, 0 for a failed request.
 // Returns the map to hand to the forecast.
 QJsonObject aplicarResumenFallido(DashboardState &state, int status, const QList<VentaRegistrada> &ventas);

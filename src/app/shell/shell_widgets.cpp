@@ -1,5 +1,6 @@
 #include "app/shell/shell_widgets.h"
 
+#include "common/theme_state.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/background.h"
@@ -8,7 +9,6 @@
 #include "theme/paint_cache.h"
 #include "theme/png_image.h"
 #include "theme/shadow_layer.h"
-#include "common/theme_state.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -59,7 +59,8 @@ QPixmap avatar(const QWidget *w, int size) {
 
 // ---------------------------------------------------------------------------------------------
 
-NavEntry::NavEntry(const QString &tab, const QString &icon, QWidget *parent) : TapButton(tab, parent), m_icon(icon) {
+NavEntry::NavEntry(const QString &tab, const QString &icon, QWidget *parent)
+    : TapButton(tab, parent), m_icon(icon) {
     setAccessibleName(tab);
     setCursor(Qt::PointingHandCursor);
 }
@@ -121,7 +122,8 @@ void NavEntry::paintBackground(QPainter &p, const QRectF &r, qreal radius) const
 
 // ---------------------------------------------------------------------------------------------
 
-SideNavItem::SideNavItem(const QString &tab, const QString &icon, QWidget *parent) : NavEntry(tab, icon, parent) {
+SideNavItem::SideNavItem(const QString &tab, const QString &icon, QWidget *parent)
+    : NavEntry(tab, icon, parent) {
     setObjectName(QStringLiteral("sideNav_") + tab);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setHoverScale(1.01);
@@ -169,7 +171,8 @@ void SideNavItem::paintFace(QPainter &p, const QRectF &r) {
 
 // ---------------------------------------------------------------------------------------------
 
-BottomPill::BottomPill(const QString &tab, const QString &icon, QWidget *parent) : NavEntry(tab, icon, parent) {
+BottomPill::BottomPill(const QString &tab, const QString &icon, QWidget *parent)
+    : NavEntry(tab, icon, parent) {
     setObjectName(QStringLiteral("bottomPill_") + tab);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     // Pills stay put under the finger: no growth, no lift.
@@ -204,7 +207,8 @@ void BottomPill::paintFace(QPainter &p, const QRectF &r) {
     p.setFont(f);
     p.setPen(isSelected() ? OrvaneVisuals::textPrimary(dark) : OrvaneVisuals::textSecondary(dark));
     const QString shown = fm.elidedText(tab(), Qt::ElideRight, r.width() - 8);
-    p.drawText(QRectF(r.left() + 4, top + 24, r.width() - 8, fm.height()), Qt::AlignHCenter | Qt::AlignTop, shown);
+    p.drawText(QRectF(r.left() + 4, top + 24, r.width() - 8, fm.height()), Qt::AlignHCenter | Qt::AlignTop,
+               shown);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -256,7 +260,8 @@ QString ProfileChip::shownName() const {
 QSize ProfileChip::sizeHint() const {
     const int nameW = qMin(m_maxNameWidth, QFontMetrics(nameFont()).horizontalAdvance(m_name));
     // The button keeps one pixel around its face for the focus ring.
-    return {kChipPadLeft + kChipAvatar + kChipGap + nameW + 4 + kChipArrow + kChipPadRight + 2, kChipHeight + 2};
+    return {kChipPadLeft + kChipAvatar + kChipGap + nameW + 4 + kChipArrow + kChipPadRight + 2,
+            kChipHeight + 2};
 }
 
 void ProfileChip::paintFace(QPainter &p, const QRectF &face) {
@@ -265,7 +270,8 @@ void ProfileChip::paintFace(QPainter &p, const QRectF &face) {
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF r = face.adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = r.height() / 2;
-    p.setPen(QPen(isHovered() ? OrvaneVisuals::withOpacity(OrvaneVisuals::mint(), 0.5) : OrvaneVisuals::line(dark), 1));
+    p.setPen(QPen(
+        isHovered() ? OrvaneVisuals::withOpacity(OrvaneVisuals::mint(), 0.5) : OrvaneVisuals::line(dark), 1));
     p.setBrush(OrvaneVisuals::inputFill(dark));
     p.drawRoundedRect(r, radius, radius);
     if (isHovered() || isPressed()) {
@@ -281,10 +287,11 @@ void ProfileChip::paintFace(QPainter &p, const QRectF &face) {
     p.setPen(OrvaneVisuals::textPrimary(dark));
     const qreal nameX = face.left() + kChipPadLeft + kChipAvatar + kChipGap;
     const qreal nameW = face.right() - nameX - 4 - kChipArrow - kChipPadRight;
-    p.drawText(QRectF(nameX, face.top(), nameW, face.height()), Qt::AlignLeft | Qt::AlignVCenter, shownName());
+    p.drawText(QRectF(nameX, face.top(), nameW, face.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               shownName());
     icons::paint(p,
-                 QRectF(face.right() - kChipPadRight - kChipArrow, face.top() + (face.height() - kChipArrow) / 2.0,
-                        kChipArrow, kChipArrow),
+                 QRectF(face.right() - kChipPadRight - kChipArrow,
+                        face.top() + (face.height() - kChipArrow) / 2.0, kChipArrow, kChipArrow),
                  QStringLiteral("keyboard_arrow_down"), OrvaneVisuals::textSecondary(dark));
 }
 

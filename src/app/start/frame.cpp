@@ -1,11 +1,11 @@
 #include "app/start/frame.h"
 
 #include "app/start/navigator.h"
+#include "common/display_flags.h"
+#include "common/theme_state.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/cursor_overlay.h"
-#include "common/display_flags.h"
-#include "common/theme_state.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -70,7 +70,9 @@ AppFrame::~AppFrame() {
         Navigator::setFrame(nullptr);
 }
 
-QWidget *AppFrame::current() const { return m_stack.isEmpty() ? nullptr : m_stack.last().data(); }
+QWidget *AppFrame::current() const {
+    return m_stack.isEmpty() ? nullptr : m_stack.last().data();
+}
 
 void AppFrame::startThemeFade() {
     // Nothing on screen to fade from (or motion is off, as in tests and benchmarks).

@@ -3,23 +3,23 @@
 #include "net/api.h"
 
 #include "app/start/navigator.h"
+#include "common/display_flags.h"
 #include "common/installation_settings.h"
 #include "common/json_readers.h"
 #include "common/settings_store.h"
 #include "net/pedido_en_curso.h"
 #include "net/secure_http.h"
 #include "theme/background.h"
-#include "common/display_flags.h"
 #include "theme/elided_label.h"
 #include "theme/toast.h"
 
-#include <QJsonDocument>
-#include <climits>
-#include <QLabel>
 #include <QEvent>
+#include <QJsonDocument>
+#include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <climits>
 
 namespace {
 
@@ -33,7 +33,9 @@ secure_http::Headers jsonHeaders() {
 }
 
 // Ids beyond an int are no ids of ours.
-bool usableId(qint64 v) { return v != 0 && v >= INT_MIN && v <= INT_MAX; }
+bool usableId(qint64 v) {
+    return v != 0 && v >= INT_MIN && v <= INT_MAX;
+}
 
 } // namespace
 
@@ -92,7 +94,8 @@ QCoro::Task<> AuthGateController::verificarSesion() {
         decide(Outcome::NoToken);
         co_return;
     }
-    const secure_http::Result r = co_await secure_http::post(sessionCheckUrl(), sessionCheckBody(token), jsonHeaders());
+    const secure_http::Result r =
+        co_await secure_http::post(sessionCheckUrl(), sessionCheckBody(token), jsonHeaders());
     if (!self)
         co_return;
     if (!r.ok) {
@@ -118,8 +121,9 @@ QCoro::Task<> AuthGateController::verificarSesion() {
         decide(Outcome::Refused);
         co_return;
     }
-    const QJsonValue user = reply.contains(QLatin1String(session::kUsuarioId)) ? reply.value(QLatin1String(session::kUsuarioId))
-                                                                         : reply.value(QStringLiteral("id"));
+    const QJsonValue user = reply.contains(QLatin1String(session::kUsuarioId))
+                                ? reply.value(QLatin1String(session::kUsuarioId))
+                                : reply.value(QStringLiteral("id"));
     const qint64 usuario = json::readInt(user);
     const qint64 rol = json::readInt(reply.value(QLatin1String(session::kRolId)));
     const qint64 restaurante = json::readInt(reply.value(QLatin1String(session::kRestauranteId)));

@@ -1,9 +1,9 @@
 #include "app/start/login.h"
 
-#include "common/settings_store.h"
-#include "net/api.h"
 #include "common/display_flags.h"
+#include "common/settings_store.h"
 #include "common/theme_state.h"
+#include "net/api.h"
 
 #include <QDesktopServices>
 #include <QPointer>
@@ -27,7 +27,9 @@ void InitSesionController::setDark(bool dark) {
     emit darkChanged(dark);
 }
 
-void InitSesionController::avisar(const QString &text) { emit message(text, MessageKind::Info, 0); }
+void InitSesionController::avisar(const QString &text) {
+    emit message(text, MessageKind::Info, 0);
+}
 
 bool InitSesionController::loadStoredLook() {
     const bool dark = SettingsStore::instance().getBool(QLatin1String(ThemeState::kModoOscuro), false);
@@ -46,7 +48,9 @@ void InitSesionController::toggleTheme() {
     setDark(dark);
 }
 
-QJsonObject InitSesionController::safeMapFromBody(const QByteArray &text) { return api::replyObject(text); }
+QJsonObject InitSesionController::safeMapFromBody(const QByteArray &text) {
+    return api::replyObject(text);
+}
 
 QCoro::Task<> InitSesionController::login(QString usuario, QString password) {
     usuario = usuario.trimmed();

@@ -3,11 +3,11 @@
 #include "common/message_kind.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <QCoroTask>
 #include <functional>
 
 // The login screen's state and operations: the look switch, the sign-in exchange and the download

@@ -9,7 +9,9 @@
 namespace {
 
 // Through Qt's own PNG decoder only: format detection would load every image-format plugin.
-void onlyPng(QImageReader &reader) { reader.setAutoDetectImageFormat(false); }
+void onlyPng(QImageReader &reader) {
+    reader.setAutoDetectImageFormat(false);
+}
 
 } // namespace
 
@@ -27,7 +29,8 @@ void LoginLogo::setLogo(const QString &path, int width) {
         m_pixmap = QPixmap();
         m_wanted = 0;
     }
-    const int height = m_source.isEmpty() || width <= 0 ? 0 : qRound(qreal(width) * m_source.height() / m_source.width());
+    const int height =
+        m_source.isEmpty() || width <= 0 ? 0 : qRound(qreal(width) * m_source.height() / m_source.width());
     // A new size repaints by itself; the same size only when the image changed.
     setFixedSize(qMax(0, width), height);
     if (otherImage)

@@ -4,6 +4,7 @@
 #include "app/start/login_logo.h"
 #include "app/start/navigator.h"
 #include "app/start/registro_page.h"
+#include "common/theme_state.h"
 #include "theme/app_theme.h"
 #include "theme/background.h"
 #include "theme/button_role.h"
@@ -12,7 +13,6 @@
 #include "theme/glass.h"
 #include "theme/icon_button.h"
 #include "theme/icons.h"
-#include "common/theme_state.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -60,7 +60,8 @@ bool &cardAfterFirstFrame() {
     return once;
 }
 
-IconButton *topBarButton(const QString &objectName, const QString &icon, int iconSize, const QString &action) {
+IconButton *topBarButton(const QString &objectName, const QString &icon, int iconSize,
+                         const QString &action) {
     auto *b = new IconButton(icon, iconSize, action);
     b->setObjectName(objectName);
     return b;
@@ -88,10 +89,16 @@ void InitSesion::install() {
     Navigator::setLoginFactory([] { return new InitSesion; });
 }
 
-void InitSesion::showCardAfterFirstFrame() { cardAfterFirstFrame() = true; }
+void InitSesion::showCardAfterFirstFrame() {
+    cardAfterFirstFrame() = true;
+}
 
-void InitSesion::setServidorLocalAction(ScreenAction action) { servidorLocalAction() = std::move(action); }
-void InitSesion::setRegistroAction(ScreenAction action) { registroAction() = std::move(action); }
+void InitSesion::setServidorLocalAction(ScreenAction action) {
+    servidorLocalAction() = std::move(action);
+}
+void InitSesion::setRegistroAction(ScreenAction action) {
+    registroAction() = std::move(action);
+}
 
 InitSesion::InitSesion(QWidget *parent) : QWidget(parent), m_controller(new InitSesionController(this)) {
     setObjectName(QStringLiteral("InitSesion"));
@@ -168,11 +175,12 @@ void InitSesion::buildTopBar(QWidget *page) {
     row->setSpacing(2);
     row->addStretch(1);
 
-    m_temaButton = topBarButton(QStringLiteral("temaButton"), QStringLiteral("dark_mode"), 24, QStringLiteral("Modo oscuro"));
-    m_servidorButton =
-        topBarButton(QStringLiteral("servidorLocalButton"), QStringLiteral("router"), 24, QStringLiteral("Servidor local"));
-    m_registroButton =
-        topBarButton(QStringLiteral("registroButton"), QStringLiteral("person_add"), 29, QStringLiteral("Registrate ahora"));
+    m_temaButton = topBarButton(QStringLiteral("temaButton"), QStringLiteral("dark_mode"), 24,
+                                QStringLiteral("Modo oscuro"));
+    m_servidorButton = topBarButton(QStringLiteral("servidorLocalButton"), QStringLiteral("router"), 24,
+                                    QStringLiteral("Servidor local"));
+    m_registroButton = topBarButton(QStringLiteral("registroButton"), QStringLiteral("person_add"), 29,
+                                    QStringLiteral("Registrate ahora"));
     row->addWidget(m_temaButton);
     row->addWidget(m_servidorButton);
     row->addWidget(m_registroButton);
@@ -194,13 +202,15 @@ QWidget *InitSesion::buildCard() {
     m_title->setObjectName(QStringLiteral("loginTitle"));
     m_title->setAlignment(Qt::AlignCenter);
 
-    m_subtitle = new ElidedLabel(QStringLiteral("POS hibrido inteligente"), TextRole::Label, TextTone::Secondary);
+    m_subtitle =
+        new ElidedLabel(QStringLiteral("POS hibrido inteligente"), TextRole::Label, TextTone::Secondary);
     m_subtitle->setObjectName(QStringLiteral("loginSubtitle"));
     m_subtitle->setAlignment(Qt::AlignCenter);
 
-    m_usuario = formField(QStringLiteral("usuarioInput"), QStringLiteral("Ingresa tu usuario"), QStringLiteral("Usuario"));
-    m_password =
-        formField(QStringLiteral("passwordInput"), QStringLiteral("Ingresa tu contraseña"), QStringLiteral("Contraseña"));
+    m_usuario = formField(QStringLiteral("usuarioInput"), QStringLiteral("Ingresa tu usuario"),
+                          QStringLiteral("Usuario"));
+    m_password = formField(QStringLiteral("passwordInput"), QStringLiteral("Ingresa tu contraseña"),
+                           QStringLiteral("Contraseña"));
     m_password->setEchoMode(QLineEdit::Password);
 
     m_loginButton = new QPushButton(QStringLiteral("¡Todo listo!"));

@@ -37,10 +37,16 @@ QWidget *placeholder(const QString &objectName, const QString &text) {
 
 } // namespace
 
-void Navigator::setFrame(AppFrame *frame) { theFrame() = frame; }
-AppFrame *Navigator::frame() { return theFrame(); }
+void Navigator::setFrame(AppFrame *frame) {
+    theFrame() = frame;
+}
+AppFrame *Navigator::frame() {
+    return theFrame();
+}
 
-QWidget *Navigator::current() { return theFrame() ? theFrame()->current() : nullptr; }
+QWidget *Navigator::current() {
+    return theFrame() ? theFrame()->current() : nullptr;
+}
 
 void Navigator::replace(QWidget *screen) {
     if (theFrame())
@@ -66,16 +72,24 @@ void Navigator::goToLogin() {
         theFrame()->resetTo(makeLogin());
 }
 
-void Navigator::goToRoleCheck(int userId, int roleId) { replace(new MenuHome(userId, roleId)); }
+void Navigator::goToRoleCheck(int userId, int roleId) {
+    replace(new MenuHome(userId, roleId));
+}
 
-void Navigator::goToHome(int userId, int roleId) { replace(makeHome(userId, roleId)); }
+void Navigator::goToHome(int userId, int roleId) {
+    replace(makeHome(userId, roleId));
+}
 
 QWidget *Navigator::route(const QString &name) {
     return name == QLatin1String("/login") ? makeLogin() : nullptr;
 }
 
-void Navigator::setLoginFactory(LoginFactory factory) { loginFactory() = std::move(factory); }
-void Navigator::setHomeFactory(HomeFactory factory) { homeFactory() = std::move(factory); }
+void Navigator::setLoginFactory(LoginFactory factory) {
+    loginFactory() = std::move(factory);
+}
+void Navigator::setHomeFactory(HomeFactory factory) {
+    homeFactory() = std::move(factory);
+}
 
 QWidget *Navigator::makeLogin() {
     if (loginFactory())

@@ -30,8 +30,12 @@ constexpr qint64 kMaxReplyBytes = 1024 * 1024;
 
 } // namespace
 
-std::chrono::milliseconds requestTimeout() { return timeoutSetting(); }
-void setRequestTimeout(std::chrono::milliseconds timeout) { timeoutSetting() = timeout; }
+std::chrono::milliseconds requestTimeout() {
+    return timeoutSetting();
+}
+void setRequestTimeout(std::chrono::milliseconds timeout) {
+    timeoutSetting() = timeout;
+}
 
 QCoro::Task<Respuesta> postDirecto(QUrl url, QByteArray body, std::chrono::milliseconds timeout) {
     QNetworkRequest request(url);
@@ -53,12 +57,13 @@ QCoro::Task<Respuesta> postDirecto(QUrl url, QByteArray body, std::chrono::milli
             reply->abort();
         }
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, estado](qint64 received, qint64) {
-        if (received > kMaxReplyBytes && !estado->tooLarge) {
-            estado->tooLarge = true;
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-        }
-    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, estado](qint64 received, qint64) {
+                         if (received > kMaxReplyBytes && !estado->tooLarge) {
+                             estado->tooLarge = true;
+                             QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+                         }
+                     });
     if (reply && !reply->isFinished())
         co_await qCoro(reply.data(), &QNetworkReply::finished);
     Respuesta r;
@@ -70,7 +75,8 @@ QCoro::Task<Respuesta> postDirecto(QUrl url, QByteArray body, std::chrono::milli
     const QNetworkReply::NetworkError err = reply->error();
     // Codes below ContentAccessDenied are the connection's (and proxy's) own; from there on Qt only
     // names the HTTP status that was read.
-    const bool answered = status.isValid() && (err == QNetworkReply::NoError || err >= QNetworkReply::ContentAccessDenied);
+    const bool answered =
+        status.isValid() && (err == QNetworkReply::NoError || err >= QNetworkReply::ContentAccessDenied);
     if (estado->timedOut) {
         r.error = QStringLiteral("El servidor no respondió a tiempo.");
     } else if (estado->tooLarge) {
@@ -140,8 +146,8 @@ const QList<int> kAltaAceptada{200, 201};
 const QString kNoEsObjeto = QStringLiteral("Error: La respuesta del servidor no es un objeto JSON.");
 
 // What one step's answer means: nothing when it may go on, else the message that ends the sign-up.
-std::optional<QString> revisarPaso(const Respuesta &r, const QList<int> &aceptados, const QString &codigoFallido,
-                                   const QString &rechazado) {
+std::optional<QString> revisarPaso(const Respuesta &r, const QList<int> &aceptados,
+                                   const QString &codigoFallido, const QString &rechazado) {
     if (!r.ok)
         return QStringLiteral("Error: ") + legible(r.error);
     if (!aceptados.contains(r.status))
@@ -165,7 +171,9 @@ void RegistroController::setBusy(bool busy) {
     emit busyChanged(busy);
 }
 
-void RegistroController::avisar(const QString &text) { emit message(text, MessageKind::Info, 0); }
+void RegistroController::avisar(const QString &text) {
+    emit message(text, MessageKind::Info, 0);
+}
 
 QCoro::Task<> RegistroController::registrar(registro::Formulario form) {
     if (m_busy)
@@ -182,11 +190,13 @@ QCoro::Task<> RegistroController::registrar(registro::Formulario form) {
     std::optional<QString> fallo;
     api::Sesion sesion;
     do {
-        const Respuesta empresa = co_await registro::detail::postDirecto(
-            api::account(QLatin1String(api::kVerificarEmpresa)), registro::detail::cuerpoVerificacion(f), limite);
+        const Respuesta empresa =
+            co_await registro::detail::postDirecto(api::account(QLatin1String(api::kVerificarEmpresa)),
+                                                   registro::detail::cuerpoVerificacion(f), limite);
         if (!self)
             co_return;
-        if ((fallo = revisarPaso(empresa, kSoloOk, QStringLiteral("No se pudo verificar la información de la empresa."),
+        if ((fallo = revisarPaso(empresa, kSoloOk,
+                                 QStringLiteral("No se pudo verificar la información de la empresa."),
                                  QStringLiteral("No se pudo verificar la empresa."))))
             break;
 
@@ -202,9 +212,10 @@ QCoro::Task<> RegistroController::registrar(registro::Formulario form) {
             api::account(QLatin1String(api::kInitSes)), api::loginBody(f.username, f.password), limite);
         if (!self)
             co_return;
-        if ((fallo = revisarPaso(ingreso, kSoloOk,
-                                 QStringLiteral("Registro creado, pero no se pudo iniciar sesión automáticamente."),
-                                 QStringLiteral("No se pudo iniciar sesión."))))
+        if ((fallo = revisarPaso(
+                 ingreso, kSoloOk,
+                 QStringLiteral("Registro creado, pero no se pudo iniciar sesión automáticamente."),
+                 QStringLiteral("No se pudo iniciar sesión."))))
             break;
         const api::LoginResult leido = api::leerLogin(ingreso.status, ingreso.body);
         if (leido.kind != api::LoginResult::Ok) {

@@ -4,10 +4,10 @@
 #include "common/message_kind.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <QCoroTask>
 #include <chrono>
 
 // The sign-up's state and operations: checks the form, then asks the account service, in turn, to

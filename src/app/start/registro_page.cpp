@@ -3,6 +3,7 @@
 #include "app/start/frame.h"
 #include "app/start/gate.h"
 #include "app/start/navigator.h"
+#include "common/theme_state.h"
 #include "theme/app_theme.h"
 #include "theme/background.h"
 #include "theme/button_role.h"
@@ -12,7 +13,6 @@
 #include "theme/icon_button.h"
 #include "theme/icons.h"
 #include "theme/spinner.h"
-#include "common/theme_state.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -192,8 +192,8 @@ QWidget *RegistroPage::buildCard() {
     auto *titulo = new ElidedLabel(QStringLiteral("Crear Restaurante"), TextRole::PageHeading);
     titulo->setObjectName(QStringLiteral("registroHeading"));
     titulo->setAlignment(Qt::AlignCenter);
-    auto *subtitulo =
-        new ElidedLabel(QStringLiteral("Registra el negocio y su administrador"), TextRole::Label, TextTone::Secondary);
+    auto *subtitulo = new ElidedLabel(QStringLiteral("Registra el negocio y su administrador"),
+                                      TextRole::Label, TextTone::Secondary);
     subtitulo->setObjectName(QStringLiteral("registroSubtitle"));
     subtitulo->setAlignment(Qt::AlignCenter);
 

@@ -35,34 +35,39 @@ QString soloAlfanumerico(const QString &texto) {
     return texto.toLower().remove(re);
 }
 
-QString limpiar(const QString &texto) { return texto.trimmed().normalized(QString::NormalizationForm_C); }
+QString limpiar(const QString &texto) {
+    return texto.trimmed().normalized(QString::NormalizationForm_C);
+}
 
 } // namespace
 
 Formulario Formulario::limpio() const {
-    return {limpiar(restauranteNombre), limpiar(nit),      limpiar(telefono),    limpiar(direccion),
-            limpiar(correo),            limpiar(documentoIdentidad), limpiar(sitioWeb), limpiar(adminNombre),
-            limpiar(username),          password.trimmed()};
+    return {limpiar(restauranteNombre), limpiar(nit),         limpiar(telefono),
+            limpiar(direccion),         limpiar(correo),      limpiar(documentoIdentidad),
+            limpiar(sitioWeb),          limpiar(adminNombre), limpiar(username),
+            password.trimmed()};
 }
 
 const QStringList &palabrasEmpresaRelleno() {
-    static const QStringList words{QStringLiteral("test"),    QStringLiteral("prueba"),      QStringLiteral("demo"),
-                                   QStringLiteral("asdf"),    QStringLiteral("qwerty"),      QStringLiteral("empresa"),
-                                   QStringLiteral("restaurante"), QStringLiteral("xxx"),     QStringLiteral("12345")};
+    static const QStringList words{
+        QStringLiteral("test"),        QStringLiteral("prueba"), QStringLiteral("demo"),
+        QStringLiteral("asdf"),        QStringLiteral("qwerty"), QStringLiteral("empresa"),
+        QStringLiteral("restaurante"), QStringLiteral("xxx"),    QStringLiteral("12345")};
     return words;
 }
 
 const QStringList &usuariosReservados() {
-    static const QStringList words{QStringLiteral("admin"), QStringLiteral("administrador"), QStringLiteral("test"),
-                                   QStringLiteral("prueba"), QStringLiteral("demo"),        QStringLiteral("user"),
+    static const QStringList words{QStringLiteral("admin"),  QStringLiteral("administrador"),
+                                   QStringLiteral("test"),   QStringLiteral("prueba"),
+                                   QStringLiteral("demo"),   QStringLiteral("user"),
                                    QStringLiteral("usuario")};
     return words;
 }
 
 const QStringList &palabrasPasswordDebil() {
-    static const QStringList words{QStringLiteral("password"), QStringLiteral("contrasena"),
+    static const QStringList words{QStringLiteral("password"),   QStringLiteral("contrasena"),
                                    QStringLiteral("contraseña"), QStringLiteral("qwerty"),
-                                   QStringLiteral("123456"),   QStringLiteral("orvane")};
+                                   QStringLiteral("123456"),     QStringLiteral("orvane")};
     return words;
 }
 
@@ -81,7 +86,8 @@ bool nombreEmpresaSerio(const QString &nombre) {
     for (const QString &word : palabrasEmpresaRelleno())
         if (lower == word || lower.contains(word + QLatin1Char(' ') + word))
             return false;
-    static const QRegularExpression permitido = whole(QStringLiteral("[a-zA-Z\\x{00C0}-\\x{00FF}0-9 .,&()\\-]+"));
+    static const QRegularExpression permitido =
+        whole(QStringLiteral("[a-zA-Z\\x{00C0}-\\x{00FF}0-9 .,&()\\-]+"));
     return permitido.match(name).hasMatch();
 }
 
@@ -133,8 +139,8 @@ bool passwordSegura(const QString &password, const QString &username, const QStr
 
 std::optional<QString> validarRegistro(const Formulario &form) {
     const Formulario f = form.limpio();
-    for (const QString *requerido : {&f.restauranteNombre, &f.nit, &f.correo, &f.documentoIdentidad, &f.adminNombre,
-                                     &f.username, &f.password})
+    for (const QString *requerido : {&f.restauranteNombre, &f.nit, &f.correo, &f.documentoIdentidad,
+                                     &f.adminNombre, &f.username, &f.password})
         if (requerido->isEmpty())
             return QStringLiteral("Completa los campos obligatorios");
     if (!nombreEmpresaSerio(f.restauranteNombre))
@@ -150,11 +156,13 @@ std::optional<QString> validarRegistro(const Formulario &form) {
     if (!usernameValido(f.username))
         return QStringLiteral("El usuario debe verse real: 4 a 30 caracteres, letras y sin relleno");
     if (!passwordSegura(f.password, f.username, f.restauranteNombre))
-        return QStringLiteral("La contrasena debe tener minimo 10 caracteres, mayuscula, minuscula, numero y simbolo");
+        return QStringLiteral(
+            "La contrasena debe tener minimo 10 caracteres, mayuscula, minuscula, numero y simbolo");
     static const QRegularExpression correo = whole(QStringLiteral("[^@\\s]+@[^@\\s]+\\.[^@\\s]+"));
     if (!correo.match(f.correo).hasMatch())
         return QStringLiteral("Ingresa un correo válido");
-    static const QRegularExpression web = whole(QStringLiteral("(https?://)?[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}.*"));
+    static const QRegularExpression web =
+        whole(QStringLiteral("(https?://)?[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}.*"));
     if (!f.sitioWeb.isEmpty() && !web.match(f.sitioWeb).hasMatch())
         return QStringLiteral("Ingresa una página web válida o deja el campo vacío");
     return std::nullopt;

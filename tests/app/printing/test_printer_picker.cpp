@@ -1,17 +1,17 @@
-#include "common/settings_store.h"
 #include "app/printing/printer_picker.h"
-#include "support/testenv.h"
-#include "theme/elided_label.h"
+#include "common/settings_store.h"
 #include "common/theme_state.h"
+#include "support/testenv.h"
 #include "theme/app_theme.h"
+#include "theme/elided_label.h"
 
 #include <QApplication>
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QDir>
 #include <QLabel>
-#include <QScrollArea>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <memory>
@@ -220,7 +220,8 @@ void TestPrinterPicker::switchRestartsDiscovery() {
     dialog.show();
     discovery.at(0).answer({kNet});
     QTRY_VERIFY(dialog.findChild<QAbstractButton *>(QStringLiteral("printerNetworkSwitch")));
-    QTest::mouseClick(dialog.findChild<QAbstractButton *>(QStringLiteral("printerNetworkSwitch")), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QAbstractButton *>(QStringLiteral("printerNetworkSwitch")),
+                      Qt::LeftButton);
     QCOMPARE(discovery.count(), 2);
     QVERIFY(!discovery.at(1).includeNetwork);
     QVERIFY(dialog.isDiscovering());
@@ -255,11 +256,13 @@ void TestPrinterPicker::newerDiscoveryWins() {
 void TestPrinterPicker::pickWithoutScreen() {
     SettingsStore::instance().setString(QStringLiteral("orvane_printer_cocina"), kNet.id);
     FakeDiscovery discovery;
-    QCOMPARE(QCoro::waitFor(printer_picker::pickPrinterForPrint(nullptr, QStringLiteral("cocina"), discovery.fn())),
+    QCOMPARE(QCoro::waitFor(
+                 printer_picker::pickPrinterForPrint(nullptr, QStringLiteral("cocina"), discovery.fn())),
              std::optional<QString>(kNet.id));
     QWidget hidden;
-    QCOMPARE(QCoro::waitFor(printer_picker::pickPrinterForPrint(&hidden, QStringLiteral("caja"), discovery.fn())),
-             std::nullopt);
+    QCOMPARE(
+        QCoro::waitFor(printer_picker::pickPrinterForPrint(&hidden, QStringLiteral("caja"), discovery.fn())),
+        std::nullopt);
     QCOMPARE(discovery.count(), 0); // nothing was asked
 }
 
@@ -319,7 +322,9 @@ void TestPrinterPicker::renders() {
     const QImage image = dialog.grab().toImage();
     QVERIFY(!image.isNull());
     const QString dir = qEnvironmentVariable("ORVANE_ARTIFACTS", QDir::tempPath());
-    const QString path = dir + QStringLiteral("/printer_picker_%1.png").arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    const QString path =
+        dir +
+        QStringLiteral("/printer_picker_%1.png").arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
     QVERIFY(image.save(path));
     qInfo("rendered %s", qPrintable(path));
 

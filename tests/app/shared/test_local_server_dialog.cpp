@@ -2,12 +2,13 @@
 // who may search, what is stored, the search through the real discovery (loopback only), and a
 // till whose local server is not at the default name set up and signed in with the cloud down.
 
-#include "app/start/frame.h"
 #include "app/shared/local_server_dialog.h"
+#include "app/start/frame.h"
 #include "app/start/login_view.h"
 #include "app/start/navigator.h"
 #include "common/installation_settings.h"
 #include "common/settings_store.h"
+#include "common/theme_state.h"
 #include "net/api.h"
 #include "net/lan_discovery_io.h"
 #include "net/secure_http_detail.h"
@@ -16,7 +17,6 @@
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
-#include "common/theme_state.h"
 #include "theme/toast.h"
 
 #include <QCheckBox>
@@ -97,11 +97,13 @@ private slots:
         QTest::addColumn<QString>("note"); // empty: no note
         QTest::addColumn<bool>("search");
         QTest::newRow("settings, administrator")
-            << true << true << "Modo LAN activo" << "Usa la IP del equipo si el nombre 127.255.255.3 no responde." << true;
+            << true << true << "Modo LAN activo"
+            << "Usa la IP del equipo si el nombre 127.255.255.3 no responde." << true;
         QTest::newRow("settings, cashier")
             << true << false << "Modo LAN activo"
             << "Solo administradores pueden buscar servidores; puedes escribir la IP manualmente." << false;
-        QTest::newRow("login") << false << true << "Usar modo LAN" << "" << false;
+        QTest::newRow("login") << false << true << "Usar modo LAN"
+                               << "" << false;
     }
     void formsAndWhoMaySearch() {
         QFETCH(bool, full);
@@ -162,7 +164,8 @@ private slots:
         auto *lanSwitch = support::named<QCheckBox>(o.dialog, QStringLiteral("switchModoLan"));
         if (!lan)
             lanSwitch->click();
-        QTest::mouseClick(support::named<QPushButton>(o.dialog, QStringLiteral("dialogConfirm")), Qt::LeftButton);
+        QTest::mouseClick(support::named<QPushButton>(o.dialog, QStringLiteral("dialogConfirm")),
+                          Qt::LeftButton);
         QTRY_VERIFY(o.result->has_value());
         QCOMPARE(**o.result, true);
         QCOMPARE(store.getString(kBaseKey), stored);
@@ -176,8 +179,10 @@ private slots:
         TestEnv env;
         auto owner = ownerWindow();
         Opened o = open(owner.get(), true, true);
-        QTest::keyClicks(support::named<QLineEdit>(o.dialog, QStringLiteral("fieldUrlServidor")), QStringLiteral("x"));
-        QTest::mouseClick(support::named<QPushButton>(o.dialog, QStringLiteral("dialogCancel")), Qt::LeftButton);
+        QTest::keyClicks(support::named<QLineEdit>(o.dialog, QStringLiteral("fieldUrlServidor")),
+                         QStringLiteral("x"));
+        QTest::mouseClick(support::named<QPushButton>(o.dialog, QStringLiteral("dialogCancel")),
+                          Qt::LeftButton);
         QTRY_VERIFY(o.result->has_value());
         QCOMPARE(**o.result, false);
         QVERIFY(!SettingsStore::instance().contains(kBaseKey));
@@ -224,7 +229,8 @@ private slots:
         QVERIFY(!SettingsStore::instance().contains(kRememberedKey));
         for (bool dark : {false, true}) {
             ThemeState::current().setDark(dark);
-            support::render(o.dialog, QStringLiteral("servidor-local-encontrados-%1").arg(dark ? "oscuro" : "claro"));
+            support::render(o.dialog,
+                            QStringLiteral("servidor-local-encontrados-%1").arg(dark ? "oscuro" : "claro"));
         }
         o.dialog->reject();
     }
@@ -263,7 +269,8 @@ private slots:
         dialog->reject();
         QTRY_VERIFY(o.result->has_value());
         QTRY_VERIFY(!dialog);
-        QTRY_COMPARE_WITH_TIMEOUT(server.requests(DevServer::Local, QStringLiteral("/health")).size(), 1, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests(DevServer::Local, QStringLiteral("/health")).size(), 1,
+                                  8000);
         QTest::qWait(500); // the probe's answer has come and gone
         QVERIFY(!SettingsStore::instance().contains(kRememberedKey));
         QVERIFY(!SettingsStore::instance().contains(kBaseKey));
@@ -300,7 +307,8 @@ private slots:
         auto *field = support::named<QLineEdit>(opened.dialog, QStringLiteral("fieldUrlServidor"));
         QCOMPARE(field->text(), QStringLiteral("http://192.168.77.50:5000"));
         QVERIFY(!SettingsStore::instance().contains(kRememberedKey));
-        QTest::mouseClick(support::named<QPushButton>(opened.dialog, QStringLiteral("dialogConfirm")), Qt::LeftButton);
+        QTest::mouseClick(support::named<QPushButton>(opened.dialog, QStringLiteral("dialogConfirm")),
+                          Qt::LeftButton);
         QTRY_VERIFY(opened.result->has_value());
         QCOMPARE(SettingsStore::instance().getString(kBaseKey), QStringLiteral("http://192.168.77.50:5000"));
     }
@@ -325,8 +333,10 @@ private slots:
         Opened o = open(owner.get(), full, true);
         QVERIFY(o.dialog);
         QTest::qWait(20);
-        const QImage image = support::render(
-            o.dialog, QStringLiteral("servidor-local-%1-%2-%3").arg(full ? "completo" : "corto", dark ? "oscuro" : "claro").arg(width));
+        const QImage image =
+            support::render(o.dialog, QStringLiteral("servidor-local-%1-%2-%3")
+                                          .arg(full ? "completo" : "corto", dark ? "oscuro" : "claro")
+                                          .arg(width));
         // Never wider than the window, never narrower than its fields need.
         QVERIFY(o.dialog->width() <= qMax(width, 316));
         QVERIFY(support::named<QLineEdit>(o.dialog, QStringLiteral("fieldUrlServidor"))->width() > 200);
@@ -358,19 +368,23 @@ private slots:
         QVERIFY(screen);
         QSignalSpy entered(screen, &InitSesion::sesionIniciada);
 
-        QTest::mouseClick(support::named<QAbstractButton>(screen, QStringLiteral("servidorLocalButton")), Qt::LeftButton);
+        QTest::mouseClick(support::named<QAbstractButton>(screen, QStringLiteral("servidorLocalButton")),
+                          Qt::LeftButton);
         ServidorLocalDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = frame.findChild<ServidorLocalDialog *>()));
         QVERIFY(!support::shown(dialog, QStringLiteral("buscarServidoresButton")));
         auto *field = support::named<QLineEdit>(dialog, QStringLiteral("fieldUrlServidor"));
         field->clear();
         QTest::keyClicks(field, local + QStringLiteral(":5000"));
-        QTest::mouseClick(support::named<QPushButton>(dialog, QStringLiteral("dialogConfirm")), Qt::LeftButton);
+        QTest::mouseClick(support::named<QPushButton>(dialog, QStringLiteral("dialogConfirm")),
+                          Qt::LeftButton);
         QCOMPARE(SettingsStore::instance().getString(kBaseKey), QStringLiteral("http://%1:5000").arg(local));
         QCOMPARE(lastToast(), QStringLiteral("Servidor local guardado"));
 
-        QTest::keyClicks(support::named<QLineEdit>(screen, QStringLiteral("usuarioInput")), QStringLiteral("mesero"));
-        QTest::keyClicks(support::named<QLineEdit>(screen, QStringLiteral("passwordInput")), QStringLiteral("mesero123"));
+        QTest::keyClicks(support::named<QLineEdit>(screen, QStringLiteral("usuarioInput")),
+                         QStringLiteral("mesero"));
+        QTest::keyClicks(support::named<QLineEdit>(screen, QStringLiteral("passwordInput")),
+                         QStringLiteral("mesero123"));
         QTest::mouseClick(support::named<QPushButton>(screen, QStringLiteral("loginButton")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(entered.size(), 1, 15000);
         QCOMPARE(server.requests(DevServer::Local, QString(api::kInitSes)).size(), 1);
@@ -380,14 +394,14 @@ private slots:
         // Service goes on through the same server: an order for a table.
         QList<api::LineaCarrito> carrito;
         api::agregarLinea(carrito, QStringLiteral("Ajiaco"), 18000);
-        const QByteArray order =
-            api::cuerpoPedido(QStringLiteral("e2e-local-1"), QString(), QStringLiteral("Mesa 2"), QString(), carrito);
+        const QByteArray order = api::cuerpoPedido(QStringLiteral("e2e-local-1"), QString(),
+                                                   QStringLiteral("Mesa 2"), QString(), carrito);
         bool done = false;
         int status = 0;
         QString error;
         auto send = [&]() -> QCoro::Task<> {
-            const secure_http::Result r =
-                co_await secure_http::post(api::business(QString(api::kRealizarPedido)), order, api::jsonHeaders());
+            const secure_http::Result r = co_await secure_http::post(
+                api::business(QString(api::kRealizarPedido)), order, api::jsonHeaders());
             status = r.status();
             error = r.error + QString::fromUtf8(r.body());
             done = true;

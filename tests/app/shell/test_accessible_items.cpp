@@ -152,12 +152,16 @@ void TestAccessibleItems::salesCardsAndTheirButtons() {
     TestEnv env;
     VentasCardList list;
     list.setVentas(CuentasCerradas({
-        QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("titular"), QStringLiteral("Familia Pérez")},
-                    {QStringLiteral("mesa"), QStringLiteral("Mesa 4")}, {QStringLiteral("subtotal"), 60000},
-                    {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Ajiaco")},
-                                                                     {QStringLiteral("cantidad"), 2},
-                                                                     {QStringLiteral("total"), 56000}}}}},
-        QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("titular"), QStringLiteral("Ana")},
+        QJsonObject{{QStringLiteral("id"), 1},
+                    {QStringLiteral("titular"), QStringLiteral("Familia Pérez")},
+                    {QStringLiteral("mesa"), QStringLiteral("Mesa 4")},
+                    {QStringLiteral("subtotal"), 60000},
+                    {QStringLiteral("items"),
+                     QJsonArray{QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Ajiaco")},
+                                            {QStringLiteral("cantidad"), 2},
+                                            {QStringLiteral("total"), 56000}}}}},
+        QJsonObject{{QStringLiteral("id"), 2},
+                    {QStringLiteral("titular"), QStringLiteral("Ana")},
                     {QStringLiteral("subtotal"), 9500}},
     }));
     list.resize(600, 500);
@@ -174,7 +178,8 @@ void TestAccessibleItems::salesCardsAndTheirButtons() {
 
     // The two buttons of a card, each where it is drawn, each pressing as a click.
     QCOMPARE(card->childCount(), 2);
-    QCOMPARE(childNames(card), (QStringList{QStringLiteral("Editar venta"), QStringLiteral("Eliminar venta")}));
+    QCOMPARE(childNames(card),
+             (QStringList{QStringLiteral("Editar venta"), QStringLiteral("Eliminar venta")}));
     QAccessibleInterface *editar = card->child(0);
     QCOMPARE(editar->parent(), card);
     QCOMPARE(editar->role(), QAccessible::Button);
@@ -195,24 +200,29 @@ void TestAccessibleItems::salesCardsAndTheirButtons() {
 void TestAccessibleItems::kitchenHistoryCards() {
     TestEnv env;
     HistorialComandasList list;
-    list.setCards({{11, true, QStringLiteral("Mesa 2 · Ana"), QStringLiteral("Ajiaco x2"), QStringLiteral("12:30")},
-                   {12, false, QStringLiteral("Mesa 5"), QStringLiteral("Bandeja paisa x1"), QString()}});
+    list.setCards(
+        {{11, true, QStringLiteral("Mesa 2 · Ana"), QStringLiteral("Ajiaco x2"), QStringLiteral("12:30")},
+         {12, false, QStringLiteral("Mesa 5"), QStringLiteral("Bandeja paisa x1"), QString()}});
     list.resize(500, list.heightForWidth(500));
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&list);
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Historial de comandas"));
-    QCOMPARE(childNames(iface), (QStringList{QStringLiteral("Impresa, Mesa 2 · Ana, 12:30"), QStringLiteral("Pendiente, Mesa 5")}));
+    QCOMPARE(childNames(iface), (QStringList{QStringLiteral("Impresa, Mesa 2 · Ana, 12:30"),
+                                             QStringLiteral("Pendiente, Mesa 5")}));
     QCOMPARE(iface->child(1)->text(QAccessible::Description), QStringLiteral("Bandeja paisa x1"));
-    QCOMPARE(iface->child(1)->rect(), QRect(list.mapToGlobal(list.cardRect(1).topLeft()), list.cardRect(1).size()));
+    QCOMPARE(iface->child(1)->rect(),
+             QRect(list.mapToGlobal(list.cardRect(1).topLeft()), list.cardRect(1).size()));
 }
 
 void TestAccessibleItems::chartPoints() {
     TestEnv env;
     InicioSalesChart chart;
-    chart.setData({{QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2027-01-01")}, {QStringLiteral("total"), 1250000}},
+    chart.setData({{QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2027-01-01")},
+                                {QStringLiteral("total"), 1250000}},
                     QJsonObject{{QStringLiteral("total"), 900000}}},
-                   {QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2027-01-03")}, {QStringLiteral("total"), 1100000.5}}}});
+                   {QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2027-01-03")},
+                                {QStringLiteral("total"), 1100000.5}}}});
     chart.resize(600, inicio::chart::kChartHeight);
     chart.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chart));
@@ -264,8 +274,10 @@ void TestAccessibleItems::chatBubbles() {
             names << iface->child(i)->text(QAccessible::Name);
             descriptions << iface->child(i)->text(QAccessible::Description);
         }
-    QCOMPARE(names, (QStringList{QStringLiteral("¿Qué plato se vendió más hoy?"), QStringLiteral("Churrasco lidera con 35 pedidos.")}));
-    QCOMPARE(descriptions, (QStringList{QStringLiteral("Enviado por ti"), QStringLiteral("Respuesta del asistente")}));
+    QCOMPARE(names, (QStringList{QStringLiteral("¿Qué plato se vendió más hoy?"),
+                                 QStringLiteral("Churrasco lidera con 35 pedidos.")}));
+    QCOMPARE(descriptions,
+             (QStringList{QStringLiteral("Enviado por ti"), QStringLiteral("Respuesta del asistente")}));
 }
 
 QTEST_MAIN(TestAccessibleItems)

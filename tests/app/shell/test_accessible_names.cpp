@@ -40,7 +40,8 @@ QStringList unnamedControls(QWidget *root) {
             continue;
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
         if (!iface) {
-            unnamed << w->metaObject()->className() + QStringLiteral("#") + w->objectName() + QStringLiteral(" (none)");
+            unnamed << w->metaObject()->className() + QStringLiteral("#") + w->objectName() +
+                           QStringLiteral(" (none)");
             continue;
         }
         // A scroll area takes the focus (its arrows scroll it), so it is named after what it holds;
@@ -146,7 +147,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&home));
         home.controller()->goToPage(int(home.controller()->tabNames().indexOf(QStringLiteral("Caja"))));
         QAccessibleInterface *mesa = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((mesa = support::findAccessible(QAccessible::Button, QStringLiteral("Mesa 1"))), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (mesa = support::findAccessible(QAccessible::Button, QStringLiteral("Mesa 1"))), 15000);
         QVERIFY(support::pressAccessible(mesa));
         auto *ver = home.findChild<QAbstractButton *>(QStringLiteral("verTiquete"));
         QVERIFY(ver);
@@ -214,12 +216,18 @@ private slots:
             int role;
             const char *tab, *opener;
         };
-        const Row rows[] = {{1, "Configuración", "rowPerfil"},      {1, "Configuración", "rowNotificaciones"},
-                            {1, "Configuración", "rowActualizaciones"}, {1, "Configuración", "rowServidorLocal"},
-                            {1, "Configuración", "rowApariencia"},  {1, "Configuración", "rowConfiguracionIA"},
-                            {1, "Configuración", "rowSeguridad"},   {1, "Configuración", "rowCerrarSesion"},
-                            {1, "Inicio", "tagHistorico"},          {4, "Comandas", "btnCategorias"},
-                            {4, "Comandas", "fieldFechaHistorial"}, {2, "Ventas", "campoFecha"}};
+        const Row rows[] = {{1, "Configuración", "rowPerfil"},
+                            {1, "Configuración", "rowNotificaciones"},
+                            {1, "Configuración", "rowActualizaciones"},
+                            {1, "Configuración", "rowServidorLocal"},
+                            {1, "Configuración", "rowApariencia"},
+                            {1, "Configuración", "rowConfiguracionIA"},
+                            {1, "Configuración", "rowSeguridad"},
+                            {1, "Configuración", "rowCerrarSesion"},
+                            {1, "Inicio", "tagHistorico"},
+                            {4, "Comandas", "btnCategorias"},
+                            {4, "Comandas", "fieldFechaHistorial"},
+                            {2, "Ventas", "campoFecha"}};
         for (int width : {1280, 420})
             for (const Row &r : rows)
                 QTest::addRow("%s %s %d", r.tab, r.opener, width)
@@ -232,7 +240,8 @@ private slots:
         QFETCH(QString, opener);
         TestEnv env;
         env.startServer();
-        const QString users[] = {QStringLiteral("admin"), QStringLiteral("caja"), QStringLiteral("mesero"), QStringLiteral("cocina")};
+        const QString users[] = {QStringLiteral("admin"), QStringLiteral("caja"), QStringLiteral("mesero"),
+                                 QStringLiteral("cocina")};
         env.signIn(users[role - 1]);
         dialogs::setTestMode(false);
         HomeView home(role, role);
@@ -256,7 +265,8 @@ private slots:
     // The shared dialogs: question, notice, text, form, the local server and the printer.
     void sharedDialogs_data() {
         QTest::addColumn<QString>("kind");
-        for (const char *kind : {"confirm", "notice", "text", "form", "servidor", "servidorCompleto", "impresora"})
+        for (const char *kind :
+             {"confirm", "notice", "text", "form", "servidor", "servidorCompleto", "impresora"})
             QTest::newRow(kind) << QString::fromLatin1(kind);
     }
     void sharedDialogs() {
@@ -273,23 +283,27 @@ private slots:
         std::optional<QCoro::Task<std::optional<QStringList>>> filling;
         std::unique_ptr<QDialog> own;
         if (kind == QLatin1String("confirm"))
-            asking = dialogs::confirmAsync(&window, QStringLiteral("Eliminar plato"), QStringLiteral("¿Seguro?"), QStringLiteral("Eliminar"));
+            asking = dialogs::confirmAsync(&window, QStringLiteral("Eliminar plato"),
+                                           QStringLiteral("¿Seguro?"), QStringLiteral("Eliminar"));
         else if (kind == QLatin1String("notice"))
             waiting = dialogs::noticeAsync(&window, QStringLiteral("Aviso"), QStringLiteral("Listo"));
         else if (kind == QLatin1String("text"))
-            typing = dialogs::textInputAsync(&window, QStringLiteral("Nota"), QStringLiteral("Nota del pedido"));
+            typing =
+                dialogs::textInputAsync(&window, QStringLiteral("Nota"), QStringLiteral("Nota del pedido"));
         else if (kind == QLatin1String("form"))
-            filling = dialogs::formAsync(&window, QStringLiteral("Producto"),
-                                         {{QStringLiteral("Nombre"), {}, false, {}}, {QStringLiteral("Precio"), {}, false, {}}});
+            filling = dialogs::formAsync(
+                &window, QStringLiteral("Producto"),
+                {{QStringLiteral("Nombre"), {}, false, {}}, {QStringLiteral("Precio"), {}, false, {}}});
         else if (kind.startsWith(QLatin1String("servidor")))
-            own = std::make_unique<ServidorLocalDialog>(&window, kind == QLatin1String("servidor") ? ServidorLocalDialog::Form::Short
-                                                                                                   : ServidorLocalDialog::Form::Full);
+            own = std::make_unique<ServidorLocalDialog>(&window, kind == QLatin1String("servidor")
+                                                                     ? ServidorLocalDialog::Form::Short
+                                                                     : ServidorLocalDialog::Form::Full);
         else
             own = std::make_unique<printer_picker::PrinterPickerDialog>(
-                QStringLiteral("caja"), std::nullopt, &window,
-                [](bool) -> QCoro::Task<QList<OrvanePrinter>> {
-                    co_return QList<OrvanePrinter>{{QStringLiteral("tcp://127.0.0.1:9100"), QStringLiteral("Impresora red 127.0.0.1"),
-                                                    QStringLiteral("Red"), QStringLiteral("127.0.0.1:9100"), false}};
+                QStringLiteral("caja"), std::nullopt, &window, [](bool) -> QCoro::Task<QList<OrvanePrinter>> {
+                    co_return QList<OrvanePrinter>{
+                        {QStringLiteral("tcp://127.0.0.1:9100"), QStringLiteral("Impresora red 127.0.0.1"),
+                         QStringLiteral("Red"), QStringLiteral("127.0.0.1:9100"), false}};
                 });
         if (own)
             own->open();
@@ -307,9 +321,16 @@ private slots:
         QTest::addColumn<QString>("subtab");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("field");
-        QTest::newRow("meseros") << "Meseros" << QString() << "meserosTable" << "fieldNombre";
-        QTest::newRow("platos") << "Inventario" << "Platos y precios" << "platosTable" << "platoNombre";
-        QTest::newRow("mesas") << "Inventario" << "Mesas" << "mesasTable" << "mesaNombre";
+        QTest::newRow("meseros") << "Meseros" << QString() << "meserosTable"
+                                 << "fieldNombre";
+        QTest::newRow("platos") << "Inventario"
+                                << "Platos y precios"
+                                << "platosTable"
+                                << "platoNombre";
+        QTest::newRow("mesas") << "Inventario"
+                               << "Mesas"
+                               << "mesasTable"
+                               << "mesaNombre";
     }
     void rowSelectedThroughTheInterfaceCounts() {
         QFETCH(QString, tab);
@@ -332,7 +353,8 @@ private slots:
                     tabs->setCurrentIndex(i);
         }
         QAbstractItemView *view = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((view = home.findChild<QAbstractItemView *>(table)) && view->model()->rowCount() >= 2, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (view = home.findChild<QAbstractItemView *>(table)) && view->model()->rowCount() >= 2, 15000);
         QAccessibleTableInterface *rows = QAccessible::queryAccessibleInterface(view)->tableInterface();
         QVERIFY(rows);
         QVERIFY(rows->selectRow(1));
@@ -360,8 +382,9 @@ private slots:
                             {"soporte mensaje", 1, "Soporte", "soporteCampo", "Mensaje"}};
         for (int width : {1280, 420})
             for (const Row &r : rows)
-                QTest::addRow("%s %d", r.label, width) << r.role << width << QString::fromUtf8(r.tab)
-                                                      << QString::fromUtf8(r.field) << QString::fromUtf8(r.name);
+                QTest::addRow("%s %d", r.label, width)
+                    << r.role << width << QString::fromUtf8(r.tab) << QString::fromUtf8(r.field)
+                    << QString::fromUtf8(r.name);
     }
     void fieldSetThroughTheInterfaceCounts() {
         QFETCH(int, role);

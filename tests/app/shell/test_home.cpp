@@ -4,8 +4,8 @@
 // server on loopback and its websocket.
 
 #include "app/shell/home.h"
-#include "app/shell/main_controller.h"
 #include "app/shell/home_view.h"
+#include "app/shell/main_controller.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/restaurant_data.h"
 #include "app/shell/shell_preferences.h"
@@ -13,7 +13,9 @@
 #include "app/shell/tabs.h"
 #include "app/start/frame.h"
 #include "app/start/navigator.h"
+#include "common/display_flags.h"
 #include "common/settings_store.h"
+#include "common/theme_state.h"
 #include "net/pedido_en_curso.h"
 #include "net/realtime_io.h"
 #include "net/secure_http.h"
@@ -21,8 +23,6 @@
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
-#include "common/display_flags.h"
-#include "common/theme_state.h"
 #include "theme/toast.h"
 
 #include <QCoroSignal>
@@ -69,7 +69,7 @@ private:
 };
 
 std::unique_ptr<HomeView> openShell(int roleId, int width = 1280, int userId = 7,
-                                std::function<void(MainController *)> before = {}) {
+                                    std::function<void(MainController *)> before = {}) {
     auto shell = std::make_unique<HomeView>(userId, roleId);
     if (before)
         before(shell->controller());
@@ -305,7 +305,8 @@ void TestHome::controllersBuiltOnFirstVisitAndKept() {
     QCOMPARE(inventario.first()->activations, 2);
     QCOMPARE(siigo.size(), 1);
     QCOMPARE(siigo.first()->activations, 1);
-    QCOMPARE(shell->controller()->existingController(QStringLiteral("Inventario")), inventario.first().data());
+    QCOMPARE(shell->controller()->existingController(QStringLiteral("Inventario")),
+             inventario.first().data());
     // What the controller was given: the user, role and the shell's shared objects.
     const PageContext &ctx = inventario.first()->context();
     QCOMPARE(ctx.usuarioId, 7);
@@ -365,8 +366,10 @@ void TestHome::messagesOfAPageNotShownWaitForIt() {
     QVERIFY(!c->isShown(QStringLiteral("Inventario")));
     QSignalSpy messages(c, &MainController::message);
     emit inventario.first()->message(QStringLiteral("Inventario actualizado"), MessageKind::Success, 4000);
-    emit inventario.first()->message(QStringLiteral("No se pudo cargar el inventario"), MessageKind::Error, 4000);
-    emit inventario.first()->message(QStringLiteral("No se pudo cargar el inventario"), MessageKind::Error, 4000);
+    emit inventario.first()->message(QStringLiteral("No se pudo cargar el inventario"), MessageKind::Error,
+                                     4000);
+    emit inventario.first()->message(QStringLiteral("No se pudo cargar el inventario"), MessageKind::Error,
+                                     4000);
     emit siigo.first()->message(QStringLiteral("Conexion probada"), MessageKind::Success, 4000);
     QCOMPARE(messages.size(), 1);
     QCOMPARE(lastMessage(messages), QStringLiteral("Conexion probada"));
@@ -496,7 +499,8 @@ void TestHome::aForecastWithoutAnswerSaysSo() {
     MainController *c = shell->controller();
     QTRY_COMPARE(c->refreshesFinished(), 1);
     QTRY_VERIFY(server.requests(DevServer::Account, QStringLiteral("/ai_sales_forecast.php")).size() > 0);
-    QTRY_VERIFY(c->data()->dashboard().insightText != QStringLiteral("Generando analisis BI con IA del VPS..."));
+    QTRY_VERIFY(c->data()->dashboard().insightText !=
+                QStringLiteral("Generando analisis BI con IA del VPS..."));
     if (!insight.isEmpty())
         QCOMPARE(c->data()->dashboard().insightText, insight);
     else
@@ -774,8 +778,14 @@ void TestHome::unsentOrdersShowAndAskBeforeLogout() {
     {
         api::PedidosPorEnviar outbox(3);
         for (const char *id : {"3-1-1", "3-2-2"}) {
-            outbox.reservar({QLatin1String(id), QStringLiteral("Ana"), QStringLiteral("Mesa 2"), QString(),
-                             {{QStringLiteral("Tinto"), 3000, 1}}, QDateTime::currentDateTime(), QString(), false});
+            outbox.reservar({QLatin1String(id),
+                             QStringLiteral("Ana"),
+                             QStringLiteral("Mesa 2"),
+                             QString(),
+                             {{QStringLiteral("Tinto"), 3000, 1}},
+                             QDateTime::currentDateTime(),
+                             QString(),
+                             false});
             outbox.encolar(QLatin1String(id), QStringLiteral("Connection refused"));
         }
     }
@@ -812,7 +822,8 @@ void TestHome::unsentOrdersShowAndAskBeforeLogout() {
     for (const QList<QVariant> &args : messages)
         if (args.at(0).toString().startsWith(QStringLiteral("Pedido enviado")))
             sent << args.at(0).toString();
-    QCOMPARE(sent, (QStringList{QStringLiteral("Pedido enviado: Mesa 2"), QStringLiteral("Pedido enviado: Mesa 2")}));
+    QCOMPARE(sent, (QStringList{QStringLiteral("Pedido enviado: Mesa 2"),
+                                QStringLiteral("Pedido enviado: Mesa 2")}));
     dialogs::pushConfirmAnswer(true);
     shell->openProfileMenuAction(QStringLiteral("logout"));
     QTRY_COMPARE(logins, 1);

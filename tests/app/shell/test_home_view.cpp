@@ -3,24 +3,24 @@
 // breakpoints in both palettes. Offscreen widgets found by objectName, driven with QTest input.
 // Set ORVANE_RENDER_DIR to keep the renders as PNG files.
 
-#include "app/shell/main_controller.h"
 #include "app/shell/home_view.h"
+#include "app/shell/main_controller.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/shell_layout.h"
-#include "app/shell/tabs.h"
 #include "app/shell/shell_widgets.h"
-#include "theme/elided_label.h"
+#include "app/shell/tabs.h"
+#include "common/display_flags.h"
 #include "common/settings_store.h"
+#include "common/theme_state.h"
 #include "support/testenv.h"
 #include "support/widgets.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
-#include "common/display_flags.h"
+#include "theme/elided_label.h"
 #include "theme/glass.h"
 #include "theme/paint_cache.h"
 #include "theme/shadows.h"
-#include "common/theme_state.h"
 
 #include <QDir>
 #include <QLabel>
@@ -402,16 +402,17 @@ void TestHomeView::pagesGetTheirParameters() {
     };
     QList<Built> calls;
     int controllers = 0;
-    const PageFactory record{[&controllers](const PageContext &c) {
-                                 ++controllers;
-                                 return new PageController(c);
-                             },
-                             [&calls](PageController *controller, const PageContext &c, QWidget *parent) -> QWidget * {
-                                 calls << Built{controller, c, parent, parent ? parent->size() : QSize()};
-                                 auto *page = new QLabel(QStringLiteral("registrada"), parent);
-                                 page->setObjectName(QStringLiteral("registered"));
-                                 return page;
-                             }};
+    const PageFactory record{
+        [&controllers](const PageContext &c) {
+            ++controllers;
+            return new PageController(c);
+        },
+        [&calls](PageController *controller, const PageContext &c, QWidget *parent) -> QWidget * {
+            calls << Built{controller, c, parent, parent ? parent->size() : QSize()};
+            auto *page = new QLabel(QStringLiteral("registrada"), parent);
+            page->setObjectName(QStringLiteral("registered"));
+            return page;
+        }};
     tabs::overrideFactory(QStringLiteral("Caja"), record);
     tabs::overrideFactory(QStringLiteral("Pedidos"), record);
     auto shell = std::make_unique<HomeView>(42, 1);
@@ -553,8 +554,11 @@ void TestHomeView::renders() {
     // Show the second tab, to see a selected entry that is not the first.
     shell->controller()->goToPage(1);
     QTest::qWait(20);
-    const QImage image = support::render(
-        shell.get(), QStringLiteral("home-rol%1-%2-%3").arg(role).arg(width).arg(dark ? QStringLiteral("oscuro") : QStringLiteral("claro")));
+    const QImage image =
+        support::render(shell.get(), QStringLiteral("home-rol%1-%2-%3")
+                                         .arg(role)
+                                         .arg(width)
+                                         .arg(dark ? QStringLiteral("oscuro") : QStringLiteral("claro")));
     QCOMPARE(image.size() / image.devicePixelRatio(), shell->size());
 
     const QString tab = shell->controller()->tabNames().at(1);

@@ -56,7 +56,8 @@ int differingPixels(const QImage &a, const QImage &b) {
 
 // The demo account of a role; its user id is the role's number.
 QString demoAccount(int role) {
-    const QString users[] = {QStringLiteral("admin"), QStringLiteral("caja"), QStringLiteral("mesero"), QStringLiteral("cocina")};
+    const QString users[] = {QStringLiteral("admin"), QStringLiteral("caja"), QStringLiteral("mesero"),
+                             QStringLiteral("cocina")};
     return users[role - 1];
 }
 
@@ -139,7 +140,8 @@ void TestKeyboard::tabReachesEveryControlWithARing() {
                     problems << tabs.at(i) + QStringLiteral(": ring not visible on ") + describe(w);
                     support::render(w->window(), QStringLiteral("sin-anillo-") + w->objectName());
                     if (const QString dir = qEnvironmentVariable("ORVANE_RENDER_DIR"); !dir.isEmpty())
-                        focused.save(dir + QStringLiteral("/sin-anillo-") + w->objectName() + QStringLiteral("-foco.png"));
+                        focused.save(dir + QStringLiteral("/sin-anillo-") + w->objectName() +
+                                     QStringLiteral("-foco.png"));
                 }
                 w->setFocus(Qt::TabFocusReason);
                 QCoreApplication::processEvents();
@@ -153,7 +155,8 @@ void TestKeyboard::tabReachesEveryControlWithARing() {
         QCOMPARE(entries.size(), tabs.size());
         for (QAbstractButton *entry : entries)
             if (!visited.contains(entry))
-                problems << tabs.at(i) + QStringLiteral(": the bar's ") + entry->objectName() + QStringLiteral(" is out of reach");
+                problems << tabs.at(i) + QStringLiteral(": the bar's ") + entry->objectName() +
+                                QStringLiteral(" is out of reach");
     }
     problems.removeDuplicates();
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
@@ -190,8 +193,10 @@ void TestKeyboard::arrowsMoveAmongCards_data() {
     QTest::addColumn<QString>("tab");
     QTest::addColumn<QString>("grid");
     QTest::addColumn<int>("width");
-    QTest::newRow("caja mesas") << 2 << "Caja" << "mesaGrid" << 1280;
-    QTest::newRow("pedidos mesas telefono") << 3 << "Pedidos" << "gridMesas" << 420;
+    QTest::newRow("caja mesas") << 2 << "Caja"
+                                << "mesaGrid" << 1280;
+    QTest::newRow("pedidos mesas telefono") << 3 << "Pedidos"
+                                            << "gridMesas" << 420;
 }
 
 void TestKeyboard::arrowsMoveAmongCards() {
@@ -210,12 +215,13 @@ void TestKeyboard::arrowsMoveAmongCards() {
     auto *cards = home.findChild<QWidget *>(grid);
     QVERIFY(cards);
     QList<TapButton *> cells;
-    QTRY_VERIFY_WITH_TIMEOUT((cells = cards->findChildren<TapButton *>(Qt::FindDirectChildrenOnly)).size() >= 6, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (cells = cards->findChildren<TapButton *>(Qt::FindDirectChildrenOnly)).size() >= 6, 15000);
     QTRY_VERIFY(cells.first()->isVisible());
-    std::sort(cells.begin(), cells.end(), [](QWidget *a, QWidget *b) {
-        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
-    });
-    const int columns = int(std::count_if(cells.begin(), cells.end(), [&](QWidget *w) { return w->y() == cells.first()->y(); }));
+    std::sort(cells.begin(), cells.end(),
+              [](QWidget *a, QWidget *b) { return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x(); });
+    const int columns = int(
+        std::count_if(cells.begin(), cells.end(), [&](QWidget *w) { return w->y() == cells.first()->y(); }));
     QVERIFY(columns >= 2);
     cells.first()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(cells.first(), Qt::Key_Right);
@@ -248,8 +254,8 @@ void TestKeyboard::gridFocusRenders_data() {
         const char *tab, *grid;
         int width;
     };
-    const Row rows[] = {{3, "Pedidos", "gridPlatos", 1280}, {3, "Historial", "gridPlatos", 1280},
-                        {2, "Caja", "mesaGrid", 1280},      {2, "Ventas", "listaVentas", 1280},
+    const Row rows[] = {{3, "Pedidos", "gridPlatos", 1280},   {3, "Historial", "gridPlatos", 1280},
+                        {2, "Caja", "mesaGrid", 1280},        {2, "Ventas", "listaVentas", 1280},
                         {1, "Inicio", "graficoVentas", 1280}, {3, "Pedidos", "gridMesas", 420}};
     for (const Row &r : rows)
         for (bool dark : {false, true})
@@ -285,14 +291,18 @@ void TestKeyboard::gridFocusRenders() {
         focus = w->findChildren<TapButton *>(Qt::FindDirectChildrenOnly).at(1);
     }
     QTest::qWait(300); // the page's data
-    const QImage plain = support::render(&home, QStringLiteral("keyboard-%1-%2-%3-sinfoco").arg(tab, grid, dark ? QStringLiteral("oscuro") : QStringLiteral("claro")));
+    const QImage plain = support::render(
+        &home, QStringLiteral("keyboard-%1-%2-%3-sinfoco")
+                   .arg(tab, grid, dark ? QStringLiteral("oscuro") : QStringLiteral("claro")));
     focus->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), focus);
     if (focus == w)
         QTest::keyClick(w, tab == QLatin1String("Ventas") ? Qt::Key_Down : Qt::Key_Right);
     QVERIFY2(accessible::showsFocusRing(focus), qPrintable(describe(focus)));
     QCoreApplication::processEvents();
-    const QImage focused = support::render(&home, QStringLiteral("keyboard-%1-%2-%3").arg(tab, grid, dark ? QStringLiteral("oscuro") : QStringLiteral("claro")));
+    const QImage focused = support::render(
+        &home, QStringLiteral("keyboard-%1-%2-%3")
+                   .arg(tab, grid, dark ? QStringLiteral("oscuro") : QStringLiteral("claro")));
     QVERIFY(differingPixels(plain, focused) > 40);
 }
 

@@ -15,8 +15,8 @@ namespace {
 
 class Controller : public PageController {
 public:
-    using PageController::PageController;
     using PageController::beginLoad;
+    using PageController::PageController;
     using PageController::request;
 };
 
@@ -63,10 +63,11 @@ void TestPageController::anAnswerIsDecodedAndRead_data() {
     QTest::addColumn<QString>("reported"); // the message shown; empty for none
     QTest::newRow("200, an object with a message")
         << 200 << QByteArray(R"({"message":"Listo ya"})") << true << QStringLiteral("Listo ya") << QString();
-    QTest::newRow("200, a list") << 200 << QByteArray(R"([1,2])") << true << QStringLiteral("Por defecto") << QString();
+    QTest::newRow("200, a list") << 200 << QByteArray(R"([1,2])") << true << QStringLiteral("Por defecto")
+                                 << QString();
     QTest::newRow("500, message null, error given")
-        << 500 << QByteArray(R"({"message":null,"error":"Sin stock"})") << false << QStringLiteral("Sin stock")
-        << QStringLiteral("Sin stock");
+        << 500 << QByteArray(R"({"message":null,"error":"Sin stock"})") << false
+        << QStringLiteral("Sin stock") << QStringLiteral("Sin stock");
     QTest::newRow("409, message blank, no error")
         << 409 << QByteArray(R"({"message":"  ","error":null})") << false << QStringLiteral("Por defecto")
         << QStringLiteral("Por defecto");

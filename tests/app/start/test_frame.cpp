@@ -1,7 +1,7 @@
 #include "app/start/frame.h"
+#include "common/display_flags.h"
 #include "support/testenv.h"
 #include "theme/animation.h"
-#include "common/display_flags.h"
 
 #include <QLabel>
 #include <QPointer>

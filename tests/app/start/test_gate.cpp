@@ -1,21 +1,21 @@
 #include "app/start/frame.h"
 #include "app/start/gate.h"
 #include "app/start/navigator.h"
+#include "common/display_flags.h"
 #include "common/settings_store.h"
 #include "net/secure_http.h"
 #include "net/secure_http_detail.h"
 #include "support/testenv.h"
 #include "theme/app_theme.h"
-#include "common/display_flags.h"
 #include "theme/elided_label.h"
 #include "theme/toast.h"
 
+#include <QApplication>
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QCoroSignal>
-#include <QApplication>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -24,7 +24,9 @@ namespace shd = secure_http::detail;
 
 namespace {
 
-SettingsStore &store() { return SettingsStore::instance(); }
+SettingsStore &store() {
+    return SettingsStore::instance();
+}
 
 const QString kPrinter = QStringLiteral("orvane_printer_caja");
 const QString kDark = QStringLiteral("modo_oscuro");
@@ -57,7 +59,8 @@ bool sessionGone() {
 
 bool stationKept() {
     return store().getString(kPrinter) == QLatin1String("EPSON TM-T20") &&
-           store().getString(QString::fromLatin1(sh::kLocalApiBaseUrl)) == QLatin1String("http://10.0.0.7:5000") &&
+           store().getString(QString::fromLatin1(sh::kLocalApiBaseUrl)) ==
+               QLatin1String("http://10.0.0.7:5000") &&
            store().contains(QString::fromLatin1(sh::kLocalApiEnabled)) && store().getBool(kDark);
 }
 
@@ -70,7 +73,9 @@ bool storeEmpty() {
 void answerCheck(DevServer &server, int status, const QByteArray &body) {
     server.route("POST", QStringLiteral("/verificar_sesion.php"),
                  DevServer::Services(DevServer::Account | DevServer::Local),
-                 [status, body](const DevServer::Request &) { return DevServer::Reply{status, body}; });
+                 [status, body](const DevServer::Request &) {
+                     return DevServer::Reply{status, body};
+                 });
 }
 
 struct HomeCall {
@@ -144,7 +149,8 @@ private slots:
             server.setDown(DevServer::Business, true);
             server.setDown(DevServer::Local, true);
         } else if (scenario.size() == 3 && scenario.at(0).isDigit()) {
-            fault(scenario.toInt(), scenario == QLatin1String("403") ? "Forbidden" : "{\"status\":\"error\"}");
+            fault(scenario.toInt(),
+                  scenario == QLatin1String("403") ? "Forbidden" : "{\"status\":\"error\"}");
         } else if (scenario == QLatin1String("html")) {
             fault(200, "<html><body>Mantenimiento</body></html>");
         } else if (scenario == QLatin1String("empty")) {
@@ -156,13 +162,17 @@ private slots:
         } else if (scenario == QLatin1String("nostatus")) {
             answerCheck(server, 200, "{\"usuario_id\":1,\"rol_id\":1,\"restaurante_id\":1}");
         } else if (scenario == QLatin1String("rol0")) {
-            answerCheck(server, 200, "{\"status\":\"ok\",\"usuario_id\":5,\"rol_id\":0,\"restaurante_id\":2}");
+            answerCheck(server, 200,
+                        "{\"status\":\"ok\",\"usuario_id\":5,\"rol_id\":0,\"restaurante_id\":2}");
         } else if (scenario == QLatin1String("reals")) {
-            answerCheck(server, 200, "{\"status\":\"ok\",\"usuario_id\":12.5,\"rol_id\":1.5,\"restaurante_id\":2}");
+            answerCheck(server, 200,
+                        "{\"status\":\"ok\",\"usuario_id\":12.5,\"rol_id\":1.5,\"restaurante_id\":2}");
         } else if (scenario == QLatin1String("bigid")) {
-            answerCheck(server, 200, "{\"status\":\"ok\",\"usuario_id\":99999999999,\"rol_id\":1,\"restaurante_id\":2}");
+            answerCheck(server, 200,
+                        "{\"status\":\"ok\",\"usuario_id\":99999999999,\"rol_id\":1,\"restaurante_id\":2}");
         } else if (scenario == QLatin1String("shape")) {
-            answerCheck(server, 200, "{\"status\":\"ok\",\"usuario_id\":[1],\"rol_id\":{},\"restaurante_id\":true}");
+            answerCheck(server, 200,
+                        "{\"status\":\"ok\",\"usuario_id\":[1],\"rol_id\":{},\"restaurante_id\":true}");
         }
 
         AppFrame frame;
@@ -172,9 +182,10 @@ private slots:
         // The controller goes with the gate: its decision is taken when it is announced.
         int decided = -1;
         AuthGateController *controller = gate->controller();
-        connect(controller, &AuthGateController::irLogin, this, [&decided, controller] { decided = int(controller->outcome()); });
-        QTRY_VERIFY_WITH_TIMEOUT(frame.current() && frame.current()->objectName() == QLatin1String("loginPlaceholder"),
-                                 15000);
+        connect(controller, &AuthGateController::irLogin, this,
+                [&decided, controller] { decided = int(controller->outcome()); });
+        QTRY_VERIFY_WITH_TIMEOUT(
+            frame.current() && frame.current()->objectName() == QLatin1String("loginPlaceholder"), 15000);
         QCOMPARE(frame.depth(), 1);
         QCOMPARE(decided, outcome);
         if (kept == QLatin1String("all")) {
@@ -223,8 +234,8 @@ private slots:
         QVERIFY(gate->findChild<QWidget *>(QStringLiteral("gateProgress"))->isVisible());
         QCOMPARE(server.requests().size(), 0); // nothing is checked before the token is read
         emit release.released();
-        QTRY_VERIFY_WITH_TIMEOUT(frame.current() && frame.current()->objectName() == QLatin1String("homePlaceholder"),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            frame.current() && frame.current()->objectName() == QLatin1String("homePlaceholder"), 10000);
         QVERIFY(!loading);
         QCOMPARE(server.requests().size(), 1);
         Navigator::setHomeFactory({});
@@ -259,12 +270,16 @@ private slots:
         QTest::addColumn<int>("userId");
         QTest::addColumn<int>("roleId");
         QTest::addColumn<int>("restaurantId");
-        QTest::newRow("id as text") << QByteArray("{\"status\":\"ok\",\"id\":\"7\",\"rol_id\":3,\"restaurante_id\":\"12\"}") << 7
-                                    << 3 << 12;
-        QTest::newRow("kitchen") << QByteArray("{\"status\":\"ok\",\"usuario_id\":4,\"rol_id\":4,\"restaurante_id\":1}") << 4 << 4
-                                 << 1;
+        QTest::newRow("id as text")
+            << QByteArray("{\"status\":\"ok\",\"id\":\"7\",\"rol_id\":3,\"restaurante_id\":\"12\"}") << 7 << 3
+            << 12;
+        QTest::newRow("kitchen")
+            << QByteArray("{\"status\":\"ok\",\"usuario_id\":4,\"rol_id\":4,\"restaurante_id\":1}") << 4 << 4
+            << 1;
         QTest::newRow("usuario_id wins over id")
-            << QByteArray("{\"status\":\"ok\",\"usuario_id\":9,\"id\":2,\"rol_id\":\"1\",\"restaurante_id\":1}") << 9 << 1 << 1;
+            << QByteArray(
+                   "{\"status\":\"ok\",\"usuario_id\":9,\"id\":2,\"rol_id\":\"1\",\"restaurante_id\":1}")
+            << 9 << 1 << 1;
     }
     void admittedReachesHome() {
         QFETCH(QByteArray, reply);
@@ -288,7 +303,8 @@ private slots:
         AppFrame frame;
         frame.show();
         Navigator::replace(new AuthGate);
-        QTRY_VERIFY_WITH_TIMEOUT(frame.current() && frame.current()->objectName() == QLatin1String("testHome"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            frame.current() && frame.current()->objectName() == QLatin1String("testHome"), 15000);
         QCOMPARE(home->calls, 1);
         QCOMPARE(home->userId, userId);
         QCOMPARE(home->roleId, roleId);
@@ -324,7 +340,8 @@ private slots:
         auto *menu = qobject_cast<MenuHome *>(frame.current());
         QVERIFY(menu);
         QVERIFY(menu->hasRedirected());
-        QCOMPARE(menu->findChild<ElidedLabel *>(QStringLiteral("menuHomeTitle"))->text(), QStringLiteral("Bienvenido al sistema"));
+        QCOMPARE(menu->findChild<ElidedLabel *>(QStringLiteral("menuHomeTitle"))->text(),
+                 QStringLiteral("Bienvenido al sistema"));
         QCOMPARE(home->calls, 0);
     }
 
@@ -397,7 +414,8 @@ private slots:
         QCOMPARE(frame.depth(), 1);
         QCOMPARE(Navigator::current()->objectName(), QStringLiteral("loginPlaceholder"));
         QTRY_VERIFY(!guardA && !guardC);
-        QCOMPARE(Navigator::route(QStringLiteral("/login"))->objectName(), QStringLiteral("loginPlaceholder"));
+        QCOMPARE(Navigator::route(QStringLiteral("/login"))->objectName(),
+                 QStringLiteral("loginPlaceholder"));
         QCOMPARE(Navigator::route(QStringLiteral("/otra")), nullptr);
         Navigator::goToHome(3, 2);
         QCOMPARE(Navigator::current()->objectName(), QStringLiteral("homePlaceholder"));

@@ -1,20 +1,20 @@
+#include "app/start/frame.h"
+#include "app/start/gate.h"
 #include "app/start/login.h"
 #include "app/start/login_logo.h"
 #include "app/start/login_view.h"
-#include "app/start/frame.h"
-#include "app/start/gate.h"
 #include "app/start/navigator.h"
+#include "common/display_flags.h"
 #include "common/installation_settings.h"
 #include "common/settings_store.h"
+#include "common/theme_state.h"
 #include "net/api.h"
 #include "support/testenv.h"
-#include "theme/icon_button.h"
-#include "common/theme_state.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/background.h"
 #include "theme/dialogs.h"
-#include "common/display_flags.h"
+#include "theme/icon_button.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,13 +28,16 @@
 namespace {
 
 const QString kSinCodigo = QStringLiteral("No se pudo iniciar sesion. Codigo %1.");
-const QString kNoExiste = QStringLiteral("Usuario no encontrado. Tienes que registrarte, presiona el botón en la "
-                                         "parte superior derecha para realizar tu registro");
+const QString kNoExiste =
+    QStringLiteral("Usuario no encontrado. Tienes que registrarte, presiona el botón en la "
+                   "parte superior derecha para realizar tu registro");
 
 // Answers the login exchange with `status` and `body` on the account service and the local server.
 void scriptLogin(DevServer &server, int status, const QByteArray &body) {
     server.route("POST", QString(api::kInitSes), DevServer::Services(DevServer::Account | DevServer::Local),
-                 [status, body](const DevServer::Request &) { return DevServer::Reply{status, body}; });
+                 [status, body](const DevServer::Request &) {
+                     return DevServer::Reply{status, body};
+                 });
 }
 
 bool sessionStored() {
@@ -51,8 +54,7 @@ QList<QString> noticeTexts() {
     return out;
 }
 
-template <typename T>
-T *find(QWidget *root, const char *name) {
+template <typename T> T *find(QWidget *root, const char *name) {
     T *w = root->findChild<T *>(QLatin1String(name));
     if (!w)
         qWarning("no widget named %s", name);
@@ -101,7 +103,7 @@ void TestLogin::init() {
 void TestLogin::loginOutcomes_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("notice");  // empty: no notice, the session is stored
+    QTest::addColumn<QString>("notice"); // empty: no notice, the session is stored
     QTest::addColumn<qint64>("usuario");
     QTest::addColumn<qint64>("rol");
 
@@ -111,23 +113,28 @@ void TestLogin::loginOutcomes_data() {
                                       << QStringLiteral("Cuenta suspendida") << qint64(0) << qint64(0);
     QTest::newRow("no_existe") << 200 << QByteArray(R"({"status":"no_existe","message":"x"})") << kNoExiste
                                << qint64(0) << qint64(0);
-    QTest::newRow("refused with message") << 200 << QByteArray(R"({"status":"error","message":"Contraseña incorrecta"})")
-                                          << QStringLiteral("Contraseña incorrecta") << qint64(0) << qint64(0);
-    QTest::newRow("refused without message") << 200 << QByteArray(R"({"status":"bloqueado"})")
-                                             << QStringLiteral("No se pudo iniciar sesión.") << qint64(0) << qint64(0);
+    QTest::newRow("refused with message")
+        << 200 << QByteArray(R"({"status":"error","message":"Contraseña incorrecta"})")
+        << QStringLiteral("Contraseña incorrecta") << qint64(0) << qint64(0);
+    QTest::newRow("refused without message")
+        << 200 << QByteArray(R"({"status":"bloqueado"})") << QStringLiteral("No se pudo iniciar sesión.")
+        << qint64(0) << qint64(0);
     QTest::newRow("json array") << 200 << QByteArray(R"([{"status":"ok","usuario_id":1}])")
                                 << QStringLiteral("No se pudo iniciar sesión.") << qint64(0) << qint64(0);
     QTest::newRow("10 MB of text") << 200 << QByteArray(10 * 1024 * 1024, 'x')
                                    << QStringLiteral("No se pudo iniciar sesión.") << qint64(0) << qint64(0);
-    QTest::newRow("empty token") << 200
-                                 << QByteArray(R"({"status":"ok","usuario_id":3,"rol_id":3,"restaurante_id":1,"session_token":""})")
-                                 << QStringLiteral("El servidor no devolvio una sesion valida.") << qint64(0) << qint64(0);
-    QTest::newRow("zero role") << 200
-                               << QByteArray(R"({"status":"ok","usuario_id":3,"rol_id":0,"restaurante_id":1,"session_token":"t"})")
-                               << QStringLiteral("El servidor no devolvio una sesion valida.") << qint64(0) << qint64(0);
-    QTest::newRow("id and role as text") << 200
-                                         << QByteArray(R"({"status":"ok","id":4,"rol_id":"2","restaurante_id":9,"session_token":"tok-4"})")
-                                         << QString() << qint64(4) << qint64(2);
+    QTest::newRow("empty token")
+        << 200
+        << QByteArray(R"({"status":"ok","usuario_id":3,"rol_id":3,"restaurante_id":1,"session_token":""})")
+        << QStringLiteral("El servidor no devolvio una sesion valida.") << qint64(0) << qint64(0);
+    QTest::newRow("zero role")
+        << 200
+        << QByteArray(R"({"status":"ok","usuario_id":3,"rol_id":0,"restaurante_id":1,"session_token":"t"})")
+        << QStringLiteral("El servidor no devolvio una sesion valida.") << qint64(0) << qint64(0);
+    QTest::newRow("id and role as text")
+        << 200
+        << QByteArray(R"({"status":"ok","id":4,"rol_id":"2","restaurante_id":9,"session_token":"tok-4"})")
+        << QString() << qint64(4) << qint64(2);
 }
 
 void TestLogin::loginOutcomes() {
@@ -284,9 +291,13 @@ void TestLogin::instalarAndroid() {
     InitSesionController c;
     QSignalSpy messages(&c, &InitSesionController::message);
     QList<QUrl> opened;
-    c.setUrlOpener([&opened](const QUrl &url) { opened << url; return true; });
+    c.setUrlOpener([&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    });
     QVERIFY(c.instalarAndroid());
-    QCOMPARE(opened, (QList<QUrl>{QUrl(QStringLiteral("https://producto.example/downloads/Orvane-Android.apk"))}));
+    QCOMPARE(opened,
+             (QList<QUrl>{QUrl(QStringLiteral("https://producto.example/downloads/Orvane-Android.apk"))}));
     QCOMPARE(messages.size(), 0);
 
     c.setUrlOpener([](const QUrl &) { return false; });
@@ -422,10 +433,14 @@ void TestLogin::screenLooks() {
     QCOMPARE(find<IconButton>(&screen, "registroButton")->sizeHint(), QSize(49, 49));
     // Icon-only buttons are named by their action.
     QCOMPARE(tema->accessibleName(), QStringLiteral("Modo oscuro"));
-    QCOMPARE(find<IconButton>(&screen, "servidorLocalButton")->accessibleName(), QStringLiteral("Servidor local"));
-    QCOMPARE(find<IconButton>(&screen, "registroButton")->accessibleName(), QStringLiteral("Registrate ahora"));
-    QCOMPARE(find<QLineEdit>(&screen, "usuarioInput")->placeholderText(), QStringLiteral("Ingresa tu usuario"));
-    QCOMPARE(find<QLineEdit>(&screen, "passwordInput")->placeholderText(), QStringLiteral("Ingresa tu contraseña"));
+    QCOMPARE(find<IconButton>(&screen, "servidorLocalButton")->accessibleName(),
+             QStringLiteral("Servidor local"));
+    QCOMPARE(find<IconButton>(&screen, "registroButton")->accessibleName(),
+             QStringLiteral("Registrate ahora"));
+    QCOMPARE(find<QLineEdit>(&screen, "usuarioInput")->placeholderText(),
+             QStringLiteral("Ingresa tu usuario"));
+    QCOMPARE(find<QLineEdit>(&screen, "passwordInput")->placeholderText(),
+             QStringLiteral("Ingresa tu contraseña"));
     QCOMPARE(find<QPushButton>(&screen, "loginButton")->text(), QStringLiteral("¡Todo listo!"));
     QCOMPARE(find<QPushButton>(&screen, "instalarAndroidButton")->text(), QStringLiteral("Instalar Android"));
     auto *surface = screen.findChild<AeroSurface *>();
@@ -524,7 +539,8 @@ void TestLogin::render() {
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
     QCOMPARE(screen.controller()->isDark(), dark);
-    QTRY_VERIFY(!find<LoginLogo>(&screen, "loginLogo")->pixmap().isNull()); // decoded off the interface thread
+    QTRY_VERIFY(
+        !find<LoginLogo>(&screen, "loginLogo")->pixmap().isNull()); // decoded off the interface thread
     const QImage image = screen.grab().toImage();
     QCOMPARE(image.size(), QSize(width, height));
 
@@ -537,9 +553,10 @@ void TestLogin::render() {
 
     const QString dir = qEnvironmentVariable("ORVANE_RENDER_DIR");
     if (!dir.isEmpty())
-        QVERIFY(image.save(QDir(dir).filePath(QStringLiteral("login_%1_%2.png")
-                                                  .arg(width)
-                                                  .arg(dark ? QStringLiteral("oscuro") : QStringLiteral("claro")))));
+        QVERIFY(image.save(
+            QDir(dir).filePath(QStringLiteral("login_%1_%2.png")
+                                   .arg(width)
+                                   .arg(dark ? QStringLiteral("oscuro") : QStringLiteral("claro")))));
 }
 
 QTEST_MAIN(TestLogin)

@@ -4,17 +4,17 @@
 #include "app/start/navigator.h"
 #include "app/start/registro_controller.h"
 #include "app/start/registro_page.h"
+#include "common/display_flags.h"
 #include "common/settings_store.h"
+#include "common/theme_state.h"
 #include "net/api.h"
 #include "support/testenv.h"
 #include "support/widgets.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
-#include "common/display_flags.h"
 #include "theme/icon_button.h"
 #include "theme/spinner.h"
-#include "common/theme_state.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,12 +81,16 @@ DevServer::Fault dropped() {
 
 // Types the form into the screen's fields.
 void typeForm(RegistroPage &page, const Formulario &f) {
-    const QList<QPair<const char *, QString>> fields{
-        {"restauranteNombreInput", f.restauranteNombre}, {"nitInput", f.nit},
-        {"telefonoInput", f.telefono},                   {"direccionInput", f.direccion},
-        {"correoInput", f.correo},                       {"documentoIdentidadInput", f.documentoIdentidad},
-        {"sitioWebInput", f.sitioWeb},                   {"adminNombreInput", f.adminNombre},
-        {"usernameInput", f.username},                   {"passwordInput", f.password}};
+    const QList<QPair<const char *, QString>> fields{{"restauranteNombreInput", f.restauranteNombre},
+                                                     {"nitInput", f.nit},
+                                                     {"telefonoInput", f.telefono},
+                                                     {"direccionInput", f.direccion},
+                                                     {"correoInput", f.correo},
+                                                     {"documentoIdentidadInput", f.documentoIdentidad},
+                                                     {"sitioWebInput", f.sitioWeb},
+                                                     {"adminNombreInput", f.adminNombre},
+                                                     {"usernameInput", f.username},
+                                                     {"passwordInput", f.password}};
     for (const auto &[name, text] : fields) {
         auto *edit = support::named<QLineEdit>(&page, QLatin1String(name));
         QVERIFY(edit);
@@ -142,7 +146,9 @@ void TestRegistro::init() {
     ThemeState::current().setDark(false);
 }
 
-void TestRegistro::cleanup() { registro::detail::setRequestTimeout(30000ms); }
+void TestRegistro::cleanup() {
+    registro::detail::setRequestTimeout(30000ms);
+}
 
 void TestRegistro::registersAndSignsIn() {
     TestEnv env;
@@ -164,14 +170,17 @@ void TestRegistro::registersAndSignsIn() {
     QCOMPARE(all.at(0).path, kVerificar);
     QCOMPARE(all.at(1).path, kRegister);
     QCOMPARE(all.at(2).path, kInitSes);
-    QCOMPARE(all.at(0).body,
-             QByteArray(R"({"restaurante_nombre":"La Fonda de María","nit":"901234567","documento_identidad":"1037654321",)"
-                        R"("correo":"contacto@lafonda.com.co","sitio_web":"lafonda.com.co"})"));
-    QCOMPARE(all.at(1).body,
-             QByteArray(R"({"restaurante_nombre":"La Fonda de María","nit":"901234567","telefono":"604 555 0199",)"
-                        R"("direccion":"Calle 10 # 43-12, Medellín","correo":"contacto@lafonda.com.co",)"
-                        R"("documento_identidad":"1037654321","sitio_web":"lafonda.com.co",)"
-                        R"("admin_nombre":"Ana María Pérez","username":"aperez","password":"Bandeja#Paisa9"})"));
+    QCOMPARE(
+        all.at(0).body,
+        QByteArray(
+            R"({"restaurante_nombre":"La Fonda de María","nit":"901234567","documento_identidad":"1037654321",)"
+            R"("correo":"contacto@lafonda.com.co","sitio_web":"lafonda.com.co"})"));
+    QCOMPARE(
+        all.at(1).body,
+        QByteArray(R"({"restaurante_nombre":"La Fonda de María","nit":"901234567","telefono":"604 555 0199",)"
+                   R"("direccion":"Calle 10 # 43-12, Medellín","correo":"contacto@lafonda.com.co",)"
+                   R"("documento_identidad":"1037654321","sitio_web":"lafonda.com.co",)"
+                   R"("admin_nombre":"Ana María Pérez","username":"aperez","password":"Bandeja#Paisa9"})"));
     QCOMPARE(all.at(2).body, QByteArray(R"({"username":"aperez","password":"Bandeja#Paisa9"})"));
     for (const DevServer::Request &r : all) {
         QCOMPARE(r.service, DevServer::Account);
@@ -199,7 +208,8 @@ void TestRegistro::registersAndSignsIn() {
     again.restauranteNombre = QStringLiteral("Otra Fonda Distinta");
     c.registrar(again);
     QTRY_COMPARE(messages.size(), 1);
-    QCOMPARE(messages.first().at(0).toString(), QStringLiteral("Ya existe una empresa registrada con ese NIT"));
+    QCOMPARE(messages.first().at(0).toString(),
+             QStringLiteral("Ya existe una empresa registrada con ese NIT"));
     QCOMPARE(server.requests().size(), 1);
 }
 
@@ -209,14 +219,16 @@ void TestRegistro::failingStep_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("requests"); // how many of the three were sent
 
-    const QByteArray noToken = R"({"status":"ok","usuario_id":9,"rol_id":1,"restaurante_id":4,"session_token":""})";
+    const QByteArray noToken =
+        R"({"status":"ok","usuario_id":9,"rol_id":1,"restaurante_id":4,"session_token":""})";
     QTest::newRow("check 500") << kVerificar << answer(500, R"({"status":"ok"})")
                                << "No se pudo verificar la información de la empresa." << 1;
     QTest::newRow("check refused with message")
-        << kVerificar << answer(200, R"({"status":"existe","message":"Ya existe una empresa registrada con ese NIT"})")
+        << kVerificar
+        << answer(200, R"({"status":"existe","message":"Ya existe una empresa registrada con ese NIT"})")
         << "Ya existe una empresa registrada con ese NIT" << 1;
-    QTest::newRow("check refused without message") << kVerificar << answer(200, R"({"status":"no"})")
-                                                   << "No se pudo verificar la empresa." << 1;
+    QTest::newRow("check refused without message")
+        << kVerificar << answer(200, R"({"status":"no"})") << "No se pudo verificar la empresa." << 1;
     QTest::newRow("check not json") << kVerificar << answer(200, "<html>hola</html>")
                                     << "Error: La respuesta del servidor no es un objeto JSON." << 1;
     QTest::newRow("check json array") << kVerificar << answer(200, R"([{"status":"ok"}])")
@@ -227,29 +239,38 @@ void TestRegistro::failingStep_data() {
     QTest::newRow("register refused with message")
         << kRegister << answer(201, R"({"status":"existe","message":"El usuario ya está en uso"})")
         << "El usuario ya está en uso" << 2;
-    QTest::newRow("register refused without message") << kRegister << answer(200, R"({"status":"error","message":" "})")
-                                                      << "No se pudo completar el registro" << 2;
+    QTest::newRow("register refused without message")
+        << kRegister << answer(200, R"({"status":"error","message":" "})")
+        << "No se pudo completar el registro" << 2;
     QTest::newRow("register refused with a null message")
-        << kRegister << answer(200, R"({"status":"error","message":null})") << "No se pudo completar el registro" << 2;
+        << kRegister << answer(200, R"({"status":"error","message":null})")
+        << "No se pudo completar el registro" << 2;
     QTest::newRow("check refused with a null message")
-        << kVerificar << answer(200, R"({"status":"no","message":null})") << "No se pudo verificar la empresa." << 1;
+        << kVerificar << answer(200, R"({"status":"no","message":null})")
+        << "No se pudo verificar la empresa." << 1;
     QTest::newRow("sign-in 500") << kInitSes << answer(500, "<h1>Error</h1>")
-                                 << QStringLiteral("Registro creado, pero no se pudo iniciar sesión automáticamente.") << 3;
+                                 << QStringLiteral(
+                                        "Registro creado, pero no se pudo iniciar sesión automáticamente.")
+                                 << 3;
     QTest::newRow("sign-in refused with message")
         << kInitSes << answer(200, R"({"status":"pendiente","message":"Cuenta pendiente de activación"})")
         << "Cuenta pendiente de activación" << 3;
     QTest::newRow("sign-in refused without message") << kInitSes << answer(200, R"({"status":"no_existe"})")
                                                      << QStringLiteral("No se pudo iniciar sesión.") << 3;
-    QTest::newRow("sign-in without token") << kInitSes << answer(200, noToken)
-                                           << "Registro creado, pero la sesion devuelta no es valida." << 3;
+    QTest::newRow("sign-in without token")
+        << kInitSes << answer(200, noToken) << "Registro creado, pero la sesion devuelta no es valida." << 3;
     QTest::newRow("sign-in with a null token and message")
         << kInitSes
-        << answer(200, R"({"status":"ok","usuario_id":9,"rol_id":1,"restaurante_id":4,"session_token":null,"message":null})")
+        << answer(
+               200,
+               R"({"status":"ok","usuario_id":9,"rol_id":1,"restaurante_id":4,"session_token":null,"message":null})")
         << "Registro creado, pero la sesion devuelta no es valida." << 3;
-    QTest::newRow("sign-in refused with a null message") << kInitSes << answer(200, R"({"status":"pendiente","message":null})")
-                                                         << QStringLiteral("No se pudo iniciar sesión.") << 3;
+    QTest::newRow("sign-in refused with a null message")
+        << kInitSes << answer(200, R"({"status":"pendiente","message":null})")
+        << QStringLiteral("No se pudo iniciar sesión.") << 3;
     QTest::newRow("sign-in with a zero id")
-        << kInitSes << answer(200, R"({"status":"ok","id":0,"rol_id":1,"restaurante_id":4,"session_token":"t"})")
+        << kInitSes
+        << answer(200, R"({"status":"ok","id":0,"rol_id":1,"restaurante_id":4,"session_token":"t"})")
         << "Registro creado, pero la sesion devuelta no es valida." << 3;
     QTest::newRow("register connection dropped") << kRegister << dropped() << "Error: " << 2;
 }
@@ -409,7 +430,8 @@ void TestRegistro::fromTheLoginScreen() {
     QVERIFY(page);
     QSignalSpy entered(page, &RegistroPage::sesionIniciada);
     typeForm(*page, nuevoRestaurante());
-    QCOMPARE(support::named<QLineEdit>(page, QStringLiteral("passwordInput"))->displayText(), QString(14, QChar(0x2022)));
+    QCOMPARE(support::named<QLineEdit>(page, QStringLiteral("passwordInput"))->displayText(),
+             QString(14, QChar(0x2022)));
     // Enter in the last field registers.
     QTest::keyClick(support::named<QLineEdit>(page, QStringLiteral("passwordInput")), Qt::Key_Return);
     QTRY_COMPARE(entered.size(), 1);
@@ -486,7 +508,8 @@ void TestRegistro::render() {
     QCOMPARE(clave->displayText(), QString(3, QChar(0x2022)));
     clave->clear();
 
-    const QImage image = support::render(&page, QStringLiteral("registro_%1_%2").arg(width).arg(dark ? "oscuro" : "claro"));
+    const QImage image =
+        support::render(&page, QStringLiteral("registro_%1_%2").arg(width).arg(dark ? "oscuro" : "claro"));
     QCOMPARE(image.size(), QSize(width, height) * image.devicePixelRatio());
     const QColor corner = image.pixelColor(2, image.height() - 3);
     QCOMPARE(corner.lightness() < 128, dark);

@@ -27,7 +27,8 @@ const QString kEmpresa = QStringLiteral("Ingresa un nombre real de empresa, sin 
 const QString kNit = QStringLiteral("El NIT debe contener solo números");
 const QString kDocumento = QStringLiteral("El documento de identidad debe contener solo números");
 const QString kAdmin = QStringLiteral("Ingresa el nombre real del administrador");
-const QString kUsuario = QStringLiteral("El usuario debe verse real: 4 a 30 caracteres, letras y sin relleno");
+const QString kUsuario =
+    QStringLiteral("El usuario debe verse real: 4 a 30 caracteres, letras y sin relleno");
 const QString kPassword =
     QStringLiteral("La contrasena debe tener minimo 10 caracteres, mayuscula, minuscula, numero y simbolo");
 const QString kCorreo = QStringLiteral("Ingresa un correo válido");
@@ -53,12 +54,13 @@ private slots:
 };
 
 void TestRegistroRules::wordLists() {
-    QCOMPARE(registro::palabrasEmpresaRelleno(),
-             (QStringList{"test", "prueba", "demo", "asdf", "qwerty", "empresa", "restaurante", "xxx", "12345"}));
+    QCOMPARE(registro::palabrasEmpresaRelleno(), (QStringList{"test", "prueba", "demo", "asdf", "qwerty",
+                                                              "empresa", "restaurante", "xxx", "12345"}));
     QCOMPARE(registro::usuariosReservados(),
              (QStringList{"admin", "administrador", "test", "prueba", "demo", "user", "usuario"}));
-    QCOMPARE(registro::palabrasPasswordDebil(),
-             (QStringList{"password", "contrasena", QStringLiteral("contraseña"), "qwerty", "123456", "orvane"}));
+    QCOMPARE(
+        registro::palabrasPasswordDebil(),
+        (QStringList{"password", "contrasena", QStringLiteral("contraseña"), "qwerty", "123456", "orvane"}));
 }
 
 void TestRegistroRules::nombreEmpresaSerio_data() {
@@ -75,7 +77,8 @@ void TestRegistroRules::nombreEmpresaSerio_data() {
     QTest::newRow("3 letters, digits") << QStringLiteral("ABC 123") << true;
     QTest::newRow("run of four") << QStringLiteral("Cafeeee Central") << false;
     QTest::newRow("run of four blanks") << QStringLiteral("Casa    Vieja") << false;
-    QTest::newRow("punctuation allowed") << QStringLiteral("Arepas & Jugos (Sede 2), S.A.S. - Centro") << true;
+    QTest::newRow("punctuation allowed")
+        << QStringLiteral("Arepas & Jugos (Sede 2), S.A.S. - Centro") << true;
     QTest::newRow("exclamation mark") << QStringLiteral("¡Qué Rico!") << false;
     QTest::newRow("Latin-1 letters") << QStringLiteral("Sazón Ñañe Ü") << true;
     QTest::newRow("letter beyond Latin-1") << QStringLiteral("Ajiaco Łódź") << false;
@@ -124,7 +127,10 @@ void TestRegistroRules::usernameValido_data() {
     QTest::newRow("digit first") << QStringLiteral("1perez") << false;
     QTest::newRow("blank inside") << QStringLiteral("j perez") << false;
     QTest::newRow("accented letter") << QStringLiteral("jpérez") << false;
-    QTest::newRow("30 characters") << QStringLiteral("j").repeated(1) + QStringLiteral("perez12345").repeated(2) + QStringLiteral("abcdefghi") << true;
+    QTest::newRow("30 characters") << QStringLiteral("j").repeated(1) +
+                                          QStringLiteral("perez12345").repeated(2) +
+                                          QStringLiteral("abcdefghi")
+                                   << true;
     QTest::newRow("31 characters") << QStringLiteral("j") + QStringLiteral("perez12345").repeated(3) << false;
 }
 
@@ -142,9 +148,11 @@ void TestRegistroRules::passwordSegura_data() {
     const QString fonda = QStringLiteral("La Fonda de María");
     QTest::newRow("strong") << QStringLiteral("Bandeja#Paisa9") << "jperez" << fonda << true;
     QTest::newRow("contains the user name") << QStringLiteral("Jperez#2024") << "jperez" << fonda << false;
-    QTest::newRow("user name without its period") << QStringLiteral("xJPerez#2024") << "j.perez" << fonda << false;
+    QTest::newRow("user name without its period")
+        << QStringLiteral("xJPerez#2024") << "j.perez" << fonda << false;
     QTest::newRow("short user name may appear") << QStringLiteral("Ana#2024xyz") << "ana" << fonda << true;
-    QTest::newRow("contains the company") << QStringLiteral("LaFonda#2024") << "jperez" << QStringLiteral("La Fonda") << false;
+    QTest::newRow("contains the company")
+        << QStringLiteral("LaFonda#2024") << "jperez" << QStringLiteral("La Fonda") << false;
     QTest::newRow("orvane in any case") << QStringLiteral("MiOrVaNe#2024") << "jperez" << fonda << false;
     QTest::newRow("weak word password") << QStringLiteral("MyPassword#1") << "jperez" << fonda << false;
     QTest::newRow("weak word contraseña") << QStringLiteral("Contraseña#1x") << "jperez" << fonda << false;
@@ -156,7 +164,8 @@ void TestRegistroRules::passwordSegura_data() {
     QTest::newRow("no lower case") << QStringLiteral("AREPA#12XYZ") << "jperez" << fonda << false;
     QTest::newRow("no digit") << QStringLiteral("Arepa#Jugos") << "jperez" << fonda << false;
     QTest::newRow("no symbol") << QStringLiteral("Arepa12Jugos") << "jperez" << fonda << false;
-    QTest::newRow("accented letter is the symbol") << QStringLiteral("Arepa12Jugó") << "jperez" << fonda << true;
+    QTest::newRow("accented letter is the symbol")
+        << QStringLiteral("Arepa12Jugó") << "jperez" << fonda << true;
 }
 
 void TestRegistroRules::passwordSegura() {
@@ -187,36 +196,41 @@ void TestRegistroRules::validarRegistro_data() {
         f.username = " " + f.username;
         f.sitioWeb = "  ";
     }) << QString();
-    QTest::newRow("decomposed accents read as letters") << with([](Formulario &f) {
-        f.adminNombre = QStringLiteral("Ana Mari\u0301a Pe\u0301rez");
-    }) << QString();
+    QTest::newRow("decomposed accents read as letters")
+        << with([](Formulario &f) { f.adminNombre = QStringLiteral("Ana Mari\u0301a Pe\u0301rez"); })
+        << QString();
 
-    QTest::newRow("1 name empty") << with([](Formulario &f) { f.restauranteNombre.clear(); }) << kObligatorios;
+    QTest::newRow("1 name empty") << with([](Formulario &f) { f.restauranteNombre.clear(); })
+                                  << kObligatorios;
     QTest::newRow("1 NIT blanks only") << with([](Formulario &f) { f.nit = "   "; }) << kObligatorios;
     QTest::newRow("1 e-mail empty") << with([](Formulario &f) { f.correo.clear(); }) << kObligatorios;
-    QTest::newRow("1 document empty") << with([](Formulario &f) { f.documentoIdentidad.clear(); }) << kObligatorios;
+    QTest::newRow("1 document empty")
+        << with([](Formulario &f) { f.documentoIdentidad.clear(); }) << kObligatorios;
     QTest::newRow("1 admin empty") << with([](Formulario &f) { f.adminNombre.clear(); }) << kObligatorios;
     QTest::newRow("1 user empty") << with([](Formulario &f) { f.username.clear(); }) << kObligatorios;
     QTest::newRow("1 password empty") << with([](Formulario &f) { f.password.clear(); }) << kObligatorios;
-    QTest::newRow("2 Prueba Prueba SAS") << with([](Formulario &f) { f.restauranteNombre = "Prueba Prueba SAS"; })
-                                         << kEmpresa;
+    QTest::newRow("2 Prueba Prueba SAS")
+        << with([](Formulario &f) { f.restauranteNombre = "Prueba Prueba SAS"; }) << kEmpresa;
     QTest::newRow("3 NIT of 4 digits") << with([](Formulario &f) { f.nit = "9004"; }) << kNit;
     QTest::newRow("3 NIT of 16 digits") << with([](Formulario &f) { f.nit = "9004567891234567"; }) << kNit;
     QTest::newRow("3 NIT with dots") << with([](Formulario &f) { f.nit = "900.456.789"; }) << kNit;
-    QTest::newRow("4 document with a letter") << with([](Formulario &f) { f.documentoIdentidad = "10376A"; })
-                                              << kDocumento;
+    QTest::newRow("4 document with a letter")
+        << with([](Formulario &f) { f.documentoIdentidad = "10376A"; }) << kDocumento;
     QTest::newRow("5 admin Ana") << with([](Formulario &f) { f.adminNombre = "Ana"; }) << kAdmin;
     QTest::newRow("6 user admin") << with([](Formulario &f) { f.username = "admin"; }) << kUsuario;
-    QTest::newRow("7 password with the user") << with([](Formulario &f) { f.password = "Aperez#2024"; })
-                                              << kPassword;
-    QTest::newRow("8 e-mail without a dot") << with([](Formulario &f) { f.correo = "contacto@lafonda"; }) << kCorreo;
-    QTest::newRow("8 e-mail with a blank") << with([](Formulario &f) { f.correo = "con tacto@lafonda.co"; })
-                                           << kCorreo;
+    QTest::newRow("7 password with the user")
+        << with([](Formulario &f) { f.password = "Aperez#2024"; }) << kPassword;
+    QTest::newRow("8 e-mail without a dot")
+        << with([](Formulario &f) { f.correo = "contacto@lafonda"; }) << kCorreo;
+    QTest::newRow("8 e-mail with a blank")
+        << with([](Formulario &f) { f.correo = "con tacto@lafonda.co"; }) << kCorreo;
     QTest::newRow("9 web midominio") << with([](Formulario &f) { f.sitioWeb = "midominio"; }) << kWeb;
-    QTest::newRow("9 web midominio.co") << with([](Formulario &f) { f.sitioWeb = "midominio.co"; }) << QString();
+    QTest::newRow("9 web midominio.co")
+        << with([](Formulario &f) { f.sitioWeb = "midominio.co"; }) << QString();
     QTest::newRow("9 web with scheme and path")
         << with([](Formulario &f) { f.sitioWeb = "https://www.lafonda.com.co/menu?x=1"; }) << QString();
-    QTest::newRow("9 web with a one-letter ending") << with([](Formulario &f) { f.sitioWeb = "lafonda.c"; }) << kWeb;
+    QTest::newRow("9 web with a one-letter ending")
+        << with([](Formulario &f) { f.sitioWeb = "lafonda.c"; }) << kWeb;
 
     // The first failing rule wins.
     QTest::newRow("order: empty field before bad company") << with([](Formulario &f) {

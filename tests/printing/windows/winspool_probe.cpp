@@ -6,11 +6,16 @@
 
 static const char *text(winspool_raw::Outcome o) {
     switch (o) {
-    case winspool_raw::Outcome::Ok: return "ok";
-    case winspool_raw::Outcome::NoDefaultPrinter: return "no-default-printer";
-    case winspool_raw::Outcome::OpenFailed: return "open-failed";
-    case winspool_raw::Outcome::StartDocFailed: return "start-doc-failed";
-    case winspool_raw::Outcome::WriteFailed: return "write-failed";
+    case winspool_raw::Outcome::Ok:
+        return "ok";
+    case winspool_raw::Outcome::NoDefaultPrinter:
+        return "no-default-printer";
+    case winspool_raw::Outcome::OpenFailed:
+        return "open-failed";
+    case winspool_raw::Outcome::StartDocFailed:
+        return "start-doc-failed";
+    case winspool_raw::Outcome::WriteFailed:
+        return "write-failed";
     }
     return "?";
 }

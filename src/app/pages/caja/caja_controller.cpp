@@ -45,7 +45,8 @@ std::optional<QList<LineaPedido>> agruparPedidos(const QJsonValue &reply) {
         const QJsonValue t = o.value(QStringLiteral("titulares"));
         const QString titulares = t.isUndefined() || t.isNull() ? QString() : json::readString(t);
 
-        auto it = std::find_if(lineas.begin(), lineas.end(), [&](const LineaPedido &l) { return l.plato == plato; });
+        auto it = std::find_if(lineas.begin(), lineas.end(),
+                               [&](const LineaPedido &l) { return l.plato == plato; });
         if (it == lineas.end()) {
             lineas.append({plato, cantidad, total, titulares});
             continue;
@@ -53,7 +54,8 @@ std::optional<QList<LineaPedido>> agruparPedidos(const QJsonValue &reply) {
         it->cantidad += cantidad;
         it->total += total;
         if (!titulares.isEmpty())
-            it->titulares = it->titulares.isEmpty() ? titulares : it->titulares + QStringLiteral(", ") + titulares;
+            it->titulares =
+                it->titulares.isEmpty() ? titulares : it->titulares + QStringLiteral(", ") + titulares;
     }
     return lineas;
 }
@@ -73,7 +75,8 @@ CajaController::CajaController(PageContext context, const Timings &timings, QObj
     connect(&m_recarga, &QTimer::timeout, this, [this] { QCoro::Task<> t = refrescarCaja(); });
     if (ShellPreferences *preferences = PageController::context().preferences)
         connect(preferences, &ShellPreferences::printStatusChanged, this, &CajaController::changed);
-    m_debounce = new Debouncer(int(m_timings.debounce.count()), [this] { QCoro::Task<> t = refrescarCaja(); }, this);
+    m_debounce = new Debouncer(
+        int(m_timings.debounce.count()), [this] { QCoro::Task<> t = refrescarCaja(); }, this);
 }
 
 CajaController::~CajaController() = default;
@@ -235,7 +238,8 @@ QCoro::Task<> CajaController::refrescarCaja() {
 }
 
 QCoro::Task<> CajaController::cargarEmpresa() {
-    PageRequest load{.url = api::account(QLatin1String(api::kRestauranteInfo)), .kind = "empresa", .decode = false};
+    PageRequest load{
+        .url = api::account(QLatin1String(api::kRestauranteInfo)), .kind = "empresa", .decode = false};
     const std::optional<PageAnswer> r = co_await request(std::move(load));
     if (!r)
         co_return;
@@ -248,14 +252,14 @@ QCoro::Task<> CajaController::cargarEmpresa() {
 
 QCoro::Task<> CajaController::disminuirPedido(QString plato) {
     co_await operarPlato(QLatin1String(api::kDisminuirPedido), std::move(plato),
-                         {QStringLiteral("Error de conexion al modificar pedido"), QStringLiteral("Pedido actualizado"),
-                          QStringLiteral("No se pudo modificar")});
+                         {QStringLiteral("Error de conexion al modificar pedido"),
+                          QStringLiteral("Pedido actualizado"), QStringLiteral("No se pudo modificar")});
 }
 
 QCoro::Task<> CajaController::eliminarPedido(QString plato) {
     co_await operarPlato(QLatin1String(api::kEliminarPedido), std::move(plato),
-                         {QStringLiteral("Error de conexion al eliminar pedido"), QStringLiteral("Pedido eliminado"),
-                          QStringLiteral("No se pudo eliminar")});
+                         {QStringLiteral("Error de conexion al eliminar pedido"),
+                          QStringLiteral("Pedido eliminado"), QStringLiteral("No se pudo eliminar")});
 }
 
 // One dish of the table changed on the server, busy while it runs; the texts say which change.
@@ -322,11 +326,12 @@ QCoro::Task<> CajaController::enviarTicketAImpresion() {
                               {QStringLiteral("correo"), m_empresa.correo},
                               {QStringLiteral("sitio_web"), m_empresa.sitioWeb},
                               {QStringLiteral("telefono"), m_empresa.telefono}};
-    PageRequest bill{.method = PageRequest::Post,
-                     .url = api::business(QLatin1String(api::kGenerarTicketCaja)),
-                     .body = api::orderedJson({{QStringLiteral("mesa"), m_mesa},
-                                               {QStringLiteral("qr"), QJsonObject{{QStringLiteral("data"), qrPayload()}}},
-                                               {QStringLiteral("empresa"), empresa}})};
+    PageRequest bill{
+        .method = PageRequest::Post,
+        .url = api::business(QLatin1String(api::kGenerarTicketCaja)),
+        .body = api::orderedJson({{QStringLiteral("mesa"), m_mesa},
+                                  {QStringLiteral("qr"), QJsonObject{{QStringLiteral("data"), qrPayload()}}},
+                                  {QStringLiteral("empresa"), empresa}})};
     const std::optional<PageAnswer> r = co_await request(std::move(bill));
     if (!r)
         co_return;

@@ -100,7 +100,9 @@ public:
     QCoro::Task<> cerrarCuenta();
     QCoro::Task<> enviarTicketAImpresion();
     // The ticket view's own word on each tap of "Imprimir tiquete" (the request's outcome follows).
-    void avisarTicketEnviado() { notify(QStringLiteral("Ticket enviado a impresión"), MessageKind::Success, 4000); }
+    void avisarTicketEnviado() {
+        notify(QStringLiteral("Ticket enviado a impresión"), MessageKind::Success, 4000);
+    }
     // Emits ticketRequested with the snapshot, only with a table that has order lines.
     void abrirVistaTicket();
     // The printer picker's answer for "caja" (nothing: the default printer).

@@ -4,12 +4,12 @@
 #include "app/pages/caja/caja_widgets.h"
 #include "app/pages/caja/ticket_page.h"
 #include "app/printing/printer_picker.h"
+#include "common/theme_state.h"
 #include "theme/button_role.h"
 #include "theme/dialogs.h"
 #include "theme/glass.h"
 #include "theme/page_scroll.h"
 #include "theme/spinner.h"
-#include "common/theme_state.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -31,7 +31,8 @@ QLabel *label(const QString &text, const char *role, const QString &name = {}) {
 }
 
 // A header bar: title over subtitle.
-OrvaneSolidBar *header(const QString &title, const QString &subtitle, QLabel **subtitleOut, const QString &name) {
+OrvaneSolidBar *header(const QString &title, const QString &subtitle, QLabel **subtitleOut,
+                       const QString &name) {
     auto *bar = new OrvaneSolidBar(20);
     bar->setObjectName(name);
     auto *v = new QVBoxLayout(bar);
@@ -98,13 +99,15 @@ CajaPage::CajaPage(CajaController *controller, QWidget *parent) : QWidget(parent
     auto *left = new QVBoxLayout(leftContent);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(12);
-    left->addWidget(header(QStringLiteral("Caja"), QStringLiteral("Selecciona una mesa y revisa los titulares de la cuenta."),
+    left->addWidget(header(QStringLiteral("Caja"),
+                           QStringLiteral("Selecciona una mesa y revisa los titulares de la cuenta."),
                            nullptr, QStringLiteral("cajaHeader")));
     left->addWidget(label(QStringLiteral("Mesas"), "heading"));
     m_mesasSpinner = new Spinner(32);
     m_mesasSpinner->setObjectName(QStringLiteral("mesasSpinner"));
     left->addWidget(m_mesasSpinner, 0, Qt::AlignHCenter);
-    m_mesasVacio = label(QStringLiteral("No hay mesas disponibles."), "secondary", QStringLiteral("mesasVacio"));
+    m_mesasVacio =
+        label(QStringLiteral("No hay mesas disponibles."), "secondary", QStringLiteral("mesasVacio"));
     left->addWidget(m_mesasVacio);
     m_grid = new MesaGrid;
     connect(m_grid, &MesaGrid::mesaElegida, this, [this](const QString &mesa) {
@@ -128,7 +131,8 @@ CajaPage::CajaPage(CajaController *controller, QWidget *parent) : QWidget(parent
     auto *right = new QVBoxLayout(m_right);
     right->setContentsMargins(20, 20, 20, 20);
     right->setSpacing(12);
-    right->addWidget(header(QStringLiteral("Tiquete"), QString(), &m_subtitulo, QStringLiteral("tiqueteHeader")));
+    right->addWidget(
+        header(QStringLiteral("Tiquete"), QString(), &m_subtitulo, QStringLiteral("tiqueteHeader")));
     m_previewScroll = new QScrollArea;
     m_previewScroll->setObjectName(QStringLiteral("previewScroll"));
     m_previewScroll->setAccessibleName(QStringLiteral("Tiquete"));
@@ -138,15 +142,18 @@ CajaPage::CajaPage(CajaController *controller, QWidget *parent) : QWidget(parent
     m_previewScroll->viewport()->setAutoFillBackground(false);
     right->addWidget(m_previewScroll, 1);
     m_impresora = fullWidth(QString(), QStringLiteral("impresoraCaja"), ButtonRole::Secondary);
-    m_verTiquete = fullWidth(QStringLiteral("Ver tiquete completo"), QStringLiteral("verTiquete"), ButtonRole::Tinted);
-    m_cerrar = fullWidth(QStringLiteral("Cerrar cuenta"), QStringLiteral("cerrarCuenta"), ButtonRole::Primary);
+    m_verTiquete =
+        fullWidth(QStringLiteral("Ver tiquete completo"), QStringLiteral("verTiquete"), ButtonRole::Tinted);
+    m_cerrar =
+        fullWidth(QStringLiteral("Cerrar cuenta"), QStringLiteral("cerrarCuenta"), ButtonRole::Primary);
     m_estadoImpresion = label(QString(), "secondary", QStringLiteral("estadoImpresion"));
     m_estadoImpresion->setWordWrap(true);
     right->addWidget(m_impresora);
     right->addWidget(m_estadoImpresion);
     right->addWidget(m_verTiquete);
     right->addWidget(m_cerrar);
-    connect(m_impresora, &QPushButton::clicked, this, [this] { QCoro::Task<> t = seleccionarImpresoraCaja(); });
+    connect(m_impresora, &QPushButton::clicked, this,
+            [this] { QCoro::Task<> t = seleccionarImpresoraCaja(); });
     connect(m_verTiquete, &QPushButton::clicked, this, [this] {
         if (m_controller)
             m_controller->abrirVistaTicket();
@@ -221,9 +228,9 @@ void CajaPage::refreshPedidos() {
     // Rebuilt only when what it shows changed, so a card under the pointer stays put.
     QString key = c.mesaSeleccionada() + QLatin1Char('\x1f') + QString::number(int(c.cargandoPedidos()));
     for (const LineaPedido &l : c.lineas())
-        key += QLatin1Char('\x1e') + l.plato + QLatin1Char('\x1f') + QString::number(l.cantidad) + QLatin1Char('\x1f') +
-               QString::number(l.total, 'f', 2) + QLatin1Char('\x1f') + l.titulares + QLatin1Char('\x1f') +
-               QString::number(int(c.platoOcupado(l.plato)));
+        key += QLatin1Char('\x1e') + l.plato + QLatin1Char('\x1f') + QString::number(l.cantidad) +
+               QLatin1Char('\x1f') + QString::number(l.total, 'f', 2) + QLatin1Char('\x1f') + l.titulares +
+               QLatin1Char('\x1f') + QString::number(int(c.platoOcupado(l.plato)));
     if (m_pedidos->parentWidget()->property("key").toString() == key && m_pedidos->count() > 0)
         return;
     m_pedidos->parentWidget()->setProperty("key", key);
@@ -236,8 +243,8 @@ void CajaPage::refreshPedidos() {
         spinner->setObjectName(QStringLiteral("pedidosSpinner"));
         m_pedidos->addWidget(spinner, 0, Qt::AlignHCenter);
     } else if (c.lineas().isEmpty()) {
-        m_pedidos->addWidget(
-            label(QStringLiteral("Esta mesa no tiene pedidos."), "secondary", QStringLiteral("pedidosMensaje")));
+        m_pedidos->addWidget(label(QStringLiteral("Esta mesa no tiene pedidos."), "secondary",
+                                   QStringLiteral("pedidosMensaje")));
     } else {
         for (const LineaPedido &l : c.lineas()) {
             auto *card = new PedidoCard(l, c.platoOcupado(l.plato));
@@ -256,7 +263,8 @@ void CajaPage::refreshPedidos() {
 void CajaPage::refreshPreview() {
     const CajaController &c = *m_controller;
     const TicketData ticket = c.ticket();
-    QString key = ticket.mesa + QLatin1Char('\x1f') + ticket.empresa.nombre + ticket.empresa.correo + ticket.empresa.sitioWeb;
+    QString key = ticket.mesa + QLatin1Char('\x1f') + ticket.empresa.nombre + ticket.empresa.correo +
+                  ticket.empresa.sitioWeb;
     for (const LineaPedido &l : ticket.lineas)
         key += QLatin1Char('\x1e') + l.plato + QString::number(l.cantidad) + QString::number(l.total, 'f', 2);
     if (key == m_previewKey && m_previewScroll->widget())
@@ -283,9 +291,9 @@ QCoro::Task<> CajaPage::eliminarPedidoGrupo(QString plato) {
     if (!m_controller || !m_controller->hayMesa() || plato.isEmpty())
         co_return;
     QPointer self(this);
-    QCoro::Task<bool> asking = dialogs::confirmAsync(this, QStringLiteral("Eliminar plato"),
-                                                     m_controller->textoEliminar(plato), QStringLiteral("Eliminar"),
-                                                     QStringLiteral("Cancelar"), true);
+    QCoro::Task<bool> asking =
+        dialogs::confirmAsync(this, QStringLiteral("Eliminar plato"), m_controller->textoEliminar(plato),
+                              QStringLiteral("Eliminar"), QStringLiteral("Cancelar"), true);
     const bool ok = co_await asking;
     if (!self || !ok || !m_controller)
         co_return;
@@ -295,7 +303,8 @@ QCoro::Task<> CajaPage::eliminarPedidoGrupo(QString plato) {
 
 QCoro::Task<> CajaPage::seleccionarImpresoraCaja() {
     QPointer self(this);
-    QCoro::Task<std::optional<QString>> picking = printer_picker::pickPrinterForPrint(this, QStringLiteral("caja"));
+    QCoro::Task<std::optional<QString>> picking =
+        printer_picker::pickPrinterForPrint(this, QStringLiteral("caja"));
     const std::optional<QString> target = co_await picking;
     if (!self || !m_controller)
         co_return;

@@ -35,7 +35,8 @@ QImage dibujar(const QString &payload, int lado) {
         return {};
     const QByteArray data = payload.toUtf8();
     std::unique_ptr<QRcode, void (*)(QRcode *)> code(
-        QRcode_encodeData(int(data.size()), reinterpret_cast<const unsigned char *>(data.constData()), 0, QR_ECLEVEL_M),
+        QRcode_encodeData(int(data.size()), reinterpret_cast<const unsigned char *>(data.constData()), 0,
+                          QR_ECLEVEL_M),
         &QRcode_free);
     if (!code)
         return {};

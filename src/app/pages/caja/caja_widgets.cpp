@@ -2,6 +2,7 @@
 
 #include "app/pages/caja/caja_qr.h"
 #include "common/money.h"
+#include "common/theme_state.h"
 #include "printing/escpos.h"
 #include "theme/accessible_focus.h"
 #include "theme/app_theme.h"
@@ -9,7 +10,6 @@
 #include "theme/icon_button.h"
 #include "theme/icons.h"
 #include "theme/spinner.h"
-#include "common/theme_state.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -24,7 +24,9 @@
 
 namespace {
 
-bool dark() { return ThemeState::current().dark(); }
+bool dark() {
+    return ThemeState::current().dark();
+}
 
 QFont mono(int pixelSize, bool bold = false) {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -55,7 +57,8 @@ QStringList envolver(const QString &text, const QFont &font, int width, int maxL
     if (lines.size() == maxLines) {
         const int consumed = int(text.indexOf(lines.last()) + lines.last().size());
         if (consumed < text.size())
-            lines.last() = QFontMetrics(font).elidedText(lines.last() + text.mid(consumed), Qt::ElideRight, width);
+            lines.last() =
+                QFontMetrics(font).elidedText(lines.last() + text.mid(consumed), Qt::ElideRight, width);
     }
     return lines.isEmpty() ? QStringList{QString()} : lines;
 }
@@ -95,8 +98,10 @@ void MesaCard::paintFace(QPainter &p, const QRectF &rect) {
     f.setBold(true);
     p.setFont(f);
     p.setPen(OrvaneVisuals::textPrimary(d));
-    const QRectF textRect(rect.left() + 8, iconRect.bottom() + 6, rect.width() - 16, QFontMetricsF(f).height());
-    p.drawText(textRect, Qt::AlignCenter, QFontMetrics(f).elidedText(text(), Qt::ElideRight, int(textRect.width())));
+    const QRectF textRect(rect.left() + 8, iconRect.bottom() + 6, rect.width() - 16,
+                          QFontMetricsF(f).height());
+    p.drawText(textRect, Qt::AlignCenter,
+               QFontMetrics(f).elidedText(text(), Qt::ElideRight, int(textRect.width())));
 }
 
 // --- MesaGrid ------------------------------------------------------------------------------------
@@ -261,7 +266,8 @@ QString fechaTicket(const QDateTime &now) {
 }
 
 namespace {
-FilaTicket fila(FilaTicket::Tipo tipo, const QString &izquierda = {}, const QString &derecha = {}, bool negrita = false) {
+FilaTicket fila(FilaTicket::Tipo tipo, const QString &izquierda = {}, const QString &derecha = {},
+                bool negrita = false) {
     FilaTicket f;
     f.tipo = tipo;
     f.izquierda = izquierda;
@@ -312,7 +318,8 @@ int altoFila(const FilaTicket &f, int inner) {
     case FilaTicket::Columnas: {
         const QFont font = mono(kTexto, f.negrita);
         const int right = QFontMetrics(font).horizontalAdvance(f.derecha) + 12;
-        return int(envolver(f.izquierda, font, inner - right, 2).size()) * QFontMetrics(font).height() + kEspacioFila;
+        return int(envolver(f.izquierda, font, inner - right, 2).size()) * QFontMetrics(font).height() +
+               kEspacioFila;
     }
     default:
         return QFontMetrics(mono(kTexto, f.negrita)).height() + kEspacioFila;
@@ -396,12 +403,13 @@ void TicketPaper::paintEvent(QPaintEvent *) {
         case FilaTicket::Total: {
             const int right = QFontMetrics(font).horizontalAdvance(f.derecha) + 12;
             p.drawText(row, Qt::AlignRight | Qt::AlignTop, f.derecha);
-            const QStringList lines = f.tipo == FilaTicket::Total ? QStringList{f.izquierda}
-                                                                   : envolver(f.izquierda, font, inner - right, 2);
+            const QStringList lines = f.tipo == FilaTicket::Total
+                                          ? QStringList{f.izquierda}
+                                          : envolver(f.izquierda, font, inner - right, 2);
             int ly = y;
             for (const QString &line : lines) {
-                p.drawText(QRect(kPadding, ly, inner - right, QFontMetrics(font).height()), Qt::AlignLeft | Qt::AlignTop,
-                           line);
+                p.drawText(QRect(kPadding, ly, inner - right, QFontMetrics(font).height()),
+                           Qt::AlignLeft | Qt::AlignTop, line);
                 ly += QFontMetrics(font).height();
             }
             break;

@@ -143,8 +143,9 @@ QString ComandasController::ultimaConsultaTexto() const {
 }
 
 QString ComandasController::categoriasTexto() const {
-    return QStringLiteral("Categorias: ") +
-           (m_categorias.isEmpty() ? QStringLiteral("ninguna") : ordenadas(m_categorias).join(QStringLiteral(", ")));
+    return QStringLiteral("Categorias: ") + (m_categorias.isEmpty()
+                                                 ? QStringLiteral("ninguna")
+                                                 : ordenadas(m_categorias).join(QStringLiteral(", ")));
 }
 
 int ComandasController::comandasImpresas() const {
@@ -264,9 +265,10 @@ bool ComandasController::registrarPrintJobPendiente(const QJsonObject &job) {
     payload.insert(QStringLiteral("tipo"), QStringLiteral("comanda"));
     const QJsonValue empresa = payload.value(QStringLiteral("empresa"));
     if (empresa.isUndefined() || empresa.isNull())
-        payload.insert(QStringLiteral("empresa"), QJsonObject{{QStringLiteral("nombre"), m_empresa.nombre},
-                                                              {QStringLiteral("correo"), m_empresa.correo},
-                                                              {QStringLiteral("sitio_web"), m_empresa.sitioWeb}});
+        payload.insert(QStringLiteral("empresa"),
+                       QJsonObject{{QStringLiteral("nombre"), m_empresa.nombre},
+                                   {QStringLiteral("correo"), m_empresa.correo},
+                                   {QStringLiteral("sitio_web"), m_empresa.sitioWeb}});
     registrarComandaRecibida(*id, payload, true);
     return true;
 }
@@ -317,7 +319,8 @@ void ComandasController::registrarComandaRecibida(qint64 id, QJsonObject payload
 }
 
 QCoro::Task<std::optional<bool>> ComandasController::enviarAccion(QString path) {
-    PageRequest action{.method = PageRequest::Post, .url = api::business(path), .body = QByteArrayLiteral("{}")};
+    PageRequest action{
+        .method = PageRequest::Post, .url = api::business(path), .body = QByteArrayLiteral("{}")};
     const std::optional<PageAnswer> result = co_await request(std::move(action));
     if (!result)
         co_return std::nullopt;
@@ -481,7 +484,8 @@ void ComandasController::setImpresoraElegida(const std::optional<QString> &targe
 }
 
 QCoro::Task<> ComandasController::cargarEmpresa() {
-    PageRequest load{.url = api::account(QLatin1String(api::kRestauranteInfo)), .kind = "empresa", .decode = false};
+    PageRequest load{
+        .url = api::account(QLatin1String(api::kRestauranteInfo)), .kind = "empresa", .decode = false};
     const std::optional<PageAnswer> r = co_await request(std::move(load));
     if (!r)
         co_return;

@@ -35,8 +35,8 @@ struct ComandaReciente {
 struct ComandaHistorial {
     qint64 id = -1;
     bool impresa = false;
-    QString titulo;   // table, then " · " + holder when there is one
-    QString items;    // "Bandeja paisa x2, Ajiaco x1"
+    QString titulo; // table, then " · " + holder when there is one
+    QString items;  // "Bandeja paisa x2, Ajiaco x1"
     QString printedAt;
 };
 

@@ -2,6 +2,8 @@
 
 #include "app/pages/comandas/comandas_controller.h"
 #include "app/pages/comandas/comandas_widgets.h"
+#include "common/json_readers.h"
+#include "common/theme_state.h"
 #include "theme/accessible_items.h"
 #include "theme/button_role.h"
 #include "theme/dialogs.h"
@@ -10,8 +12,6 @@
 #include "theme/icons.h"
 #include "theme/page_scroll.h"
 #include "theme/spinner.h"
-#include "common/theme_state.h"
-#include "common/json_readers.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -167,7 +167,8 @@ ComandasPage::ComandasPage(ComandasController *controller, QWidget *parent)
     auto *hhead = new QBoxLayout(QBoxLayout::LeftToRight);
     m_historyHeader = hhead;
     hhead->setSpacing(10);
-    hhead->addWidget(label(QStringLiteral("Historial de comandas"), "heading", QStringLiteral("historyTitle")), 1);
+    hhead->addWidget(
+        label(QStringLiteral("Historial de comandas"), "heading", QStringLiteral("historyTitle")), 1);
     auto *dateRow = new QHBoxLayout;
     dateRow->setSpacing(6);
     m_fecha = new QLineEdit;
@@ -235,8 +236,10 @@ ComandasPage::ComandasPage(ComandasController *controller, QWidget *parent)
 
     const auto restyle = [this, icon, calendar, clear] {
         const bool dark = ThemeState::current().dark();
-        icon->setPixmap(icons::pixmap(QStringLiteral("receipt_long"), OrvaneVisuals::mint(), 32, devicePixelRatioF()));
-        calendar->setIcon(icons::icon(QStringLiteral("calendar_today"), OrvaneVisuals::textSecondary(dark), 20));
+        icon->setPixmap(
+            icons::pixmap(QStringLiteral("receipt_long"), OrvaneVisuals::mint(), 32, devicePixelRatioF()));
+        calendar->setIcon(
+            icons::icon(QStringLiteral("calendar_today"), OrvaneVisuals::textSecondary(dark), 20));
         clear->setIcon(icons::icon(QStringLiteral("close"), OrvaneVisuals::textSecondary(dark), 18));
     };
     restyle();
@@ -285,7 +288,8 @@ void ComandasPage::refreshStatus() {
         return;
     const ComandasController &c = *m_controller;
     m_status->setText(c.statusText());
-    m_values.value(QStringLiteral("valueEstado"))->setText(c.loopActive() ? QStringLiteral("Activo") : QStringLiteral("Detenido"));
+    m_values.value(QStringLiteral("valueEstado"))
+        ->setText(c.loopActive() ? QStringLiteral("Activo") : QStringLiteral("Detenido"));
     m_values.value(QStringLiteral("valueUltimaConsulta"))->setText(c.ultimaConsultaTexto());
     m_values.value(QStringLiteral("valueComandasImpresas"))->setText(QString::number(c.comandasImpresas()));
     m_values.value(QStringLiteral("valuePendientes"))->setText(QString::number(c.pending().size()));
@@ -315,7 +319,8 @@ void ComandasPage::refreshRecent() {
             auto *authorize = m_recent->findChild<QPushButton *>(QStringLiteral("btnAutorizar_%1").arg(id));
             auto *spinner = authorize ? authorize->findChild<Spinner *>() : nullptr;
             if (authorize && spinner)
-                setBusy(authorize, spinner, busy, QStringLiteral("Autorizar e imprimir"), QStringLiteral("Procesando..."));
+                setBusy(authorize, spinner, busy, QStringLiteral("Autorizar e imprimir"),
+                        QStringLiteral("Procesando..."));
             if (auto *clear = m_recent->findChild<QAbstractButton *>(QStringLiteral("btnLimpiar_%1").arg(id)))
                 clear->setEnabled(!busy);
         }
@@ -339,7 +344,8 @@ void ComandasPage::refreshRecent() {
         panel->setObjectName(QStringLiteral("recientesVacioPanel"));
         v->addWidget(panel);
     } else {
-        v->addWidget(label(QStringLiteral("Comandas recientes"), "heading", QStringLiteral("recientesTitle")));
+        v->addWidget(
+            label(QStringLiteral("Comandas recientes"), "heading", QStringLiteral("recientesTitle")));
         for (const ComandaReciente &r : c.recent()) {
             const QJsonArray items = c.itemsVisibles(r.items);
             if (items.isEmpty())
@@ -373,15 +379,18 @@ void ComandasPage::refreshRecent() {
             actions->setSpacing(8);
             Spinner *spinner = nullptr;
             const qint64 id = r.id;
-            auto *authorize = spinnerButton(QStringLiteral("Autorizar e imprimir"), QStringLiteral("btnAutorizar_%1").arg(id),
-                                            ButtonRole::Primary, &spinner);
-            setBusy(authorize, spinner, c.isBusy(id), QStringLiteral("Autorizar e imprimir"), QStringLiteral("Procesando..."));
+            auto *authorize =
+                spinnerButton(QStringLiteral("Autorizar e imprimir"),
+                              QStringLiteral("btnAutorizar_%1").arg(id), ButtonRole::Primary, &spinner);
+            setBusy(authorize, spinner, c.isBusy(id), QStringLiteral("Autorizar e imprimir"),
+                    QStringLiteral("Procesando..."));
             connect(authorize, &QPushButton::clicked, this, [this, id] {
                 if (m_controller)
                     (void)m_controller->procesarPrintJob(id);
             });
             actions->addWidget(authorize, 1);
-            auto *clear = new IconButton(QStringLiteral("done_all"), 22, QStringLiteral("Marcar como impresa sin reimprimir"));
+            auto *clear = new IconButton(QStringLiteral("done_all"), 22,
+                                         QStringLiteral("Marcar como impresa sin reimprimir"));
             clear->setObjectName(QStringLiteral("btnLimpiar_%1").arg(id));
             clear->setEnabled(!c.isBusy(id));
             connect(clear, &QAbstractButton::clicked, this, [this, id] {
@@ -430,8 +439,9 @@ QCoro::Task<> ComandasPage::abrirCategoriasComanda() {
     if (!m_controller)
         co_return;
     QPointer self(this);
-    QPointer<OrvaneDialog> d = new OrvaneDialog(this, QStringLiteral("Categorias en comandas"),
-                                                QStringLiteral("Solo estas categorias se mostraran e imprimiran en cocina."));
+    QPointer<OrvaneDialog> d =
+        new OrvaneDialog(this, QStringLiteral("Categorias en comandas"),
+                         QStringLiteral("Solo estas categorias se mostraran e imprimiran en cocina."));
     d->setObjectName(QStringLiteral("categoriasDialog"));
     auto working = std::make_shared<QSet<QString>>(m_controller->categorias());
     auto *grid = new QGridLayout;
@@ -462,7 +472,8 @@ QCoro::Task<> ComandasPage::abrirCategoriasComanda() {
     auto *chipsBox = new QWidget;
     chipsBox->setLayout(grid);
     d->body()->layout()->addWidget(chipsBox);
-    QPushButton *solo = d->addButton(QStringLiteral("Solo comidas"), OrvaneDialog::Accept, QStringLiteral("dialogSoloComidas"));
+    QPushButton *solo = d->addButton(QStringLiteral("Solo comidas"), OrvaneDialog::Accept,
+                                     QStringLiteral("dialogSoloComidas"));
     // "Solo comidas" keeps the dialog open. Only its click is taken back: a plain disconnect() would
     // also cut the style's watch on the button's destruction.
     QObject::disconnect(solo, &QPushButton::clicked, nullptr, nullptr);

@@ -1,8 +1,8 @@
 #include "app/pages/comandas/comandas_widgets.h"
 
+#include "common/theme_state.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
-#include "common/theme_state.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -91,7 +91,8 @@ void HistorialComandasList::setCards(QList<ComandaHistorial> cards) {
 
 QString HistorialComandasList::accessibleItemName(int index) const {
     const ComandaHistorial &card = m_cards.at(index);
-    QString name = (card.impresa ? QStringLiteral("Impresa") : QStringLiteral("Pendiente")) + QStringLiteral(", ") + card.titulo;
+    QString name = (card.impresa ? QStringLiteral("Impresa") : QStringLiteral("Pendiente")) +
+                   QStringLiteral(", ") + card.titulo;
     if (!card.printedAt.isEmpty())
         name += QStringLiteral(", ") + card.printedAt;
     return name;
@@ -101,7 +102,8 @@ int HistorialComandasList::cardHeight(const ComandaHistorial &card, int width) c
     const QFont title = OrvaneVisuals::font(TextRole::Heading, font());
     const QFont body = OrvaneVisuals::font(TextRole::Body, font());
     const int lines = int(wrapped(card.items, body, width - 2 * kPad, kMaxItemLines).size());
-    return kPad + kStatusRow + 6 + QFontMetrics(title).height() + 4 + lines * QFontMetrics(body).lineSpacing() + kPad;
+    return kPad + kStatusRow + 6 + QFontMetrics(title).height() + 4 +
+           lines * QFontMetrics(body).lineSpacing() + kPad;
 }
 
 QList<int> HistorialComandasList::tops(int width) const {

@@ -7,10 +7,10 @@
 #include "printing/print_job_monitor.h"
 #include "printing/raw_printer.h"
 
+#include "common/theme_state.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include "common/theme_state.h"
 
 bool ConfiguracionController::darkMode() const {
     return context().theme && context().theme->dark();
@@ -99,7 +99,8 @@ QCoro::Task<> ConfiguracionController::probarTicketOrvane(std::optional<QString>
     QPointer self(this);
     const escpos::EscPosResult doc = escpos::crearEscPosPruebaSistema();
     if (!doc.ok()) {
-        notify(QStringLiteral("No se pudo imprimir: ") + raw_printer::exceptionText(doc.error), MessageKind::Error);
+        notify(QStringLiteral("No se pudo imprimir: ") + raw_printer::exceptionText(doc.error),
+               MessageKind::Error);
         co_return;
     }
     const QString printer = target.value_or(QString());
@@ -115,7 +116,8 @@ QCoro::Task<> ConfiguracionController::probarTicketOrvane(std::optional<QString>
     notify(QStringLiteral("Ticket Orvane enviado"), MessageKind::Success);
 }
 
-QCoro::Task<bool> ConfiguracionController::cambiarPassword(QString actual, QString nueva, QString confirmacion) {
+QCoro::Task<bool> ConfiguracionController::cambiarPassword(QString actual, QString nueva,
+                                                           QString confirmacion) {
     if (actual.trimmed().isEmpty() || nueva.trimmed().isEmpty() || confirmacion.trimmed().isEmpty()) {
         notify(QStringLiteral("Completa todos los campos"), MessageKind::Error);
         co_return false;
@@ -130,9 +132,10 @@ QCoro::Task<bool> ConfiguracionController::cambiarPassword(QString actual, QStri
     }
     PageRequest change{.method = PageRequest::Post,
                        .url = api::account(QString::fromLatin1(api::kCambiarPassword)),
-                       .body = QJsonDocument(QJsonObject{{QStringLiteral("password_actual"), actual.trimmed()},
-                                                         {QStringLiteral("password_nueva"), nueva.trimmed()}})
-                                   .toJson(QJsonDocument::Compact),
+                       .body =
+                           QJsonDocument(QJsonObject{{QStringLiteral("password_actual"), actual.trimmed()},
+                                                     {QStringLiteral("password_nueva"), nueva.trimmed()}})
+                               .toJson(QJsonDocument::Compact),
                        .secret = true};
     api::wipe(actual);
     api::wipe(nueva);

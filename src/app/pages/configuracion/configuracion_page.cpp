@@ -8,10 +8,10 @@
 #include "app/printing/printer_picker.h"
 #include "app/shared/local_server_dialog.h"
 #include "app/shell/shell_preferences.h"
+#include "common/theme_state.h"
 #include "theme/dialogs.h"
 #include "theme/glass.h"
 #include "theme/page_scroll.h"
-#include "common/theme_state.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -21,7 +21,8 @@
 
 namespace {
 
-QCheckBox *switchRow(QWidget *body, const QString &text, const QString &line, bool checked, const QString &name) {
+QCheckBox *switchRow(QWidget *body, const QString &text, const QString &line, bool checked,
+                     const QString &name) {
     auto *box = new QCheckBox(text);
     box->setObjectName(name);
     box->setChecked(checked);
@@ -38,8 +39,8 @@ QCheckBox *switchRow(QWidget *body, const QString &text, const QString &line, bo
 QCoro::Task<> guardarPassword(QPointer<ConfiguracionController> controller, QPointer<OrvaneDialog> dialog,
                               QList<QLineEdit *> fields, QPointer<QPushButton> save) {
     save->setEnabled(false);
-    const bool changed =
-        co_await controller->cambiarPassword(fields.at(0)->text(), fields.at(1)->text(), fields.at(2)->text());
+    const bool changed = co_await controller->cambiarPassword(fields.at(0)->text(), fields.at(1)->text(),
+                                                              fields.at(2)->text());
     if (!dialog)
         co_return;
     if (save)
@@ -71,25 +72,28 @@ ConfiguracionPage::ConfiguracionPage(ConfiguracionController *controller, QWidge
         return r;
     };
     add("rowPerfil", "person", QStringLiteral("Perfil de usuario"),
-        QStringLiteral("Información general de la cuenta administradora."), [this] { (void)abrirPerfilConfig(); });
+        QStringLiteral("Información general de la cuenta administradora."),
+        [this] { (void)abrirPerfilConfig(); });
     add("rowNotificaciones", "notifications", QStringLiteral("Notificaciones"),
-        QStringLiteral("Preferencias de alertas y avisos del sistema."), [this] { (void)abrirNotificaciones(); });
+        QStringLiteral("Preferencias de alertas y avisos del sistema."),
+        [this] { (void)abrirNotificaciones(); });
     add("rowActualizaciones", "system_update", QStringLiteral("Actualizaciones"),
         QStringLiteral("La app busca versiones nuevas y las aplica automaticamente."),
         [this] { (void)abrirActualizaciones(); });
     add("rowProbarImpresora", "print", QStringLiteral("Probar impresora"),
-        QStringLiteral("Elige una impresora USB o de red y envia una prueba."), [this] { (void)probarImpresora(); });
+        QStringLiteral("Elige una impresora USB o de red y envia una prueba."),
+        [this] { (void)probarImpresora(); });
     add("rowProbarTicket", "receipt", QStringLiteral("Probar ticket Orvane"),
         QStringLiteral("Usa el mismo formato ESC/POS del sistema."), [this] { (void)probarTicketOrvane(); });
-    m_estado = add("rowEstadoImpresion", "sync", QStringLiteral("Estado impresion"), controller->printStatus(),
-                   [this] {
+    m_estado = add("rowEstadoImpresion", "sync", QStringLiteral("Estado impresion"),
+                   controller->printStatus(), [this] {
                        if (m_controller)
                            m_controller->forzarMonitorImpresion();
                    });
     m_servidor = add("rowServidorLocal", "router", QStringLiteral("Servidor local"),
                      controller->subtituloServidorLocal(), [this] { (void)abrirServidorLocal(); });
-    m_apariencia = add("rowApariencia", "dark_mode", QStringLiteral("Apariencia"), controller->subtituloApariencia(),
-                       [this] { (void)abrirApariencia(); });
+    m_apariencia = add("rowApariencia", "dark_mode", QStringLiteral("Apariencia"),
+                       controller->subtituloApariencia(), [this] { (void)abrirApariencia(); });
     add("rowConfiguracionIA", "auto_awesome", QStringLiteral("Configuracion IA"),
         QStringLiteral("Ajusta focos del pronostico, filtros y contacto de soporte."),
         [this] { abrirConfiguracionIA(); });
@@ -98,10 +102,10 @@ ConfiguracionPage::ConfiguracionPage(ConfiguracionController *controller, QWidge
             if (m_controller)
                 m_controller->abrirSiigo();
         });
-    add("rowSeguridad", "shield", QStringLiteral("Seguridad"), QStringLiteral("Control de acceso, sesión y privilegios."),
-        [this] { (void)abrirCambioPassword(); });
-    add("rowCerrarSesion", "logout", QStringLiteral("Cerrar sesión"), QStringLiteral("Salir de la cuenta actual."),
-        [this] {
+    add("rowSeguridad", "shield", QStringLiteral("Seguridad"),
+        QStringLiteral("Control de acceso, sesión y privilegios."), [this] { (void)abrirCambioPassword(); });
+    add("rowCerrarSesion", "logout", QStringLiteral("Cerrar sesión"),
+        QStringLiteral("Salir de la cuenta actual."), [this] {
             if (m_controller)
                 m_controller->cerrarSesion();
         });
@@ -144,14 +148,16 @@ QCoro::Task<> ConfiguracionPage::abrirPerfilConfig() {
     mail->setObjectName(QStringLiteral("fieldCorreo"));
     mail->setPlaceholderText(QStringLiteral("admin@restaurante.co"));
     mail->setAccessibleName(QStringLiteral("Correo"));
-    for (auto [label, field] : {std::pair{QStringLiteral("Nombre visible"), name}, {QStringLiteral("Correo"), mail}}) {
+    for (auto [label, field] :
+         {std::pair{QStringLiteral("Nombre visible"), name}, {QStringLiteral("Correo"), mail}}) {
         auto *caption = new QLabel(label);
         caption->setProperty("role", QStringLiteral("secondary"));
         d->body()->layout()->addWidget(caption);
         d->body()->layout()->addWidget(field);
     }
     d->addButton(QStringLiteral("Cancelar"), OrvaneDialog::Reject, QStringLiteral("dialogCancel"));
-    QPushButton *save = d->addButton(QStringLiteral("Guardar"), OrvaneDialog::Accept, QStringLiteral("dialogConfirm"));
+    QPushButton *save =
+        d->addButton(QStringLiteral("Guardar"), OrvaneDialog::Accept, QStringLiteral("dialogConfirm"));
     // An empty name keeps the dialog open: "Guardar" only closes it once the name is stored.
     QObject::disconnect(save, &QPushButton::clicked, d, &QDialog::accept);
     connect(save, &QPushButton::clicked, d, [this, d, name] {
@@ -180,8 +186,9 @@ QCoro::Task<> ConfiguracionPage::abrirNotificaciones() {
 QCoro::Task<> ConfiguracionPage::abrirActualizaciones() {
     co_await dialogs::noticeAsync(
         this, QStringLiteral("Actualizaciones"),
-        QStringLiteral("Orvane revisa actualizaciones del sitio cada 5 minutos. Cuando Hostinger tenga una version "
-                       "nueva publicada, la app la aplica automaticamente al recargar."),
+        QStringLiteral(
+            "Orvane revisa actualizaciones del sitio cada 5 minutos. Cuando Hostinger tenga una version "
+            "nueva publicada, la app la aplica automaticamente al recargar."),
         QStringLiteral("Entendido"));
 }
 
@@ -189,8 +196,9 @@ QCoro::Task<> ConfiguracionPage::abrirApariencia() {
     if (!m_controller)
         co_return;
     QPointer<OrvaneDialog> d = new OrvaneDialog(this, QStringLiteral("Apariencia"));
-    QCheckBox *box = switchRow(d->body(), QStringLiteral("Modo oscuro"), QStringLiteral("Cambia entre tema oscuro y claro"),
-                               m_controller->darkMode(), QStringLiteral("switchModoOscuro"));
+    QCheckBox *box = switchRow(d->body(), QStringLiteral("Modo oscuro"),
+                               QStringLiteral("Cambia entre tema oscuro y claro"), m_controller->darkMode(),
+                               QStringLiteral("switchModoOscuro"));
     connect(box, &QCheckBox::toggled, this, [this](bool dark) {
         if (m_controller)
             m_controller->setModoOscuro(dark);
@@ -224,10 +232,10 @@ QCoro::Task<> ConfiguracionPage::abrirCambioPassword() {
     d->setObjectName(QStringLiteral("passwordDialog"));
     d->setFixedWidth(qMin(380 + 2 * 24 + (d->isRounded() ? 48 : 0), qMax(300, window()->width() - 16)));
     QList<QLineEdit *> fields;
-    const std::pair<const char *, QString> campos[] = {{"fieldPasswordActual", QStringLiteral("Contraseña actual")},
-                                                      {"fieldPasswordNueva", QStringLiteral("Nueva contraseña")},
-                                                      {"fieldPasswordConfirmar",
-                                                       QStringLiteral("Confirmar nueva contraseña")}};
+    const std::pair<const char *, QString> campos[] = {
+        {"fieldPasswordActual", QStringLiteral("Contraseña actual")},
+        {"fieldPasswordNueva", QStringLiteral("Nueva contraseña")},
+        {"fieldPasswordConfirmar", QStringLiteral("Confirmar nueva contraseña")}};
     for (const auto &[name, label] : campos) {
         auto *field = new QLineEdit;
         field->setObjectName(QString::fromLatin1(name));
@@ -241,7 +249,8 @@ QCoro::Task<> ConfiguracionPage::abrirCambioPassword() {
         fields << field;
     }
     d->addButton(QStringLiteral("Cancelar"), OrvaneDialog::Reject, QStringLiteral("dialogCancel"));
-    QPushButton *save = d->addButton(QStringLiteral("Guardar"), OrvaneDialog::Accept, QStringLiteral("dialogConfirm"));
+    QPushButton *save =
+        d->addButton(QStringLiteral("Guardar"), OrvaneDialog::Accept, QStringLiteral("dialogConfirm"));
     // The dialog stays open until the change went through.
     QObject::disconnect(save, &QPushButton::clicked, d, &QDialog::accept);
     connect(save, &QPushButton::clicked, d, [this, d, fields, save] {
@@ -254,7 +263,8 @@ QCoro::Task<> ConfiguracionPage::abrirCambioPassword() {
 
 QCoro::Task<> ConfiguracionPage::probarImpresora() {
     QPointer self(this);
-    const std::optional<QString> target = co_await printer_picker::pickPrinterForPrint(this, QStringLiteral("caja"));
+    const std::optional<QString> target =
+        co_await printer_picker::pickPrinterForPrint(this, QStringLiteral("caja"));
     // The test goes out only while the shell is still open.
     if (!self || !m_controller)
         co_return;
@@ -263,7 +273,8 @@ QCoro::Task<> ConfiguracionPage::probarImpresora() {
 
 QCoro::Task<> ConfiguracionPage::probarTicketOrvane() {
     QPointer self(this);
-    const std::optional<QString> target = co_await printer_picker::pickPrinterForPrint(this, QStringLiteral("caja"));
+    const std::optional<QString> target =
+        co_await printer_picker::pickPrinterForPrint(this, QStringLiteral("caja"));
     if (!self || !m_controller)
         co_return;
     co_await m_controller->probarTicketOrvane(target);

@@ -1,8 +1,8 @@
 #include "app/pages/configuracion/configuracion_widgets.h"
 
+#include "common/theme_state.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
-#include "common/theme_state.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -91,7 +91,8 @@ QRectF ConfigRow::textRect(int width) const {
 
 int ConfigRow::heightForWidth(int width) const {
     const QRectF t = textRect(width);
-    const qreal text = QFontMetricsF(titleFont(this)).height() + 4 + wrappedHeight(m_subtitle, subtitleFont(this), t.width());
+    const qreal text = QFontMetricsF(titleFont(this)).height() + 4 +
+                       wrappedHeight(m_subtitle, subtitleFont(this), t.width());
     return int(std::ceil(qMax<qreal>(kIconBox, text))) + 2 * kPadding;
 }
 

@@ -1,6 +1,7 @@
 #include "app/pages/configuracion/ia_config_dialog.h"
 
 #include "common/json_readers.h"
+#include "common/theme_state.h"
 #include "net/api.h"
 #include "net/secure_http.h"
 #include "theme/app_theme.h"
@@ -8,7 +9,6 @@
 #include "theme/form_field.h"
 #include "theme/icons.h"
 #include "theme/spinner.h"
-#include "common/theme_state.h"
 #include "theme/toast.h"
 
 #include <QHBoxLayout>
@@ -78,7 +78,8 @@ Carga leerCarga(int status, const QByteArray &body) {
     const QJsonObject data = json::safeJsonMap(body);
     Carga out;
     if (status != 200) {
-        out.error = textoO(data.value(QStringLiteral("error")), QStringLiteral("No se pudo cargar configuracion"));
+        out.error =
+            textoO(data.value(QStringLiteral("error")), QStringLiteral("No se pudo cargar configuracion"));
         return out;
     }
     for (const auto &[key, field] : {std::pair{"excluded_plate_terms", &out.campos.platosIgnorados},
@@ -98,7 +99,8 @@ Carga leerCarga(int status, const QByteArray &body) {
 
 QByteArray cuerpoGuardado(const Campos &campos) {
     const QJsonObject body{
-        {QStringLiteral("excluded_plate_terms"), QJsonArray::fromStringList(parseList(campos.platosIgnorados))},
+        {QStringLiteral("excluded_plate_terms"),
+         QJsonArray::fromStringList(parseList(campos.platosIgnorados))},
         {QStringLiteral("forecast_focus"), QJsonArray::fromStringList(parseList(campos.enfoques))},
         {QStringLiteral("support_contact"),
          QJsonObject{{QStringLiteral("email"), campos.correo.trimmed()},
@@ -182,9 +184,10 @@ IaConfigDialog::IaConfigDialog(const PageContext &context, QWidget *parent, std:
     auto *form = new QVBoxLayout(m_formulario);
     form->setContentsMargins(0, 0, 6, 0);
     form->setSpacing(12);
-    m_platos = campoMultilinea(QStringLiteral("ej: prueba, cortesia, ajuste"), QStringLiteral("iaPlatosIgnorados"));
-    m_enfoques =
-        campoMultilinea(QStringLiteral("ventas_por_mesa, inventario, propinas"), QStringLiteral("iaEnfoques"));
+    m_platos =
+        campoMultilinea(QStringLiteral("ej: prueba, cortesia, ajuste"), QStringLiteral("iaPlatosIgnorados"));
+    m_enfoques = campoMultilinea(QStringLiteral("ventas_por_mesa, inventario, propinas"),
+                                 QStringLiteral("iaEnfoques"));
     m_correo = new QLineEdit;
     m_correo->setObjectName(QStringLiteral("iaCorreo"));
     m_telefono = new QLineEdit;
@@ -240,7 +243,9 @@ void IaConfigDialog::rebuild() {
     m_guardar->setEnabled(m_cargado && !m_guardando);
     m_guardar->setText(m_guardando ? QStringLiteral("Guardando...") : QStringLiteral("Guardar"));
     m_guardar->setAccessibleName(m_guardar->text());
-    m_guardar->setIcon(m_guardando ? QIcon() : icons::icon(QStringLiteral("save"), OrvaneVisuals::onMint(ThemeState::current().dark()), 18));
+    m_guardar->setIcon(m_guardando ? QIcon()
+                                   : icons::icon(QStringLiteral("save"),
+                                                 OrvaneVisuals::onMint(ThemeState::current().dark()), 18));
     m_guardarSpinner->setVisible(m_guardando);
     if (m_guardando)
         m_guardarSpinner->move(14, (m_guardar->height() - m_guardarSpinner->height()) / 2);

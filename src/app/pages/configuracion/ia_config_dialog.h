@@ -3,11 +3,11 @@
 #include "theme/dialogs.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QCoroTask>
 #include <functional>
 
 #include "app/shell/page_context.h"

@@ -33,7 +33,8 @@ std::optional<QList<PedidoTitularLinea>> leerPedidos(const QJsonValue &reply) {
         const QJsonValue plato = o.value(QStringLiteral("plato"));
         linea.plato = plato.isUndefined() || plato.isNull() ? QString() : json::readString(plato);
         const QJsonValue cantidad = o.value(QStringLiteral("cantidad"));
-        linea.cantidad = cantidad.isUndefined() || cantidad.isNull() ? QStringLiteral("1") : json::readString(cantidad);
+        linea.cantidad =
+            cantidad.isUndefined() || cantidad.isNull() ? QStringLiteral("1") : json::readString(cantidad);
         linea.totalPrecio = json::toDouble(o.value(QStringLiteral("total_precio")));
         out << linea;
     }
@@ -71,7 +72,8 @@ HistorialController::HistorialController(PageContext context, QObject *parent)
     : PageController(std::move(context), parent),
       m_porEnviar(api::porEnviarPara(this->context().porEnviar, this->context().usuarioId,
                                      this->context().businessBase, this)),
-      m_realtime(new Debouncer(kRealtimeDebounceMs, [this] { pedirRecarga(Recarga::Evento); }, this)) {
+      m_realtime(new Debouncer(
+          kRealtimeDebounceMs, [this] { pedirRecarga(Recarga::Evento); }, this)) {
     showErrorsOnRed();
     connect(m_porEnviar, &api::PedidosPorEnviar::changed, this, &HistorialController::porEnviarChanged);
     // The shell shows the messages of its own outbox; one of our own speaks through this page.
@@ -217,7 +219,8 @@ QCoro::Task<> HistorialController::cargarTitularesLista(bool conservar) {
         m_errorTitulares = true;
     } else {
         const std::optional<QStringList> titulares =
-            a->json.isObject() ? detail::textos(a->object().value(QStringLiteral("titulares"))) : std::nullopt;
+            a->json.isObject() ? detail::textos(a->object().value(QStringLiteral("titulares")))
+                               : std::nullopt;
         if (!titulares) {
             notify(QStringLiteral("Error de conexión al cargar titulares"), MessageKind::Error);
             m_errorTitulares = true;
@@ -377,15 +380,22 @@ QCoro::Task<> HistorialController::enviarPedido() {
         co_return;
     }
     const int usuarioId = context().usuarioId;
-    const QString requestId = m_pedido.iniciarEnvio([usuarioId] { return detail::generarRequestId(usuarioId); });
+    const QString requestId =
+        m_pedido.iniciarEnvio([usuarioId] { return detail::generarRequestId(usuarioId); });
     m_enviando = true;
     emit estadoChanged();
     const QString titular = *m_titular;
     const QString mesa = *m_mesa;
     // Kept before it leaves: if the station stops now, the outbox sends it at the next start under
     // the same id, and the server's de-duplication keeps it to one order.
-    m_porEnviar->reservar({requestId, titular, mesa, m_comentario, m_pedido.carrito(), QDateTime::currentDateTime(),
-                           {}, false});
+    m_porEnviar->reservar({requestId,
+                           titular,
+                           mesa,
+                           m_comentario,
+                           m_pedido.carrito(),
+                           QDateTime::currentDateTime(),
+                           {},
+                           false});
     const QByteArray body = api::cuerpoPedido(requestId, titular, mesa, m_comentario, m_pedido.carrito());
     QPointer self(this);
     const secure_http::Result r = co_await secure_http::post(
@@ -408,10 +418,12 @@ QCoro::Task<> HistorialController::enviarPedido() {
     if (!reply) {
         notify(QStringLiteral("Error de conexión al enviar pedido"), MessageKind::Error);
     } else if (r.status() == 200) {
-        notify(json::textOr(replyObject.value(QStringLiteral("message")), QStringLiteral("Pedido enviado correctamente")),
+        notify(json::textOr(replyObject.value(QStringLiteral("message")),
+                            QStringLiteral("Pedido enviado correctamente")),
                MessageKind::Success);
     } else {
-        notify(json::textOr(replyObject.value(QStringLiteral("error")), QStringLiteral("No se pudo enviar el pedido")),
+        notify(json::textOr(replyObject.value(QStringLiteral("error")),
+                            QStringLiteral("No se pudo enviar el pedido")),
                MessageKind::Error);
     }
     // A definite no keeps the order in the cart, under its id, for the waiter to correct. Otherwise

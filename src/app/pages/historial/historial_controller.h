@@ -16,8 +16,8 @@ class Debouncer;
 
 // One line of an open account as the server lists it.
 struct PedidoTitularLinea {
-    QString plato;     // empty when absent
-    QString cantidad;  // as received; "1" when absent
+    QString plato;    // empty when absent
+    QString cantidad; // as received; "1" when absent
     double totalPrecio = 0;
 };
 
@@ -91,9 +91,9 @@ public:
     double totalPedidosActuales() const;
 
 signals:
-    void titularesChanged();  // holders, selected holder, the holder's tables or selected table
-    void pedidosChanged();    // current orders, loading flag or decreases in flight
-    void platosChanged();     // dishes or the search text
+    void titularesChanged(); // holders, selected holder, the holder's tables or selected table
+    void pedidosChanged();   // current orders, loading flag or decreases in flight
+    void platosChanged();    // dishes or the search text
     void carritoChanged();
     void estadoChanged();     // loading, searching or sending flags
     void comentarioChanged(); // cleared after a send

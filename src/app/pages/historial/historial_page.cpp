@@ -5,6 +5,7 @@
 #include "app/shared/pedidos_widgets.h"
 #include "app/shared/por_enviar_panel.h"
 #include "common/money.h"
+#include "common/theme_state.h"
 #include "theme/app_theme.h"
 #include "theme/button_role.h"
 #include "theme/dialogs.h"
@@ -15,7 +16,6 @@
 #include "theme/icons.h"
 #include "theme/spinner.h"
 #include "theme/swipe_tabs.h"
-#include "common/theme_state.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -54,8 +54,8 @@ void clear(QVBoxLayout *layout) {
 
 // A full-width action button with its icon; while `busy`, disabled with `busyText` and a small
 // spinner standing where the icon is.
-void showBusy(QPushButton *button, Spinner *spinner, const QString &icon, const QString &text, const QString &busyText,
-              bool busy, bool enabled) {
+void showBusy(QPushButton *button, Spinner *spinner, const QString &icon, const QString &text,
+              const QString &busyText, bool busy, bool enabled) {
     constexpr int kIcon = 20;
     button->setIconSize(QSize(kIcon, kIcon));
     button->setEnabled(enabled && !busy);
@@ -150,7 +150,7 @@ QWidget *HistorialPage::scroll(QWidget *content, const char *name, const QString
 }
 
 QWidget *HistorialPage::panel(const QString &titulo, const QString &subtitulo, QWidget *content,
-                                   QLabel **subtitleOut) {
+                              QLabel **subtitleOut) {
     auto *bar = new OrvaneSolidBar(18);
     bar->setObjectName(QStringLiteral("barraPanel"));
     auto *bv = new QVBoxLayout(bar);
@@ -194,7 +194,8 @@ QWidget *HistorialPage::buildCuenta(bool conResumen) {
     m_titulares->setAccessibleName(QStringLiteral("Titulares"));
     v->addWidget(m_titulares);
     Spinner *buscando = nullptr;
-    m_buscar = actionButton(QStringLiteral("Buscar mesas"), "botonBuscarMesas", 48, &buscando, "spinnerBuscar");
+    m_buscar =
+        actionButton(QStringLiteral("Buscar mesas"), "botonBuscarMesas", 48, &buscando, "spinnerBuscar");
     m_buscando = buscando;
     connect(m_buscar, &QPushButton::clicked, this, [this] {
         if (m_controller)
@@ -220,7 +221,8 @@ QWidget *HistorialPage::buildResumen() {
     auto *h = new QHBoxLayout(row);
     auto *icon = new QLabel;
     icon->setObjectName(QStringLiteral("iconoResumen"));
-    icon->setPixmap(icons::pixmap(QStringLiteral("payments"), OrvaneVisuals::mint(), 24, devicePixelRatioF()));
+    icon->setPixmap(
+        icons::pixmap(QStringLiteral("payments"), OrvaneVisuals::mint(), 24, devicePixelRatioF()));
     h->addWidget(icon);
     m_resumen = label(QString(), "resumenTexto", TextRole::Body);
     m_resumenTotal = new ElidedLabel(QString(), TextRole::Amount, TextTone::Accent);
@@ -254,8 +256,9 @@ QWidget *HistorialPage::buildPlatos() {
     m_busqueda->setObjectName(QStringLiteral("fieldBuscarPlato"));
     m_busqueda->setPlaceholderText(QStringLiteral("Buscar plato..."));
     m_busqueda->setAccessibleName(QStringLiteral("Buscar plato"));
-    m_busqueda->addAction(icons::icon(QStringLiteral("search"), OrvaneVisuals::textSecondary(ThemeState::current().dark()), 20),
-                          QLineEdit::LeadingPosition);
+    m_busqueda->addAction(
+        icons::icon(QStringLiteral("search"), OrvaneVisuals::textSecondary(ThemeState::current().dark()), 20),
+        QLineEdit::LeadingPosition);
     m_busqueda->setText(m_controller->busqueda());
     connect(m_busqueda, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (m_controller)
@@ -268,7 +271,8 @@ QWidget *HistorialPage::buildPlatos() {
     m_grid->setObjectName(QStringLiteral("gridPlatos"));
     m_grid->setCellLimit(190, 1.25);
     m_grid->setMinimumHeight(320);
-    m_grid->setCantidades([c = m_controller](const QString &nombre) { return c ? c->cantidadEnCarrito(nombre) : 0; });
+    m_grid->setCantidades(
+        [c = m_controller](const QString &nombre) { return c ? c->cantidadEnCarrito(nombre) : 0; });
     connect(m_grid, &PlatoGrid::platoActivado, this, [this](int index) {
         if (!m_controller || !m_grid || index < 0 || index >= m_grid->platos().size())
             return;
@@ -312,7 +316,8 @@ QWidget *HistorialPage::buildCarrito(bool conTotal) {
 
 QWidget *HistorialPage::buildEnviar() {
     Spinner *enviando = nullptr;
-    m_enviar = actionButton(QStringLiteral("Enviar pedido adicional"), "botonEnviar", 50, &enviando, "spinnerEnviar");
+    m_enviar = actionButton(QStringLiteral("Enviar pedido adicional"), "botonEnviar", 50, &enviando,
+                            "spinnerEnviar");
     m_enviando = enviando;
     connect(m_enviar, &QPushButton::clicked, this, [this] {
         if (m_controller)
@@ -352,7 +357,8 @@ void HistorialPage::rebuild() {
         auto *lv = new QVBoxLayout(left);
         lv->setContentsMargins(0, 0, 0, 0);
         row->addWidget(panel(QStringLiteral("Historial de pedidos"),
-                             QStringLiteral("Busca titulares, selecciona mesa y agrega platos."), scroll(left, "scrollIzquierda", QStringLiteral("Historial de pedidos"))),
+                             QStringLiteral("Busca titulares, selecciona mesa y agrega platos."),
+                             scroll(left, "scrollIzquierda", QStringLiteral("Historial de pedidos"))),
                        3);
         lv->addWidget(buildCuenta(false));
         lv->addWidget(buildComentario());
@@ -362,7 +368,8 @@ void HistorialPage::rebuild() {
         auto *cv = new QVBoxLayout(col);
         cv->setContentsMargins(0, 0, 0, 0);
         QLabel *sub = nullptr;
-        row->addWidget(panel(QStringLiteral("Cuenta actual"), QStringLiteral("Selecciona una mesa"), col, &sub), 2);
+        row->addWidget(
+            panel(QStringLiteral("Cuenta actual"), QStringLiteral("Selecciona una mesa"), col, &sub), 2);
         m_subtituloCuenta = sub;
         auto *right = new QWidget;
         auto *rv = new QVBoxLayout(right);
@@ -397,8 +404,9 @@ void HistorialPage::rebuild() {
         m_pages->addWidget(panel(QStringLiteral("Cuenta"), QStringLiteral("Selecciona titular y mesa."),
                                  scroll(buildCuenta(true), "scrollCuenta", QStringLiteral("Cuenta"))));
         QLabel *sub = nullptr;
-        m_pages->addWidget(panel(QStringLiteral("Pedidos de la mesa"), QStringLiteral("Selecciona una mesa"),
-                                 scroll(buildPedidos(), "scrollPedidos", QStringLiteral("Pedidos de la mesa")), &sub));
+        m_pages->addWidget(
+            panel(QStringLiteral("Pedidos de la mesa"), QStringLiteral("Selecciona una mesa"),
+                  scroll(buildPedidos(), "scrollPedidos", QStringLiteral("Pedidos de la mesa")), &sub));
         m_subtituloCuenta = sub;
         auto *agregar = new QWidget;
         auto *av = new QVBoxLayout(agregar);
@@ -409,7 +417,8 @@ void HistorialPage::rebuild() {
         av->addWidget(buildEnviar());
         av->addWidget(label(QStringLiteral("Platos"), "seccionPlatos", TextRole::Label));
         av->addWidget(buildPlatos(), 1);
-        m_pages->addWidget(panel(QStringLiteral("Agregar o quitar"), QStringLiteral("Ajusta pedidos de la cuenta."),
+        m_pages->addWidget(panel(QStringLiteral("Agregar o quitar"),
+                                 QStringLiteral("Ajusta pedidos de la cuenta."),
                                  scroll(agregar, "scrollAgregar", QStringLiteral("Agregar o quitar"))));
         m_total = nullptr;
         connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
@@ -461,9 +470,10 @@ void HistorialPage::refreshTitulares() {
         m_tituloMesa->setVisible(!cards.isEmpty());
     }
     if (m_resumen)
-        m_resumen->setText(!titular ? QStringLiteral("Selecciona un titular")
-                                    : QString(QStringLiteral("Titular: ") + *titular + QStringLiteral("\nMesa: ") +
-                                              mesa.value_or(QStringLiteral("sin seleccionar"))));
+        m_resumen->setText(!titular
+                               ? QStringLiteral("Selecciona un titular")
+                               : QString(QStringLiteral("Titular: ") + *titular + QStringLiteral("\nMesa: ") +
+                                         mesa.value_or(QStringLiteral("sin seleccionar"))));
     if (m_subtituloCuenta)
         m_subtituloCuenta->setText(mesa.value_or(QStringLiteral("Selecciona una mesa")));
     refreshEstado();
@@ -494,10 +504,11 @@ void HistorialPage::refreshPedidos() {
         row->setObjectName(QStringLiteral("lineaPedido"));
         auto *h = new QHBoxLayout(row);
         auto *icon = new QLabel;
-        icon->setPixmap(icons::pixmap(QStringLiteral("receipt_long"), OrvaneVisuals::mint(), 22, devicePixelRatioF()));
+        icon->setPixmap(
+            icons::pixmap(QStringLiteral("receipt_long"), OrvaneVisuals::mint(), 22, devicePixelRatioF()));
         h->addWidget(icon);
-        h->addWidget(label(QString(linea.plato + QStringLiteral("\nx") + linea.cantidad + QStringLiteral(" · ") +
-                                   money::pesos(linea.totalPrecio)),
+        h->addWidget(label(QString(linea.plato + QStringLiteral("\nx") + linea.cantidad +
+                                   QStringLiteral(" · ") + money::pesos(linea.totalPrecio)),
                            "lineaTexto", TextRole::Body),
                      1);
         if (m_controller->disminuyendo(linea.plato)) {
@@ -505,7 +516,8 @@ void HistorialPage::refreshPedidos() {
             spin->setObjectName(QStringLiteral("spinnerDisminuir"));
             h->addWidget(spin);
         } else {
-            auto *minus = new IconButton(QStringLiteral("remove_circle_outline"), 22, QStringLiteral("Disminuir ") + linea.plato);
+            auto *minus = new IconButton(QStringLiteral("remove_circle_outline"), 22,
+                                         QStringLiteral("Disminuir ") + linea.plato);
             minus->setObjectName(QStringLiteral("botonDisminuir"));
             const QString nombre = linea.plato;
             connect(minus, &QAbstractButton::clicked, this, [this, nombre] {
@@ -541,15 +553,18 @@ void HistorialPage::refreshCarrito() {
         row->setObjectName(QStringLiteral("lineaCarrito"));
         auto *h = new QHBoxLayout(row);
         auto *icon = new QLabel;
-        icon->setPixmap(icons::pixmap(QStringLiteral("add_shopping_cart"), OrvaneVisuals::mint(), 22, devicePixelRatioF()));
+        icon->setPixmap(icons::pixmap(QStringLiteral("add_shopping_cart"), OrvaneVisuals::mint(), 22,
+                                      devicePixelRatioF()));
         h->addWidget(icon);
         h->addWidget(label(QString(linea.nombre + QStringLiteral("\nx") + QString::number(linea.cantidad) +
                                    QStringLiteral(" · ") + money::pesos(linea.precio * linea.cantidad)),
                            "carritoTexto", TextRole::Body),
                      1);
-        auto *minus = new IconButton(QStringLiteral("remove_circle_outline"), 22, QStringLiteral("Quitar ") + linea.nombre);
+        auto *minus = new IconButton(QStringLiteral("remove_circle_outline"), 22,
+                                     QStringLiteral("Quitar ") + linea.nombre);
         minus->setObjectName(QStringLiteral("botonMenos"));
-        auto *plus = new IconButton(QStringLiteral("add_circle_outline"), 22, QStringLiteral("Agregar ") + linea.nombre);
+        auto *plus = new IconButton(QStringLiteral("add_circle_outline"), 22,
+                                    QStringLiteral("Agregar ") + linea.nombre);
         plus->setObjectName(QStringLiteral("botonMas"));
         const QString nombre = linea.nombre;
         const double precio = linea.precio;
@@ -577,15 +592,17 @@ void HistorialPage::refreshEstado() {
         m_cargandoTitulares->setVisible(cargando);
     if (m_sinTitulares) {
         m_sinTitulares->setVisible(!cargando && m_controller->titulares().isEmpty());
-        const QString text = m_controller->errorTitulares() ? QStringLiteral("No se pudieron cargar los titulares")
-                                                            : QStringLiteral("No hay titulares activos.");
+        const QString text = m_controller->errorTitulares()
+                                 ? QStringLiteral("No se pudieron cargar los titulares")
+                                 : QStringLiteral("No hay titulares activos.");
         m_sinTitulares->setText(text);
     }
     if (m_titulares)
         m_titulares->setVisible(!cargando && !m_controller->titulares().isEmpty());
     if (m_buscar && m_buscando)
         showBusy(m_buscar, m_buscando, QStringLiteral("search"), QStringLiteral("Buscar mesas"),
-                 QStringLiteral("Buscando..."), m_controller->buscandoMesas(), m_controller->titularSeleccionado().has_value());
+                 QStringLiteral("Buscando..."), m_controller->buscandoMesas(),
+                 m_controller->titularSeleccionado().has_value());
     if (m_enviar && m_enviando)
         showBusy(m_enviar, m_enviando, QStringLiteral("send"), QStringLiteral("Enviar pedido adicional"),
                  QStringLiteral("Enviando..."), m_controller->enviando(), true);

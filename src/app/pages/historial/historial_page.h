@@ -37,7 +37,8 @@ protected:
 
 private:
     void rebuild();
-    QWidget *panel(const QString &titulo, const QString &subtitulo, QWidget *content, QLabel **subtitleOut = nullptr);
+    QWidget *panel(const QString &titulo, const QString &subtitulo, QWidget *content,
+                   QLabel **subtitleOut = nullptr);
     QWidget *buildCuenta(bool conResumen);
     QWidget *buildPlatos();
     QWidget *buildResumen();

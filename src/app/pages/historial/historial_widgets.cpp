@@ -1,9 +1,9 @@
 #include "app/pages/historial/historial_widgets.h"
 
+#include "common/theme_state.h"
 #include "theme/accessible_focus.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
-#include "common/theme_state.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -37,7 +37,8 @@ void HistorialCard::paintFace(QPainter &p, const QRectF &rect) {
     const QFontMetricsF fm(font);
     const qreal h = iconSize + 4 + fm.height();
     const qreal top = inner.top() + (inner.height() - h) / 2;
-    p.drawPixmap(QPointF(inner.center().x() - iconSize / 2.0, top), icons::pixmap(m_icon, fg, iconSize, devicePixelRatioF()));
+    p.drawPixmap(QPointF(inner.center().x() - iconSize / 2.0, top),
+                 icons::pixmap(m_icon, fg, iconSize, devicePixelRatioF()));
     p.setFont(font);
     p.setPen(fg);
     p.drawText(QRectF(inner.left(), top + iconSize + 4, inner.width(), fm.height()), Qt::AlignCenter,

@@ -2,8 +2,8 @@
 
 #include "common/json_readers.h"
 #include "common/money.h"
-#include "theme/app_theme.h"
 #include "common/theme_state.h"
+#include "theme/app_theme.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -112,7 +112,8 @@ void paint(QPainter &painter, const QSizeF &size, const ChartData &data, const C
         font.setPixelSize(13);
         painter.setFont(font);
         painter.setPen(colors.text);
-        painter.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("Sin ventas suficientes para graficar"));
+        painter.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap,
+                         QStringLiteral("Sin ventas suficientes para graficar"));
         painter.restore();
         return;
     }
@@ -172,7 +173,8 @@ PointLabel labelOf(const ChartPoint &point) {
 
 using namespace inicio::chart;
 
-InicioSalesChart::InicioSalesChart(QWidget *parent) : QWidget(parent), m_tooltip(new InicioChartTooltip(this)) {
+InicioSalesChart::InicioSalesChart(QWidget *parent)
+    : QWidget(parent), m_tooltip(new InicioChartTooltip(this)) {
     setObjectName(QStringLiteral("graficoVentas"));
     setAccessibleName(QStringLiteral("Ventas vs. Pronóstico de IA"));
     setMouseTracking(true);
@@ -236,7 +238,6 @@ void InicioSalesChart::placeTooltip() {
 void InicioSalesChart::paintEvent(QPaintEvent *) {
     QPainter p(this);
     paint(p, size(), m_data, ChartColors::forTheme(ThemeState::current().dark()), m_hovered);
-
 }
 
 void InicioSalesChart::mouseMoveEvent(QMouseEvent *event) {
@@ -299,7 +300,8 @@ QRect InicioSalesChart::accessibleItemRect(int index) const {
     if (index < 0 || index >= pts.size())
         return {};
     const QPointF c = pts.at(index).position;
-    return QRectF(c.x() - kHoverRadius / 2, c.y() - kHoverRadius / 2, kHoverRadius, kHoverRadius).toAlignedRect();
+    return QRectF(c.x() - kHoverRadius / 2, c.y() - kHoverRadius / 2, kHoverRadius, kHoverRadius)
+        .toAlignedRect();
 }
 
 void InicioSalesChart::resizeEvent(QResizeEvent *event) {
@@ -312,7 +314,8 @@ void InicioSalesChart::resizeEvent(QResizeEvent *event) {
     }
 }
 
-InicioChartTooltip::InicioChartTooltip(QWidget *parent) : QWidget(parent), m_fade(new QVariantAnimation(this)) {
+InicioChartTooltip::InicioChartTooltip(QWidget *parent)
+    : QWidget(parent), m_fade(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("tooltipGrafico"));
     // The pointer keeps moving over the chart beneath the card.
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -355,15 +358,17 @@ void InicioChartTooltip::paintEvent(QPaintEvent *) {
     font.setWeight(QFont::ExtraBold);
     p.setFont(font);
     p.setPen(m_forecast ? OrvaneVisuals::green() : OrvaneVisuals::mint());
-    p.drawText(QRectF(inner.left(), inner.top(), inner.width(), line), Qt::AlignLeft | Qt::AlignVCenter, m_kind);
+    p.drawText(QRectF(inner.left(), inner.top(), inner.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+               m_kind);
     font.setWeight(QFont::Normal);
     p.setFont(font);
     p.setPen(ink);
     const QFontMetrics metrics(font);
-    p.drawText(QRectF(inner.left(), inner.top() + line, inner.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRectF(inner.left(), inner.top() + line, inner.width(), line),
+               Qt::AlignLeft | Qt::AlignVCenter,
                metrics.elidedText(m_fecha, Qt::ElideRight, int(inner.width())));
     font.setWeight(QFont::ExtraBold);
     p.setFont(font);
-    p.drawText(QRectF(inner.left(), inner.top() + 2 * line, inner.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
-               m_amount);
+    p.drawText(QRectF(inner.left(), inner.top() + 2 * line, inner.width(), line),
+               Qt::AlignLeft | Qt::AlignVCenter, m_amount);
 }

@@ -34,10 +34,10 @@ struct ChartColors {
 };
 
 struct ChartPoint {
-    int index = 0;     // position in history followed by forecast
-    QPointF position;  // pixels
-    QJsonObject item;  // the source entry
-    double value = 0;  // the amount
+    int index = 0;    // position in history followed by forecast
+    QPointF position; // pixels
+    QJsonObject item; // the source entry
+    double value = 0; // the amount
     bool isForecast = false;
 };
 

@@ -37,8 +37,9 @@ Metric actualizaciones(qsizetype productos, bool avisos) {
 }
 
 Metric eficiencia(const DashboardState &state, qsizetype meseros) {
-    return {meseros > 0 ? QString(QString::number(analytics::eficienciaPersonal(state, meseros)) + QLatin1Char('%'))
-                        : QStringLiteral("..."),
+    return {meseros > 0
+                ? QString(QString::number(analytics::eficienciaPersonal(state, meseros)) + QLatin1Char('%'))
+                : QStringLiteral("..."),
             QString(QString::number(meseros) + QStringLiteral(" meseros registrados")),
             state.recentComandas < 1 ? QStringLiteral("Sin comandas") : QStringLiteral("Actividad real")};
 }
@@ -65,23 +66,25 @@ QList<QPair<QString, QString>> lineasBI(const DashboardState &state) {
         {QStringLiteral("Promedio propinas"), pesos(state.avgTip)},
         {QStringLiteral("Plato lider"), state.topDish},
         {QStringLiteral("Plato menor salida"),
-         state.leastDishCount >= 1
-             ? QString(state.leastDish + QStringLiteral(" (") + QString::number(state.leastDishCount) + QLatin1Char(')'))
-             : QStringLiteral("Sin datos")},
+         state.leastDishCount >= 1 ? QString(state.leastDish + QStringLiteral(" (") +
+                                             QString::number(state.leastDishCount) + QLatin1Char(')'))
+                                   : QStringLiteral("Sin datos")},
         {QStringLiteral("Promedio por plato"), pesos(state.avgPerDish)},
         {QStringLiteral("Confianza BI"), analytics::confidenceLabel(state)},
     };
     if (!state.topTables.isEmpty()) {
         const QJsonObject &t = state.topTables.first();
-        lines.append({QStringLiteral("Mesa mas ocupada"),
-                      QString(json::readString(t.value(QStringLiteral("mesa"))) + QStringLiteral(" (") +
-                              json::readString(t.value(QStringLiteral("cuentas"))) + QStringLiteral(" cuentas)"))});
+        lines.append(
+            {QStringLiteral("Mesa mas ocupada"),
+             QString(json::readString(t.value(QStringLiteral("mesa"))) + QStringLiteral(" (") +
+                     json::readString(t.value(QStringLiteral("cuentas"))) + QStringLiteral(" cuentas)"))});
     }
     if (!state.staffRanking.isEmpty()) {
         const QJsonObject &s = state.staffRanking.first();
-        lines.append({QStringLiteral("Personal destacado"),
-                      QString(json::readString(s.value(QStringLiteral("nombre"))) + QStringLiteral(" (") +
-                              json::readString(s.value(QStringLiteral("eficiencia"))) + QStringLiteral("%)"))});
+        lines.append(
+            {QStringLiteral("Personal destacado"),
+             QString(json::readString(s.value(QStringLiteral("nombre"))) + QStringLiteral(" (") +
+                     json::readString(s.value(QStringLiteral("eficiencia"))) + QStringLiteral("%)"))});
     }
     return lines;
 }
@@ -94,7 +97,8 @@ QString proximoCorte(const DashboardState &state) {
 
 } // namespace inicio::detail
 
-InicioController::InicioController(PageContext context, QObject *parent) : PageController(std::move(context), parent) {
+InicioController::InicioController(PageContext context, QObject *parent)
+    : PageController(std::move(context), parent) {
     if (RestaurantData *d = data()) {
         for (auto signal : {&RestaurantData::dashboardChanged, &RestaurantData::inventarioChanged,
                             &RestaurantData::meserosChanged, &RestaurantData::ultimoCorteChanged,

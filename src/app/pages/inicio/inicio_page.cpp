@@ -5,6 +5,7 @@
 #include "app/pages/inicio/inicio_widgets.h"
 #include "app/shell/shell_layout.h"
 #include "common/json_readers.h"
+#include "common/theme_state.h"
 #include "theme/after_frame.h"
 #include "theme/button_role.h"
 #include "theme/dialogs.h"
@@ -12,7 +13,6 @@
 #include "theme/icons.h"
 #include "theme/page_scroll.h"
 #include "theme/tap_card.h"
-#include "common/theme_state.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -57,7 +57,8 @@ QLabel *label(const QString &text, int size, QFont::Weight weight, bool secondar
 }
 
 // A section of the page: a panel with its 18 px title and a body below.
-OrvaneGlass *section(const QString &name, const QString &title, QVBoxLayout **body, QWidget *header = nullptr) {
+OrvaneGlass *section(const QString &name, const QString &title, QVBoxLayout **body,
+                     QWidget *header = nullptr) {
     auto *content = new QWidget;
     auto *v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
@@ -122,7 +123,8 @@ private:
 
 } // namespace
 
-InicioPage::InicioPage(InicioController *controller, QWidget *parent) : QWidget(parent), m_controller(controller) {
+InicioPage::InicioPage(InicioController *controller, QWidget *parent)
+    : QWidget(parent), m_controller(controller) {
     setObjectName(QStringLiteral("inicioPage"));
     auto *v = new QVBoxLayout(scrollingPageIn(this, QStringLiteral("Inicio")));
     v->setContentsMargins(0, 0, 0, 0);
@@ -133,7 +135,8 @@ InicioPage::InicioPage(InicioController *controller, QWidget *parent) : QWidget(
     m_title = label(QStringLiteral("Panel Principal - Orvane Admin"), 24, QFont::ExtraBold);
     m_title->setObjectName(QStringLiteral("pageTitle"));
     m_title->setWordWrap(true);
-    auto *line = label(QStringLiteral("Vista general del sistema, inventario, caja y actividad."), 14, QFont::Normal, true);
+    auto *line = label(QStringLiteral("Vista general del sistema, inventario, caja y actividad."), 14,
+                       QFont::Normal, true);
     line->setObjectName(QStringLiteral("pageLine"));
     line->setWordWrap(true);
     heading->addWidget(m_title);
@@ -154,11 +157,13 @@ InicioPage::InicioPage(InicioController *controller, QWidget *parent) : QWidget(
     const Card cards[] = {
         {"cardUltimoCorte", QStringLiteral("Ventas Último Corte"), "show_chart", 0xFF5BE38A, true},
         {"cardPlatoTop", QStringLiteral("Plato mas vendido"), "restaurant", 0xFF8DEBCB, false},
-        {"cardActualizaciones", QStringLiteral("Ultimas actualizaciones"), "system_update", 0xFF63E6BE, false},
+        {"cardActualizaciones", QStringLiteral("Ultimas actualizaciones"), "system_update", 0xFF63E6BE,
+         false},
         {"cardEficiencia", QStringLiteral("Eficiencia del Personal"), "badge", 0xFF5BE38A, false},
     };
     for (const Card &c : cards) {
-        auto *card = new InicioMetricCard(c.title, QString::fromLatin1(c.icon), QColor::fromRgba(c.badge), c.currency);
+        auto *card =
+            new InicioMetricCard(c.title, QString::fromLatin1(c.icon), QColor::fromRgba(c.badge), c.currency);
         card->setObjectName(QString::fromLatin1(c.name));
         m_cards << card;
         m_metrics->addCell(card);
@@ -167,13 +172,16 @@ InicioPage::InicioPage(InicioController *controller, QWidget *parent) : QWidget(
 
     // Quick actions.
     QVBoxLayout *actionsBody = nullptr;
-    auto *actions = section(QStringLiteral("seccionAcciones"), QStringLiteral("Acciones rápidas"), &actionsBody);
+    auto *actions =
+        section(QStringLiteral("seccionAcciones"), QStringLiteral("Acciones rápidas"), &actionsBody);
     m_actions = new InicioAspectGrid;
     m_actions->setObjectName(QStringLiteral("actionGrid"));
     m_actions->setSpacing(12);
     m_actions->setHeightLimits(96, 120);
-    const std::pair<const char *, const char *> targets[] = {
-        {"Pedidos", "restaurant_menu"}, {"Historial", "history"}, {"Caja", "point_of_sale"}, {"Inventario", "inventory_2"}};
+    const std::pair<const char *, const char *> targets[] = {{"Pedidos", "restaurant_menu"},
+                                                             {"Historial", "history"},
+                                                             {"Caja", "point_of_sale"},
+                                                             {"Inventario", "inventory_2"}};
     for (const auto &[tab, icon] : targets) {
         const QString name = QString::fromLatin1(tab);
         auto *face = new QWidget;
@@ -187,10 +195,13 @@ InicioPage::InicioPage(InicioController *controller, QWidget *parent) : QWidget(
         fv->addWidget(l);
         fv->addStretch(1);
         auto *glass = new OrvaneGlass(face, {.padding = {12, 12, 12, 12}, .radius = 20});
-        auto *card = new AnimatedTapCard(glass, [this, name] {
-            if (m_controller)
-                m_controller->irA(name);
-        }, TapButton::kShellHoverScale);
+        auto *card = new AnimatedTapCard(
+            glass,
+            [this, name] {
+                if (m_controller)
+                    m_controller->irA(name);
+            },
+            TapButton::kShellHoverScale);
         card->setObjectName(QString(QStringLiteral("accion") + name));
         card->setAccessibleName(name);
         m_actions->addCell(card);
@@ -216,7 +227,8 @@ InicioPage::InicioPage(InicioController *controller, QWidget *parent) : QWidget(
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(6);
         auto *i = new QLabel;
-        i->setPixmap(icons::pixmap(QString::fromLatin1(icon), OrvaneVisuals::mint(), 15, devicePixelRatioF()));
+        i->setPixmap(
+            icons::pixmap(QString::fromLatin1(icon), OrvaneVisuals::mint(), 15, devicePixelRatioF()));
         auto *l = label(text, 13, QFont::DemiBold, true);
         h->addWidget(i);
         h->addWidget(l);
@@ -227,10 +239,10 @@ InicioPage::InicioPage(InicioController *controller, QWidget *parent) : QWidget(
         button->setToolTip(tip);
         tags->addWidget(button);
     };
-    tag("tagHistorico", QStringLiteral("Histórico"), "history", QStringLiteral("Ver ventas usadas por la gráfica"),
-        [this] { (void)abrirHistoricoVentasGrafico(); });
-    tag("tagPronostico", QStringLiteral("Pronóstico"), "auto_graph", QStringLiteral("Actualizar pronóstico de IA"),
-        [this] {
+    tag("tagHistorico", QStringLiteral("Histórico"), "history",
+        QStringLiteral("Ver ventas usadas por la gráfica"), [this] { (void)abrirHistoricoVentasGrafico(); });
+    tag("tagPronostico", QStringLiteral("Pronóstico"), "auto_graph",
+        QStringLiteral("Actualizar pronóstico de IA"), [this] {
             if (m_controller)
                 (void)m_controller->actualizarInsight();
         });
@@ -247,7 +259,8 @@ InicioPage::InicioPage(InicioController *controller, QWidget *parent) : QWidget(
 
     // AI insights: two suggestion boxes.
     QVBoxLayout *insightsBody = nullptr;
-    m_insights = section(QStringLiteral("seccionInsights"), QStringLiteral("AI insights de ventas"), &insightsBody);
+    m_insights =
+        section(QStringLiteral("seccionInsights"), QStringLiteral("AI insights de ventas"), &insightsBody);
     const auto suggestion = [insightsBody](const char *name, const QString &title, QLabel **text,
                                            const QString &buttonText) {
         auto *box = new QWidget;
@@ -270,20 +283,20 @@ InicioPage::InicioPage(InicioController *controller, QWidget *parent) : QWidget(
         insightsBody->addWidget(glass);
         return button;
     };
-    QPushButton *actualizar = suggestion("sugerenciaCorte", QStringLiteral("Lectura del ultimo corte"), &m_insightText,
-                                         QStringLiteral("Actualizar insight"));
+    QPushButton *actualizar = suggestion("sugerenciaCorte", QStringLiteral("Lectura del ultimo corte"),
+                                         &m_insightText, QStringLiteral("Actualizar insight"));
     connect(actualizar, &QPushButton::clicked, this, [this] {
         if (m_controller)
             (void)m_controller->actualizarInsight();
     });
-    QPushButton *platos = suggestion("sugerenciaPlato", QStringLiteral("Producto con mayor salida"), &m_platoText,
-                                     QStringLiteral("Ver platos"));
+    QPushButton *platos = suggestion("sugerenciaPlato", QStringLiteral("Producto con mayor salida"),
+                                     &m_platoText, QStringLiteral("Ver platos"));
     // What it should open is not settled yet.
     platos->setEnabled(false);
 
     // Inventory summary and Business Intelligence.
-    m_inventorySection = section(QStringLiteral("seccionInventario"), QStringLiteral("Resumen del inventario"),
-                                 &m_inventoryBody);
+    m_inventorySection = section(QStringLiteral("seccionInventario"),
+                                 QStringLiteral("Resumen del inventario"), &m_inventoryBody);
     m_biSection = section(QStringLiteral("seccionBI"), QStringLiteral("Business Intelligence"), &m_biBody);
     m_biBody->setSpacing(8);
     m_guardedInsight = label(QString(), 14, QFont::Normal, true);
@@ -415,7 +428,8 @@ void InicioPage::rebuildInventario() {
         grid->setContentsMargins(6, 4, 6, 4);
         grid->setHorizontalSpacing(12);
         grid->setVerticalSpacing(8);
-        const QStringList headings{QStringLiteral("Producto"), QStringLiteral("Cantidad"), QStringLiteral("Estado")};
+        const QStringList headings{QStringLiteral("Producto"), QStringLiteral("Cantidad"),
+                                   QStringLiteral("Estado")};
         for (int c = 0; c < 3; ++c)
             grid->addWidget(label(headings.at(c), 14, QFont::ExtraBold), 0, c);
         for (int r = 0; r < 8; ++r) {
@@ -473,8 +487,8 @@ void InicioPage::rebuildInventario() {
                 cell->setText(visible);
                 // The column is as wide as its name up to the maximum: a narrow window scrolls to it
                 // instead of cutting the elided name at the column's minimum.
-                cell->setMinimumWidth(
-                    std::clamp(fm.horizontalAdvance(visible) + 1, kInventarioNombreMin, kInventarioNombreMax));
+                cell->setMinimumWidth(std::clamp(fm.horizontalAdvance(visible) + 1, kInventarioNombreMin,
+                                                 kInventarioNombreMax));
                 cell->setToolTip(visible == nombre ? QString() : nombre.left(kInventarioTooltipMax));
             } else {
                 cell->setText(c == 1 ? cantidad : detail::estadoInventario(cantidad));
@@ -532,9 +546,12 @@ QCoro::Task<> InicioPage::abrirHistoricoVentasGrafico() {
         table->setMinimumHeight(std::min(360, 40 + 34 * int(rows.size())));
         for (int r = 0; r < rows.size(); ++r) {
             const QJsonValue fecha = rows.at(r).value(QStringLiteral("fecha"));
-            table->setItem(r, 0, new QTableWidgetItem(fecha.isUndefined() || fecha.isNull() ? QString()
-                                                                                              : json::readString(fecha)));
-            table->setItem(r, 1, new QTableWidgetItem(detail::pesos(json::toDouble(rows.at(r).value(QStringLiteral("total"))))));
+            table->setItem(r, 0,
+                           new QTableWidgetItem(
+                               fecha.isUndefined() || fecha.isNull() ? QString() : json::readString(fecha)));
+            table->setItem(r, 1,
+                           new QTableWidgetItem(
+                               detail::pesos(json::toDouble(rows.at(r).value(QStringLiteral("total"))))));
         }
         d->body()->layout()->addWidget(table);
     }

@@ -1,10 +1,10 @@
 #include "app/pages/inicio/inicio_widgets.h"
 
+#include "common/theme_state.h"
 #include "theme/app_theme.h"
 #include "theme/elided_label.h"
 #include "theme/glass.h"
 #include "theme/icons.h"
-#include "common/theme_state.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -166,8 +166,8 @@ void InicioMetricValue::paintEvent(QPaintEvent *) {
 
 InicioMetricCard::InicioMetricCard(const QString &title, const QString &icon, const QColor &badgeColor,
                                    bool showCurrency, QWidget *parent)
-    : QWidget(parent), m_currency(showCurrency), m_badgeColor(badgeColor), m_value(new InicioMetricValue), m_subtitle(new ElidedLabel(QString(), TextRole::Caption, TextTone::Secondary)),
-      m_badge(new QLabel) {
+    : QWidget(parent), m_currency(showCurrency), m_badgeColor(badgeColor), m_value(new InicioMetricValue),
+      m_subtitle(new ElidedLabel(QString(), TextRole::Caption, TextTone::Secondary)), m_badge(new QLabel) {
     auto *panel = new OrvaneGlass(nullptr, {.padding = {18, 18, 18, 18}, .radius = 24});
     auto *v = new QVBoxLayout;
     v->setContentsMargins(0, 0, 0, 0);
@@ -208,7 +208,8 @@ void InicioMetricCard::setTexts(const QString &value, const QString &subtitle, c
     m_value->setValue(value, currency);
     m_subtitle->setText(subtitle);
     m_badgeText = badge;
-    m_badge->setText(QStringLiteral("<span style=\"color:%1\">%2</span>").arg(m_badgeColor.name(), badge.toHtmlEscaped()));
+    m_badge->setText(
+        QStringLiteral("<span style=\"color:%1\">%2</span>").arg(m_badgeColor.name(), badge.toHtmlEscaped()));
 }
 
 QString InicioMetricCard::valueText() const {

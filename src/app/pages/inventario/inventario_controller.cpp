@@ -15,7 +15,9 @@ namespace inventario {
 
 namespace detail {
 
-QString shortBody(const QByteArray &body) { return QString::fromUtf8(body).left(90); }
+QString shortBody(const QByteArray &body) {
+    return QString::fromUtf8(body).left(90);
+}
 
 QString texto(const QJsonObject &row, const QString &key) {
     const QJsonValue v = row.value(key);
@@ -93,18 +95,26 @@ bool intacto(const QJsonObject &row, const QString &key, const QString &valor) {
 
 namespace {
 
-Campo campo(const QJsonObject &row, const QString &key, const QString &valor, QString (*problema)(const QString &),
-            QString (*enviado)(const QString &)) {
+Campo campo(const QJsonObject &row, const QString &key, const QString &valor,
+            QString (*problema)(const QString &), QString (*enviado)(const QString &)) {
     if (intacto(row, key, valor))
         return {valor, {}};
     const QString p = problema(valor);
     return p.isEmpty() ? Campo{enviado(valor), {}} : Campo{{}, p};
 }
 
-QString recortado(const QString &v) { return v.trimmed(); }
-QString problemaRecortado(const QString &v) { return problemaTexto(v.trimmed()); }
-QString cantidadEnviada(const QString &v) { return money::leerCantidad(v).texto; }
-QString pesosEnviados(const QString &v) { return money::leerPesos(v).texto; }
+QString recortado(const QString &v) {
+    return v.trimmed();
+}
+QString problemaRecortado(const QString &v) {
+    return problemaTexto(v.trimmed());
+}
+QString cantidadEnviada(const QString &v) {
+    return money::leerCantidad(v).texto;
+}
+QString pesosEnviados(const QString &v) {
+    return money::leerPesos(v).texto;
+}
 
 } // namespace
 
@@ -195,7 +205,8 @@ QCoro::Task<> VentasAdminController::guardar() {
         co_return;
     }
     const QJsonObject body{{QStringLiteral("fecha"), f.texto}, {QStringLiteral("total"), t.texto}};
-    const bool ok = co_await escribir(seleccion ? PageRequest::Put : PageRequest::Post, QLatin1String(api::kDbAdminVentas), body, kNoGuardado);
+    const bool ok = co_await escribir(seleccion ? PageRequest::Put : PageRequest::Post,
+                                      QLatin1String(api::kDbAdminVentas), body, kNoGuardado);
     if (!ok)
         co_return;
     limpiar();
@@ -209,8 +220,8 @@ QCoro::Task<> VentasAdminController::eliminar() {
     if (!seleccion)
         co_return;
     const QJsonObject cuerpo{{QStringLiteral("fecha"), *seleccion}};
-    const bool ok =
-        co_await escribir(PageRequest::Delete, QLatin1String(api::kDbAdminVentas), cuerpo, QStringLiteral("No se pudo eliminar"));
+    const bool ok = co_await escribir(PageRequest::Delete, QLatin1String(api::kDbAdminVentas), cuerpo,
+                                      QStringLiteral("No se pudo eliminar"));
     if (!ok)
         co_return;
     limpiar();
@@ -259,7 +270,8 @@ QCoro::Task<> MesasAdminController::guardar() {
     QJsonObject body{{QStringLiteral("nombre"), n.texto}, {QStringLiteral("reservable"), reservable}};
     if (seleccion)
         body.insert(QStringLiteral("nombre_actual"), *seleccion);
-    const bool ok = co_await escribir(seleccion ? PageRequest::Put : PageRequest::Post, QLatin1String(api::kDbAdminMesas), body, kNoGuardado);
+    const bool ok = co_await escribir(seleccion ? PageRequest::Put : PageRequest::Post,
+                                      QLatin1String(api::kDbAdminMesas), body, kNoGuardado);
     if (!ok)
         co_return;
     limpiar();
@@ -270,8 +282,8 @@ QCoro::Task<> MesasAdminController::eliminar() {
     if (!seleccion)
         co_return;
     const QJsonObject cuerpo{{QStringLiteral("nombre"), *seleccion}};
-    const bool ok =
-        co_await escribir(PageRequest::Delete, QLatin1String(api::kDbAdminMesas), cuerpo, QStringLiteral("No se pudo eliminar"));
+    const bool ok = co_await escribir(PageRequest::Delete, QLatin1String(api::kDbAdminMesas), cuerpo,
+                                      QStringLiteral("No se pudo eliminar"));
     if (!ok)
         co_return;
     limpiar();
@@ -315,7 +327,8 @@ QCoro::Task<> PlatosAdminController::guardar() {
                      {QStringLiteral("disponible"), true}};
     if (seleccion)
         body.insert(QStringLiteral("id"), *seleccion);
-    const bool ok = co_await escribir(seleccion ? PageRequest::Put : PageRequest::Post, QLatin1String(api::kDbAdminPlatos), body, kNoGuardado);
+    const bool ok = co_await escribir(seleccion ? PageRequest::Put : PageRequest::Post,
+                                      QLatin1String(api::kDbAdminPlatos), body, kNoGuardado);
     if (!ok)
         co_return;
     limpiar();
@@ -327,8 +340,8 @@ QCoro::Task<> PlatosAdminController::eliminar() {
     if (!seleccion)
         co_return;
     const QJsonObject cuerpo{{QStringLiteral("id"), *seleccion}};
-    const bool ok =
-        co_await escribir(PageRequest::Delete, QLatin1String(api::kDbAdminPlatos), cuerpo, QStringLiteral("No se pudo eliminar"));
+    const bool ok = co_await escribir(PageRequest::Delete, QLatin1String(api::kDbAdminPlatos), cuerpo,
+                                      QStringLiteral("No se pudo eliminar"));
     if (!ok)
         co_return;
     limpiar();
@@ -390,7 +403,8 @@ QCoro::Task<> ProductosController::guardarProducto() {
     const QJsonObject cuerpo{{QStringLiteral("nombre"), n.texto},
                              {QStringLiteral("cantidad"), q.texto},
                              {QStringLiteral("comentario"), c.texto}};
-    const bool ok = co_await escribir(PageRequest::Post, QLatin1String(api::kInventario), cuerpo, kNoGuardado);
+    const bool ok =
+        co_await escribir(PageRequest::Post, QLatin1String(api::kInventario), cuerpo, kNoGuardado);
     if (!ok)
         co_return;
     limpiarProducto();
@@ -425,7 +439,7 @@ QCoro::Task<> ProductosController::actualizarProducto() {
                              {QStringLiteral("cantidad"), q.texto},
                              {QStringLiteral("comentario"), c.texto}};
     const bool ok = co_await escribir(PageRequest::Put, QLatin1String(api::kInventario), cuerpo,
-                           QStringLiteral("No se pudo actualizar"));
+                                      QStringLiteral("No se pudo actualizar"));
     if (!ok)
         co_return;
     limpiarProducto();
@@ -445,7 +459,7 @@ QCoro::Task<> ProductosController::eliminarProducto() {
     QPointer self(this);
     const QJsonObject cuerpo{{QStringLiteral("id"), *seleccion}};
     const bool ok = co_await escribir(PageRequest::Delete, QLatin1String(api::kInventario), cuerpo,
-                           QStringLiteral("No se pudo eliminar"));
+                                      QStringLiteral("No se pudo eliminar"));
     if (!ok)
         co_return;
     limpiarProducto();
@@ -484,7 +498,8 @@ QCoro::Task<> ProductosController::guardarReceta() {
     }
     const QJsonObject &fila = seleccionReceta ? recetaCargada : QJsonObject();
     const Campo plato = inventario::detail::campoNombre(fila, QStringLiteral("plato_nombre"), platoReceta);
-    const Campo usa = inventario::detail::campoCantidad(fila, QStringLiteral("cantidad_por_plato"), cantidadReceta);
+    const Campo usa =
+        inventario::detail::campoCantidad(fila, QStringLiteral("cantidad_por_plato"), cantidadReceta);
     const QString problema = primero({plato, usa});
     if (!problema.isEmpty()) {
         notify(problema, MessageKind::Error);
@@ -497,7 +512,8 @@ QCoro::Task<> ProductosController::guardarReceta() {
     if (seleccionReceta)
         body.insert(QStringLiteral("id"), *seleccionReceta);
     const bool ok = co_await escribir(seleccionReceta ? PageRequest::Put : PageRequest::Post,
-                           QLatin1String(api::kInventarioRecetas), body, QStringLiteral("No se pudo guardar la receta"));
+                                      QLatin1String(api::kInventarioRecetas), body,
+                                      QStringLiteral("No se pudo guardar la receta"));
     if (!ok)
         co_return;
     limpiarReceta();
@@ -509,7 +525,8 @@ QCoro::Task<> ProductosController::eliminarReceta() {
     if (!puedeEditar() || !seleccionReceta)
         co_return;
     const QJsonObject cuerpo{{QStringLiteral("id"), *seleccionReceta}};
-    const bool ok = co_await escribir(PageRequest::Delete, QLatin1String(api::kInventarioRecetas), cuerpo, QString());
+    const bool ok =
+        co_await escribir(PageRequest::Delete, QLatin1String(api::kInventarioRecetas), cuerpo, QString());
     if (!ok)
         co_return;
     limpiarReceta();
@@ -520,12 +537,11 @@ QCoro::Task<> ProductosController::eliminarReceta() {
 // --- The page ----------------------------------------------------------------------------------
 
 InventarioController::InventarioController(PageContext context, QObject *parent)
-    : PageController(context, parent),
-      m_ventas(new VentasAdminController(context, this)),
-      m_mesas(new MesasAdminController(context, this)),
-      m_platos(new PlatosAdminController(context, this)),
+    : PageController(context, parent), m_ventas(new VentasAdminController(context, this)),
+      m_mesas(new MesasAdminController(context, this)), m_platos(new PlatosAdminController(context, this)),
       m_productos(new ProductosController(context, this)) {
-    for (PageController *c : std::initializer_list<PageController *>{m_ventas, m_mesas, m_platos, m_productos})
+    for (PageController *c :
+         std::initializer_list<PageController *>{m_ventas, m_mesas, m_platos, m_productos})
         connect(c, &PageController::message, this, &PageController::message);
 }
 
@@ -534,7 +550,8 @@ void InventarioController::activated() {
 }
 
 void InventarioController::dispose() {
-    for (PageController *c : std::initializer_list<PageController *>{m_ventas, m_mesas, m_platos, m_productos})
+    for (PageController *c :
+         std::initializer_list<PageController *>{m_ventas, m_mesas, m_platos, m_productos})
         if (c)
             c->dispose();
     PageController::dispose();

@@ -27,11 +27,11 @@ QString estadoMesa(const QJsonObject &mesa);
 
 // Checks of what a form sends; each returns the message to show, or "" when the value is fine.
 inline constexpr int kMaxTexto = 120;
-QString problemaNombre(const QString &valor);                  // required, short, no markup
-QString problemaTexto(const QString &valor);                   // optional, short, no markup
-QString problemaCantidad(const QString &valor);                // a number >= 0, "2.5" or "2,5"
-QString problemaPrecio(const QString &valor);                  // pesos: "12.500", "12500,50"
-QString problemaFecha(const QString &valor);                   // YYYY-MM-DD, a real date
+QString problemaNombre(const QString &valor);   // required, short, no markup
+QString problemaTexto(const QString &valor);    // optional, short, no markup
+QString problemaCantidad(const QString &valor); // a number >= 0, "2.5" or "2,5"
+QString problemaPrecio(const QString &valor);   // pesos: "12.500", "12500,50"
+QString problemaFecha(const QString &valor);    // YYYY-MM-DD, a real date
 
 // True when `valor` is still what the selected `row` held under `key` when it was loaded: it came
 // from the server, so it goes back as it came and the checks of typed input do not judge it.

@@ -3,13 +3,13 @@
 #include "app/pages/inventario/inventario_controller.h"
 #include "app/pages/inventario/inventario_widgets.h"
 #include "app/shell/restaurant_data.h"
+#include "common/theme_state.h"
 #include "theme/after_frame.h"
 #include "theme/app_theme.h"
 #include "theme/button_role.h"
 #include "theme/glass.h"
 #include "theme/icons.h"
 #include "theme/page_scroll.h"
-#include "common/theme_state.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -90,14 +90,19 @@ struct Acciones {
 };
 
 Acciones acciones(const QString &prefijo) {
-    return {boton(QStringLiteral("Agregar"), prefijo + QStringLiteral("Agregar"), QStringLiteral("add"), ButtonRole::Primary),
-            boton(QStringLiteral("Modificar"), prefijo + QStringLiteral("Modificar"), QStringLiteral("save"), ButtonRole::Secondary),
-            boton(QStringLiteral("Quitar"), prefijo + QStringLiteral("Quitar"), QStringLiteral("delete"), ButtonRole::Destructive),
-            boton(QStringLiteral("Limpiar"), prefijo + QStringLiteral("Limpiar"), QStringLiteral("clear"), ButtonRole::Text)};
+    return {boton(QStringLiteral("Agregar"), prefijo + QStringLiteral("Agregar"), QStringLiteral("add"),
+                  ButtonRole::Primary),
+            boton(QStringLiteral("Modificar"), prefijo + QStringLiteral("Modificar"), QStringLiteral("save"),
+                  ButtonRole::Secondary),
+            boton(QStringLiteral("Quitar"), prefijo + QStringLiteral("Quitar"), QStringLiteral("delete"),
+                  ButtonRole::Destructive),
+            boton(QStringLiteral("Limpiar"), prefijo + QStringLiteral("Limpiar"), QStringLiteral("clear"),
+                  ButtonRole::Text)};
 }
 
 // The form panel: title, fields one under the other, the four actions in a wrapping row.
-QWidget *formPanel(const QString &title, const QString &name, const QList<QWidget *> &fields, const Acciones &a) {
+QWidget *formPanel(const QString &title, const QString &name, const QList<QWidget *> &fields,
+                   const Acciones &a) {
     auto *box = new QWidget;
     auto *v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
@@ -124,8 +129,8 @@ struct Bloque {
     }
 };
 
-Bloque tablaBloque(const QString &title, const QString &name, QList<InventarioColumna> columnas, const QString &vacio,
-                   QObject *owner) {
+Bloque tablaBloque(const QString &title, const QString &name, QList<InventarioColumna> columnas,
+                   const QString &vacio, QObject *owner) {
     Bloque b{};
     auto *box = new QWidget;
     auto *v = new QVBoxLayout(box);
@@ -207,7 +212,8 @@ void InventarioPage::buildTab(int index) {
     // widget placed into a parent is restyled with everything it holds, and a tab built apart was
     // restyled once for every level it was placed through.
     QVBoxLayout *column = nullptr;
-    QWidget *page = t == QLatin1String("Meseros") && m_context.embedPage ? m_context.embedPage(t, m_pages) : nullptr;
+    QWidget *page =
+        t == QLatin1String("Meseros") && m_context.embedPage ? m_context.embedPage(t, m_pages) : nullptr;
     if (!page)
         page = columnaDeTab(t, &column);
     placeTab(index, page);
@@ -231,7 +237,9 @@ void InventarioPage::placeTab(int index, QWidget *page) {
         m_pages->setCurrentIndex(index);
 }
 
-InventarioController *InventarioPage::controller() const { return m_controller; }
+InventarioController *InventarioPage::controller() const {
+    return m_controller;
+}
 
 QWidget *InventarioPage::errorBanner() {
     auto *label = new QLabel;
@@ -262,12 +270,14 @@ void InventarioPage::buildPlatos(QVBoxLayout *column) {
     precio->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     auto *categoria = campo(QStringLiteral("platoCategoria"), QStringLiteral("Categoría"), &c->categoria, c);
     const Acciones a = acciones(QStringLiteral("plato"));
-    QWidget *form = formPanel(QStringLiteral("Platos y precios"), QStringLiteral("platosForm"), {nombre, precio, categoria}, a);
+    QWidget *form = formPanel(QStringLiteral("Platos y precios"), QStringLiteral("platosForm"),
+                              {nombre, precio, categoria}, a);
     auto bloque = std::make_shared<Bloque>(tablaBloque(
         QStringLiteral("Platos registrados"), QStringLiteral("platos"),
         {{QStringLiteral("Plato"), [](const QJsonObject &r) { return texto(r, QStringLiteral("nombre")); }},
          {QStringLiteral("Precio"), [](const QJsonObject &r) { return texto(r, QStringLiteral("precio")); }},
-         {QStringLiteral("Categoría"), [](const QJsonObject &r) { return texto(r, QStringLiteral("categoria")); }}},
+         {QStringLiteral("Categoría"),
+          [](const QJsonObject &r) { return texto(r, QStringLiteral("categoria")); }}},
         QStringLiteral("No hay platos registrados."), this));
     RestaurantData *datos = m_context.data;
     const auto refrescar = [c, nombre, precio, categoria, a, bloque] {
@@ -276,7 +286,9 @@ void InventarioPage::buildPlatos(QVBoxLayout *column) {
         sincronizar(categoria, c->categoria);
         a.modificar->setEnabled(c->seleccion.has_value());
         a.quitar->setEnabled(c->seleccion.has_value());
-        bloque->view->marcar(QStringLiteral("id"), c->seleccion ? std::optional<QString>(QString::number(*c->seleccion)) : std::nullopt);
+        bloque->view->marcar(QStringLiteral("id"),
+                             c->seleccion ? std::optional<QString>(QString::number(*c->seleccion))
+                                          : std::nullopt);
     };
     const auto lista = [datos, bloque, refrescar] {
         bloque->mostrar(datos ? datos->platos() : QList<QJsonObject>());
@@ -286,9 +298,8 @@ void InventarioPage::buildPlatos(QVBoxLayout *column) {
     if (datos)
         connect(datos, &RestaurantData::platosChanged, bloque->panel, lista);
     connect(c, &PlatosAdminController::formChanged, form, refrescar);
-    connect(bloque->view, &InventarioTablaView::filaElegida, c, [c, bloque](int fila) {
-        c->seleccionar(bloque->model->rows().value(fila));
-    });
+    connect(bloque->view, &InventarioTablaView::filaElegida, c,
+            [c, bloque](int fila) { c->seleccionar(bloque->model->rows().value(fila)); });
     connect(a.agregar, &QPushButton::clicked, c, [c] { (void)c->guardar(); });
     connect(a.modificar, &QPushButton::clicked, c, [c] { (void)c->guardar(); });
     connect(a.quitar, &QPushButton::clicked, c, [c] { (void)c->eliminar(); });
@@ -307,7 +318,8 @@ void InventarioPage::buildMesas(QVBoxLayout *column) {
     colorear(sub, [](bool dark) { return OrvaneVisuals::textSecondary(dark); });
     connect(reservable, &QCheckBox::toggled, c, [c](bool on) { c->reservable = on; });
     const Acciones a = acciones(QStringLiteral("mesa"));
-    QWidget *form = formPanel(QStringLiteral("Mesas"), QStringLiteral("mesasForm"), {nombre, reservable, sub}, a);
+    QWidget *form =
+        formPanel(QStringLiteral("Mesas"), QStringLiteral("mesasForm"), {nombre, reservable, sub}, a);
     auto bloque = std::make_shared<Bloque>(tablaBloque(
         QStringLiteral("Mesas registradas"), QStringLiteral("mesas"),
         {{QStringLiteral("Mesa"), [](const QJsonObject &r) { return texto(r, QStringLiteral("nombre")); }},
@@ -330,9 +342,8 @@ void InventarioPage::buildMesas(QVBoxLayout *column) {
     if (datos)
         connect(datos, &RestaurantData::mesasChanged, bloque->panel, lista);
     connect(c, &MesasAdminController::formChanged, form, refrescar);
-    connect(bloque->view, &InventarioTablaView::filaElegida, c, [c, bloque](int fila) {
-        c->seleccionar(bloque->model->rows().value(fila));
-    });
+    connect(bloque->view, &InventarioTablaView::filaElegida, c,
+            [c, bloque](int fila) { c->seleccionar(bloque->model->rows().value(fila)); });
     connect(a.agregar, &QPushButton::clicked, c, [c] { (void)c->guardar(); });
     connect(a.modificar, &QPushButton::clicked, c, [c] { (void)c->guardar(); });
     connect(a.quitar, &QPushButton::clicked, c, [c] { (void)c->eliminar(); });
@@ -369,9 +380,8 @@ void InventarioPage::buildVentas(QVBoxLayout *column) {
     if (datos)
         connect(datos, &RestaurantData::ventasAdminChanged, bloque->panel, lista);
     connect(c, &VentasAdminController::formChanged, form, refrescar);
-    connect(bloque->view, &InventarioTablaView::filaElegida, c, [c, bloque](int fila) {
-        c->seleccionar(bloque->model->rows().value(fila));
-    });
+    connect(bloque->view, &InventarioTablaView::filaElegida, c,
+            [c, bloque](int fila) { c->seleccionar(bloque->model->rows().value(fila)); });
     connect(a.agregar, &QPushButton::clicked, c, [c] { (void)c->guardar(); });
     connect(a.modificar, &QPushButton::clicked, c, [c] { (void)c->guardar(); });
     connect(a.quitar, &QPushButton::clicked, c, [c] { (void)c->eliminar(); });
@@ -385,15 +395,20 @@ void InventarioPage::buildInventario(QVBoxLayout *column) {
     const bool admin = c->puedeEditar();
     QList<QWidget *> parts{errorBanner()};
 
-    auto stock = std::make_shared<Bloque>(tablaBloque(
-        QStringLiteral("Inventario actual"), QStringLiteral("productos"),
-        {{QStringLiteral("Producto"), [](const QJsonObject &r) { return texto(r, QStringLiteral("nombre")); }},
-         {QStringLiteral("Cantidad"), [](const QJsonObject &r) { return texto(r, QStringLiteral("cantidad")); }},
-         {QStringLiteral("Comentario"), [](const QJsonObject &r) { return texto(r, QStringLiteral("comentario")); }}},
-        QStringLiteral("No hay productos cargados todavía."), this));
+    auto stock = std::make_shared<Bloque>(
+        tablaBloque(QStringLiteral("Inventario actual"), QStringLiteral("productos"),
+                    {{QStringLiteral("Producto"),
+                      [](const QJsonObject &r) { return texto(r, QStringLiteral("nombre")); }},
+                     {QStringLiteral("Cantidad"),
+                      [](const QJsonObject &r) { return texto(r, QStringLiteral("cantidad")); }},
+                     {QStringLiteral("Comentario"),
+                      [](const QJsonObject &r) { return texto(r, QStringLiteral("comentario")); }}},
+                    QStringLiteral("No hay productos cargados todavía."), this));
     if (!admin) {
         stock->view->setSelectionMode(QAbstractItemView::NoSelection);
-        const auto lista = [datos, stock] { stock->mostrar(datos ? datos->inventario() : QList<QJsonObject>()); };
+        const auto lista = [datos, stock] {
+            stock->mostrar(datos ? datos->inventario() : QList<QJsonObject>());
+        };
         lista();
         if (datos)
             connect(datos, &RestaurantData::inventarioChanged, stock->panel, lista);
@@ -403,12 +418,15 @@ void InventarioPage::buildInventario(QVBoxLayout *column) {
     }
 
     // Product form.
-    auto *nombre = campo(QStringLiteral("productoNombre"), QStringLiteral("Nombre del producto"), &c->nombre, c);
+    auto *nombre =
+        campo(QStringLiteral("productoNombre"), QStringLiteral("Nombre del producto"), &c->nombre, c);
     auto *cantidad = campo(QStringLiteral("productoCantidad"), QStringLiteral("Cantidad"), &c->cantidad, c);
     cantidad->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    auto *comentario = campo(QStringLiteral("productoComentario"), QStringLiteral("Comentario"), &c->comentario, c);
+    auto *comentario =
+        campo(QStringLiteral("productoComentario"), QStringLiteral("Comentario"), &c->comentario, c);
     const Acciones a = acciones(QStringLiteral("producto"));
-    QWidget *form = formPanel(QStringLiteral("Inventario"), QStringLiteral("productosForm"), {nombre, cantidad, comentario}, a);
+    QWidget *form = formPanel(QStringLiteral("Inventario"), QStringLiteral("productosForm"),
+                              {nombre, cantidad, comentario}, a);
 
     // Recipe editor.
     auto *plato = campo(QStringLiteral("recetaPlato"), QStringLiteral("Plato exacto"), &c->platoReceta, c);
@@ -424,16 +442,22 @@ void InventarioPage::buildInventario(QVBoxLayout *column) {
         list->setUniformItemSizes(true);
     producto->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     producto->setMinimumContentsLength(12);
-    auto *usa = campo(QStringLiteral("recetaCantidad"), QStringLiteral("Cantidad usada"), &c->cantidadReceta, c);
+    auto *usa =
+        campo(QStringLiteral("recetaCantidad"), QStringLiteral("Cantidad usada"), &c->cantidadReceta, c);
     usa->setProperty(InventarioFila::kAnchoPreferido, 170);
     usa->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    auto *guardar = boton(QStringLiteral("Guardar"), QStringLiteral("recetaGuardar"), QStringLiteral("save"), ButtonRole::Primary);
-    auto *eliminar = boton(QStringLiteral("Eliminar"), QStringLiteral("recetaEliminar"), QStringLiteral("delete"), ButtonRole::Secondary);
+    auto *guardar = boton(QStringLiteral("Guardar"), QStringLiteral("recetaGuardar"), QStringLiteral("save"),
+                          ButtonRole::Primary);
+    auto *eliminar = boton(QStringLiteral("Eliminar"), QStringLiteral("recetaEliminar"),
+                           QStringLiteral("delete"), ButtonRole::Secondary);
     auto recetas = std::make_shared<Bloque>(tablaBloque(
         QStringLiteral("Recetas de inventario"), QStringLiteral("recetas"),
-        {{QStringLiteral("Plato"), [](const QJsonObject &r) { return texto(r, QStringLiteral("plato_nombre")); }},
-         {QStringLiteral("Inventario"), [](const QJsonObject &r) { return texto(r, QStringLiteral("inventario_nombre")); }},
-         {QStringLiteral("Usa"), [](const QJsonObject &r) { return texto(r, QStringLiteral("cantidad_por_plato")); }}},
+        {{QStringLiteral("Plato"),
+          [](const QJsonObject &r) { return texto(r, QStringLiteral("plato_nombre")); }},
+         {QStringLiteral("Inventario"),
+          [](const QJsonObject &r) { return texto(r, QStringLiteral("inventario_nombre")); }},
+         {QStringLiteral("Usa"),
+          [](const QJsonObject &r) { return texto(r, QStringLiteral("cantidad_por_plato")); }}},
         QStringLiteral("Liga platos a inventario para descuentos precisos al cerrar caja."), this));
     // The recipe block's own title sits above the editor's row.
     if (auto *box = qobject_cast<OrvaneGlass *>(recetas->panel)) {
@@ -448,7 +472,8 @@ void InventarioPage::buildInventario(QVBoxLayout *column) {
             producto->addItem(p.second, p.first);
         producto->setCurrentIndex(c->productoReceta ? producto->findData(*c->productoReceta) : -1);
     };
-    const auto refrescar = [c, nombre, cantidad, comentario, a, plato, usa, producto, guardar, eliminar, stock, recetas] {
+    const auto refrescar = [c, nombre, cantidad, comentario, a, plato, usa, producto, guardar, eliminar,
+                            stock, recetas] {
         sincronizar(nombre, c->nombre);
         sincronizar(cantidad, c->cantidad);
         sincronizar(comentario, c->comentario);
@@ -463,9 +488,12 @@ void InventarioPage::buildInventario(QVBoxLayout *column) {
         guardar->setText(c->seleccionReceta ? QStringLiteral("Actualizar") : QStringLiteral("Guardar"));
         guardar->setAccessibleName(guardar->text());
         eliminar->setEnabled(c->seleccionReceta.has_value());
-        stock->view->marcar(QStringLiteral("id"), c->seleccion ? std::optional<QString>(QString::number(*c->seleccion)) : std::nullopt);
-        recetas->view->marcar(QStringLiteral("id"),
-                              c->seleccionReceta ? std::optional<QString>(QString::number(*c->seleccionReceta)) : std::nullopt);
+        stock->view->marcar(QStringLiteral("id"), c->seleccion
+                                                      ? std::optional<QString>(QString::number(*c->seleccion))
+                                                      : std::nullopt);
+        recetas->view->marcar(
+            QStringLiteral("id"),
+            c->seleccionReceta ? std::optional<QString>(QString::number(*c->seleccionReceta)) : std::nullopt);
     };
     const auto listaStock = [datos, stock, elegibles, refrescar] {
         stock->mostrar(datos ? datos->inventario() : QList<QJsonObject>());
@@ -485,12 +513,10 @@ void InventarioPage::buildInventario(QVBoxLayout *column) {
     connect(producto, &QComboBox::currentIndexChanged, c, [c, producto](int i) {
         c->productoReceta = i < 0 ? std::nullopt : std::optional<qint64>(producto->itemData(i).toLongLong());
     });
-    connect(stock->view, &InventarioTablaView::filaElegida, c, [c, stock](int fila) {
-        c->seleccionarProducto(stock->model->rows().value(fila));
-    });
-    connect(recetas->view, &InventarioTablaView::filaElegida, c, [c, recetas](int fila) {
-        c->seleccionarReceta(recetas->model->rows().value(fila));
-    });
+    connect(stock->view, &InventarioTablaView::filaElegida, c,
+            [c, stock](int fila) { c->seleccionarProducto(stock->model->rows().value(fila)); });
+    connect(recetas->view, &InventarioTablaView::filaElegida, c,
+            [c, recetas](int fila) { c->seleccionarReceta(recetas->model->rows().value(fila)); });
     connect(a.agregar, &QPushButton::clicked, c, [c] { (void)c->guardarProducto(); });
     connect(a.modificar, &QPushButton::clicked, c, [c] { (void)c->actualizarProducto(); });
     connect(a.quitar, &QPushButton::clicked, c, [c] { (void)c->eliminarProducto(); });

@@ -5,8 +5,8 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QMouseEvent>
-#include <QScopedValueRollback>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 InventarioTablaModel::InventarioTablaModel(QList<InventarioColumna> columnas, QObject *parent)
@@ -18,7 +18,9 @@ void InventarioTablaModel::setRows(const QList<QJsonObject> &rows) {
     endResetModel();
 }
 
-int InventarioTablaModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+int InventarioTablaModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
 
 int InventarioTablaModel::columnCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_columnas.size());
@@ -69,11 +71,14 @@ QSize InventarioTablaView::sizeHint() const {
     const int rows = model() ? qMin(model()->rowCount(), kMaxVisibleRows) : 0;
     const int header = horizontalHeader()->sizeHint().height();
     // Room for the sideways bar whenever the columns do not fit the width.
-    const int bar = horizontalHeader()->length() > viewport()->width() ? horizontalScrollBar()->sizeHint().height() : 0;
+    const int bar =
+        horizontalHeader()->length() > viewport()->width() ? horizontalScrollBar()->sizeHint().height() : 0;
     return {QTableView::sizeHint().width(), header + rows * kRowHeight + bar + 2 * frameWidth() + 2};
 }
 
-QSize InventarioTablaView::minimumSizeHint() const { return {200, sizeHint().height()}; }
+QSize InventarioTablaView::minimumSizeHint() const {
+    return {200, sizeHint().height()};
+}
 
 void InventarioTablaView::resizeEvent(QResizeEvent *event) {
     QTableView::resizeEvent(event);
@@ -155,7 +160,9 @@ QSize InventarioFila::minimumSizeHint() const {
     return {80, lineas * alto + (lineas - 1) * m_grid->verticalSpacing()};
 }
 
-QSize InventarioFila::sizeHint() const { return minimumSizeHint(); }
+QSize InventarioFila::sizeHint() const {
+    return minimumSizeHint();
+}
 
 void InventarioFila::colocar(int columnas) {
     if (columnas == m_columnas)

@@ -9,7 +9,8 @@
 namespace meseros {
 
 QList<QPair<int, QString>> opcionesRol() {
-    return {{kRolMesero, QStringLiteral("Mesero")}, {kRolCaja, QStringLiteral("Caja")},
+    return {{kRolMesero, QStringLiteral("Mesero")},
+            {kRolCaja, QStringLiteral("Caja")},
             {kRolCocina, QStringLiteral("Cocina")}};
 }
 
@@ -236,7 +237,8 @@ void MeserosController::setEnviando(bool on) {
     emit personalCambiado();
 }
 
-QCoro::Task<bool> MeserosController::enviarCambio(const char *path, QByteArray body, QString fallo, bool creado) {
+QCoro::Task<bool> MeserosController::enviarCambio(const char *path, QByteArray body, QString fallo,
+                                                  bool creado) {
     setEnviando(true);
     PageRequest write{.method = PageRequest::Post,
                       .url = api::account(QString::fromLatin1(path)),
@@ -252,7 +254,8 @@ QCoro::Task<bool> MeserosController::enviarCambio(const char *path, QByteArray b
     }
     if (!r->ok() && !(creado && r->status == 201)) {
         // The reply's own words, else ours (a 409 is a taken user name).
-        notify(r->text(r->status == 409 ? QStringLiteral("Ese usuario ya existe") : fallo), MessageKind::Error);
+        notify(r->text(r->status == 409 ? QStringLiteral("Ese usuario ya existe") : fallo),
+               MessageKind::Error);
         co_return false;
     }
     co_return true;
@@ -266,9 +269,9 @@ QCoro::Task<> MeserosController::guardarMesero() {
         co_return;
     }
     QPointer self(this);
-    const bool ok =
-        co_await enviarCambio(api::kRegistrarMesero, api::registrarMeseroBody(m_nombre, m_documento, m_usuario, m_password, m_rol),
-                              QStringLiteral("No se pudo registrar"), true);
+    const bool ok = co_await enviarCambio(
+        api::kRegistrarMesero, api::registrarMeseroBody(m_nombre, m_documento, m_usuario, m_password, m_rol),
+        QStringLiteral("No se pudo registrar"), true);
     if (!ok)
         co_return;
     // The selection stays: a row being edited is still the one "Modificar" changes.
@@ -289,7 +292,8 @@ QCoro::Task<> MeserosController::actualizarMesero() {
     }
     QPointer self(this);
     const bool ok = co_await enviarCambio(
-        api::kActualizarMesero, api::actualizarMeseroBody(*m_seleccionado, m_nombre, m_documento, m_usuario, m_password, m_rol),
+        api::kActualizarMesero,
+        api::actualizarMeseroBody(*m_seleccionado, m_nombre, m_documento, m_usuario, m_password, m_rol),
         QStringLiteral("No se pudo actualizar"), false);
     if (!ok)
         co_return;

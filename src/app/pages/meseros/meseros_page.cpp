@@ -2,6 +2,7 @@
 
 #include "app/pages/meseros/meseros_controller.h"
 #include "app/pages/meseros/meseros_widgets.h"
+#include "common/theme_state.h"
 #include "theme/button_role.h"
 #include "theme/dialogs.h"
 #include "theme/form_field.h"
@@ -9,7 +10,6 @@
 #include "theme/icons.h"
 #include "theme/page_scroll.h"
 #include "theme/state_pane.h"
-#include "common/theme_state.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -81,7 +81,8 @@ MeserosPage::MeserosPage(MeserosController *controller, QWidget *parent)
     m_rol->setObjectName(QStringLiteral("comboRol"));
     for (const auto &[id, nombre] : opcionesRol())
         m_rol->addItem(nombre, id);
-    m_password = campo(QStringLiteral("fieldPassword"), QStringLiteral("Al modificar, vacía conserva la actual"));
+    m_password =
+        campo(QStringLiteral("fieldPassword"), QStringLiteral("Al modificar, vacía conserva la actual"));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
 
@@ -91,7 +92,8 @@ MeserosPage::MeserosPage(MeserosController *controller, QWidget *parent)
     fv->addWidget(new FormField(QStringLiteral("Rol"), m_rol));
     fv->addWidget(new FormField(QStringLiteral("Contraseña"), m_password));
 
-    m_registrar = boton(QStringLiteral("Registrar personal"), QStringLiteral("btnRegistrar"), ButtonRole::Tinted);
+    m_registrar =
+        boton(QStringLiteral("Registrar personal"), QStringLiteral("btnRegistrar"), ButtonRole::Tinted);
     fv->addSpacing(4);
     fv->addWidget(m_registrar);
     m_acciones = new QGridLayout;
@@ -253,7 +255,8 @@ QCoro::Task<> MeserosPage::quitar() {
     refrescarBotones();
     // Texts built before the await: GCC 12 mishandles temporaries inside a co_await expression.
     const QString quien = nombre.isEmpty() ? QStringLiteral("este usuario") : nombre;
-    const QString pregunta = QStringLiteral("¿Quitar la cuenta de %1? Ya no podrá iniciar sesión.").arg(quien);
+    const QString pregunta =
+        QStringLiteral("¿Quitar la cuenta de %1? Ya no podrá iniciar sesión.").arg(quien);
     const QString titulo = QStringLiteral("Quitar personal");
     const QString confirmar = QStringLiteral("Quitar");
     const QString cancelar = QStringLiteral("Cancelar");

@@ -1,8 +1,8 @@
 #include "app/pages/meseros/meseros_widgets.h"
 
 #include "app/pages/meseros/meseros_controller.h"
-#include "theme/app_theme.h"
 #include "common/theme_state.h"
+#include "theme/app_theme.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -47,14 +47,16 @@ namespace {
 // text for anything else.
 QColor pillColor(int column, const QString &text, bool dark) {
     if (column == ColEstado)
-        return text.compare(QLatin1String("activo"), Qt::CaseInsensitive) == 0 ? OrvaneVisuals::green()
-                                                                                 : OrvaneVisuals::textSecondary(dark);
+        return text.compare(QLatin1String("activo"), Qt::CaseInsensitive) == 0
+                   ? OrvaneVisuals::green()
+                   : OrvaneVisuals::textSecondary(dark);
     return text == QLatin1String("Usuario") ? OrvaneVisuals::textSecondary(dark) : OrvaneVisuals::mint();
 }
 
 } // namespace
 
-void MeserosCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+void MeserosCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                const QModelIndex &index) const {
     const bool dark = ThemeState::current().dark();
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
@@ -101,7 +103,7 @@ void MeserosCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 QSize MeserosCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
     const QString text = index.data().toString();
     QFont f = OrvaneVisuals::font(index.column() == ColRol || index.column() == ColEstado ? TextRole::Caption
-                                                                                             : TextRole::Body);
+                                                                                          : TextRole::Body);
     f.setWeight(QFont::ExtraBold);
     const int extra = index.column() == ColRol || index.column() == ColEstado ? 22 : 0;
     Q_UNUSED(option);

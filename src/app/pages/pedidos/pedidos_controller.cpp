@@ -36,15 +36,16 @@ PedidosController::PedidosController(PageContext context, QObject *parent)
     : PageController(std::move(context), parent),
       m_porEnviar(api::porEnviarPara(this->context().porEnviar, this->context().usuarioId,
                                      this->context().businessBase, this)),
-      m_realtime(new Debouncer(kRealtimeDebounceMs, [this] { recargar(); }, this)) {
+      m_realtime(new Debouncer(
+          kRealtimeDebounceMs, [this] { recargar(); }, this)) {
     connect(m_porEnviar, &api::PedidosPorEnviar::changed, this, &PedidosController::porEnviarChanged);
     // The shell shows the messages of its own outbox; one of our own speaks through this page.
     if (m_porEnviar->parent() == this)
         connect(m_porEnviar, &api::PedidosPorEnviar::message, this,
                 [this](const QString &text, MessageKind kind, int ms) { notify(text, kind, ms); });
     if (this->context().events) {
-        this->context().events->subscribe({QStringLiteral("menu.updated"), QStringLiteral("tables.updated")}, this,
-                                          [this](const QJsonObject &) {
+        this->context().events->subscribe({QStringLiteral("menu.updated"), QStringLiteral("tables.updated")},
+                                          this, [this](const QJsonObject &) {
                                               if (!isDisposed())
                                                   m_realtime->trigger();
                                           });
@@ -127,9 +128,9 @@ QCoro::Task<> PedidosController::cargarMesas() {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(a->body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray()) {
-        notify(QStringLiteral("Error cargando mesas: ") +
-                   (error.error != QJsonParseError::NoError ? QStringLiteral("respuesta no es JSON")
-                                                            : QStringLiteral("respuesta no es una lista")),
+        notify(QStringLiteral("Error cargando mesas: ") + (error.error != QJsonParseError::NoError
+                                                               ? QStringLiteral("respuesta no es JSON")
+                                                               : QStringLiteral("respuesta no es una lista")),
                MessageKind::Error);
         co_return;
     }
@@ -237,14 +238,22 @@ QCoro::Task<> PedidosController::enviarPedido() {
         co_return;
     }
     const int usuarioId = context().usuarioId;
-    const QString requestId = m_pedido.iniciarEnvio([usuarioId] { return detail::generarRequestId(usuarioId); });
+    const QString requestId =
+        m_pedido.iniciarEnvio([usuarioId] { return detail::generarRequestId(usuarioId); });
     setEnviando(true);
     const QString mesa = m_mesaNombre;
     // Kept before it leaves: if the station stops now, the outbox sends it at the next start under
     // the same id, and the server's de-duplication keeps it to one order.
-    m_porEnviar->reservar({requestId, m_titular, mesa, m_comentario, m_pedido.carrito(),
-                           QDateTime::currentDateTime(), {}, false});
-    const QByteArray body = detail::cuerpoPedido(requestId, m_titular, mesa, m_comentario, m_pedido.carrito());
+    m_porEnviar->reservar({requestId,
+                           m_titular,
+                           mesa,
+                           m_comentario,
+                           m_pedido.carrito(),
+                           QDateTime::currentDateTime(),
+                           {},
+                           false});
+    const QByteArray body =
+        detail::cuerpoPedido(requestId, m_titular, mesa, m_comentario, m_pedido.carrito());
 
     QPointer self(this);
     const secure_http::Result r = co_await secure_http::post(
@@ -269,7 +278,9 @@ QCoro::Task<> PedidosController::enviarPedido() {
         const QString text = api::replyText(reply, {});
         if (!text.isEmpty())
             notify(text, MessageKind::Error);
-        notify(QStringLiteral("No se pudo guardar el pedido %1: %2").arg(r.status()).arg(detail::shortBody(r.body())),
+        notify(QStringLiteral("No se pudo guardar el pedido %1: %2")
+                   .arg(r.status())
+                   .arg(detail::shortBody(r.body())),
                MessageKind::Error);
     }
     // A definite no keeps the order in the cart, under its id, for the waiter to correct. Otherwise

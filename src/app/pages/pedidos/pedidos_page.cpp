@@ -3,6 +3,8 @@
 #include "app/pages/pedidos/pedidos_controller.h"
 #include "app/shared/pedidos_widgets.h"
 #include "app/shared/por_enviar_panel.h"
+#include "common/money.h"
+#include "common/theme_state.h"
 #include "theme/app_theme.h"
 #include "theme/button_role.h"
 #include "theme/dialogs.h"
@@ -12,8 +14,6 @@
 #include "theme/icons.h"
 #include "theme/spinner.h"
 #include "theme/swipe_tabs.h"
-#include "common/theme_state.h"
-#include "common/money.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -54,7 +54,8 @@ QLineEdit *titularInput(const QString &hint, PedidosController *controller) {
 
 } // namespace
 
-PedidosPage::PedidosPage(PedidosController *controller, QWidget *parent) : QWidget(parent), m_controller(controller) {
+PedidosPage::PedidosPage(PedidosController *controller, QWidget *parent)
+    : QWidget(parent), m_controller(controller) {
     setObjectName(QStringLiteral("pedidosPage"));
     // Made inside the page area: take its size now, so the layout is built once, for that width.
     if (parent)
@@ -137,7 +138,8 @@ void PedidosPage::rebuild() {
         const auto accentTab = [this](int current) {
             const bool dark = ThemeState::current().dark();
             for (int i = 0; i < m_tabs->count(); ++i)
-                m_tabs->setTabTextColor(i, i == current ? OrvaneVisuals::mint() : OrvaneVisuals::textSecondary(dark));
+                m_tabs->setTabTextColor(i, i == current ? OrvaneVisuals::mint()
+                                                        : OrvaneVisuals::textSecondary(dark));
         };
         connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
         connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
@@ -223,8 +225,9 @@ QWidget *PedidosPage::buildMenu(bool conTitularYMesa) {
     m_busqueda->setObjectName(QStringLiteral("fieldBuscar"));
     m_busqueda->setPlaceholderText(QStringLiteral("Buscar plato..."));
     m_busqueda->setAccessibleName(QStringLiteral("Buscar plato"));
-    m_busqueda->addAction(icons::icon(QStringLiteral("search"), OrvaneVisuals::textSecondary(ThemeState::current().dark()), 20),
-                          QLineEdit::LeadingPosition);
+    m_busqueda->addAction(
+        icons::icon(QStringLiteral("search"), OrvaneVisuals::textSecondary(ThemeState::current().dark()), 20),
+        QLineEdit::LeadingPosition);
     m_busqueda->setText(m_controller->busqueda());
     connect(m_busqueda, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (m_controller && text != m_controller->busqueda())
@@ -245,7 +248,8 @@ QWidget *PedidosPage::buildMenu(bool conTitularYMesa) {
     v->addWidget(new FormField(QStringLiteral("Comentario del pedido"), m_comentario));
 
     m_grid = new PlatoGrid;
-    m_grid->setCantidades([c = m_controller](const QString &nombre) { return c ? c->cantidadEnCarrito(nombre) : 0; });
+    m_grid->setCantidades(
+        [c = m_controller](const QString &nombre) { return c ? c->cantidadEnCarrito(nombre) : 0; });
     connect(m_grid, &PlatoGrid::platoActivado, this, [this](int index) {
         if (!m_controller || !m_grid || index < 0 || index >= m_grid->platos().size())
             return;
@@ -328,15 +332,19 @@ QWidget *PedidosPage::filaCarrito(const QString &nombre, double precio, int cant
     auto *title = new QLabel(nombre);
     title->setObjectName(QStringLiteral("filaTitulo"));
     title->setFont(OrvaneVisuals::font(TextRole::Label));
-    auto *subtitle = new QLabel(QStringLiteral("x%1  $%2").arg(cantidad).arg(QString::fromLatin1(pedidos::detail::precioJson(precio))));
+    auto *subtitle = new QLabel(QStringLiteral("x%1  $%2")
+                                    .arg(cantidad)
+                                    .arg(QString::fromLatin1(pedidos::detail::precioJson(precio))));
     subtitle->setObjectName(QStringLiteral("filaSubtitulo"));
     subtitle->setProperty("role", QStringLiteral("secondary"));
     texts->addWidget(title);
     texts->addWidget(subtitle);
     h->addLayout(texts, 1);
-    auto *minus = new IconButton(QStringLiteral("remove_circle_outline"), 22, QStringLiteral("Quitar ") + nombre);
+    auto *minus =
+        new IconButton(QStringLiteral("remove_circle_outline"), 22, QStringLiteral("Quitar ") + nombre);
     minus->setObjectName(QStringLiteral("botonMenos"));
-    auto *plus = new IconButton(QStringLiteral("add_circle_outline"), 22, QStringLiteral("Agregar ") + nombre);
+    auto *plus =
+        new IconButton(QStringLiteral("add_circle_outline"), 22, QStringLiteral("Agregar ") + nombre);
     plus->setObjectName(QStringLiteral("botonMas"));
     connect(minus, &QAbstractButton::clicked, this, [this, nombre] {
         if (m_controller)
@@ -414,8 +422,9 @@ void PedidosPage::refreshFormulario() {
             card->setSelected(!m_controller->mesaSeleccionadaId().isEmpty() &&
                               card->mesa().id == m_controller->mesaSeleccionadaId());
     if (m_estadoMesa)
-        m_estadoMesa->setText(nombre.isEmpty() ? QStringLiteral("Define mesa y titular antes de enviar.")
-                                               : QStringLiteral("Mesa ") + nombre + QStringLiteral(" lista."));
+        m_estadoMesa->setText(nombre.isEmpty()
+                                  ? QStringLiteral("Define mesa y titular antes de enviar.")
+                                  : QStringLiteral("Mesa ") + nombre + QStringLiteral(" lista."));
 }
 
 void PedidosPage::refreshCarrito() {
@@ -457,10 +466,12 @@ void PedidosPage::refreshEnviando() {
     const bool sending = m_controller->enviando();
     m_enviar->setEnabled(!sending);
     m_enviar->setText(sending ? QString() : QStringLiteral("Enviar Pedido"));
-    m_spinner->move((m_enviar->width() - m_spinner->width()) / 2, (m_enviar->height() - m_spinner->height()) / 2);
+    m_spinner->move((m_enviar->width() - m_spinner->width()) / 2,
+                    (m_enviar->height() - m_spinner->height()) / 2);
     m_spinner->setVisible(sending);
     // The order in flight is what is on screen: holder, table, comment and cart wait for its answer.
-    for (QWidget *w : std::initializer_list<QWidget *>{m_titular, m_comboMesa, m_mesaCards, m_comentario, m_grid, m_filas})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_titular, m_comboMesa, m_mesaCards, m_comentario, m_grid, m_filas})
         if (w)
             w->setEnabled(!sending);
 }

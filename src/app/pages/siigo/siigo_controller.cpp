@@ -4,7 +4,6 @@
 #include "common/json_readers.h"
 #include "net/api.h"
 
-
 namespace siigo {
 
 const QList<Prueba> &pruebas() {
@@ -115,8 +114,9 @@ QCoro::Task<> SiigoController::cargarSiigoConfig() {
             const QJsonValue usuario = o.value(QStringLiteral("username"));
             const QJsonValue partner = o.value(QStringLiteral("partner_id"));
             m_usuario = usuario.isUndefined() || usuario.isNull() ? QString() : json::readString(usuario);
-            m_partner = partner.isUndefined() || partner.isNull() ? QString::fromLatin1(api::kPartnerPorDefecto)
-                                                                  : json::readString(partner);
+            m_partner = partner.isUndefined() || partner.isNull()
+                            ? QString::fromLatin1(api::kPartnerPorDefecto)
+                            : json::readString(partner);
             olvidarClave();
             setEstado(!m_configurado ? QStringLiteral("Sin configurar")
                       : activa       ? QStringLiteral("Configurado y activo")

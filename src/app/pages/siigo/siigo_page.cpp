@@ -2,13 +2,13 @@
 
 #include "app/pages/siigo/siigo_controller.h"
 #include "app/pages/siigo/siigo_widgets.h"
+#include "common/theme_state.h"
 #include "theme/button_role.h"
 #include "theme/glass.h"
 #include "theme/icon_button.h"
 #include "theme/icons.h"
 #include "theme/page_scroll.h"
 #include "theme/spinner.h"
-#include "common/theme_state.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -48,7 +48,8 @@ const char *iconoDe(const QString &label) {
 
 } // namespace
 
-SiigoPage::SiigoPage(SiigoController *controller, QWidget *parent) : QWidget(parent), m_controller(controller) {
+SiigoPage::SiigoPage(SiigoController *controller, QWidget *parent)
+    : QWidget(parent), m_controller(controller) {
     setObjectName(QStringLiteral("siigoPage"));
     // A key typed before this view was built is not on screen, so it is not kept either.
     controller->setClave(QString());
@@ -103,7 +104,8 @@ SiigoPage::SiigoPage(SiigoController *controller, QWidget *parent) : QWidget(par
     m_usuario = campo(QStringLiteral("fieldSiigoUsuario"), QStringLiteral("Usuario API Siigo"));
     m_usuario->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     m_partner = campo(QStringLiteral("fieldSiigoPartner"), QStringLiteral("Partner-Id"));
-    m_clave = campo(QStringLiteral("fieldSiigoClave"), QStringLiteral("Access key (dejalo vacio para conservar la actual)"));
+    m_clave = campo(QStringLiteral("fieldSiigoClave"),
+                    QStringLiteral("Access key (dejalo vacio para conservar la actual)"));
     m_clave->setEchoMode(QLineEdit::Password);
     m_clave->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
                                  Qt::ImhNoAutoUppercase);
@@ -205,15 +207,16 @@ void SiigoPage::refrescarIconos() {
     if (!m_controller)
         return;
     const bool dark = ThemeState::current().dark();
-    m_estadoIcono->setPixmap(m_controller->configurado()
-                                 ? icons::pixmap(QStringLiteral("check_circle"), OrvaneVisuals::green(), 26,
-                                                 devicePixelRatioF())
-                                 : icons::pixmap(QStringLiteral("info"), OrvaneVisuals::mint(), 26, devicePixelRatioF()));
+    m_estadoIcono->setPixmap(
+        m_controller->configurado()
+            ? icons::pixmap(QStringLiteral("check_circle"), OrvaneVisuals::green(), 26, devicePixelRatioF())
+            : icons::pixmap(QStringLiteral("info"), OrvaneVisuals::mint(), 26, devicePixelRatioF()));
     // While saving, a blank icon keeps the room where the spinner turns.
     QPixmap blank(20, 20);
     blank.fill(Qt::transparent);
-    m_guardar->setIcon(m_controller->guardando() ? QIcon(blank)
-                                                 : icons::icon(QStringLiteral("save"), OrvaneVisuals::onMint(dark), 20));
+    m_guardar->setIcon(m_controller->guardando()
+                           ? QIcon(blank)
+                           : icons::icon(QStringLiteral("save"), OrvaneVisuals::onMint(dark), 20));
     for (QPushButton *b : std::as_const(m_pruebas))
         b->setIcon(icons::icon(QString::fromLatin1(iconoDe(b->text())), OrvaneVisuals::mint(), 20));
 }
@@ -226,7 +229,8 @@ void SiigoPage::refrescar() {
     m_guardar->setEnabled(!ocupado);
     for (QPushButton *b : std::as_const(m_pruebas))
         b->setEnabled(!ocupado);
-    m_guardar->setText(m_controller->guardando() ? QStringLiteral("Guardando...") : QStringLiteral("Guardar"));
+    m_guardar->setText(m_controller->guardando() ? QStringLiteral("Guardando...")
+                                                 : QStringLiteral("Guardar"));
     m_guardando->setVisible(m_controller->guardando());
     colocarSpinner();
     m_estado->setText(m_controller->estado());
@@ -243,7 +247,8 @@ void SiigoPage::refrescar() {
 
 void SiigoPage::colocarSpinner() {
     // Where the button draws its icon: icon and text are centred together.
-    const int group = m_guardar->iconSize().width() + 4 + m_guardar->fontMetrics().horizontalAdvance(m_guardar->text());
+    const int group =
+        m_guardar->iconSize().width() + 4 + m_guardar->fontMetrics().horizontalAdvance(m_guardar->text());
     const int x = std::max(8, (m_guardar->width() - group) / 2);
     m_guardando->move(x + 1, (m_guardar->height() - m_guardando->height()) / 2);
 }

@@ -1,8 +1,8 @@
 #include "app/pages/siigo/siigo_widgets.h"
 
+#include "common/theme_state.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
-#include "common/theme_state.h"
 
 #include <QPainter>
 #include <QRegularExpression>
@@ -91,13 +91,14 @@ void SiigoLogLine::paintEvent(QPaintEvent *) {
     static const QRegularExpression answer(QStringLiteral(": HTTP (\\d+)(?: / Siigo (\\S+))?"));
     const QRegularExpressionMatch m = answer.match(m_text);
     const auto success = [](const QString &code) { return code.size() == 3 && code.startsWith(u'2'); };
-    const bool failed = m_text.contains(QLatin1String(": error ")) ||
-                        (m.hasMatch() && (!success(m.captured(1)) ||
-                                          (m.captured(2) != QLatin1String("-") && !m.captured(2).isEmpty() &&
-                                           !success(m.captured(2)))));
-    const QString icon = running ? QStringLiteral("schedule") : failed ? QStringLiteral("error_outline")
-                                                                       : QStringLiteral("check_circle");
-    const QColor iconColor = running ? OrvaneVisuals::textSecondary(dark)
+    const bool failed =
+        m_text.contains(QLatin1String(": error ")) ||
+        (m.hasMatch() && (!success(m.captured(1)) || (m.captured(2) != QLatin1String("-") &&
+                                                      !m.captured(2).isEmpty() && !success(m.captured(2)))));
+    const QString icon = running  ? QStringLiteral("schedule")
+                         : failed ? QStringLiteral("error_outline")
+                                  : QStringLiteral("check_circle");
+    const QColor iconColor = running  ? OrvaneVisuals::textSecondary(dark)
                              : failed ? OrvaneVisuals::errorRed()
                                       : OrvaneVisuals::green();
     icons::paint(p, QRectF(kPad, kPad, kIcon, kIcon), icon, iconColor);

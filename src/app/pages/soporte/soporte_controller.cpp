@@ -85,7 +85,8 @@ QByteArray cuerpoChat(const QString &mensaje, const ContextoSoporte &c) {
         {QStringLiteral("total_ventas_registradas"), c.totalVentasRegistradas},
         {QStringLiteral("business_intelligence"), bi},
     };
-    const QJsonObject body{{QStringLiteral("mensaje"), mensaje.trimmed()}, {QStringLiteral("contexto"), contexto}};
+    const QJsonObject body{{QStringLiteral("mensaje"), mensaje.trimmed()},
+                           {QStringLiteral("contexto"), contexto}};
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
@@ -142,7 +143,9 @@ QCoro::Task<> SoporteController::enviarMensaje() {
         co_return;
     const std::optional<QString> reply = r->answered ? soporte::detail::respuestaBot(r->body) : std::nullopt;
     if (!reply) {
-        qDebug().noquote() << QStringLiteral("Error: ") + (r->answered ? QStringLiteral("la respuesta no es un objeto JSON") : r->error);
+        qDebug().noquote() << QStringLiteral("Error: ") +
+                                  (r->answered ? QStringLiteral("la respuesta no es un objeto JSON")
+                                               : r->error);
         agregar({QStringLiteral("Bot: Ocurrió un error al enviar el mensaje."), false});
         co_return;
     }

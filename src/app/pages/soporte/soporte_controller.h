@@ -3,10 +3,10 @@
 #include "app/shell/page_controller.h"
 
 #include <QAbstractListModel>
+#include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-#include <QCoroTask>
 #include <functional>
 #include <optional>
 

@@ -3,18 +3,18 @@
 #include "app/pages/soporte/soporte_controller.h"
 #include "app/pages/soporte/soporte_widgets.h"
 #include "app/shell/restaurant_data.h"
+#include "common/theme_state.h"
 #include "common/thread_pool.h"
 #include "theme/app_theme.h"
 #include "theme/button_role.h"
 #include "theme/glass.h"
 #include "theme/icons.h"
 #include "theme/png_image.h"
-#include "common/theme_state.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -118,13 +118,15 @@ void SoportePage::scrollToBottom() {
 QCoro::Task<> SoportePage::aplicarTema() {
     const bool dark = ThemeState::current().dark();
     m_logo->setProperty("dark", dark);
-    const QString path = dark ? QStringLiteral(":/images/logoclaro.png") : QStringLiteral(":/images/logoapp.png");
+    const QString path =
+        dark ? QStringLiteral(":/images/logoclaro.png") : QStringLiteral(":/images/logoapp.png");
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = QSize(kLogoSize, kLogoSize) * dpr;
     const quint64 asked = ++m_logoAsked;
     const QPointer<SoportePage> self(this);
     // The artwork is decoded on a pool thread, so that the page's first frame does not wait for it.
-    QImage image = co_await background::run([path, pixels] { return png_image::read(path, QRect(), pixels); });
+    QImage image =
+        co_await background::run([path, pixels] { return png_image::read(path, QRect(), pixels); });
     if (!self || asked != m_logoAsked)
         co_return; // the page is gone, or the look changed again meanwhile
     QPixmap logo = QPixmap::fromImage(std::move(image));

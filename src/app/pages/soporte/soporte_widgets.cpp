@@ -1,9 +1,9 @@
 #include "app/pages/soporte/soporte_widgets.h"
 
 #include "app/pages/soporte/soporte_controller.h"
+#include "common/theme_state.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
-#include "common/theme_state.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -103,7 +103,8 @@ QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem &, const QModelInd
     return {width, bubble.height() + 2 * kMarginY};
 }
 
-void ChatBubbleDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+void ChatBubbleDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                               const QModelIndex &index) const {
     const bool dark = ThemeState::current().dark();
     const bool fromUser = index.data(soporte::Conversacion::kFromUserRole).toBool();
     const QRect bubble = bubbleRect(option.rect, index);

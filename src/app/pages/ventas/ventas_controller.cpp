@@ -1,8 +1,8 @@
 #include "app/pages/ventas/ventas_controller.h"
 
-#include "common/thread_pool.h"
 #include "common/json_readers.h"
 #include "common/money.h"
+#include "common/thread_pool.h"
 #include "net/api.h"
 
 #include <QDebug>
@@ -147,8 +147,8 @@ QString textoRespuesta(const PageAnswer &answer) {
 // A day's accounts as read from the reply: the list, or why there is none.
 struct Leidas {
     std::optional<CuentasCerradas> ventas; // set when the body is an array of objects
-    QString error;                            // the body is not JSON
-    bool noEsCuenta = false;                  // an element of the array is not an object
+    QString error;                         // the body is not JSON
+    bool noEsCuenta = false;               // an element of the array is not an object
 };
 
 // Touches nothing but its own copy of the body: it may run on a pool thread.
@@ -220,7 +220,8 @@ QCoro::Task<> VentasController::cargarVentas() {
     const QString fecha = m_fecha.trimmed();
     if (!fecha.isEmpty())
         query.addQueryItem(QStringLiteral("fecha"), fecha);
-    PageRequest load{.url = api::business(QLatin1String(api::kVentasCuentas), query), .kind = "ventas", .decode = false};
+    PageRequest load{
+        .url = api::business(QLatin1String(api::kVentasCuentas), query), .kind = "ventas", .decode = false};
     const std::optional<PageAnswer> r = co_await request(std::move(load));
     if (!r)
         co_return;
@@ -288,7 +289,8 @@ QCoro::Task<> VentasController::editarVenta(QJsonObject venta, Edicion edicion) 
     const QString id = json::readString(venta.value(QStringLiteral("id")));
     const QByteArray body = detail::cuerpoEdicion(edicion, subtotal.valor);
     PageRequest put{.method = PageRequest::Put, .url = api::business(api::ventaCuenta(id)), .body = body};
-    PageRequest post{.method = PageRequest::Post, .url = api::business(api::ventaCuentaUpdate(id)), .body = body};
+    PageRequest post{
+        .method = PageRequest::Post, .url = api::business(api::ventaCuentaUpdate(id)), .body = body};
     QString sinConexion = QStringLiteral("No se pudo actualizar: ");
     co_await corregir(std::move(put), std::move(post), std::move(sinConexion));
 }

@@ -143,9 +143,9 @@ money::Lectura subtotalEditado(const QJsonObject &venta, const QString &typed);
 // "yyyy-MM-dd".
 QString fechaTexto(QDate date);
 // What a card shows.
-QString titular(const QJsonObject &venta);           // "Sin titular" when absent, null or blank
-QString mesaYHora(const QJsonObject &venta);         // mesa + " - " + created_at
-QList<QJsonObject> items(const QJsonObject &venta);  // none when `items` is no list
-QString cantidad(const QJsonObject &item);           // as received; "1" when absent
+QString titular(const QJsonObject &venta);          // "Sin titular" when absent, null or blank
+QString mesaYHora(const QJsonObject &venta);        // mesa + " - " + created_at
+QList<QJsonObject> items(const QJsonObject &venta); // none when `items` is no list
+QString cantidad(const QJsonObject &item);          // as received; "1" when absent
 
 } // namespace ventas::detail

@@ -5,13 +5,13 @@
 #include "app/pages/ventas/ventas_controller.h"
 #include "app/pages/ventas/ventas_widgets.h"
 #include "common/money.h"
+#include "common/theme_state.h"
 #include "theme/accessible_items.h"
 #include "theme/button_role.h"
 #include "theme/dialogs.h"
 #include "theme/glass.h"
 #include "theme/icons.h"
 #include "theme/spinner.h"
-#include "common/theme_state.h"
 
 #include <QCalendarWidget>
 #include <QGridLayout>
@@ -62,7 +62,8 @@ QList<dialogs::FormFieldSpec> camposEdicion(const QJsonObject &venta) {
 
 } // namespace
 
-VentasPage::VentasPage(VentasController *controller, QWidget *parent) : QWidget(parent), m_controller(controller) {
+VentasPage::VentasPage(VentasController *controller, QWidget *parent)
+    : QWidget(parent), m_controller(controller) {
     setObjectName(QStringLiteral("ventasPage"));
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(20, 20, 20, 20);
@@ -85,12 +86,14 @@ VentasPage::VentasPage(VentasController *controller, QWidget *parent) : QWidget(
     m_fecha->setReadOnly(true);
     m_fecha->setFixedWidth(155);
     m_fecha->setCursor(Qt::PointingHandCursor);
-    m_fecha->addAction(icons::icon(QStringLiteral("calendar_today"), OrvaneVisuals::mint(), 18), QLineEdit::LeadingPosition);
+    m_fecha->addAction(icons::icon(QStringLiteral("calendar_today"), OrvaneVisuals::mint(), 18),
+                       QLineEdit::LeadingPosition);
     m_fecha->installEventFilter(this);
     m_actualizar = new QPushButton(QStringLiteral("Actualizar"));
     m_actualizar->setObjectName(QStringLiteral("botonActualizar"));
     m_actualizar->setAccessibleName(QStringLiteral("Actualizar"));
-    m_actualizar->setIcon(icons::icon(QStringLiteral("refresh"), OrvaneVisuals::onMint(ThemeState::current().dark()), 18));
+    m_actualizar->setIcon(
+        icons::icon(QStringLiteral("refresh"), OrvaneVisuals::onMint(ThemeState::current().dark()), 18));
     setButtonRole(m_actualizar, ButtonRole::Primary);
     m_spinner = new Spinner(18);
     m_spinner->setObjectName(QStringLiteral("spinnerVentas"));
@@ -181,17 +184,18 @@ void VentasPage::refreshLoading() {
     m_actualizar->setEnabled(!loading);
     m_spinner->setVisible(loading);
     const bool empty = !m_controller || m_controller->ventas().isEmpty();
-    m_vacio->setText(loading ? QStringLiteral("Cargando ventas...") : QStringLiteral("No hay cuentas cerradas en esta fecha."));
+    m_vacio->setText(loading ? QStringLiteral("Cargando ventas...")
+                             : QStringLiteral("No hay cuentas cerradas en esta fecha."));
     m_stack->setCurrentWidget(empty ? static_cast<QWidget *>(m_vacio) : m_lista);
 }
 
 bool VentasPage::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_fecha) {
         const bool tap = event->type() == QEvent::MouseButtonRelease;
-        const bool key = event->type() == QEvent::KeyPress &&
-                         (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return ||
-                          static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter ||
-                          static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space);
+        const bool key =
+            event->type() == QEvent::KeyPress && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return ||
+                                                  static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter ||
+                                                  static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space);
         if (tap || key) {
             (void)seleccionarFecha();
             return true;
@@ -215,7 +219,8 @@ QCoro::Task<> VentasPage::seleccionarFecha() {
     d->addButton(QStringLiteral("Cancelar"), OrvaneDialog::Reject, QStringLiteral("dialogCancel"));
     d->addButton(QStringLiteral("Aceptar"), OrvaneDialog::Accept, QStringLiteral("dialogOk"));
     QDate picked;
-    connect(calendar, &QCalendarWidget::selectionChanged, calendar, [&picked, calendar] { picked = calendar->selectedDate(); });
+    connect(calendar, &QCalendarWidget::selectionChanged, calendar,
+            [&picked, calendar] { picked = calendar->selectedDate(); });
     picked = calendar->selectedDate();
     const int result = co_await dialogs::run(d);
     if (!self || !m_controller || result != QDialog::Accepted)
@@ -228,9 +233,9 @@ QCoro::Task<> VentasPage::editarVenta(int index) {
         co_return;
     QPointer self(this);
     const QJsonObject venta = m_controller->ventas().at(index);
-    const std::optional<QStringList> answer = co_await dialogs::formAsync(
-        this, QStringLiteral("Editar venta"), camposEdicion(venta),
-        QStringLiteral("Guardar"), QStringLiteral("Cancelar"));
+    const std::optional<QStringList> answer =
+        co_await dialogs::formAsync(this, QStringLiteral("Editar venta"), camposEdicion(venta),
+                                    QStringLiteral("Guardar"), QStringLiteral("Cancelar"));
     if (!self || !m_controller || !answer || answer->size() < 4)
         co_return;
     // Built apart: a braced temporary inside a co_await expression is miscompiled by some compilers.
@@ -250,8 +255,9 @@ QCoro::Task<> VentasPage::eliminarVenta(int index) {
     const QString texto = QStringLiteral("Se eliminara la venta de ") + detail::titular(venta) +
                           QStringLiteral(" por ") + detail::money(venta.value(QStringLiteral("subtotal"))) +
                           QStringLiteral(".");
-    const bool ok = co_await dialogs::confirmAsync(this, QStringLiteral("Eliminar venta"), texto,
-                                                   QStringLiteral("Eliminar"), QStringLiteral("Cancelar"), true);
+    const bool ok =
+        co_await dialogs::confirmAsync(this, QStringLiteral("Eliminar venta"), texto,
+                                       QStringLiteral("Eliminar"), QStringLiteral("Cancelar"), true);
     if (!self || !m_controller || !ok)
         co_return;
     co_await m_controller->eliminarVenta(venta);

@@ -1,10 +1,10 @@
 #include "app/pages/ventas/ventas_widgets.h"
 
 #include "app/pages/ventas/ventas_controller.h"
+#include "common/theme_state.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "theme/page_scroll.h"
-#include "common/theme_state.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -58,7 +58,8 @@ QRect VentasCardList::cardRect(int index) const {
 
 QRect VentasCardList::deleteRect(int index) const {
     const QRect card = cardRect(index);
-    return {card.right() - kPadding - kButton + 1, card.top() + kPadding + (kHeaderHeight - kButton) / 2, kButton, kButton};
+    return {card.right() - kPadding - kButton + 1, card.top() + kPadding + (kHeaderHeight - kButton) / 2,
+            kButton, kButton};
 }
 
 QRect VentasCardList::editRect(int index) const {
@@ -143,7 +144,8 @@ void VentasCardList::paintCard(QPainter &p, int index, bool dark) const {
           std::tuple{deleteR, Part::Delete, QStringLiteral("delete"), OrvaneVisuals::errorRed()}}) {
         if (m_hover == index && m_hoverPart == part) {
             p.setPen(Qt::NoPen);
-            p.setBrush(OrvaneVisuals::withOpacity(color, m_pressed == index && m_pressedPart == part ? 0.22 : 0.12));
+            p.setBrush(
+                OrvaneVisuals::withOpacity(color, m_pressed == index && m_pressedPart == part ? 0.22 : 0.12));
             p.drawEllipse(rect);
         }
         icons::paint(p, QRectF(rect).adjusted(6, 6, -6, -6), glyph, color);
@@ -259,7 +261,8 @@ void VentasCardList::keyPressEvent(QKeyEvent *event) {
 
 QString VentasCardList::accessibleItemName(int index) const {
     const QJsonObject &venta = m_ventas.at(index);
-    return detail::titular(venta) + QStringLiteral(", ") + detail::money(venta.value(QStringLiteral("subtotal")));
+    return detail::titular(venta) + QStringLiteral(", ") +
+           detail::money(venta.value(QStringLiteral("subtotal")));
 }
 
 QString VentasCardList::accessibleItemDescription(int index) const {
@@ -268,7 +271,8 @@ QString VentasCardList::accessibleItemDescription(int index) const {
     for (const QJsonObject &item : detail::items(venta)) {
         const QJsonValue nombre = item.value(QStringLiteral("nombre"));
         parts << (nombre.isUndefined() ? QString() : nombre.toVariant().toString()) + QStringLiteral(" x") +
-                     detail::cantidad(item) + QLatin1Char(' ') + detail::money(item.value(QStringLiteral("total")));
+                     detail::cantidad(item) + QLatin1Char(' ') +
+                     detail::money(item.value(QStringLiteral("total")));
     }
     return parts.join(QStringLiteral("; "));
 }
@@ -301,8 +305,7 @@ bool VentasCardList::viewportEvent(QEvent *event) {
         if (part == Part::None)
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(),
-                               accessibleItemButtons(0).at(part == Part::Edit ? 0 : 1),
+            QToolTip::showText(help->globalPos(), accessibleItemButtons(0).at(part == Part::Edit ? 0 : 1),
                                viewport());
         return true;
     }

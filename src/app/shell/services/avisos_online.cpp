@@ -44,10 +44,12 @@ QCoro::Task<> AvisosOnline::informarVistos(QJsonArray ids) {
     const std::optional<qint64> restaurante = session::restauranteId();
     if (!restaurante)
         co_return;
-    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("ids"), ids}}).toJson(QJsonDocument::Compact);
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{QStringLiteral("ids"), ids}}).toJson(QJsonDocument::Compact);
     // The answer does not matter: a notification the server keeps as unseen is not shown again
     // while this shell lives.
-    co_await secure_http::post(api::account(api::adminNotificationsSeen(*restaurante)), body, api::jsonHeaders());
+    co_await secure_http::post(api::account(api::adminNotificationsSeen(*restaurante)), body,
+                               api::jsonHeaders());
 }
 
 QCoro::Task<> AvisosOnline::cargarNotificacionesOnline() {
@@ -55,7 +57,8 @@ QCoro::Task<> AvisosOnline::cargarNotificacionesOnline() {
     if (!restaurante || !m_preferences || !m_preferences->notificationsEnabled())
         co_return;
     QPointer self(this);
-    const secure_http::Result r = co_await secure_http::get(api::account(api::adminNotifications(*restaurante)));
+    const secure_http::Result r =
+        co_await secure_http::get(api::account(api::adminNotifications(*restaurante)));
     if (!self || r.status() != 200)
         co_return;
     const QJsonValue results = json::safeJsonMap(r.body()).value(QStringLiteral("results"));
@@ -81,10 +84,12 @@ QCoro::Task<> AvisosOnline::cargarNotificacionesOnline() {
 
 QCoro::Task<> AvisosOnline::revisarActualizaciones() {
     QPointer self(this);
-    const secure_http::Result r = co_await secure_http::get(api::account(QString::fromLatin1(api::kVersionJson)));
+    const secure_http::Result r =
+        co_await secure_http::get(api::account(QString::fromLatin1(api::kVersionJson)));
     if (!self || r.status() != 200)
         co_return;
-    const QString version = json::readString(json::safeJsonMap(r.body()).value(QStringLiteral("version"))).trimmed();
+    const QString version =
+        json::readString(json::safeJsonMap(r.body()).value(QStringLiteral("version"))).trimmed();
     if (version.isEmpty())
         co_return;
     auto &store = SettingsStore::instance();

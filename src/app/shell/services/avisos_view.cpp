@@ -26,10 +26,11 @@ void mostrarAvisos(AvisosOnline *avisos, QWidget *window) {
                 queue->avisoTerminado(*mostrado);
         });
     });
-    QObject::connect(avisos, &AvisosOnline::message, window, [host](const QString &text, MessageKind kind, int ms) {
-        if (host)
-            showMessage(host, text, kind, ms);
-    });
+    QObject::connect(avisos, &AvisosOnline::message, window,
+                     [host](const QString &text, MessageKind kind, int ms) {
+                         if (host)
+                             showMessage(host, text, kind, ms);
+                     });
 }
 
 AvisosOnline *instalarAvisos(QWidget *shellWindow, ShellPreferences *preferences,

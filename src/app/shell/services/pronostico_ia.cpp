@@ -18,14 +18,19 @@ namespace {
 
 // The summary keys the forecast service reads, in the order it documents them.
 const QStringList &clavesResumen() {
-    static const QStringList keys{
-        QStringLiteral("plato_top"),         QStringLiteral("plato_top_cantidad"),
-        QStringLiteral("platos_top"),        QStringLiteral("comandas_recientes"),
-        QStringLiteral("promedio_ventas"),   QStringLiteral("variacion_ventas"),
-        QStringLiteral("promedio_propinas"), QStringLiteral("propinas_historial"),
-        QStringLiteral("mesas_top"),         QStringLiteral("inventario_bajo"),
-        QStringLiteral("eficiencia_personal"), QStringLiteral("bi_actual"),
-        QStringLiteral("ia_config")};
+    static const QStringList keys{QStringLiteral("plato_top"),
+                                  QStringLiteral("plato_top_cantidad"),
+                                  QStringLiteral("platos_top"),
+                                  QStringLiteral("comandas_recientes"),
+                                  QStringLiteral("promedio_ventas"),
+                                  QStringLiteral("variacion_ventas"),
+                                  QStringLiteral("promedio_propinas"),
+                                  QStringLiteral("propinas_historial"),
+                                  QStringLiteral("mesas_top"),
+                                  QStringLiteral("inventario_bajo"),
+                                  QStringLiteral("eficiencia_personal"),
+                                  QStringLiteral("bi_actual"),
+                                  QStringLiteral("ia_config")};
     return keys;
 }
 
@@ -53,8 +58,8 @@ struct Carrera {
 };
 
 QCoro::Task<> enviar(std::shared_ptr<Carrera> carrera, QByteArray body) {
-    secure_http::Result r =
-        co_await secure_http::post(api::account(QLatin1String(api::kAiSalesForecast)), body, api::jsonHeaders());
+    secure_http::Result r = co_await secure_http::post(api::account(QLatin1String(api::kAiSalesForecast)),
+                                                       body, api::jsonHeaders());
     carrera->result = std::move(r);
     if (carrera->timer)
         carrera->timer->start(0);

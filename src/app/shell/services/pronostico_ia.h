@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-#include <QCoroTask>
 #include <chrono>
 #include <optional>
 

@@ -11,8 +11,8 @@
 #include "common/money.h"
 #include "common/settings_store.h"
 #include "printing/escpos.h"
-#include "printing/print_job_monitor.h"
 #include "printing/loopback_listener.h"
+#include "printing/print_job_monitor.h"
 #include "support/page_fixture.h"
 
 #include <QJsonArray>
@@ -24,7 +24,9 @@
 
 namespace {
 
-QString tcp(quint16 port) { return QStringLiteral("tcp://127.0.0.1:%1").arg(port); }
+QString tcp(quint16 port) {
+    return QStringLiteral("tcp://127.0.0.1:%1").arg(port);
+}
 
 quint16 refusingPort() {
     QTcpServer server;
@@ -37,7 +39,8 @@ struct Caja : support::PageFixture {
     std::unique_ptr<CajaController> c;
     std::unique_ptr<support::MessageSpy> messages;
 
-    explicit Caja(CajaController::Timings timings = {}) : PageFixture(QStringLiteral("caja"), support::Events | support::Preferences) {
+    explicit Caja(CajaController::Timings timings = {})
+        : PageFixture(QStringLiteral("caja"), support::Events | support::Preferences) {
         server.data().printJobs = QJsonArray();
         c = std::make_unique<CajaController>(context, timings);
         messages = std::make_unique<support::MessageSpy>(c.get());
@@ -146,13 +149,18 @@ void TestCajaController::moneyRule_data() {
     QTest::addColumn<QString>("servicio");
     QTest::addColumn<QString>("total");
     QTest::newRow("10050") << QByteArray(R"([{"plato":"Bandeja paisa","cantidad":1,"total_precio":10050}])")
-                           << "$10050" << "$804" << "$10854";
+                           << "$10050"
+                           << "$804"
+                           << "$10854";
     QTest::newRow("amounts as text, absent and unreadable")
         << QByteArray(R"([{"plato":"Tinto","cantidad":"2","total_precio":"6000"},{"plato":"Arepa"},)"
                       R"({"plato":"Jugo de lulo","total_precio":"siete mil"}])")
-        << "$6000" << "$480" << "$6480";
+        << "$6000"
+        << "$480"
+        << "$6480";
     QTest::newRow("half pesos round away from zero")
-        << QByteArray(R"([{"plato":"Empanadas","cantidad":1,"total_precio":9006.25}])") << "$9006" << "$721"
+        << QByteArray(R"([{"plato":"Empanadas","cantidad":1,"total_precio":9006.25}])") << "$9006"
+        << "$721"
         << "$9727";
 }
 
@@ -174,7 +182,8 @@ void TestCajaController::fractionalQuantityFailsTheLoad() {
     k.select(QStringLiteral("Mesa 1"));
     QCOMPARE(k.c->lineas().size(), 2);
     const QList<LineaPedido> before = k.c->lineas();
-    k.answer(QStringLiteral("/pedidos_mesa"), 200, R"([{"plato":"Limonada","cantidad":2.5,"total_precio":7500}])");
+    k.answer(QStringLiteral("/pedidos_mesa"), 200,
+             R"([{"plato":"Limonada","cantidad":2.5,"total_precio":7500}])");
     k.wait(k.c->cargarPedidos());
     QCOMPARE(k.last(), QStringLiteral("Error de conexión al cargar pedidos"));
     QCOMPARE(k.c->lineas(), before);
@@ -188,8 +197,9 @@ void TestCajaController::fractionalQuantityFailsTheLoad() {
 void TestCajaController::subtitleListsEveryHolderOnce() {
     Caja k;
     QCOMPARE(k.c->subtituloTiquete(), QStringLiteral("Selecciona una mesa"));
-    k.answer(QStringLiteral("/pedidos_mesa"), 200,
-             R"([{"plato":"Tinto","titulares":" Ana , Luis"},{"plato":"Arepa","titulares":"Luis,, Marta "}])");
+    k.answer(
+        QStringLiteral("/pedidos_mesa"), 200,
+        R"([{"plato":"Tinto","titulares":" Ana , Luis"},{"plato":"Arepa","titulares":"Luis,, Marta "}])");
     k.select(QStringLiteral("Mesa 2"));
     QCOMPARE(k.c->subtituloTiquete(), QStringLiteral("Ana, Luis, Marta"));
     k.answer(QStringLiteral("/pedidos_mesa"), 200, R"([{"plato":"Tinto"}])");
@@ -293,14 +303,17 @@ void TestCajaController::enviarTicketQueuesTheBill() {
     k.select(QStringLiteral("Mesa 4"));
     k.wait(k.c->enviarTicketAImpresion());
     QCOMPARE(k.last(), QStringLiteral("Ticket enviado a impresión"));
-    const QJsonObject body = k.server.requests(DevServer::Business, QStringLiteral("/generar_ticket_caja")).last().json();
+    const QJsonObject body =
+        k.server.requests(DevServer::Business, QStringLiteral("/generar_ticket_caja")).last().json();
     QCOMPARE(body.value(QStringLiteral("mesa")).toString(), QStringLiteral("Mesa 4"));
-    QCOMPARE(body.value(QStringLiteral("qr")).toObject().value(QStringLiteral("data")).toString(), QStringLiteral("PAGO-TEST"));
+    QCOMPARE(body.value(QStringLiteral("qr")).toObject().value(QStringLiteral("data")).toString(),
+             QStringLiteral("PAGO-TEST"));
     QCOMPARE(body.value(QStringLiteral("empresa")).toObject().keys(),
              (QStringList{QStringLiteral("correo"), QStringLiteral("nombre"), QStringLiteral("sitio_web"),
                           QStringLiteral("telefono")}));
     QCOMPARE(k.server.data().listarPrintJobs(QStringLiteral("caja"), {}).size(), 1);
-    k.answer(QStringLiteral("/generar_ticket_caja"), 200, R"({"ok": false, "error": "Impresora de caja sin papel"})");
+    k.answer(QStringLiteral("/generar_ticket_caja"), 200,
+             R"({"ok": false, "error": "Impresora de caja sin papel"})");
     k.wait(k.c->enviarTicketAImpresion());
     QCOMPARE(k.last(), QStringLiteral("Impresora de caja sin papel"));
     k.answer(QStringLiteral("/generar_ticket_caja"), 500, "{}");
@@ -312,9 +325,10 @@ void TestCajaController::companyRecordReplacesNonBlankFields() {
     Caja k;
     QCOMPARE(k.c->empresa().nombre, QStringLiteral("DORVA LUNETA SAMPIR"));
     QCOMPARE(k.c->empresa().sitioWeb, QStringLiteral("www.prueba.example"));
-    k.server.data().restaurante = QJsonObject{{QStringLiteral("nombre"), QStringLiteral("   ")},
-                                              {QStringLiteral("correo"), QStringLiteral("caja@fonda.example")},
-                                              {QStringLiteral("telefono"), QStringLiteral("604 555 0199")}};
+    k.server.data().restaurante =
+        QJsonObject{{QStringLiteral("nombre"), QStringLiteral("   ")},
+                    {QStringLiteral("correo"), QStringLiteral("caja@fonda.example")},
+                    {QStringLiteral("telefono"), QStringLiteral("604 555 0199")}};
     k.wait(k.c->cargarEmpresa());
     QCOMPARE(k.c->empresa().nombre, QStringLiteral("DORVA LUNETA SAMPIR"));
     QCOMPARE(k.c->empresa().correo, QStringLiteral("caja@fonda.example"));
@@ -326,9 +340,12 @@ void TestCajaController::printerLabel_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("label");
     QTest::newRow("none") << QString() << "Predeterminada";
-    QTest::newRow("blank") << "  " << "Predeterminada";
-    QTest::newRow("network") << "tcp://192.168.1.20:9100" << "192.168.1.20:9100";
-    QTest::newRow("spooler") << "EPSON TM-T20" << "EPSON TM-T20";
+    QTest::newRow("blank") << "  "
+                           << "Predeterminada";
+    QTest::newRow("network") << "tcp://192.168.1.20:9100"
+                             << "192.168.1.20:9100";
+    QTest::newRow("spooler") << "EPSON TM-T20"
+                             << "EPSON TM-T20";
 }
 
 void TestCajaController::printerLabel() {
@@ -445,20 +462,27 @@ void TestCajaController::stationMonitorAlonePrintsTheBillInTheCashLayout() {
     const QJsonObject job = server.data().printJobs.last().toObject();
     const qint64 id = job.value(QStringLiteral("id")).toInteger();
 
-    QTRY_VERIFY_WITH_TIMEOUT(printer.documentConnections().size() == 1 && printer.closed(printer.documentConnections().at(0)),
+    QTRY_VERIFY_WITH_TIMEOUT(printer.documentConnections().size() == 1 &&
+                                 printer.closed(printer.documentConnections().at(0)),
                              10000);
-    QTRY_COMPARE(server.data().printJobs.at(server.data().printJobIndex(id)).toObject().value(QStringLiteral("estado")).toString(),
+    QTRY_COMPARE(server.data()
+                     .printJobs.at(server.data().printJobIndex(id))
+                     .toObject()
+                     .value(QStringLiteral("estado"))
+                     .toString(),
                  QStringLiteral("impreso"));
     QTest::qWait(3500); // a second claimer would have had its tick by now
-    QCOMPARE(int(server.requests(DevServer::Business, QStringLiteral("/print_jobs/%1/claim").arg(id)).size()), 1);
+    QCOMPARE(int(server.requests(DevServer::Business, QStringLiteral("/print_jobs/%1/claim").arg(id)).size()),
+             1);
     QCOMPARE(printer.documentConnections().size(), 1);
     // Besides the bill, only the monitor's status questions at its start (answered at once).
     QVERIFY(printer.connections() <= 2);
 
     const QJsonObject payload = BackgroundPrintService::payloadFromJob(job);
-    const QByteArray expected = escpos::crearEscPosDesdePayload(payload, caja->empresa().nombre, caja->empresa().correo,
-                                                                caja->empresa().sitioWeb)
-                                    .bytes;
+    const QByteArray expected =
+        escpos::crearEscPosDesdePayload(payload, caja->empresa().nombre, caja->empresa().correo,
+                                        caja->empresa().sitioWeb)
+            .bytes;
     const QByteArray document = documentOf(printer.received(printer.documentConnections().at(0)));
     QCOMPARE(document, expected);
     QVERIFY(document.contains("ITEM                         CANT/TOTAL"));

@@ -11,6 +11,7 @@
 #include "app/shell/shell_preferences.h"
 #include "common/installation_settings.h"
 #include "common/settings_store.h"
+#include "common/theme_state.h"
 #include "support/page_fixture.h"
 #include "support/widgets.h"
 #include "theme/animation.h"
@@ -19,7 +20,6 @@
 #include "theme/icon_button.h"
 #include "theme/spinner.h"
 #include "theme/toast.h"
-#include "common/theme_state.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -39,7 +39,8 @@ namespace {
 
 // A payment text the size of the real one (an EMVCo merchant-presented payload is 507 characters).
 QString pagoLargo() {
-    QString s = QStringLiteral("00020101021226590014CO.COM.PAGOS.DEMO0110900123456702189876543210FONDA520458125303170");
+    QString s = QStringLiteral(
+        "00020101021226590014CO.COM.PAGOS.DEMO0110900123456702189876543210FONDA520458125303170");
     int n = 0;
     while (s.size() < 503)
         s += QString::number(n++ % 10);
@@ -64,7 +65,8 @@ public:
                     QBuffer buffer(&png);
                     buffer.open(QIODevice::WriteOnly);
                     image.save(&buffer, "PNG");
-                    s->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: "
+                             "close\r\nContent-Length: " +
                              QByteArray::number(png.size()) + "\r\n\r\n" + png);
                     s->disconnectFromHost();
                 });
@@ -105,7 +107,8 @@ struct Station : support::PageFixture {
     std::unique_ptr<CajaPage> page;
     std::unique_ptr<support::MessageSpy> messages;
 
-    explicit Station(int width = 1100, int height = 820) : PageFixture(QStringLiteral("caja"), support::Events | support::Preferences) {
+    explicit Station(int width = 1100, int height = 820)
+        : PageFixture(QStringLiteral("caja"), support::Events | support::Preferences) {
         server.data().printJobs = QJsonArray();
         preferences.setPrintStatus(QStringLiteral("Trabajo 1042 impreso"));
         c = std::make_unique<CajaController>(context);
@@ -240,13 +243,17 @@ void TestCajaPage::gridCardsAndPreviewFollowTheSelection() {
     const MesaCard *first = grid->card(QStringLiteral("Mesa 1"));
     QVERIFY(first->width() <= 160);
     QVERIFY(qAbs(first->width() / 1.55 - first->height()) <= 1.5);
-    QCOMPARE(s.find<QLabel>(QStringLiteral("pedidosMensaje"))->text(), QStringLiteral("Selecciona una mesa para ver sus pedidos."));
-    QCOMPARE(s.find<QLabel>(QStringLiteral("previewMensaje"))->text(), QStringLiteral("Selecciona una mesa para generar el tiquete."));
-    QCOMPARE(s.find<QLabel>(QStringLiteral("tiqueteHeaderSubtitle"))->text(), QStringLiteral("Selecciona una mesa"));
+    QCOMPARE(s.find<QLabel>(QStringLiteral("pedidosMensaje"))->text(),
+             QStringLiteral("Selecciona una mesa para ver sus pedidos."));
+    QCOMPARE(s.find<QLabel>(QStringLiteral("previewMensaje"))->text(),
+             QStringLiteral("Selecciona una mesa para generar el tiquete."));
+    QCOMPARE(s.find<QLabel>(QStringLiteral("tiqueteHeaderSubtitle"))->text(),
+             QStringLiteral("Selecciona una mesa"));
 
-    s.server.data().pedidos[QStringLiteral("Mesa 5")] = {{QStringLiteral("Limonada"), 3000, 1, QStringLiteral("Ana"), {}},
-                                                         {QStringLiteral("Limonada"), 3000, 2, QString(), {}},
-                                                         {QStringLiteral("Limonada"), 3000, 1, QStringLiteral("Luis"), {}}};
+    s.server.data().pedidos[QStringLiteral("Mesa 5")] = {
+        {QStringLiteral("Limonada"), 3000, 1, QStringLiteral("Ana"), {}},
+        {QStringLiteral("Limonada"), 3000, 2, QString(), {}},
+        {QStringLiteral("Limonada"), 3000, 1, QStringLiteral("Luis"), {}}};
     s.select(QStringLiteral("Mesa 5"));
     QVERIFY(grid->card(QStringLiteral("Mesa 5"))->isSelected());
     QVERIFY(!first->isSelected());
@@ -254,7 +261,8 @@ void TestCajaPage::gridCardsAndPreviewFollowTheSelection() {
     PedidoCard *card = s.cards().first();
     QCOMPARE(card->findChild<QLabel *>(QStringLiteral("pedidoCantidad"))->text(), QStringLiteral("x4"));
     QCOMPARE(card->findChild<QLabel *>(QStringLiteral("pedidoTotal"))->text(), QStringLiteral("$12000"));
-    QCOMPARE(card->findChild<QLabel *>(QStringLiteral("pedidoTitulares"))->text(), QStringLiteral("Ana, Luis"));
+    QCOMPARE(card->findChild<QLabel *>(QStringLiteral("pedidoTitulares"))->text(),
+             QStringLiteral("Ana, Luis"));
     QCOMPARE(s.find<QLabel>(QStringLiteral("tiqueteHeaderSubtitle"))->text(), QStringLiteral("Ana, Luis"));
 
     auto *paper = s.find<TicketPaper>(QStringLiteral("ticketPaper"));
@@ -273,8 +281,10 @@ void TestCajaPage::gridCardsAndPreviewFollowTheSelection() {
     QCOMPARE(value(QStringLiteral("Limonada x4")), QStringLiteral("$12000"));
 
     s.select(QStringLiteral("Mesa 12"));
-    QCOMPARE(s.find<QLabel>(QStringLiteral("pedidosMensaje"))->text(), QStringLiteral("Esta mesa no tiene pedidos."));
-    QCOMPARE(s.find<QLabel>(QStringLiteral("previewMensaje"))->text(), QStringLiteral("No hay pedidos para mostrar en el tiquete."));
+    QCOMPARE(s.find<QLabel>(QStringLiteral("pedidosMensaje"))->text(),
+             QStringLiteral("Esta mesa no tiene pedidos."));
+    QCOMPARE(s.find<QLabel>(QStringLiteral("previewMensaje"))->text(),
+             QStringLiteral("No hay pedidos para mostrar en el tiquete."));
     QCOMPARE(s.find<QLabel>(QStringLiteral("tiqueteHeaderSubtitle"))->text(), QStringLiteral("Mesa 12"));
 }
 
@@ -282,7 +292,8 @@ void TestCajaPage::buttonsFollowTheirRules() {
     Station s;
     auto *cerrar = s.find<QPushButton>(QStringLiteral("cerrarCuenta"));
     auto *ver = s.find<QPushButton>(QStringLiteral("verTiquete"));
-    QCOMPARE(s.find<QPushButton>(QStringLiteral("impresoraCaja"))->text(), QStringLiteral("Impresora caja: Predeterminada"));
+    QCOMPARE(s.find<QPushButton>(QStringLiteral("impresoraCaja"))->text(),
+             QStringLiteral("Impresora caja: Predeterminada"));
     QVERIFY(!cerrar->isEnabled());
     QVERIFY(!ver->isEnabled());
     s.select(QStringLiteral("Mesa 1"));
@@ -299,7 +310,8 @@ void TestCajaPage::buttonsFollowTheirRules() {
     QCOMPARE(cerrar->text(), QStringLiteral("Cerrar cuenta"));
     QVERIFY(!cerrar->isEnabled());
     QVERIFY(!ver->isEnabled());
-    QCOMPARE(s.find<QLabel>(QStringLiteral("tiqueteHeaderSubtitle"))->text(), QStringLiteral("Selecciona una mesa"));
+    QCOMPARE(s.find<QLabel>(QStringLiteral("tiqueteHeaderSubtitle"))->text(),
+             QStringLiteral("Selecciona una mesa"));
 }
 
 void TestCajaPage::deleteAsksFirst() {
@@ -350,13 +362,21 @@ void TestCajaPage::ticketViewLines_data() {
     QTest::addColumn<QString>("correo");
     QTest::addColumn<QString>("telefono");
     QTest::addColumn<QStringList>("header");
-    QTest::newRow("no e-mail, no phone") << "La Fonda" << "" << "" << QStringList{"La Fonda", "fonda.example"};
-    QTest::newRow("phone alone") << "La Fonda" << "" << "604 555 0199"
+    QTest::newRow("no e-mail, no phone") << "La Fonda"
+                                         << ""
+                                         << "" << QStringList{"La Fonda", "fonda.example"};
+    QTest::newRow("phone alone") << "La Fonda"
+                                 << ""
+                                 << "604 555 0199"
                                  << QStringList{"La Fonda", "fonda.example", "Contacto: 604 555 0199"};
     QTest::newRow("e-mail and phone, name in two parts")
-        << "La Fonda  Paisa" << "caja@fonda.example" << "604 555 0199"
+        << "La Fonda  Paisa"
+        << "caja@fonda.example"
+        << "604 555 0199"
         << QStringList{"La Fonda", "Paisa", "fonda.example", "caja@fonda.example", "Contacto: 604 555 0199"};
-    QTest::newRow("blank name") << " " << "" << "" << QStringList{"DORVA LUNETA", "SAMPIR", "fonda.example"};
+    QTest::newRow("blank name") << " "
+                                << ""
+                                << "" << QStringList{"DORVA LUNETA", "SAMPIR", "fonda.example"};
 }
 
 void TestCajaPage::ticketViewLines() {
@@ -372,7 +392,8 @@ void TestCajaPage::ticketViewLines() {
     for (const FilaTicket &f : rows) {
         past = past || f.tipo == FilaTicket::Regla;
         if (past)
-            rest << (f.tipo == FilaTicket::Qr ? QStringLiteral("[QR]") : f.izquierda + QLatin1Char('|') + f.derecha);
+            rest << (f.tipo == FilaTicket::Qr ? QStringLiteral("[QR]")
+                                              : f.izquierda + QLatin1Char('|') + f.derecha);
     }
     const QString rule(30, QLatin1Char('-'));
     QCOMPARE(rest, (QStringList{rule + "|", "Mesa:|Mesa 5", "Fecha:|07/03/2025 09:05", rule + "|",
@@ -422,7 +443,8 @@ void TestCajaPage::ticketViewPrintsEachTap() {
     QTest::mouseClick(s.find<QPushButton>(QStringLiteral("verTiquete")), Qt::LeftButton);
     TicketPage *ticket = s.page->ticketPage();
     QVERIFY(ticket && ticket->isVisible());
-    QCOMPARE(ticket->findChild<QLabel *>(QStringLiteral("ticketTitle"))->text(), QStringLiteral("Tiquete completo"));
+    QCOMPARE(ticket->findChild<QLabel *>(QStringLiteral("ticketTitle"))->text(),
+             QStringLiteral("Tiquete completo"));
     QCOMPARE(ticket->imprimirButton()->text(), QStringLiteral("Imprimir tiquete"));
     QVERIFY(centred(ticket->paper()->filas()).contains(QStringLiteral("Contacto: 601 555 0100")));
 
@@ -491,8 +513,10 @@ void TestCajaPage::showsTheStationMonitorsState() {
     QVERIFY(estado);
     QVERIFY(s.shown(QStringLiteral("estadoImpresion")));
     QCOMPARE(estado->text(), QStringLiteral("Trabajo 1042 impreso"));
-    s.preferences.setPrintStatus(QStringLiteral("Fallo imprimiendo trabajo 1043: Exception: Impresora sin papel"));
-    QCOMPARE(estado->text(), QStringLiteral("Fallo imprimiendo trabajo 1043: Exception: Impresora sin papel"));
+    s.preferences.setPrintStatus(
+        QStringLiteral("Fallo imprimiendo trabajo 1043: Exception: Impresora sin papel"));
+    QCOMPARE(estado->text(),
+             QStringLiteral("Fallo imprimiendo trabajo 1043: Exception: Impresora sin papel"));
 }
 
 void TestCajaPage::renders_data() {

@@ -64,7 +64,9 @@ struct Kitchen : support::PageFixture {
         return std::make_unique<ComandasController>(station);
     }
 
-    qint64 queue(const QJsonObject &payload) { return server.data().encolarPrintJob(QStringLiteral("cocina"), payload, false); }
+    qint64 queue(const QJsonObject &payload) {
+        return server.data().encolarPrintJob(QStringLiteral("cocina"), payload, false);
+    }
 
     void setEstado(qint64 id, const QString &estado) {
         const qsizetype i = server.data().printJobIndex(id);
@@ -97,7 +99,9 @@ private slots:
         Kitchen k;
         auto c = k.controller();
         const auto lastQuery = [&k] {
-            return k.server.requests(DevServer::Business, QStringLiteral("/print_jobs/history")).last().query.toString();
+            return k.server.requests(DevServer::Business, QStringLiteral("/print_jobs/history"))
+                .last()
+                .query.toString();
         };
         k.dia = QDate(2031, 5, 1);
         QCOMPARE(c->fechaHistorial(), QStringLiteral("2031-05-01"));
@@ -137,19 +141,27 @@ private slots:
         Kitchen k;
         auto c = k.controller();
         QSignalSpy spy(c.get(), &PageController::message);
-        const qint64 uno = k.queue(comanda(QStringLiteral("Mesa 1"), {item(QStringLiteral("Bandeja paisa"), 2, QStringLiteral("Comida"))}));
-        const qint64 dos = k.queue(comanda(QStringLiteral("Mesa 4"), {item(QStringLiteral("Ajiaco"), 1, QStringLiteral("Comidas "))}));
+        const qint64 uno = k.queue(comanda(
+            QStringLiteral("Mesa 1"), {item(QStringLiteral("Bandeja paisa"), 2, QStringLiteral("Comida"))}));
+        const qint64 dos = k.queue(comanda(QStringLiteral("Mesa 4"),
+                                           {item(QStringLiteral("Ajiaco"), 1, QStringLiteral("Comidas "))}));
 
         QCoro::waitFor(c->consultarPrintJobs());
         QCOMPARE(c->pending().keys(), (QList<qint64>{uno, dos}));
         QCOMPARE(ids(c->recent()), (QList<qint64>{dos, uno}));
         QCOMPARE(c->recent().first().mesa, QStringLiteral("Mesa 4"));
-        QCOMPARE(messages(spy), (QStringList{"Nueva comanda pendiente: Mesa 1", "Nueva comanda pendiente: Mesa 4"}));
+        QCOMPARE(messages(spy),
+                 (QStringList{"Nueva comanda pendiente: Mesa 1", "Nueva comanda pendiente: Mesa 4"}));
         QCOMPARE(c->statusText(), QStringLiteral("Comandas pendientes de autorizacion"));
         QVERIFY(!c->loading());
         QVERIFY(c->lastQuery().has_value());
         // The payload kept for the monitor is a comanda with the company.
-        QCOMPARE(c->pending().value(uno).value(QStringLiteral("empresa")).toObject().value(QStringLiteral("nombre")).toString(),
+        QCOMPARE(c->pending()
+                     .value(uno)
+                     .value(QStringLiteral("empresa"))
+                     .toObject()
+                     .value(QStringLiteral("nombre"))
+                     .toString(),
                  c->empresa().nombre);
 
         // Listed again: not announced again.
@@ -180,18 +192,23 @@ private slots:
         Kitchen k;
         auto c = k.controller();
         QSignalSpy spy(c.get(), &PageController::message);
-        c->registrarComandaRecibida(50, comanda(QStringLiteral("Mesa 2"), {item(QStringLiteral("Jugo de lulo"), 1, QStringLiteral("bebidas"))}));
+        c->registrarComandaRecibida(
+            50, comanda(QStringLiteral("Mesa 2"),
+                        {item(QStringLiteral("Jugo de lulo"), 1, QStringLiteral("bebidas"))}));
         QVERIFY(c->pending().contains(50));
         QVERIFY(c->recent().isEmpty());
         QCOMPARE(c->statusText(), QStringLiteral("Comanda recibida sin items de categorias seleccionadas"));
         QCOMPARE(spy.size(), 0);
 
-        c->registrarComandaRecibida(51, comanda(QStringLiteral("Mesa 3"), {item(QStringLiteral("Jugo de mora"), 1, QStringLiteral("bebidas")),
-                                                                          item(QStringLiteral("Arepa"), 3, QStringLiteral("Comida"))}));
+        c->registrarComandaRecibida(
+            51, comanda(QStringLiteral("Mesa 3"),
+                        {item(QStringLiteral("Jugo de mora"), 1, QStringLiteral("bebidas")),
+                         item(QStringLiteral("Arepa"), 3, QStringLiteral("Comida"))}));
         QCOMPARE(c->pending().size(), 2);
         QCOMPARE(c->recent().size(), 1);
         QCOMPARE(c->recent().first().items.size(), 1);
-        QCOMPARE(c->recent().first().items.first().toObject().value(QStringLiteral("nombre")).toString(), QStringLiteral("Arepa"));
+        QCOMPARE(c->recent().first().items.first().toObject().value(QStringLiteral("nombre")).toString(),
+                 QStringLiteral("Arepa"));
         QCOMPARE(c->statusText(), QStringLiteral("Nueva comanda recibida, pendiente de imprimir"));
     }
 
@@ -200,15 +217,20 @@ private slots:
         auto c = k.controller();
         QSignalSpy spy(c.get(), &PageController::message);
         const QDateTime before = QDateTime::currentDateTime();
-        c->registrarComandaRecibida(7, comanda(QString(), {item(QStringLiteral("Arepa"), 1, QStringLiteral("comida"))}));
+        c->registrarComandaRecibida(
+            7, comanda(QString(), {item(QStringLiteral("Arepa"), 1, QStringLiteral("comida"))}));
         QCOMPARE(messages(spy), QStringList{QStringLiteral("Nueva comanda pendiente: mesa")});
         QCOMPARE(c->recent().first().mesa, QString());
         const QString fecha = c->recent().first().fecha;
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$")).match(fecha).hasMatch(), qPrintable(fecha));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$"))
+                     .match(fecha)
+                     .hasMatch(),
+                 qPrintable(fecha));
         const QDateTime shown = QDateTime::fromString(fecha, QStringLiteral("dd/MM/yyyy HH:mm"));
         QVERIFY(shown.secsTo(before) < 60 && shown.secsTo(before) >= 0);
 
-        QJsonObject conFecha = comanda(QStringLiteral("Mesa 9"), {item(QStringLiteral("Arepa"), 1, QStringLiteral("comida"))});
+        QJsonObject conFecha =
+            comanda(QStringLiteral("Mesa 9"), {item(QStringLiteral("Arepa"), 1, QStringLiteral("comida"))});
         conFecha.insert(QStringLiteral("fecha"), QStringLiteral("2025-03-07 12:30"));
         c->registrarComandaRecibida(8, conFecha);
         QCOMPARE(c->recent().first().fecha, QStringLiteral("2025-03-07 12:30"));
@@ -218,7 +240,8 @@ private slots:
         Kitchen k;
         auto c = k.controller();
         for (int i = 0; i < 15; ++i)
-            k.queue(comanda(QStringLiteral("Mesa %1").arg(i + 1), {item(QStringLiteral("Ajiaco"), 1, QStringLiteral("comida"))}));
+            k.queue(comanda(QStringLiteral("Mesa %1").arg(i + 1),
+                            {item(QStringLiteral("Ajiaco"), 1, QStringLiteral("comida"))}));
         QCoro::waitFor(c->consultarPrintJobs());
         QCOMPARE(c->pending().size(), 15);
         QCOMPARE(c->recent().size(), 12);
@@ -231,9 +254,10 @@ private slots:
     void emptySelectionIsTheMonitorsDefault() {
         Kitchen k;
         auto c = k.controller();
-        const QJsonObject mixta = comanda(QStringLiteral("Mesa 5"), {item(QStringLiteral("Bandeja paisa"), 1, QStringLiteral("comida")),
-                                                                     item(QStringLiteral("Pan"), 2, QString()),
-                                                                     item(QStringLiteral("Limonada"), 1, QStringLiteral("bebidas"))});
+        const QJsonObject mixta = comanda(QStringLiteral("Mesa 5"),
+                                          {item(QStringLiteral("Bandeja paisa"), 1, QStringLiteral("comida")),
+                                           item(QStringLiteral("Pan"), 2, QString()),
+                                           item(QStringLiteral("Limonada"), 1, QStringLiteral("bebidas"))});
         c->guardarCategoriasComanda({QStringLiteral("bebidas")});
         c->registrarComandaRecibida(30, mixta);
         const auto names = [](const QJsonArray &items) {
@@ -243,13 +267,16 @@ private slots:
             return out;
         };
         const auto monitorPrints = [&] {
-            return names(BackgroundPrintService::payloadFiltradoParaImpresion(mixta).value(QStringLiteral("items")).toArray());
+            return names(BackgroundPrintService::payloadFiltradoParaImpresion(mixta)
+                             .value(QStringLiteral("items"))
+                             .toArray());
         };
         QCOMPARE(names(c->recent().first().items), QStringList{QStringLiteral("Limonada")});
         QCOMPARE(names(c->recent().first().items), monitorPrints());
 
         c->guardarCategoriasComanda({QStringLiteral("  ")});
-        QCOMPARE(SettingsStore::instance().getStringList(QStringLiteral("orvane_comanda_categorias")), QStringList());
+        QCOMPARE(SettingsStore::instance().getStringList(QStringLiteral("orvane_comanda_categorias")),
+                 QStringList());
         QCOMPARE(c->categoriasTexto(), QStringLiteral("Categorias: comida, comidas"));
         QCOMPARE(c->recent().size(), 1);
         QCOMPARE(names(c->recent().first().items), QStringList{QStringLiteral("Bandeja paisa")});
@@ -262,8 +289,10 @@ private slots:
     void savedCategoriesRefilterPendingWithoutAnnouncing() {
         Kitchen k;
         auto c = k.controller();
-        c->registrarComandaRecibida(40, comanda(QStringLiteral("Mesa 2"), {item(QStringLiteral("Limonada"), 1, QStringLiteral("Bebídas"))}));
-        c->registrarComandaRecibida(41, comanda(QStringLiteral("Mesa 3"), {item(QStringLiteral("Ajiaco"), 1, QStringLiteral("comida"))}));
+        c->registrarComandaRecibida(40, comanda(QStringLiteral("Mesa 2"), {item(QStringLiteral("Limonada"), 1,
+                                                                                QStringLiteral("Bebídas"))}));
+        c->registrarComandaRecibida(41, comanda(QStringLiteral("Mesa 3"), {item(QStringLiteral("Ajiaco"), 1,
+                                                                                QStringLiteral("comida"))}));
         QCOMPARE(ids(c->recent()), QList<qint64>{41});
         QSignalSpy spy(c.get(), &PageController::message);
         c->guardarCategoriasComanda({QStringLiteral("Comida"), QStringLiteral("bebidas")});
@@ -278,14 +307,22 @@ private slots:
         Kitchen k;
         auto c = k.controller();
         c->guardarCategoriasComanda({QStringLiteral("postres"), QStringLiteral("comida")});
-        c->registrarComandaRecibida(60, comanda(QStringLiteral("Mesa 1"), {item(QStringLiteral("Tres leches"), 1, QStringLiteral("Postres")),
-                                                                          item(QStringLiteral("Bandeja"), 1, QStringLiteral("comida"))}));
+        c->registrarComandaRecibida(
+            60, comanda(QStringLiteral("Mesa 1"),
+                        {item(QStringLiteral("Tres leches"), 1, QStringLiteral("Postres")),
+                         item(QStringLiteral("Bandeja"), 1, QStringLiteral("comida"))}));
         // A history job counts only with an `items` list of its own (not its payload's).
-        QJsonObject job{{QStringLiteral("id"), 900}, {QStringLiteral("destino"), QStringLiteral("cocina")},
-                        {QStringLiteral("estado"), QStringLiteral("impreso")},
-                        {QStringLiteral("created_at"), QString(QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(" 10:00:00"))},
-                        {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("tipo_plato"), QStringLiteral(" Entradas")}}, 7}},
-                        {QStringLiteral("payload"), comanda(QStringLiteral("Mesa 8"), {item(QStringLiteral("Cerveza"), 1, QStringLiteral("licores"))})}};
+        QJsonObject job{
+            {QStringLiteral("id"), 900},
+            {QStringLiteral("destino"), QStringLiteral("cocina")},
+            {QStringLiteral("estado"), QStringLiteral("impreso")},
+            {QStringLiteral("created_at"),
+             QString(QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(" 10:00:00"))},
+            {QStringLiteral("items"),
+             QJsonArray{QJsonObject{{QStringLiteral("tipo_plato"), QStringLiteral(" Entradas")}}, 7}},
+            {QStringLiteral("payload"),
+             comanda(QStringLiteral("Mesa 8"),
+                     {item(QStringLiteral("Cerveza"), 1, QStringLiteral("licores"))})}};
         k.server.data().printJobs.append(job);
         QCoro::waitFor(c->cargarHistorialComandas());
         QCOMPARE(c->history().size(), 1);
@@ -297,12 +334,15 @@ private slots:
         auto c = k.controller();
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
         for (int i = 0; i < 25; ++i) {
-            const qint64 id = k.queue(comanda(QStringLiteral("Mesa %1").arg(i), {item(QStringLiteral("Arepa"), 1, QStringLiteral("comida"))}));
+            const qint64 id = k.queue(comanda(QStringLiteral("Mesa %1").arg(i),
+                                              {item(QStringLiteral("Arepa"), 1, QStringLiteral("comida"))}));
             if (i % 5 == 0)
                 k.setEstado(id, QStringLiteral("impreso"));
         }
         QCoro::waitFor(c->cargarHistorialComandas());
-        QCOMPARE(k.server.requests(DevServer::Business, QStringLiteral("/print_jobs/history")).last().query.toString(),
+        QCOMPARE(k.server.requests(DevServer::Business, QStringLiteral("/print_jobs/history"))
+                     .last()
+                     .query.toString(),
                  QStringLiteral("destino=cocina&fecha=") + today);
         QCOMPARE(c->history().size(), 25);
         QCOMPARE(c->historialVisible().size(), 20);
@@ -311,13 +351,17 @@ private slots:
         // A date field emptied by hand asks without `fecha`.
         c->setFechaHistorial(QStringLiteral("  "));
         QCoro::waitFor(c->cargarHistorialComandas());
-        QCOMPARE(k.server.requests(DevServer::Business, QStringLiteral("/print_jobs/history")).last().query.toString(),
+        QCOMPARE(k.server.requests(DevServer::Business, QStringLiteral("/print_jobs/history"))
+                     .last()
+                     .query.toString(),
                  QStringLiteral("destino=cocina"));
 
         // A chosen date is written zero-padded and reloads the history (nothing that day).
         QCoro::waitFor(c->seleccionarFechaHistorial(QDate(2025, 3, 7)));
         QCOMPARE(c->fechaHistorial(), QStringLiteral("2025-03-07"));
-        QCOMPARE(k.server.requests(DevServer::Business, QStringLiteral("/print_jobs/history")).last().query.toString(),
+        QCOMPARE(k.server.requests(DevServer::Business, QStringLiteral("/print_jobs/history"))
+                     .last()
+                     .query.toString(),
                  QStringLiteral("destino=cocina&fecha=2025-03-07"));
         QCOMPARE(c->history().size(), 0);
         QCOMPARE(c->comandasImpresas(), 0);
@@ -332,14 +376,17 @@ private slots:
 
     void historyCards() {
         const QSet<QString> comida{QStringLiteral("comida"), QStringLiteral("comidas")};
-        QJsonObject payload = comanda(QStringLiteral("Mesa 6"), {item(QStringLiteral("Bandeja paisa"), 2, QStringLiteral("comida")),
-                                                                 item(QStringLiteral("Jugo"), 1, QStringLiteral("bebidas")),
-                                                                 QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Arepa")},
-                                                                             {QStringLiteral("categoria"), QStringLiteral("comida")}}});
+        QJsonObject payload = comanda(QStringLiteral("Mesa 6"),
+                                      {item(QStringLiteral("Bandeja paisa"), 2, QStringLiteral("comida")),
+                                       item(QStringLiteral("Jugo"), 1, QStringLiteral("bebidas")),
+                                       QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Arepa")},
+                                                   {QStringLiteral("categoria"), QStringLiteral("comida")}}});
         payload.insert(QStringLiteral("titular"), QStringLiteral("Familia Pérez"));
-        const QJsonObject job{{QStringLiteral("id"), 3}, {QStringLiteral("estado"), QStringLiteral("impreso")},
-                              {QStringLiteral("printed_at"), QStringLiteral("2025-03-07 20:11:00")},
-                              {QStringLiteral("payload"), QString::fromUtf8(QJsonDocument(payload).toJson())}};
+        const QJsonObject job{
+            {QStringLiteral("id"), 3},
+            {QStringLiteral("estado"), QStringLiteral("impreso")},
+            {QStringLiteral("printed_at"), QStringLiteral("2025-03-07 20:11:00")},
+            {QStringLiteral("payload"), QString::fromUtf8(QJsonDocument(payload).toJson())}};
         const auto card = comandas::detail::historialCard(job, comida);
         QVERIFY(card);
         QVERIFY(card->impresa);
@@ -351,9 +398,13 @@ private slots:
         QJsonObject own = job;
         own.insert(QStringLiteral("mesa"), QStringLiteral("Terraza"));
         own.insert(QStringLiteral("estado"), QStringLiteral("pendiente"));
-        QCOMPARE(comandas::detail::historialCard(own, comida)->titulo, QStringLiteral("Terraza · Familia Pérez"));
+        QCOMPARE(comandas::detail::historialCard(own, comida)->titulo,
+                 QStringLiteral("Terraza · Familia Pérez"));
         QVERIFY(!comandas::detail::historialCard(own, comida)->impresa);
-        const QJsonObject bare{{QStringLiteral("payload"), QJsonObject{{QStringLiteral("items"), QJsonArray{item(QStringLiteral("Sopa"), 1, QStringLiteral("comida"))}}}}};
+        const QJsonObject bare{
+            {QStringLiteral("payload"),
+             QJsonObject{{QStringLiteral("items"),
+                          QJsonArray{item(QStringLiteral("Sopa"), 1, QStringLiteral("comida"))}}}}};
         QCOMPARE(comandas::detail::historialCard(bare, comida)->titulo, QStringLiteral("mesa"));
         QVERIFY(!comandas::detail::historialCard(job, {QStringLiteral("postres")}));
         QVERIFY(!comandas::detail::historialCard(QJsonObject{{QStringLiteral("payload"), 5}}, comida));
@@ -364,9 +415,13 @@ private slots:
         QTest::addColumn<QString>("busyStatus");
         QTest::addColumn<QString>("okStatus");
         QTest::addColumn<QString>("failStatus");
-        QTest::newRow("authorize") << "authorize" << "Autorizando comanda para impresion"
-                                   << "Comanda autorizada para impresion" << "No se pudo autorizar la comanda";
-        QTest::newRow("done") << "done" << "Limpiando comanda impresa" << "Comanda marcada como impresa"
+        QTest::newRow("authorize") << "authorize"
+                                   << "Autorizando comanda para impresion"
+                                   << "Comanda autorizada para impresion"
+                                   << "No se pudo autorizar la comanda";
+        QTest::newRow("done") << "done"
+                              << "Limpiando comanda impresa"
+                              << "Comanda marcada como impresa"
                               << "No se pudo limpiar la comanda";
     }
 
@@ -377,10 +432,14 @@ private slots:
         QFETCH(QString, failStatus);
         Kitchen k;
         auto c = k.controller();
-        const qint64 id = k.queue(comanda(QStringLiteral("Mesa 1"), {item(QStringLiteral("Bandeja paisa"), 2, QStringLiteral("comida"))}));
+        const qint64 id = k.queue(comanda(
+            QStringLiteral("Mesa 1"), {item(QStringLiteral("Bandeja paisa"), 2, QStringLiteral("comida"))}));
         QCoro::waitFor(c->consultarPrintJobs());
         const QString path = QStringLiteral("/print_jobs/%1/%2").arg(id).arg(action);
-        const auto run = [&] { return action == QLatin1String("authorize") ? c->procesarPrintJob(id) : c->marcarJobComoImpreso(id); };
+        const auto run = [&] {
+            return action == QLatin1String("authorize") ? c->procesarPrintJob(id)
+                                                        : c->marcarJobComoImpreso(id);
+        };
 
         // No answer at all: the busy mark ends, the card stays, the failure is said.
         k.fault(path, faultWith(0, true));
@@ -442,7 +501,8 @@ private slots:
                                             QStringLiteral("tcp://127.0.0.1:%1").arg(refusing));
         auto c = k.controller();
         QSignalSpy messages(c.get(), &PageController::message);
-        const qint64 id = k.queue(comanda(QStringLiteral("Mesa 6"), {item(QStringLiteral("Ajiaco"), 1, QStringLiteral("comida"))}));
+        const qint64 id = k.queue(
+            comanda(QStringLiteral("Mesa 6"), {item(QStringLiteral("Ajiaco"), 1, QStringLiteral("comida"))}));
         QCoro::waitFor(c->consultarPrintJobs());
         QCOMPARE(ids(c->recent()), QList<qint64>{id});
         QCOMPARE(messages.size(), 1);
@@ -472,7 +532,8 @@ private slots:
         QFETCH(QString, status);
         Kitchen k;
         auto c = k.controller();
-        k.queue(comanda(QStringLiteral("Mesa 1"), {item(QStringLiteral("Bandeja paisa"), 2, QStringLiteral("comida"))}));
+        k.queue(comanda(QStringLiteral("Mesa 1"),
+                        {item(QStringLiteral("Bandeja paisa"), 2, QStringLiteral("comida"))}));
         QCoro::waitFor(c->consultarPrintJobs());
         k.server.data().printJobs = {};
         k.fault(QStringLiteral("/print_jobs"), faultWith(drop ? 0 : 500, drop));
@@ -531,7 +592,8 @@ private slots:
     void aControllerGoneMidQueryIsLeftAlone() {
         Kitchen k;
         auto c = k.controller();
-        k.queue(comanda(QStringLiteral("Mesa 1"), {item(QStringLiteral("Bandeja paisa"), 2, QStringLiteral("comida"))}));
+        k.queue(comanda(QStringLiteral("Mesa 1"),
+                        {item(QStringLiteral("Bandeja paisa"), 2, QStringLiteral("comida"))}));
         k.fault(QStringLiteral("/print_jobs"), faultWith(0, false, 200));
         QCoro::Task<> task = c->consultarPrintJobs();
         c.reset();
@@ -542,7 +604,8 @@ private slots:
     void printerLabel_data() {
         QTest::addColumn<QVariant>("target");
         QTest::addColumn<QString>("label");
-        QTest::newRow("network") << QVariant(QStringLiteral("tcp://192.168.1.50:9100")) << "192.168.1.50:9100";
+        QTest::newRow("network") << QVariant(QStringLiteral("tcp://192.168.1.50:9100"))
+                                 << "192.168.1.50:9100";
         QTest::newRow("spooler") << QVariant(QStringLiteral("EPSON TM-T20")) << "EPSON TM-T20";
         QTest::newRow("blank") << QVariant(QStringLiteral("  ")) << "Predeterminada";
         QTest::newRow("default") << QVariant() << "Predeterminada";
@@ -552,7 +615,8 @@ private slots:
         QFETCH(QVariant, target);
         QFETCH(QString, label);
         Kitchen k;
-        const std::optional<QString> t = target.isValid() ? std::optional<QString>(target.toString()) : std::nullopt;
+        const std::optional<QString> t =
+            target.isValid() ? std::optional<QString>(target.toString()) : std::nullopt;
         auto c = k.controller();
         c->setImpresoraElegida(t);
         QCOMPARE(c->printerLabel(), label);

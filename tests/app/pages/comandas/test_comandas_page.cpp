@@ -7,10 +7,10 @@
 #include "app/pages/comandas/comandas_widgets.h"
 #include "app/shell/event_hub.h"
 #include "app/shell/tabs.h"
+#include "common/theme_state.h"
 #include "support/page_fixture.h"
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
-#include "common/theme_state.h"
 
 #include <QCalendarWidget>
 #include <QDir>
@@ -26,10 +26,11 @@
 namespace {
 
 QJsonObject comanda(const QString &mesa, const QString &plato, const QString &categoria) {
-    QJsonObject o{{QStringLiteral("tipo"), QStringLiteral("comanda")},
-                  {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("nombre"), plato},
-                                                                   {QStringLiteral("cantidad"), 2},
-                                                                   {QStringLiteral("categoria"), categoria}}}}};
+    QJsonObject o{
+        {QStringLiteral("tipo"), QStringLiteral("comanda")},
+        {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("nombre"), plato},
+                                                         {QStringLiteral("cantidad"), 2},
+                                                         {QStringLiteral("categoria"), categoria}}}}};
     if (!mesa.isNull())
         o.insert(QStringLiteral("mesa"), mesa);
     return o;
@@ -63,7 +64,9 @@ struct Screen : support::PageFixture {
         dialogs::setTestMode(false);
     }
 
-    qint64 queue(const QJsonObject &payload) { return server.data().encolarPrintJob(QStringLiteral("cocina"), payload, false); }
+    qint64 queue(const QJsonObject &payload) {
+        return server.data().encolarPrintJob(QStringLiteral("cocina"), payload, false);
+    }
     void query() { QCoro::waitFor(controller->consultarPrintJobs()); }
     void fault(const QString &path, const DevServer::Fault &f) { support::faultEverywhere(server, path, f); }
     // The query of the last history request ("none" before any).
@@ -109,8 +112,10 @@ private slots:
         QCOMPARE(s.value("comandasStatus"), QStringLiteral("Impresor de cocina detenido"));
         QCOMPARE(s.value("valueEstado"), QStringLiteral("Detenido"));
         QCOMPARE(s.value("valueUltimaConsulta"), QStringLiteral("Sin consultas"));
-        QCOMPARE(s.find<QPushButton>(QStringLiteral("btnImpresoraCocina"))->text(), QStringLiteral("Impresora cocina: Predeterminada"));
-        QCOMPARE(s.find<QPushButton>(QStringLiteral("btnCategorias"))->text(), QStringLiteral("Categorias: comida, comidas"));
+        QCOMPARE(s.find<QPushButton>(QStringLiteral("btnImpresoraCocina"))->text(),
+                 QStringLiteral("Impresora cocina: Predeterminada"));
+        QCOMPARE(s.find<QPushButton>(QStringLiteral("btnCategorias"))->text(),
+                 QStringLiteral("Categorias: comida, comidas"));
 
         s.fault(QStringLiteral("/print_jobs"), delayed(300));
         auto *buscar = s.find<QPushButton>(QStringLiteral("btnBuscarComandas"));
@@ -123,7 +128,8 @@ private slots:
         // The drinks-only comanda is pending without a card.
         QCOMPARE(s.value("valuePendientes"), QStringLiteral("2"));
         QTRY_COMPARE(s.value("valueRestaurante"), QStringLiteral("Dorva Luneta Sampir"));
-        QVERIFY(s.value("valueUltimaConsulta").contains(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))));
+        QVERIFY(s.value("valueUltimaConsulta")
+                    .contains(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))));
         QCOMPARE(s.value("comandasStatus"), QStringLiteral("Comandas pendientes de autorizacion"));
 
         s.controller->activated();
@@ -134,8 +140,10 @@ private slots:
         Screen s;
         QVERIFY(s.find<QLabel>(QStringLiteral("recientesVacio")));
         QCOMPARE(s.value("recientesVacio"), QStringLiteral("Aun no hay comandas nuevas para mostrar."));
-        const qint64 sinMesa = s.queue(comanda(QString(), QStringLiteral("Ajiaco"), QStringLiteral("comida")));
-        const qint64 bebida = s.queue(comanda(QStringLiteral("Mesa 2"), QStringLiteral("Jugo de lulo"), QStringLiteral("bebidas")));
+        const qint64 sinMesa =
+            s.queue(comanda(QString(), QStringLiteral("Ajiaco"), QStringLiteral("comida")));
+        const qint64 bebida = s.queue(
+            comanda(QStringLiteral("Mesa 2"), QStringLiteral("Jugo de lulo"), QStringLiteral("bebidas")));
         s.query();
         QTRY_VERIFY(!s.find<QLabel>(QStringLiteral("recientesVacio")));
         QCOMPARE(s.value("recientesTitle"), QStringLiteral("Comandas recientes"));
@@ -160,21 +168,28 @@ private slots:
     void categoriesDialog() {
         Screen s;
         s.queue(comanda(QStringLiteral("Mesa 1"), QStringLiteral("Bandeja paisa"), QStringLiteral("Comida")));
-        const qint64 bebida = s.queue(comanda(QStringLiteral("Mesa 2"), QStringLiteral("Limonada"), QStringLiteral("bebidas")));
+        const qint64 bebida =
+            s.queue(comanda(QStringLiteral("Mesa 2"), QStringLiteral("Limonada"), QStringLiteral("bebidas")));
         s.query();
         auto *button = s.find<QPushButton>(QStringLiteral("btnCategorias"));
 
         // "Cancelar" changes nothing.
         QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_VERIFY(s.dialogChild<QPushButton>(QStringLiteral("categoriasDialog"), QStringLiteral("chip_comida")));
-        QTest::mouseClick(s.dialogChild<QPushButton>(QStringLiteral("categoriasDialog"), QStringLiteral("chip_comida")), Qt::LeftButton);
-        QTest::mouseClick(s.dialogChild<QPushButton>(QStringLiteral("categoriasDialog"), QStringLiteral("dialogCancel")), Qt::LeftButton);
+        QTRY_VERIFY(
+            s.dialogChild<QPushButton>(QStringLiteral("categoriasDialog"), QStringLiteral("chip_comida")));
+        QTest::mouseClick(
+            s.dialogChild<QPushButton>(QStringLiteral("categoriasDialog"), QStringLiteral("chip_comida")),
+            Qt::LeftButton);
+        QTest::mouseClick(
+            s.dialogChild<QPushButton>(QStringLiteral("categoriasDialog"), QStringLiteral("dialogCancel")),
+            Qt::LeftButton);
         QTRY_VERIFY(!s.page->window()->findChild<QDialog *>(QStringLiteral("categoriasDialog")));
         QCOMPARE(button->text(), QStringLiteral("Categorias: comida, comidas"));
 
         // Nothing selected, then "Solo comidas" (the dialog stays), then nothing again and "Guardar".
         QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_VERIFY(s.dialogChild<QPushButton>(QStringLiteral("categoriasDialog"), QStringLiteral("chip_comida")));
+        QTRY_VERIFY(
+            s.dialogChild<QPushButton>(QStringLiteral("categoriasDialog"), QStringLiteral("chip_comida")));
         const auto chip = [&](const char *name) {
             return s.dialogChild<QPushButton>(QStringLiteral("categoriasDialog"), QLatin1String(name));
         };
@@ -204,16 +219,20 @@ private slots:
         QCOMPARE(field->text(), today);
         QVERIFY(field->isReadOnly());
         QCOMPARE(s.value("historyShowing"), QStringLiteral("Mostrando comandas del ") + today);
-        QCOMPARE(s.value("historyEmpty"), QStringLiteral("Aun no hay historial de comandas para esta fecha."));
+        QCOMPARE(s.value("historyEmpty"),
+                 QStringLiteral("Aun no hay historial de comandas para esta fecha."));
 
         QTest::mouseClick(field, Qt::LeftButton);
         QCalendarWidget *calendar = nullptr;
-        QTRY_VERIFY((calendar = s.dialogChild<QCalendarWidget>(QStringLiteral("fechaDialog"), QStringLiteral("calendarHistorial"))));
+        QTRY_VERIFY((calendar = s.dialogChild<QCalendarWidget>(QStringLiteral("fechaDialog"),
+                                                               QStringLiteral("calendarHistorial"))));
         QCOMPARE(calendar->minimumDate(), QDate(2023, 1, 1));
         QCOMPARE(calendar->maximumDate(), QDate::currentDate());
         QCOMPARE(calendar->selectedDate(), QDate::currentDate());
         calendar->setSelectedDate(QDate(2024, 5, 2));
-        QTest::mouseClick(s.dialogChild<QPushButton>(QStringLiteral("fechaDialog"), QStringLiteral("dialogConfirm")), Qt::LeftButton);
+        QTest::mouseClick(
+            s.dialogChild<QPushButton>(QStringLiteral("fechaDialog"), QStringLiteral("dialogConfirm")),
+            Qt::LeftButton);
         QTRY_COMPARE(field->text(), QStringLiteral("2024-05-02"));
         QCOMPARE(s.value("historyShowing"), QStringLiteral("Mostrando comandas del 2024-05-02"));
         QTRY_COMPARE(s.lastHistoryQuery(), QStringLiteral("destino=cocina&fecha=2024-05-02"));
@@ -229,7 +248,8 @@ private slots:
     void historyPaintsOnlyVisibleCards() {
         Screen s(1100);
         for (int i = 0; i < 30; ++i) {
-            const qint64 id = s.queue(comanda(QStringLiteral("Mesa %1").arg(i), QStringLiteral("Bandeja paisa"), QStringLiteral("comida")));
+            const qint64 id = s.queue(comanda(QStringLiteral("Mesa %1").arg(i),
+                                              QStringLiteral("Bandeja paisa"), QStringLiteral("comida")));
             if (i % 2) {
                 const qsizetype at = s.server.data().printJobIndex(id);
                 QJsonObject job = s.server.data().printJobs.at(at).toObject();
@@ -248,15 +268,17 @@ private slots:
         // A 900-pixel page shows a few of the twenty cards; only those are painted.
         s.page->grab();
         QVERIFY(list->cardsPaintedLastTime() > 0);
-        QVERIFY2(list->cardsPaintedLastTime() < 20, qPrintable(QString::number(list->cardsPaintedLastTime())));
+        QVERIFY2(list->cardsPaintedLastTime() < 20,
+                 qPrintable(QString::number(list->cardsPaintedLastTime())));
         QCOMPARE(list->cardAt(list->cardRect(3).center().y()), 3);
     }
 
     void printerChoice() {
         Screen s;
         s.page->setPrinterDiscovery([](bool) -> QCoro::Task<QList<OrvanePrinter>> {
-            co_return QList<OrvanePrinter>{{QStringLiteral("tcp://127.0.0.1:9100"), QStringLiteral("Impresora red 127.0.0.1"),
-                                            QStringLiteral("Red"), QStringLiteral("127.0.0.1:9100"), false}};
+            co_return QList<OrvanePrinter>{{QStringLiteral("tcp://127.0.0.1:9100"),
+                                            QStringLiteral("Impresora red 127.0.0.1"), QStringLiteral("Red"),
+                                            QStringLiteral("127.0.0.1:9100"), false}};
         });
         QTest::mouseClick(s.find<QPushButton>(QStringLiteral("btnImpresoraCocina")), Qt::LeftButton);
         printer_picker::PrinterPickerDialog *dialog = nullptr;
@@ -279,12 +301,14 @@ private slots:
         QFETCH(bool, dark);
         ThemeState::current().setDark(dark);
         Screen s(width);
-        QJsonObject conNota = comanda(QStringLiteral("Mesa 4"), QStringLiteral("Ajiaco santafereño"), QStringLiteral("comida"));
+        QJsonObject conNota =
+            comanda(QStringLiteral("Mesa 4"), QStringLiteral("Ajiaco santafereño"), QStringLiteral("comida"));
         conNota.insert(QStringLiteral("titular"), QStringLiteral("Familia Pérez"));
         conNota.insert(QStringLiteral("comentario"), QStringLiteral("Sin cebolla, aguacate aparte"));
         s.queue(conNota);
         s.queue(comanda(QStringLiteral("Mesa 1"), QStringLiteral("Bandeja paisa"), QStringLiteral("Comida")));
-        const qint64 hecha = s.queue(comanda(QStringLiteral("Mesa 7"), QStringLiteral("Churrasco"), QStringLiteral("comida")));
+        const qint64 hecha =
+            s.queue(comanda(QStringLiteral("Mesa 7"), QStringLiteral("Churrasco"), QStringLiteral("comida")));
         s.query();
         QCoro::waitFor(s.controller->marcarJobComoImpreso(hecha));
         QTRY_COMPARE(s.value("valueComandasImpresas"), QStringLiteral("1"));
@@ -300,7 +324,8 @@ private slots:
             QCOMPARE(b.y(), a.y());
         QTest::qWait(500); // entrances settle
         const QImage image = s.page->grab().toImage();
-        const QString path = renderDir() + QStringLiteral("/comandas-%1-%2.png").arg(width).arg(dark ? "dark" : "light");
+        const QString path =
+            renderDir() + QStringLiteral("/comandas-%1-%2.png").arg(width).arg(dark ? "dark" : "light");
         QVERIFY(image.save(path));
         ThemeState::current().setDark(false);
     }

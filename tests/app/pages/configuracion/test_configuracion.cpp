@@ -7,18 +7,18 @@
 #include "app/pages/configuracion/configuracion_controller.h"
 #include "app/pages/configuracion/configuracion_page.h"
 #include "app/pages/configuracion/configuracion_widgets.h"
-#include "app/shell/main_controller.h"
+#include "app/shared/local_server_dialog.h"
 #include "app/shell/home_view.h"
+#include "app/shell/main_controller.h"
 #include "app/shell/shell_preferences.h"
 #include "common/settings_store.h"
+#include "common/theme_state.h"
 #include "printing/loopback_listener.h"
 #include "support/testenv.h"
 #include "support/widgets.h"
-#include "app/shared/local_server_dialog.h"
 #include "theme/animation.h"
-#include "theme/toast.h"
 #include "theme/dialogs.h"
-#include "common/theme_state.h"
+#include "theme/toast.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -42,7 +42,8 @@ std::unique_ptr<HomeView> openShell(int role, int width = 1280) {
 }
 
 ConfiguracionController *controllerOf(HomeView &shell) {
-    return qobject_cast<ConfiguracionController *>(shell.controller()->existingController(QStringLiteral("Configuración")));
+    return qobject_cast<ConfiguracionController *>(
+        shell.controller()->existingController(QStringLiteral("Configuración")));
 }
 
 QString lastMessage(const QSignalSpy &spy) {
@@ -107,8 +108,10 @@ private slots:
         QTest::addColumn<int>("role");
         QTest::addColumn<QString>("tab");
         QTest::addColumn<QString>("message");
-        QTest::newRow("administrador") << 1 << "Siigo" << "";
-        QTest::newRow("mesero") << 3 << "Configuración" << "No tienes acceso a Siigo";
+        QTest::newRow("administrador") << 1 << "Siigo"
+                                       << "";
+        QTest::newRow("mesero") << 3 << "Configuración"
+                                << "No tienes acceso a Siigo";
     }
     void siigoRowFollowsTheRole() {
         QFETCH(int, role);
@@ -190,7 +193,8 @@ private slots:
         QTest::addColumn<int>("serverStatus"); // 0: the server is down; -1: nothing may be sent
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("changed");
-        QTest::newRow("empty field") << QStringList{"admin123", "  ", "  "} << -1 << "Completa todos los campos" << false;
+        QTest::newRow("empty field") << QStringList{"admin123", "  ", "  "} << -1
+                                     << "Completa todos los campos" << false;
         QTest::newRow("confirmation differs") << QStringList{"admin123", "Bandeja#25", "Bandeja#25 "} << -1
                                               << "Las contraseñas no coinciden" << false;
         QTest::newRow("weak") << QStringList{"admin123", "bandeja#25", "bandeja#25"} << -1
@@ -217,7 +221,9 @@ private slots:
         ConfiguracionController *c = controllerOf(*shell);
         QSignalSpy messages(c, &PageController::message);
         std::optional<bool> result;
-        auto run = [&]() -> QCoro::Task<> { result = co_await c->cambiarPassword(fields.at(0), fields.at(1), fields.at(2)); };
+        auto run = [&]() -> QCoro::Task<> {
+            result = co_await c->cambiarPassword(fields.at(0), fields.at(1), fields.at(2));
+        };
         (void)run();
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 15000);
         QCOMPARE(*result, changed);
@@ -254,7 +260,8 @@ private slots:
             QCOMPARE(f->echoMode(), QLineEdit::Password);
         for (bool dark : {false, true}) {
             ThemeState::current().setDark(dark);
-            support::render(dialog, QStringLiteral("configuracion-password-%1").arg(dark ? "oscuro" : "claro"));
+            support::render(dialog,
+                            QStringLiteral("configuracion-password-%1").arg(dark ? "oscuro" : "claro"));
         }
         auto *save = support::named<QPushButton>(dialog, QStringLiteral("dialogConfirm"));
         // A mismatch keeps it open.
@@ -271,8 +278,9 @@ private slots:
         QTRY_VERIFY(!guard || !guard->isVisible());
         // The shell's online notices may be shown in between.
         const auto history = OrvaneToast::history();
-        QVERIFY(std::any_of(history.cbegin(), history.cend(),
-                            [](const auto &t) { return t.text == QStringLiteral("Contraseña actualizada"); }));
+        QVERIFY(std::any_of(history.cbegin(), history.cend(), [](const auto &t) {
+            return t.text == QStringLiteral("Contraseña actualizada");
+        }));
         QCOMPARE(server.data().account(QStringLiteral("admin"))->password, QStringLiteral("Bandeja#25"));
     }
 
@@ -307,7 +315,8 @@ private slots:
         auto shell = openShell(1);
         auto *row = shell->currentPageWidget()->findChild<ConfigRow *>(QStringLiteral("rowConfiguracionIA"));
         QVERIFY(row);
-        QCOMPARE(row->subtitle(), QStringLiteral("Ajusta focos del pronostico, filtros y contacto de soporte."));
+        QCOMPARE(row->subtitle(),
+                 QStringLiteral("Ajusta focos del pronostico, filtros y contacto de soporte."));
     }
 
     void pageRowsAndAppearanceSwitch() {
@@ -318,9 +327,10 @@ private slots:
         QStringList titles;
         for (ConfigRow *row : page->findChildren<ConfigRow *>())
             titles << row->title();
-        QCOMPARE(titles, (QStringList{"Perfil de usuario", "Notificaciones", "Actualizaciones", "Probar impresora",
-                                      "Probar ticket Orvane", "Estado impresion", "Servidor local", "Apariencia",
-                                      "Configuracion IA", "Siigo", "Seguridad", "Cerrar sesión"}));
+        QCOMPARE(titles,
+                 (QStringList{"Perfil de usuario", "Notificaciones", "Actualizaciones", "Probar impresora",
+                              "Probar ticket Orvane", "Estado impresion", "Servidor local", "Apariencia",
+                              "Configuracion IA", "Siigo", "Seguridad", "Cerrar sesión"}));
         auto *estado = page->findChild<ConfigRow *>(QStringLiteral("rowEstadoImpresion"));
         QCOMPARE(estado->subtitle(), QStringLiteral("Monitor de impresion iniciando"));
         shell->controller()->preferences()->setPrintStatus(QStringLiteral("Sin trabajos pendientes"));
@@ -350,7 +360,8 @@ private slots:
                 shell->resize(width, 900);
                 QTest::qWait(30);
                 const QImage image = support::render(
-                    shell.get(), QStringLiteral("configuracion-%1-%2").arg(width).arg(dark ? "oscuro" : "claro"));
+                    shell.get(),
+                    QStringLiteral("configuracion-%1-%2").arg(width).arg(dark ? "oscuro" : "claro"));
                 QCOMPARE(image.width() / image.devicePixelRatio(), width);
                 QVERIFY(apariencia->width() > width / 2);
                 // The lower rows too.
@@ -358,8 +369,9 @@ private slots:
                 if (auto *scroll = page->findChild<QScrollArea *>())
                     scroll->ensureWidgetVisible(last);
                 QTest::qWait(30);
-                support::render(shell.get(),
-                                QStringLiteral("configuracion-%1-%2-abajo").arg(width).arg(dark ? "oscuro" : "claro"));
+                support::render(
+                    shell.get(),
+                    QStringLiteral("configuracion-%1-%2-abajo").arg(width).arg(dark ? "oscuro" : "claro"));
                 if (auto *scroll = page->findChild<QScrollArea *>())
                     scroll->ensureWidgetVisible(apariencia);
             }

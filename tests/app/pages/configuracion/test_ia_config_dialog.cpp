@@ -2,11 +2,11 @@
 // its odd answers and errors, the save with its body, its errors and what follows a success.
 
 #include "app/pages/configuracion/ia_config_dialog.h"
+#include "common/theme_state.h"
 #include "support/page_fixture.h"
 #include "support/widgets.h"
 #include "theme/app_theme.h"
 #include "theme/spinner.h"
-#include "common/theme_state.h"
 #include "theme/toast.h"
 
 #include <QDir>
@@ -85,11 +85,13 @@ private slots:
 void TestIaConfigDialog::parseList_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("list");
-    QTest::newRow("a, empty, b") << QStringLiteral("a, , b") << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("a, empty, b") << QStringLiteral("a, , b")
+                                 << QStringList{QStringLiteral("a"), QStringLiteral("b")};
     QTest::newRow("empty") << QString() << QStringList();
     QTest::newRow("only commas and blanks") << QStringLiteral(" , ,, ") << QStringList();
     QTest::newRow("order kept, inner blanks kept")
-        << QStringLiteral(" cortesia ,prueba\n,  plato del dia") << QStringList{QStringLiteral("cortesia"), QStringLiteral("prueba"), QStringLiteral("plato del dia")};
+        << QStringLiteral(" cortesia ,prueba\n,  plato del dia")
+        << QStringList{QStringLiteral("cortesia"), QStringLiteral("prueba"), QStringLiteral("plato del dia")};
 }
 
 void TestIaConfigDialog::parseList() {
@@ -113,10 +115,13 @@ void TestIaConfigDialog::loadsTheStoredConfiguration() {
     QVERIFY(support::shown(d, QStringLiteral("iaFormulario")));
     QVERIFY(!support::shown(d, QStringLiteral("iaCargando")));
     QVERIFY(Fixture::in<QPushButton>(d, "iaGuardar")->isEnabled());
-    QCOMPARE(d->campos(), (ia_config::Campos{QStringLiteral("prueba, cortesia"), QStringLiteral("ventas_por_mesa, propinas"),
-                                             QStringLiteral("soporte@orvane.test"), QStringLiteral("+57 300 000 0000")}));
-    QCOMPARE(Fixture::in<QPlainTextEdit>(d, "iaPlatosIgnorados")->placeholderText(), QStringLiteral("ej: prueba, cortesia, ajuste"));
-    QCOMPARE(Fixture::in<QPlainTextEdit>(d, "iaEnfoques")->placeholderText(), QStringLiteral("ventas_por_mesa, inventario, propinas"));
+    QCOMPARE(d->campos(), (ia_config::Campos{
+                              QStringLiteral("prueba, cortesia"), QStringLiteral("ventas_por_mesa, propinas"),
+                              QStringLiteral("soporte@orvane.test"), QStringLiteral("+57 300 000 0000")}));
+    QCOMPARE(Fixture::in<QPlainTextEdit>(d, "iaPlatosIgnorados")->placeholderText(),
+             QStringLiteral("ej: prueba, cortesia, ajuste"));
+    QCOMPARE(Fixture::in<QPlainTextEdit>(d, "iaEnfoques")->placeholderText(),
+             QStringLiteral("ventas_por_mesa, inventario, propinas"));
     QVERIFY(!support::shown(d, QStringLiteral("iaError")));
     // Cancel closes without saving.
     QTest::mouseClick(Fixture::in<QPushButton>(d, "iaCancelar"), Qt::LeftButton);
@@ -130,16 +135,18 @@ void TestIaConfigDialog::oddLoads_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("error"); // a prefix; empty: no error
     QTest::addColumn<QString>("correo");
-    QTest::newRow("contact as text") << 200 << QByteArray(R"({"excluded_plate_terms":["a"],"support_contact":"soporte"})")
+    QTest::newRow("contact as text") << 200
+                                     << QByteArray(
+                                            R"({"excluded_plate_terms":["a"],"support_contact":"soporte"})")
                                      << QString() << QString();
-    QTest::newRow("no lists") << 200 << QByteArray(R"({"support_contact":{"email":"ia@x.test"}})") << QString()
-                              << QStringLiteral("ia@x.test");
+    QTest::newRow("no lists") << 200 << QByteArray(R"({"support_contact":{"email":"ia@x.test"}})")
+                              << QString() << QStringLiteral("ia@x.test");
     QTest::newRow("terms not a list") << 200 << QByteArray(R"({"excluded_plate_terms":"a, b"})")
                                       << QStringLiteral("Error cargando IA: ") << QString();
     QTest::newRow("500 with error") << 500 << QByteArray(R"({"error":"Tabla ia_config no existe"})")
                                     << QStringLiteral("Tabla ia_config no existe") << QString();
-    QTest::newRow("500 not JSON") << 500 << QByteArray("<html>") << QStringLiteral("No se pudo cargar configuracion")
-                                  << QString();
+    QTest::newRow("500 not JSON") << 500 << QByteArray("<html>")
+                                  << QStringLiteral("No se pudo cargar configuracion") << QString();
     QTest::newRow("200 not JSON") << 200 << QByteArray("<html>") << QString() << QString();
 }
 
@@ -167,7 +174,9 @@ void TestIaConfigDialog::oddLoads() {
     if (!error.isEmpty()) {
         QTest::mouseClick(guardar, Qt::LeftButton);
         QCoro::waitFor(d->guardar());
-        QVERIFY(f.server.requests(DevServer::Business, kPath).size() + f.server.requests(DevServer::Local, kPath).size() >= 1);
+        QVERIFY(f.server.requests(DevServer::Business, kPath).size() +
+                    f.server.requests(DevServer::Local, kPath).size() >=
+                1);
         for (const DevServer::Request &r : f.server.requests())
             QVERIFY2(r.method != "PUT", qPrintable(r.path));
         QVERIFY(d->isVisible());
@@ -193,7 +202,8 @@ void TestIaConfigDialog::savesTheFieldsAndReloadsTheSummary() {
     QCOMPARE(puts.size(), 1);
     QCOMPARE(puts.first().header("Content-Type"), QByteArray("application/json"));
     QCOMPARE(puts.first().json(),
-             (QJsonObject{{QStringLiteral("excluded_plate_terms"), QJsonArray{QStringLiteral("a"), QStringLiteral("b")}},
+             (QJsonObject{{QStringLiteral("excluded_plate_terms"),
+                           QJsonArray{QStringLiteral("a"), QStringLiteral("b")}},
                           {QStringLiteral("forecast_focus"), QJsonArray()},
                           {QStringLiteral("support_contact"),
                            QJsonObject{{QStringLiteral("email"), QStringLiteral("ia@restaurante.test")},
@@ -214,10 +224,12 @@ void TestIaConfigDialog::aRefusedSaveStaysOpen_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("error");
-    QTest::newRow("403 with error") << 403 << QByteArray(R"({"error":"Solo el administrador configura la IA"})")
+    QTest::newRow("403 with error") << 403
+                                    << QByteArray(R"({"error":"Solo el administrador configura la IA"})")
                                     << QStringLiteral("Solo el administrador configura la IA");
     QTest::newRow("500 not JSON") << 500 << QByteArray("oops") << QStringLiteral("No se pudo guardar IA");
-    QTest::newRow("500 message only") << 500 << QByteArray(R"({"message":"x"})") << QStringLiteral("No se pudo guardar IA");
+    QTest::newRow("500 message only")
+        << 500 << QByteArray(R"({"message":"x"})") << QStringLiteral("No se pudo guardar IA");
 }
 
 void TestIaConfigDialog::aRefusedSaveStaysOpen() {
@@ -277,7 +289,8 @@ void TestIaConfigDialog::renders() {
     const QImage image = d->grab().toImage();
     const QString dir = QDir::temp().filePath(QStringLiteral("orvane-soporte"));
     QDir().mkpath(dir);
-    QVERIFY(image.save(QStringLiteral("%1/ia-config-%2.png").arg(dir, dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+    QVERIFY(image.save(QStringLiteral("%1/ia-config-%2.png")
+                           .arg(dir, dark ? QStringLiteral("dark") : QStringLiteral("light"))));
     d->reject();
     ThemeState::current().setDark(false);
 }

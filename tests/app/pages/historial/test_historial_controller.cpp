@@ -79,7 +79,7 @@ private:
     }
     // Holders and dishes loaded, `titular` and `mesa` selected with the table's orders loaded.
     std::unique_ptr<HistorialController> enMesa(TestEnv &env, const QString &titular, const QString &mesa,
-                                                     EventHub *hub = nullptr) {
+                                                EventHub *hub = nullptr) {
         auto c = controller(env, hub);
         c->activated();
         (void)QTest::qWaitFor([&] { return !c->titulares().isEmpty() && !c->platos().isEmpty(); }, 10000);
@@ -130,7 +130,8 @@ void TestHistorialController::cadenaDeSeleccion() {
     auto c = enMesa(env, QStringLiteral("Familia Rojas"), QStringLiteral("Terraza 1"));
     QCOMPARE(c->titulares(), (QStringList{"Familia Rojas", "Laura Gómez", "Carlos Ruiz"}));
     QCOMPARE(c->mesasTitular(), (QStringList{"Mesa 1", "Terraza 1"}));
-    QCOMPARE(bodiesTo(server, QStringLiteral("/buscar_mesas_por_titular")).last(), QByteArray("{\"titular\":\"Familia Rojas\"}"));
+    QCOMPARE(bodiesTo(server, QStringLiteral("/buscar_mesas_por_titular")).last(),
+             QByteArray("{\"titular\":\"Familia Rojas\"}"));
     QCOMPARE(bodiesTo(server, QStringLiteral("/pedidos_titular")).last(),
              QByteArray("{\"titular\":\"Familia Rojas\",\"mesa\":\"Terraza 1\"}"));
     QCOMPARE(c->pedidosActuales().size(), 1);
@@ -146,7 +147,8 @@ void TestHistorialController::cadenaDeSeleccion() {
     QCOMPARE(c->totalPedidosActuales(), 2 * 32000.0 + 2 * 9500.0);
 
     c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
-    const qsizetype busquedas = server.requests(DevServer::Business, QStringLiteral("/buscar_mesas_por_titular")).size();
+    const qsizetype busquedas =
+        server.requests(DevServer::Business, QStringLiteral("/buscar_mesas_por_titular")).size();
     c->seleccionarTitular(QStringLiteral("Carlos Ruiz"));
     QCOMPARE(c->titularSeleccionado(), std::optional<QString>(QStringLiteral("Carlos Ruiz")));
     QVERIFY(c->carrito().isEmpty());
@@ -154,7 +156,8 @@ void TestHistorialController::cadenaDeSeleccion() {
     QVERIFY(!c->mesaSeleccionada());
     QVERIFY(c->pedidosActuales().isEmpty());
     QTest::qWait(50);
-    QCOMPARE(server.requests(DevServer::Business, QStringLiteral("/buscar_mesas_por_titular")).size(), busquedas);
+    QCOMPARE(server.requests(DevServer::Business, QStringLiteral("/buscar_mesas_por_titular")).size(),
+             busquedas);
 }
 
 void TestHistorialController::lineasLenientes() {
@@ -163,7 +166,8 @@ void TestHistorialController::lineasLenientes() {
     env.signIn(QStringLiteral("mesero"));
     DevServer::Fault lines;
     lines.status = 200;
-    lines.body = R"([{"plato":"Tinto","total_precio":"3000.5"},{"cantidad":2,"total_precio":16000},{"plato":"Agua","cantidad":"3"}])";
+    lines.body =
+        R"([{"plato":"Tinto","total_precio":"3000.5"},{"cantidad":2,"total_precio":16000},{"plato":"Agua","cantidad":"3"}])";
     faultEverywhere(server, QStringLiteral("/pedidos_titular"), lines);
     auto c = enMesa(env, QStringLiteral("Laura Gómez"), QStringLiteral("Mesa 4"));
     QCOMPARE(c->pedidosActuales().size(), 3);
@@ -180,7 +184,9 @@ void TestHistorialController::busqueda_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("shown");
     QTest::newRow("capitals") << QStringLiteral("AREPA") << QStringList{"Arepa de choclo"};
-    QTest::newRow("inner") << QStringLiteral("de ") << QStringList{"Sancocho de gallina", "Arepa de choclo", "Limonada de coco", "Jugo de lulo", "Postre de natas"};
+    QTest::newRow("inner") << QStringLiteral("de ")
+                           << QStringList{"Sancocho de gallina", "Arepa de choclo", "Limonada de coco",
+                                          "Jugo de lulo", "Postre de natas"};
     QTest::newRow("no match") << QStringLiteral("pizza") << QStringList{};
     QTest::newRow("untrimmed") << QStringLiteral("tinto ") << QStringList{};
 }
@@ -212,7 +218,8 @@ void TestHistorialController::disminuirHastaRecargar() {
     QVERIFY(c->disminuyendo(QStringLiteral("Cerveza")));
     QVERIFY(!c->disminuyendo(QStringLiteral("Sancocho de gallina")));
     // The decrease is answered; the reload is still under way and the spinner stays.
-    QTRY_COMPARE_WITH_TIMEOUT(bodiesTo(server, QStringLiteral("/pedidos_titular")).size(), recargas + 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(bodiesTo(server, QStringLiteral("/pedidos_titular")).size(), recargas + 1,
+                              10000);
     QVERIFY(c->disminuyendo(QStringLiteral("Cerveza")));
     QCOMPARE(c->pedidosActuales().at(1).cantidad, QStringLiteral("4"));
     // The spinner goes with the reload's answer, never before it.
@@ -257,9 +264,12 @@ void TestHistorialController::envioExitoso() {
 void TestHistorialController::confirmacionSinTexto_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("message");
-    QTest::newRow("null message") << QByteArray(R"({"ok":true,"message":null})") << QStringLiteral("Pedido enviado correctamente");
-    QTest::newRow("blank message") << QByteArray(R"({"ok":true,"message":" "})") << QStringLiteral("Pedido enviado correctamente");
-    QTest::newRow("its own message") << QByteArray(R"({"ok":true,"message":"Listo"})") << QStringLiteral("Listo");
+    QTest::newRow("null message") << QByteArray(R"({"ok":true,"message":null})")
+                                  << QStringLiteral("Pedido enviado correctamente");
+    QTest::newRow("blank message") << QByteArray(R"({"ok":true,"message":" "})")
+                                   << QStringLiteral("Pedido enviado correctamente");
+    QTest::newRow("its own message") << QByteArray(R"({"ok":true,"message":"Listo"})")
+                                     << QStringLiteral("Listo");
 }
 
 // A confirmation without a text of its own shows ours, never "null" or a blank message.
@@ -291,8 +301,8 @@ void TestHistorialController::reenvioMismoRequestId_data() {
     QTest::addColumn<bool>("enCarrito");
     QTest::newRow("refused with text") << 409 << QByteArray(R"({"error":"Cocina cerrada"})") << false
                                        << QStringLiteral("Cocina cerrada") << true;
-    QTest::newRow("no error text") << 409 << QByteArray("{}") << false << QStringLiteral("No se pudo enviar el pedido")
-                                   << true;
+    QTest::newRow("no error text") << 409 << QByteArray("{}") << false
+                                   << QStringLiteral("No se pudo enviar el pedido") << true;
     QTest::newRow("busy everywhere") << 500 << QByteArray(R"({"error":"Cocina cerrada"})") << false
                                      << QStringLiteral("Cocina cerrada") << false;
     QTest::newRow("null error") << 409 << QByteArray(R"({"error":null})") << false
@@ -301,8 +311,8 @@ void TestHistorialController::reenvioMismoRequestId_data() {
                                  << QStringLiteral("No se pudo enviar el pedido") << false;
     QTest::newRow("not json") << 502 << QByteArray("<html>bad gateway</html>") << false
                               << QStringLiteral("Error de conexión al enviar pedido") << false;
-    QTest::newRow("dropped") << 0 << QByteArray() << true << QStringLiteral("Error de conexión al enviar pedido")
-                             << false;
+    QTest::newRow("dropped") << 0 << QByteArray() << true
+                             << QStringLiteral("Error de conexión al enviar pedido") << false;
 }
 
 void TestHistorialController::reenvioMismoRequestId() {
@@ -379,20 +389,26 @@ void TestHistorialController::erroresDeCarga_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("message");
-    QTest::newRow("titulares 500") << "/titulares" << 500 << QByteArray("{}") << "No se pudieron cargar los titulares";
+    QTest::newRow("titulares 500") << "/titulares" << 500 << QByteArray("{}")
+                                   << "No se pudieron cargar los titulares";
     QTest::newRow("titulares shape") << "/titulares" << 200 << QByteArray(R"({"titulares":[1,2]})")
                                      << "Error de conexión al cargar titulares";
-    QTest::newRow("titulares dropped") << "/titulares" << 0 << QByteArray() << "Error de conexión al cargar titulares";
+    QTest::newRow("titulares dropped")
+        << "/titulares" << 0 << QByteArray() << "Error de conexión al cargar titulares";
     QTest::newRow("platos 500") << "/platos" << 500 << QByteArray("{}") << "Error cargando platos";
-    QTest::newRow("platos not json") << "/platos" << 200 << QByteArray("<html>") << "Error de conexión al cargar platos";
-    QTest::newRow("mesas 500") << "/buscar_mesas_por_titular" << 500 << QByteArray("{}") << "Error buscando mesas";
+    QTest::newRow("platos not json") << "/platos" << 200 << QByteArray("<html>")
+                                     << "Error de conexión al cargar platos";
+    QTest::newRow("mesas 500") << "/buscar_mesas_por_titular" << 500 << QByteArray("{}")
+                               << "Error buscando mesas";
     QTest::newRow("mesas shape") << "/buscar_mesas_por_titular" << 200 << QByteArray(R"({"mesas":"Mesa 1"})")
                                  << "Error de conexión al buscar mesas";
     QTest::newRow("pedidos 500") << "/pedidos_titular" << 500 << QByteArray("{}") << "Error cargando pedidos";
-    QTest::newRow("pedidos shape") << "/pedidos_titular" << 200 << QByteArray("{}") << "Error de conexión al cargar pedidos";
-    QTest::newRow("disminuir 404") << "/disminuir_pedido" << 404 << QByteArray("{}") << "Error al disminuir cantidad";
-    QTest::newRow("disminuir dropped") << "/disminuir_pedido" << 0 << QByteArray()
-                                       << "Error de conexión al disminuir cantidad";
+    QTest::newRow("pedidos shape") << "/pedidos_titular" << 200 << QByteArray("{}")
+                                   << "Error de conexión al cargar pedidos";
+    QTest::newRow("disminuir 404") << "/disminuir_pedido" << 404 << QByteArray("{}")
+                                   << "Error al disminuir cantidad";
+    QTest::newRow("disminuir dropped")
+        << "/disminuir_pedido" << 0 << QByteArray() << "Error de conexión al disminuir cantidad";
 }
 
 void TestHistorialController::erroresDeCarga() {
@@ -443,8 +459,9 @@ void TestHistorialController::eventoMantieneTitularYMesa() {
     c->setComentario(QStringLiteral("para llevar"));
     c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
     // Another station adds to the same account meanwhile.
-    server.data().pedidos[QStringLiteral("Terraza 1")].append(
-        {QStringLiteral("Empanadas (3)"), 9000, 1, QStringLiteral("Familia Rojas"), QStringLiteral("Mateo Mesero")});
+    server.data().pedidos[QStringLiteral("Terraza 1")].append({QStringLiteral("Empanadas (3)"), 9000, 1,
+                                                               QStringLiteral("Familia Rojas"),
+                                                               QStringLiteral("Mateo Mesero")});
     const qsizetype cargas = bodiesTo(server, QStringLiteral("/titulares")).size();
     hub.publish(QJsonObject{{"type", "print_jobs.updated"}});
     for (const char *type : {"orders.updated", "tables.updated", "menu.updated", "sales.updated"})
@@ -508,7 +525,8 @@ void TestHistorialController::pedidoPendienteTrasReinicio() {
     QTRY_VERIFY_WITH_TIMEOUT(!second->hayPedidosPorEnviar(), 10000);
     QCOMPARE(requestIdOf(bodiesTo(server, QStringLiteral("/realizar_pedido")).last()), firstId);
     // One order on the server whether or not the first attempt had reached it.
-    QCOMPARE(server.data().unidades(QStringLiteral("Terraza 1"), QStringLiteral("Arepa de choclo")), arepas + 2);
+    QCOMPARE(server.data().unidades(QStringLiteral("Terraza 1"), QStringLiteral("Arepa de choclo")),
+             arepas + 2);
     QCOMPARE(server.data().printJobs.size(), jobs + 1);
     QVERIFY(second->carrito().isEmpty());
     QVERIFY(!SettingsStore::instance().contains(api::PedidosPorEnviar::clave(3)));
@@ -572,7 +590,8 @@ void TestHistorialController::cadaVisitaRecarga() {
     c->activated();
     QTRY_VERIFY_WITH_TIMEOUT(c->titulares().contains(QStringLiteral("Pedro Páramo")), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(bodiesTo(server, QStringLiteral("/pedidos_titular")).size() > pedidos &&
-                                 !c->cargandoPedidos(), 10000);
+                                 !c->cargandoPedidos(),
+                             10000);
     QCOMPARE(bodiesTo(server, QStringLiteral("/titulares")).size(), titulares + 1);
     QCOMPARE(bodiesTo(server, QStringLiteral("/platos")).size(), platos + 1);
     QCOMPARE(c->titularSeleccionado(), std::optional<QString>(QStringLiteral("Familia Rojas")));
@@ -692,8 +711,8 @@ void TestHistorialController::recargasSolapadas() {
     faultEverywhere(server, QStringLiteral("/platos"), slow);
     hub.publish(QJsonObject{{"type", "orders.updated"}});
     QTRY_VERIFY_WITH_TIMEOUT(bodiesTo(server, QStringLiteral("/titulares")).size() == 2, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(bodiesTo(server, QStringLiteral("/pedidos_titular")).size() >= 1 && !c->cargandoPedidos(),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        bodiesTo(server, QStringLiteral("/pedidos_titular")).size() >= 1 && !c->cargandoPedidos(), 10000);
     QTest::qWait(300);
     QCOMPARE(wrong, QStringList());
     QCOMPARE(c->titularSeleccionado(), std::optional<QString>(QStringLiteral("Familia Rojas")));

@@ -9,6 +9,7 @@
 #include "app/pages/historial/historial_widgets.h"
 #include "app/shared/pedidos_widgets.h"
 #include "common/settings_store.h"
+#include "common/theme_state.h"
 #include "net/pedido_en_curso.h"
 #include "support/page_fixture.h"
 #include "support/widgets.h"
@@ -18,15 +19,14 @@
 #include "theme/elided_label.h"
 #include "theme/glass.h"
 #include "theme/spinner.h"
-#include "common/theme_state.h"
 
+#include <QCoroTask>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QScrollBar>
-#include <QCoroTask>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
 #include <algorithm>
@@ -35,8 +35,7 @@
 
 namespace {
 
-template <typename T>
-QList<T *> shown(QWidget *root, const QString &name) {
+template <typename T> QList<T *> shown(QWidget *root, const QString &name) {
     QList<T *> out;
     for (T *w : root->findChildren<T *>(name))
         if (w->isVisible())
@@ -88,14 +87,17 @@ private:
             f->env.server()->data().pedidos.clear();
         if (!pendiente.isEmpty()) {
             SettingsStore::instance().setString(QStringLiteral("pedido_titular_pendiente"), pendiente);
-            support::faultEverywhere(f->server, QStringLiteral("/realizar_pedido"), support::answering(503, {}));
+            support::faultEverywhere(f->server, QStringLiteral("/realizar_pedido"),
+                                     support::answering(503, {}));
         }
         f->controller = std::make_unique<HistorialController>(f->context);
         f->page = std::make_unique<HistorialPage>(f->controller.get());
         f->page->resize(width, 900);
         f->page->show();
         f->controller->activated();
-        (void)QTest::qWaitFor([&] { return f->controller->platos().size() == 16 && !f->controller->cargandoTitulares(); }, 10000);
+        (void)QTest::qWaitFor(
+            [&] { return f->controller->platos().size() == 16 && !f->controller->cargandoTitulares(); },
+            10000);
         return f;
     }
 };
@@ -140,9 +142,11 @@ void TestHistorialPage::barrasDeCabecera_data() {
     QTest::addColumn<QStringList>("titulos");
     QTest::addColumn<QStringList>("subtitulos");
     QTest::newRow("phone") << 759 << QStringList{"Cuenta", "Pedidos de la mesa", "Agregar o quitar"}
-                           << QStringList{"Selecciona titular y mesa.", "Selecciona una mesa", "Ajusta pedidos de la cuenta."};
+                           << QStringList{"Selecciona titular y mesa.", "Selecciona una mesa",
+                                          "Ajusta pedidos de la cuenta."};
     QTest::newRow("desktop") << 760 << QStringList{"Historial de pedidos", "Cuenta actual"}
-                             << QStringList{"Busca titulares, selecciona mesa y agrega platos.", "Selecciona una mesa"};
+                             << QStringList{"Busca titulares, selecciona mesa y agrega platos.",
+                                            "Selecciona una mesa"};
 }
 
 void TestHistorialPage::barrasDeCabecera() {
@@ -247,25 +251,32 @@ void TestHistorialPage::platosDeLaPagina() {
 void TestHistorialPage::meseroAgregaALaCuenta() {
     auto f = open(1280);
     DevServer &server = *f->env.server();
-    QPointer<HistorialCard> titular = card(f->page.get(), QStringLiteral("titularCard"), QStringLiteral("Carlos Ruiz"));
+    QPointer<HistorialCard> titular =
+        card(f->page.get(), QStringLiteral("titularCard"), QStringLiteral("Carlos Ruiz"));
     QVERIFY(titular);
     QTest::mouseClick(titular, Qt::LeftButton);
     auto *buscar = f->page->findChild<QPushButton *>(QStringLiteral("botonBuscarMesas"));
     QVERIFY(buscar->isEnabled());
     QTest::mouseClick(buscar, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(card(f->page.get(), QStringLiteral("mesaCard"), QStringLiteral("Terraza 1")), 10000);
-    QTest::mouseClick(card(f->page.get(), QStringLiteral("mesaCard"), QStringLiteral("Terraza 1")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(card(f->page.get(), QStringLiteral("mesaCard"), QStringLiteral("Terraza 1")),
+                             10000);
+    QTest::mouseClick(card(f->page.get(), QStringLiteral("mesaCard"), QStringLiteral("Terraza 1")),
+                      Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(shown<QWidget>(f->page.get(), QStringLiteral("lineaPedido")).size(), 2, 10000);
-    QCOMPARE(f->page->findChild<ElidedLabel *>(QStringLiteral("resumenTotal"))->text(), QStringLiteral("$84000"));
+    QCOMPARE(f->page->findChild<ElidedLabel *>(QStringLiteral("resumenTotal"))->text(),
+             QStringLiteral("$84000"));
 
     auto *grid = f->page->findChild<PlatoGrid *>(QStringLiteral("gridPlatos"));
-    const int tinto = int(std::find_if(grid->platos().cbegin(), grid->platos().cend(),
-                                       [](const api::Plato &p) { return p.nombre == QLatin1String("Tinto"); }) -
-                          grid->platos().cbegin());
-    grid->verticalScrollBar()->setValue(int(grid->cellRect(tinto).top()) + grid->verticalScrollBar()->value());
+    const int tinto =
+        int(std::find_if(grid->platos().cbegin(), grid->platos().cend(),
+                         [](const api::Plato &p) { return p.nombre == QLatin1String("Tinto"); }) -
+            grid->platos().cbegin());
+    grid->verticalScrollBar()->setValue(int(grid->cellRect(tinto).top()) +
+                                        grid->verticalScrollBar()->value());
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(tinto).center().toPoint());
     QCOMPARE(f->controller->cantidadEnCarrito(QStringLiteral("Tinto")), 1);
-    QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelNuevoTotal"))->text(), QStringLiteral("Nuevo total: $3000"));
+    QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelNuevoTotal"))->text(),
+             QStringLiteral("Nuevo total: $3000"));
 
     QTest::mouseClick(f->page->findChild<QPushButton *>(QStringLiteral("botonEnviar")), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(shown<QWidget>(f->page.get(), QStringLiteral("lineaPedido")).size(), 3, 10000);
@@ -361,10 +372,11 @@ void TestHistorialPage::descartarSoloElPropio() {
     ThemeState::current().setDark(dark);
     dialogs::setTestMode(true);
     dialogs::clearTestState();
-    const QString kept = QStringLiteral(R"({"usuario_id":%1,"request_id":"%1-1700000000000000-9","titular":"Carlos Ruiz",)"
-                                        R"("mesa_id":"Terraza 1","mesa":"Terraza 1","comentario":"sin hielo",)"
-                                        R"("items":[{"nombre":"Tinto","precio":3000,"cantidad":2}]})")
-                             .arg(owner);
+    const QString kept =
+        QStringLiteral(R"({"usuario_id":%1,"request_id":"%1-1700000000000000-9","titular":"Carlos Ruiz",)"
+                       R"("mesa_id":"Terraza 1","mesa":"Terraza 1","comentario":"sin hielo",)"
+                       R"("items":[{"nombre":"Tinto","precio":3000,"cantidad":2}]})")
+            .arg(owner);
     auto f = open(width, false, kept);
     const bool own = owner == 3;
     // Nothing comes back into the cart: the order waits in its owner's outbox.
@@ -374,7 +386,9 @@ void TestHistorialPage::descartarSoloElPropio() {
         tabs->setCurrentIndex(2);
     QTest::qWait(50); // one layout pass, as on screen
     support::render(f->page.get(), QStringLiteral("historial-pendiente-%1-%2-%3")
-                                       .arg(own ? "propio" : "ajeno").arg(width).arg(dark ? "dark" : "light"));
+                                       .arg(own ? "propio" : "ajeno")
+                                       .arg(width)
+                                       .arg(dark ? "dark" : "light"));
     auto *panel = f->page->findChild<QWidget *>(QStringLiteral("porEnviarPanel"));
     QVERIFY(panel);
     QCOMPARE(panel->isVisible(), own);
@@ -382,7 +396,8 @@ void TestHistorialPage::descartarSoloElPropio() {
         QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelPorEnviar"))->text(),
                  QStringLiteral("Pedidos por enviar: 1"));
         const QString resumen = f->page->findChild<QLabel *>(QStringLiteral("porEnviarResumen"))->text();
-        QVERIFY2(resumen.startsWith(QStringLiteral("Terraza 1 · Carlos Ruiz · 2 platos: Tinto x2 · ")), qPrintable(resumen));
+        QVERIFY2(resumen.startsWith(QStringLiteral("Terraza 1 · Carlos Ruiz · 2 platos: Tinto x2 · ")),
+                 qPrintable(resumen));
         QTRY_VERIFY_WITH_TIMEOUT(f->page->findChild<QLabel *>(QStringLiteral("porEnviarError")), 10000);
         auto *descartar = f->page->findChild<QPushButton *>(QStringLiteral("botonDescartarPorEnviar"));
         QVERIFY(descartar && descartar->isVisible());
@@ -406,7 +421,8 @@ void TestHistorialPage::descartarSoloElPropio() {
 }
 
 void TestHistorialPage::renders() {
-    const QString dir = qEnvironmentVariable("HISTORIAL_RENDER_DIR", QDir::tempPath() + QStringLiteral("/historial-renders"));
+    const QString dir =
+        qEnvironmentVariable("HISTORIAL_RENDER_DIR", QDir::tempPath() + QStringLiteral("/historial-renders"));
     QDir().mkpath(dir);
     OrvaneVisuals::followThemeState(ThemeVariant::HomeShell);
     for (bool dark : {false, true}) {
@@ -420,13 +436,17 @@ void TestHistorialPage::renders() {
             QTest::qWait(50); // one layout pass, as on screen
             const QImage image = f->page->grab().toImage();
             QVERIFY(!image.isNull());
-            image.save(QStringLiteral("%1/historial-%2-%3.png").arg(dir).arg(width).arg(dark ? "dark" : "light"));
+            image.save(
+                QStringLiteral("%1/historial-%2-%3.png").arg(dir).arg(width).arg(dark ? "dark" : "light"));
             if (auto *tabs = f->page->findChild<QTabBar *>(QStringLiteral("historialTabs"))) {
                 for (int tab : {1, 2}) {
                     tabs->setCurrentIndex(tab);
                     QTest::qWait(20);
-                    f->page->grab().save(
-                        QStringLiteral("%1/historial-%2-%3-tab%4.png").arg(dir).arg(width).arg(dark ? "dark" : "light").arg(tab));
+                    f->page->grab().save(QStringLiteral("%1/historial-%2-%3-tab%4.png")
+                                             .arg(dir)
+                                             .arg(width)
+                                             .arg(dark ? "dark" : "light")
+                                             .arg(tab));
                 }
             }
         }

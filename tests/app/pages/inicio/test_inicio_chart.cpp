@@ -39,7 +39,8 @@ QColor at(const QImage &image, QPointF point) {
 // Opaque and within a few steps of `rgb` per channel (antialiased edges are blended).
 bool near(const QColor &c, QRgb rgb) {
     const auto close = [](int a, int b) { return std::abs(a - b) <= 6; };
-    return c.alpha() == 255 && close(c.red(), qRed(rgb)) && close(c.green(), qGreen(rgb)) && close(c.blue(), qBlue(rgb));
+    return c.alpha() == 255 && close(c.red(), qRed(rgb)) && close(c.green(), qGreen(rgb)) &&
+           close(c.blue(), qBlue(rgb));
 }
 
 int countColour(const QImage &image, QRgb rgb) {
@@ -143,7 +144,8 @@ void TestInicioChart::threeAmounts() {
 }
 
 void TestInicioChart::amountsAsTextAndZero() {
-    const QList<ChartPoint> pts = points({series({QStringLiteral("100"), 0, QStringLiteral("x"), 300}), {}}, kSize);
+    const QList<ChartPoint> pts =
+        points({series({QStringLiteral("100"), 0, QStringLiteral("x"), 300}), {}}, kSize);
     QCOMPARE(pts.size(), 4);
     QCOMPARE(pts.at(0).position.y(), 246.0);
     QCOMPARE(pts.at(3).position.y(), 8.0);

@@ -135,8 +135,9 @@ void TestInicioData::fullRefreshLoadsThenSummarizes() {
     for (qsizetype i = summaryAt + 1; i < log.size(); ++i)
         QVERIFY(log.at(i).path != QStringLiteral("/ventas_ultima_fecha"));
     QCOMPARE(d.data.inventario().size(), 8);
-    QCOMPARE(d.data.inventario().first(),
-             (QJsonObject{{"id", 1}, {"nombre", "Arroz"}, {"cantidad", "25.4"}, {"comentario", "Bodega seca"}}));
+    QCOMPARE(
+        d.data.inventario().first(),
+        (QJsonObject{{"id", 1}, {"nombre", "Arroz"}, {"cantidad", "25.4"}, {"comentario", "Bodega seca"}}));
     // A null comment is normalised to the empty text, a weighed quantity to its shortest form.
     QCOMPARE(d.data.inventario().at(3),
              (QJsonObject{{"id", 4}, {"nombre", "Pollo"}, {"cantidad", "2.3"}, {"comentario", ""}}));
@@ -179,20 +180,21 @@ void TestInicioData::fullRefreshOfACashDesk() {
 
 void TestInicioData::summaryFieldsAreReadLeniently() {
     Data d;
-    d.answerSummary({{"ventas_historial", array(history({100, 300, 200}))},
-                     {"promedio_ventas", "250.5"},
-                     {"variacion_ventas", -12.5},
-                     {"venta_minima", 90},
-                     {"venta_maxima", "310"},
-                     {"plato_top", "Bandeja paisa"},
-                     {"plato_top_cantidad", "12"},
-                     {"comandas_recientes", 12.5},
-                     {"promedio_propinas", "1500.5"},
-                     {"promedio_ventas_por_plato", "abc"},
-                     {"plato_menos_vendido_cantidad", 3},
-                     {"bi_actual", QJsonObject{{"ventas_hoy", 5}}},
-                     {"mesas_top", QJsonArray{QJsonObject{{"mesa", "Mesa 3"}, {"cuentas", 7}}, "x"}},
-                     {"eficiencia_personal", QJsonArray{QJsonObject{{"nombre", "Marta"}, {"eficiencia", 91}}}}});
+    d.answerSummary(
+        {{"ventas_historial", array(history({100, 300, 200}))},
+         {"promedio_ventas", "250.5"},
+         {"variacion_ventas", -12.5},
+         {"venta_minima", 90},
+         {"venta_maxima", "310"},
+         {"plato_top", "Bandeja paisa"},
+         {"plato_top_cantidad", "12"},
+         {"comandas_recientes", 12.5},
+         {"promedio_propinas", "1500.5"},
+         {"promedio_ventas_por_plato", "abc"},
+         {"plato_menos_vendido_cantidad", 3},
+         {"bi_actual", QJsonObject{{"ventas_hoy", 5}}},
+         {"mesas_top", QJsonArray{QJsonObject{{"mesa", "Mesa 3"}, {"cuentas", 7}}, "x"}},
+         {"eficiencia_personal", QJsonArray{QJsonObject{{"nombre", "Marta"}, {"eficiencia", 91}}}}});
     d.data.updateDashboard([](DashboardState &s) {
         s.forecastSeries = history({1, 2});
         s.nextCutEstimate = 9;
@@ -231,12 +233,14 @@ void TestInicioData::noHistoryAndNoSales() {
     d.answerSummary({{"plato_top", "Ajiaco santafereño"}});
     d.summary();
     QVERIFY(d.state().salesHistory.isEmpty());
-    QCOMPARE(d.state().insightText, QStringLiteral("Aun no hay ventas cerradas para que la IA genere un pronostico."));
+    QCOMPARE(d.state().insightText,
+             QStringLiteral("Aun no hay ventas cerradas para que la IA genere un pronostico."));
     QCOMPARE(analytics::confidenceLabel(d.state()), QStringLiteral("insuficiente"));
     QCOMPARE(analytics::biInsightSeguro(d.state()),
-             QStringLiteral("BI: Sin ventas cerradas no hay base confiable para pronosticar. Accion: cierra cuentas "
-                            "reales en caja y valida que ventas por mesa alimenten el historico. Confianza: "
-                            "insuficiente."));
+             QStringLiteral(
+                 "BI: Sin ventas cerradas no hay base confiable para pronosticar. Accion: cierra cuentas "
+                 "reales en caja y valida que ventas por mesa alimenten el historico. Confianza: "
+                 "insuficiente."));
     QCOMPARE(d.forecasts.size(), 1);
 }
 
@@ -261,8 +265,9 @@ void TestInicioData::aWarningSelectsTheLocalText() {
     Data d;
     d.answerSummary({{"ventas_historial", array(history({100}))}, {"analytics_warning", "tablas viejas"}});
     d.summary();
-    QCOMPARE(d.state().insightText, QStringLiteral("BI local activo con ventas cerradas. El detalle avanzado se "
-                                                   "completa cuando Zelto actualice sus tablas."));
+    QCOMPARE(d.state().insightText,
+             QStringLiteral("BI local activo con ventas cerradas. El detalle avanzado se "
+                            "completa cuando Zelto actualice sus tablas."));
     d.answerSummary({{"ventas_historial", array(history({100}))}, {"analytics_warning", "  "}});
     d.summary();
     QCOMPARE(d.state().insightText, QStringLiteral("Generando analisis BI con IA del VPS..."));
@@ -276,8 +281,10 @@ void TestInicioData::aRefusedSummaryRebuildsFromSales() {
     d.answer(QStringLiteral("/analytics/resumen"), 500, "{\"error\":\"boom\"}");
     d.summary();
     QCOMPARE(d.state().insightText,
-             QStringLiteral("No pude leer analytics del Zelto (500). Revisa que el server local este actualizado."));
-    QCOMPARE(d.state().salesHistory, (QList<QJsonObject>{venta("2026-02-01", 100.0), venta("2026-02-02", 300.0)}));
+             QStringLiteral(
+                 "No pude leer analytics del Zelto (500). Revisa que el server local este actualizado."));
+    QCOMPARE(d.state().salesHistory,
+             (QList<QJsonObject>{venta("2026-02-01", 100.0), venta("2026-02-02", 300.0)}));
     QCOMPARE(d.state().avgSale, 200.0);
     QCOMPARE(d.state().salesVariation, 200.0);
     // What only the summary provides stays.
@@ -285,9 +292,8 @@ void TestInicioData::aRefusedSummaryRebuildsFromSales() {
     // The forecast is still asked, with the six keys.
     QCOMPARE(d.forecasts.size(), 2);
     const QJsonObject sent = d.forecasts.last();
-    QCOMPARE(sent.keys(),
-             (QStringList{"comandas_recientes", "plato_top", "plato_top_cantidad", "promedio_ventas",
-                          "variacion_ventas", "ventas_historial"}));
+    QCOMPARE(sent.keys(), (QStringList{"comandas_recientes", "plato_top", "plato_top_cantidad",
+                                       "promedio_ventas", "variacion_ventas", "ventas_historial"}));
     QCOMPARE(sent.value("ventas_historial").toArray().size(), 2);
     QCOMPARE(sent.value("comandas_recientes").toInt(), 9);
     QCOMPARE(d.data.forecastRequests(), 2);
@@ -301,7 +307,8 @@ void TestInicioData::aFailedSummaryNamesTheConnection() {
     d.server.setFault(DevServer::Business, QStringLiteral("/analytics/resumen"), drop);
     d.server.setFault(DevServer::Local, QStringLiteral("/analytics/resumen"), drop);
     d.summary();
-    QCOMPARE(d.state().insightText, QStringLiteral("Error cargando analytics del Zelto. Revisa conexion y server local."));
+    QCOMPARE(d.state().insightText,
+             QStringLiteral("Error cargando analytics del Zelto. Revisa conexion y server local."));
     QCOMPARE(d.state().salesHistory.size(), 1);
     QCOMPARE(d.forecasts.size(), 1);
     QVERIFY(d.forecasts.first().contains("bi_actual"));
@@ -323,7 +330,8 @@ void TestInicioData::historyFromSales() {
     // 45 qualifying sales on distinct days, out of order, among rows that do not qualify.
     QList<QJsonObject> rows;
     for (int i = 44; i >= 0; --i)
-        rows << venta(QDate(2026, 1, 1).addDays(i * 2).toString(Qt::ISODate) + QStringLiteral(" 12:30:00"), 1000 + i);
+        rows << venta(QDate(2026, 1, 1).addDays(i * 2).toString(Qt::ISODate) + QStringLiteral(" 12:30:00"),
+                      1000 + i);
     rows << venta(QStringLiteral("   "), 500) << venta(QStringLiteral("2027-01-01"), 0)
          << QJsonObject{{"total", 700}} << venta(QStringLiteral("2027-01-02"), "abc");
     const QList<QJsonObject> h = analytics::ventasHistoryFromAdmin(registradas(rows));
@@ -333,7 +341,10 @@ void TestInicioData::historyFromSales() {
     for (qsizetype i = 1; i < h.size(); ++i)
         QVERIFY(h.at(i - 1).value("fecha").toString() < h.at(i).value("fecha").toString());
     // Two sales of one day stay two entries.
-    QCOMPARE(analytics::ventasHistoryFromAdmin(registradas({venta("2026-01-01 12:00", 5), venta("2026-01-01 13:00", 6)})).size(), 2);
+    QCOMPARE(analytics::ventasHistoryFromAdmin(
+                 registradas({venta("2026-01-01 12:00", 5), venta("2026-01-01 13:00", 6)}))
+                 .size(),
+             2);
 }
 
 void TestInicioData::statistics_data() {
@@ -381,9 +392,10 @@ void TestInicioData::guardedInsight() {
     s.insightText = QStringLiteral("La IA dice");
     QCOMPARE(analytics::biInsightSeguro(s),
              insight ? QStringLiteral("La IA dice")
-                     : QStringLiteral("BI: Hay pocos cortes cerrados para concluir tendencia. Accion: usar el ultimo "
-                                      "corte solo como referencia y acumular al menos 4 ciclos antes de decidir "
-                                      "compras o personal. Confianza: insuficiente."));
+                     : QStringLiteral(
+                           "BI: Hay pocos cortes cerrados para concluir tendencia. Accion: usar el ultimo "
+                           "corte solo como referencia y acumular al menos 4 ciclos antes de decidir "
+                           "compras o personal. Confianza: insuficiente."));
 }
 
 void TestInicioData::efficiency_data() {
@@ -424,8 +436,8 @@ void TestInicioData::lastCutLoads_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<double>("total");
     QTest::addColumn<QString>("fecha");
-    QTest::newRow("ok") << 200 << QByteArray("{\"total\":\"45000.5\",\"fecha\":\"2026-02-01 21:00:00\"}") << 45000.5
-                        << QStringLiteral("2026-02-01 21:00:00");
+    QTest::newRow("ok") << 200 << QByteArray("{\"total\":\"45000.5\",\"fecha\":\"2026-02-01 21:00:00\"}")
+                        << 45000.5 << QStringLiteral("2026-02-01 21:00:00");
     QTest::newRow("refused") << 500 << QByteArray("{}") << 0.0 << QString();
     QTest::newRow("not json") << 200 << QByteArray("nada") << 0.0 << QString();
 }
@@ -450,10 +462,12 @@ void TestInicioData::largeListsLoadWhole() {
     Data d;
     QList<QJsonObject> rows;
     for (int i = 0; i < 3000; ++i)
-        rows << venta(QDate(2025, 1, 1).addDays(i / 10).toString(Qt::ISODate) + QStringLiteral(" 12:00:00"), 1000 + i);
+        rows << venta(QDate(2025, 1, 1).addDays(i / 10).toString(Qt::ISODate) + QStringLiteral(" 12:00:00"),
+                      1000 + i);
     QJsonArray products;
     for (int i = 0; i < 2000; ++i)
-        products.append(QJsonObject{{"id", i}, {"nombre", QStringLiteral("Producto %1").arg(i)}, {"cantidad", i % 9}});
+        products.append(
+            QJsonObject{{"id", i}, {"nombre", QStringLiteral("Producto %1").arg(i)}, {"cantidad", i % 9}});
     d.server.data().inventario = products;
     d.sales(rows);
     QCoro::waitFor(d.data.cargarProductos());

@@ -9,12 +9,12 @@
 #include "app/shell/main_controller.h"
 #include "app/shell/restaurant_data.h"
 #include "app/shell/shell_layout.h"
+#include "common/theme_state.h"
 #include "support/page_fixture.h"
 #include "support/widgets.h"
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
 #include "theme/tap_card.h"
-#include "common/theme_state.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,7 +59,9 @@ struct Fixture {
         page->resize(width, height);
     }
     void load() { QCoro::waitFor(data()->cargarTodo()); }
-    InicioMetricCard *card(const char *name) const { return page->findChild<InicioMetricCard *>(QLatin1String(name)); }
+    InicioMetricCard *card(const char *name) const {
+        return page->findChild<InicioMetricCard *>(QLatin1String(name));
+    }
     QString text(const QString &name) const { return page->findChild<QLabel *>(name)->text(); }
     void answer(const QString &path, int status, const QByteArray &body) {
         support::faultEverywhere(server, path, support::answering(status, body));
@@ -98,8 +100,12 @@ void TestInicioPage::cardsBeforeAndAfterTheLoads() {
     QCOMPARE(f.card("cardActualizaciones")->badge(), QStringLiteral("Avisos activos"));
 
     f.server.data().ventas = QJsonArray{
-        QJsonObject{{"id", 1}, {"fecha", "2026-03-01 12:00:00"}, {"total", 1234567.5}, {"subtotal", 1143118},
-                    {"mesa", "Mesa 1"}, {"mesero", "Marta Mesera"},
+        QJsonObject{{"id", 1},
+                    {"fecha", "2026-03-01 12:00:00"},
+                    {"total", 1234567.5},
+                    {"subtotal", 1143118},
+                    {"mesa", "Mesa 1"},
+                    {"mesero", "Marta Mesera"},
                     {"items", QJsonArray{QJsonObject{{"nombre", "Ajiaco santafereño"}, {"cantidad", 7}}}}},
     };
     f.load();
@@ -117,9 +123,11 @@ void TestInicioPage::cardsBeforeAndAfterTheLoads() {
     QCOMPARE(f.text(QStringLiteral("sugerenciaPlatoTexto")),
              QStringLiteral("Ajiaco santafereño lidera con 7 pedidos recientes."));
     // The summary's placeholder gives way to the AI forecast's insight once it answers.
-    QTRY_COMPARE(f.text(QStringLiteral("sugerenciaCorteTexto")),
-                 QStringLiteral("BI: Las ventas vienen estables y Ajiaco santafereño sigue liderando. Accion: refuerza el "
-                                "inventario de sus insumos antes del fin de semana. Confianza: baja."));
+    QTRY_COMPARE(
+        f.text(QStringLiteral("sugerenciaCorteTexto")),
+        QStringLiteral(
+            "BI: Las ventas vienen estables y Ajiaco santafereño sigue liderando. Accion: refuerza el "
+            "inventario de sus insumos antes del fin de semana. Confianza: baja."));
     QCOMPARE(f.page->chart()->data().history.size(), 1);
     // The business figures come once the page's entrance is over.
     QTRY_VERIFY(f.page->findChild<QWidget *>(QStringLiteral("bi:Promedio por corte")));
@@ -150,8 +158,10 @@ void TestInicioPage::inventoryStates_data() {
     QTest::addColumn<QString>("estado");
     QTest::newRow("5") << QJsonValue(5) << QStringLiteral("5") << QStringLiteral("Revisar");
     QTest::newRow("5.5") << QJsonValue(5.5) << QStringLiteral("5.5") << QStringLiteral("OK");
-    QTest::newRow("text 12") << QJsonValue(QStringLiteral("12")) << QStringLiteral("12") << QStringLiteral("OK");
-    QTest::newRow("no number") << QJsonValue(QStringLiteral("mucho")) << QStringLiteral("mucho") << QStringLiteral("Revisar");
+    QTest::newRow("text 12") << QJsonValue(QStringLiteral("12")) << QStringLiteral("12")
+                             << QStringLiteral("OK");
+    QTest::newRow("no number") << QJsonValue(QStringLiteral("mucho")) << QStringLiteral("mucho")
+                               << QStringLiteral("Revisar");
 }
 
 void TestInicioPage::inventoryStates() {
@@ -159,7 +169,8 @@ void TestInicioPage::inventoryStates() {
     QFETCH(QString, shown);
     QFETCH(QString, estado);
     Fixture f;
-    f.server.data().inventario = QJsonArray{QJsonObject{{"id", 1}, {"nombre", "Arroz"}, {"cantidad", cantidad}}};
+    f.server.data().inventario =
+        QJsonArray{QJsonObject{{"id", 1}, {"nombre", "Arroz"}, {"cantidad", cantidad}}};
     QCoro::waitFor(f.data()->cargarProductos());
     QTRY_VERIFY(f.page->findChild<QLabel *>(QStringLiteral("inventario0_0")));
     QCOMPARE(f.text(QStringLiteral("inventario0_0")), QStringLiteral("Arroz"));
@@ -183,8 +194,9 @@ void TestInicioPage::inventoryTableScrollsSideways() {
     QFETCH(bool, scrolls);
     Fixture f;
     const QString largo = QStringLiteral("Harina").repeated(400);
-    f.server.data().inventario = QJsonArray{QJsonObject{{"id", 1}, {"nombre", largo}, {"cantidad", 3}},
-                                           QJsonObject{{"id", 2}, {"nombre", "Queso costeño"}, {"cantidad", 9}}};
+    f.server.data().inventario =
+        QJsonArray{QJsonObject{{"id", 1}, {"nombre", largo}, {"cantidad", 3}},
+                   QJsonObject{{"id", 2}, {"nombre", "Queso costeño"}, {"cantidad", 9}}};
     QCoro::waitFor(f.data()->cargarProductos());
     f.setWidth(width);
     QTRY_VERIFY(f.page->findChild<QScrollArea *>(QStringLiteral("scrollInventario")));
@@ -206,7 +218,8 @@ void TestInicioPage::inventoryTableGrowsWithItsRows() {
     const auto productos = [](int n) {
         QJsonArray a;
         for (int i = 0; i < n; ++i)
-            a.append(QJsonObject{{"id", i + 1}, {"nombre", QStringLiteral("Producto %1").arg(i + 1)}, {"cantidad", 20}});
+            a.append(QJsonObject{
+                {"id", i + 1}, {"nombre", QStringLiteral("Producto %1").arg(i + 1)}, {"cantidad", 20}});
         return a;
     };
     f.server.data().inventario = productos(2);
@@ -220,7 +233,8 @@ void TestInicioPage::inventoryTableGrowsWithItsRows() {
     QCOMPARE(last->text(), QStringLiteral("Producto 8"));
     QTRY_VERIFY(last->isVisible());
     // The last row's bottom inside the viewport.
-    QTRY_VERIFY(last->mapTo(scroll->viewport(), QPoint(0, last->height() - 1)).y() < scroll->viewport()->height());
+    QTRY_VERIFY(last->mapTo(scroll->viewport(), QPoint(0, last->height() - 1)).y() <
+                scroll->viewport()->height());
 }
 
 void TestInicioPage::quickActionOfAMissingTab() {
@@ -322,7 +336,8 @@ void TestInicioPage::renders() {
     f.data()->updateDashboard([](DashboardState &s) {
         const double last = s.salesHistory.isEmpty() ? 0 : s.salesHistory.last().value("total").toDouble();
         for (int i = 1; i <= 5; ++i)
-            s.forecastSeries.append(QJsonObject{{"fecha", QStringLiteral("+%1").arg(i)}, {"total", last * (1 + 0.04 * i)}});
+            s.forecastSeries.append(
+                QJsonObject{{"fecha", QStringLiteral("+%1").arg(i)}, {"total", last * (1 + 0.04 * i)}});
         s.nextCutEstimate = last * 1.04;
     });
     f.setWidth(width, 2400);
@@ -332,10 +347,13 @@ void TestInicioPage::renders() {
     QVERIFY(pts.size() > 30);
     chart->hoverAt(pts.at(28).position);
     QTest::qWait(250);
-    const QImage image = support::render(f.page.get(), QStringLiteral("inicio-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    const QImage image =
+        support::render(f.page.get(), QStringLiteral("inicio-%1-%2").arg(dark ? "dark" : "light").arg(width));
     const QString dir = QDir::temp().filePath(QStringLiteral("orvane-inicio"));
     QDir().mkpath(dir);
-    QVERIFY(image.save(QStringLiteral("%1/inicio-%2-%3.png").arg(dir, dark ? QStringLiteral("dark") : QStringLiteral("light")).arg(width)));
+    QVERIFY(image.save(QStringLiteral("%1/inicio-%2-%3.png")
+                           .arg(dir, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                           .arg(width)));
     QCOMPARE(image.width(), width * int(image.devicePixelRatio()));
     ThemeState::current().setDark(false);
 }

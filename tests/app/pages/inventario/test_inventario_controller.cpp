@@ -68,11 +68,14 @@ private slots:
         QTest::addColumn<int>("service");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("older");
-        QTest::newRow("stock") << QStringLiteral("inventario") << int(DevServer::Business) << QStringLiteral("/inventario")
+        QTest::newRow("stock") << QStringLiteral("inventario") << int(DevServer::Business)
+                               << QStringLiteral("/inventario")
                                << QByteArray(R"([{"id":1,"nombre":"Viejo","cantidad":1,"comentario":"x"}])");
-        QTest::newRow("tables") << QStringLiteral("mesas") << int(DevServer::Business) << QStringLiteral("/db_admin/mesas")
+        QTest::newRow("tables") << QStringLiteral("mesas") << int(DevServer::Business)
+                                << QStringLiteral("/db_admin/mesas")
                                 << QByteArray(R"([{"nombre":"Vieja","reservable":true}])");
-        QTest::newRow("waiters") << QStringLiteral("meseros") << int(DevServer::Account) << QStringLiteral("/meseros.php")
+        QTest::newRow("waiters") << QStringLiteral("meseros") << int(DevServer::Account)
+                                 << QStringLiteral("/meseros.php")
                                  << QByteArray(R"([{"id":1,"nombre":"Viejo"}])");
     }
     void aLateAnswerNeverReplacesANewerList() {
@@ -149,7 +152,8 @@ private slots:
             a.answer(QStringLiteral("/mesas"), 200, "[]");
         }
         a.wait(a.data.cargarMesasAdmin());
-        QCOMPARE(a.server.requests(DevServer::Account, QStringLiteral("/online_api.php")).size(), qsizetype(copias));
+        QCOMPARE(a.server.requests(DevServer::Account, QStringLiteral("/online_api.php")).size(),
+                 qsizetype(copias));
     }
 
     void emptySalesUseLastCut() {
@@ -158,7 +162,8 @@ private slots:
         a.answer(QStringLiteral("/ventas_ultima_fecha"), 200, R"({"fecha":"2026-12-14","total":845000})");
         a.wait(a.data.cargarVentasAdmin());
         QCOMPARE(a.data.ventasAdmin().size(), 1);
-        QCOMPARE(filas(a.data.ventasAdmin()).first().value(QStringLiteral("fecha")).toString(), QStringLiteral("2026-12-14"));
+        QCOMPARE(filas(a.data.ventasAdmin()).first().value(QStringLiteral("fecha")).toString(),
+                 QStringLiteral("2026-12-14"));
     }
 
     void longBodyCutTo90() {
@@ -167,13 +172,15 @@ private slots:
         a.answer(QStringLiteral("/db_admin/platos"), 503, body);
         a.answer(QStringLiteral("/platos"), 503, body);
         a.wait(a.data.cargarPlatosAdmin());
-        QCOMPARE(a.data.adminError(), QString(QStringLiteral("Servidor 503 en /platos: ") + QString(90, QLatin1Char('x'))));
+        QCOMPARE(a.data.adminError(),
+                 QString(QStringLiteral("Servidor 503 en /platos: ") + QString(90, QLatin1Char('x'))));
         QCOMPARE(inventario::detail::shortBody(body).size(), 90);
     }
 
     void tabsByRole() {
-        QCOMPARE(Admin(1).c->pestanas(), (QStringList{QStringLiteral("Inventario"), QStringLiteral("Platos y precios"),
-                                                      QStringLiteral("Mesas"), QStringLiteral("Meseros"), QStringLiteral("Ventas")}));
+        QCOMPARE(Admin(1).c->pestanas(),
+                 (QStringList{QStringLiteral("Inventario"), QStringLiteral("Platos y precios"),
+                              QStringLiteral("Mesas"), QStringLiteral("Meseros"), QStringLiteral("Ventas")}));
         QCOMPARE(Admin(4).c->pestanas(), QStringList{QStringLiteral("Inventario")});
     }
 
@@ -183,10 +190,12 @@ private slots:
         m->nombre = QStringLiteral("  Balcón 2 ");
         a.wait(m->guardar());
         QVERIFY(a.server.data().mesas.contains(QStringLiteral("Balcón 2")));
-        QCOMPARE(a.lastBody(QStringLiteral("/db_admin/mesas"), "POST").value(QStringLiteral("reservable")), QJsonValue(true));
+        QCOMPARE(a.lastBody(QStringLiteral("/db_admin/mesas"), "POST").value(QStringLiteral("reservable")),
+                 QJsonValue(true));
         QVERIFY(m->nombre.isEmpty());
         // A rename sends the old name.
-        m->seleccionar(QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Balcón 2")}, {QStringLiteral("reservable"), false}});
+        m->seleccionar(QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Balcón 2")},
+                                   {QStringLiteral("reservable"), false}});
         QCOMPARE(m->reservable, false);
         m->nombre = QStringLiteral("Balcón Norte");
         a.wait(m->guardar());
@@ -206,8 +215,10 @@ private slots:
         Admin a;
         auto *p = a.c->platos();
         const qsizetype antes = a.server.data().platos.size();
-        p->seleccionar(QJsonObject{{QStringLiteral("id"), QStringLiteral("2")}, {QStringLiteral("nombre"), QStringLiteral("Ajiaco")},
-                                   {QStringLiteral("precio"), 28000}, {QStringLiteral("categoria"), QStringLiteral("Sopas")},
+        p->seleccionar(QJsonObject{{QStringLiteral("id"), QStringLiteral("2")},
+                                   {QStringLiteral("nombre"), QStringLiteral("Ajiaco")},
+                                   {QStringLiteral("precio"), 28000},
+                                   {QStringLiteral("categoria"), QStringLiteral("Sopas")},
                                    {QStringLiteral("disponible"), false}});
         QCOMPARE(p->seleccion, std::optional<qint64>(2));
         p->precio = QStringLiteral("29500");
@@ -223,15 +234,18 @@ private slots:
         p->precio = QStringLiteral("9000.50");
         p->categoria = QStringLiteral("Entradas");
         a.wait(p->guardar());
-        QCOMPARE(a.lastBody(QStringLiteral("/db_admin/platos"), "POST").value(QStringLiteral("disponible")), QJsonValue(true));
+        QCOMPARE(a.lastBody(QStringLiteral("/db_admin/platos"), "POST").value(QStringLiteral("disponible")),
+                 QJsonValue(true));
         QCOMPARE(a.server.data().platos.size(), antes + 1);
-        const QJsonObject nuevo = rowWith(a.data.platos(), QStringLiteral("nombre"), QStringLiteral("Arepa de choclo rellena"));
+        const QJsonObject nuevo =
+            rowWith(a.data.platos(), QStringLiteral("nombre"), QStringLiteral("Arepa de choclo rellena"));
         QCOMPARE(nuevo.value(QStringLiteral("precio")).toDouble(), 9000.5);
         p->seleccionar(nuevo);
         a.wait(p->eliminar());
         QCOMPARE(a.server.data().platos.size(), antes);
         // A row whose id does not parse fills the form but leaves nothing selected.
-        p->seleccionar(QJsonObject{{QStringLiteral("id"), QStringLiteral("x1")}, {QStringLiteral("nombre"), QStringLiteral("Jugo")}});
+        p->seleccionar(QJsonObject{{QStringLiteral("id"), QStringLiteral("x1")},
+                                   {QStringLiteral("nombre"), QStringLiteral("Jugo")}});
         QVERIFY(!p->seleccion);
         QCOMPARE(p->nombre, QStringLiteral("Jugo"));
     }
@@ -242,16 +256,23 @@ private slots:
         v->fecha = QStringLiteral("2026-12-01");
         v->total = QStringLiteral("150000");
         a.wait(v->guardar());
-        QVERIFY(rowWith(filas(a.data.ventasAdmin()), QStringLiteral("fecha"), QStringLiteral("2026-12-01")).size() > 0);
-        v->seleccionar(QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2026-12-01")}, {QStringLiteral("total"), 150000}});
+        QVERIFY(rowWith(filas(a.data.ventasAdmin()), QStringLiteral("fecha"), QStringLiteral("2026-12-01"))
+                    .size() > 0);
+        v->seleccionar(QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2026-12-01")},
+                                   {QStringLiteral("total"), 150000}});
         v->total = QStringLiteral("175000");
         a.wait(v->guardar());
         QCOMPARE(a.lastBody(QStringLiteral("/db_admin/ventas"), "PUT"),
-                 (QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2026-12-01")}, {QStringLiteral("total"), QStringLiteral("175000")}}));
-        QCOMPARE(rowWith(filas(a.data.ventasAdmin()), QStringLiteral("fecha"), QStringLiteral("2026-12-01")).value(QStringLiteral("total")).toDouble(), 175000.0);
+                 (QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2026-12-01")},
+                              {QStringLiteral("total"), QStringLiteral("175000")}}));
+        QCOMPARE(rowWith(filas(a.data.ventasAdmin()), QStringLiteral("fecha"), QStringLiteral("2026-12-01"))
+                     .value(QStringLiteral("total"))
+                     .toDouble(),
+                 175000.0);
         v->seleccionar(QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2026-12-01")}});
         a.wait(v->eliminar());
-        QVERIFY(rowWith(filas(a.data.ventasAdmin()), QStringLiteral("fecha"), QStringLiteral("2026-12-01")).isEmpty());
+        QVERIFY(rowWith(filas(a.data.ventasAdmin()), QStringLiteral("fecha"), QStringLiteral("2026-12-01"))
+                    .isEmpty());
     }
 
     void refusedWriteKeepsForm() {
@@ -302,18 +323,25 @@ private slots:
         QCOMPARE(a.server.data().inventario.size(), antes + 1);
         QVERIFY(!p->seleccion);
         QCOMPARE(a.last(), QStringLiteral("Producto agregado correctamente"));
-        const QJsonObject nuevo = rowWith(a.data.inventario(), QStringLiteral("nombre"), QStringLiteral("Papa criolla"));
-        QCOMPARE(nuevo.keys(), (QStringList{QStringLiteral("cantidad"), QStringLiteral("comentario"), QStringLiteral("id"), QStringLiteral("nombre")}));
+        const QJsonObject nuevo =
+            rowWith(a.data.inventario(), QStringLiteral("nombre"), QStringLiteral("Papa criolla"));
+        QCOMPARE(nuevo.keys(), (QStringList{QStringLiteral("cantidad"), QStringLiteral("comentario"),
+                                            QStringLiteral("id"), QStringLiteral("nombre")}));
         QCOMPARE(nuevo.value(QStringLiteral("cantidad")).toString(), QStringLiteral("12"));
         // "Modificar" with an empty comment sends it empty.
         p->seleccionarProducto(nuevo);
         p->comentario.clear();
         p->cantidad = QStringLiteral("10.5");
         a.wait(p->actualizarProducto());
-        QCOMPARE(a.lastBody(QStringLiteral("/inventario"), "PUT").value(QStringLiteral("comentario")), QJsonValue(QString()));
+        QCOMPARE(a.lastBody(QStringLiteral("/inventario"), "PUT").value(QStringLiteral("comentario")),
+                 QJsonValue(QString()));
         QCOMPARE(a.last(), QStringLiteral("Producto actualizado"));
-        QCOMPARE(rowWith(a.data.inventario(), QStringLiteral("nombre"), QStringLiteral("Papa criolla")).value(QStringLiteral("cantidad")).toString(), QStringLiteral("10.5"));
-        p->seleccionarProducto(rowWith(a.data.inventario(), QStringLiteral("nombre"), QStringLiteral("Papa criolla")));
+        QCOMPARE(rowWith(a.data.inventario(), QStringLiteral("nombre"), QStringLiteral("Papa criolla"))
+                     .value(QStringLiteral("cantidad"))
+                     .toString(),
+                 QStringLiteral("10.5"));
+        p->seleccionarProducto(
+            rowWith(a.data.inventario(), QStringLiteral("nombre"), QStringLiteral("Papa criolla")));
         a.wait(p->eliminarProducto());
         QCOMPARE(a.last(), QStringLiteral("Producto eliminado"));
         QCOMPARE(a.server.data().inventario.size(), antes);
@@ -334,8 +362,10 @@ private slots:
         Admin a;
         auto *p = a.c->productos();
         a.answer(QStringLiteral("/inventario"), 500, "no", method);
-        p->seleccionarProducto(QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("nombre"), QStringLiteral("Arroz")},
-                                           {QStringLiteral("cantidad"), QStringLiteral("25")}, {QStringLiteral("comentario"), QStringLiteral("kg")}});
+        p->seleccionarProducto(QJsonObject{{QStringLiteral("id"), 1},
+                                           {QStringLiteral("nombre"), QStringLiteral("Arroz")},
+                                           {QStringLiteral("cantidad"), QStringLiteral("25")},
+                                           {QStringLiteral("comentario"), QStringLiteral("kg")}});
         if (method == "POST")
             a.wait(p->guardarProducto());
         else if (method == "PUT")
@@ -348,8 +378,10 @@ private slots:
 
     void recipeChooserAndBody() {
         Admin a;
-        a.answer(QStringLiteral("/inventario"), 200,
-                 R"([{"id":1,"nombre":"Arroz","cantidad":25},{"id":"abc","nombre":"Sal"},{"id":"3","nombre":"Pollo"}])", "GET");
+        a.answer(
+            QStringLiteral("/inventario"), 200,
+            R"([{"id":1,"nombre":"Arroz","cantidad":25},{"id":"abc","nombre":"Sal"},{"id":"3","nombre":"Pollo"}])",
+            "GET");
         a.wait(a.data.cargarProductos());
         auto *p = a.c->productos();
         QCOMPARE(a.data.inventario().size(), 3);
@@ -373,23 +405,29 @@ private slots:
         QCOMPARE(body.value(QStringLiteral("inventario_id")).toInteger(), 3);
         QCOMPARE(body.value(QStringLiteral("cantidad_por_plato")), QJsonValue(QStringLiteral("0.25")));
         QCOMPARE(body.value(QStringLiteral("activo")), QJsonValue(true));
-        const QJsonObject receta = rowWith(a.data.recetas(), QStringLiteral("plato_nombre"), QStringLiteral("Mojarra frita"));
-        QCOMPARE(receta.value(QStringLiteral("inventario_nombre")).toString(), QStringLiteral("Carne de res"));
+        const QJsonObject receta =
+            rowWith(a.data.recetas(), QStringLiteral("plato_nombre"), QStringLiteral("Mojarra frita"));
+        QCOMPARE(receta.value(QStringLiteral("inventario_nombre")).toString(),
+                 QStringLiteral("Carne de res"));
         QVERIFY(!p->productoReceta);
         p->seleccionarReceta(receta);
         QCOMPARE(p->productoReceta, std::optional<qint64>(3));
         p->cantidadReceta = QStringLiteral("0.3");
         a.wait(p->guardarReceta());
-        QCOMPARE(a.lastBody(QStringLiteral("/inventario/recetas"), "PUT").value(QStringLiteral("id")), receta.value(QStringLiteral("id")));
-        p->seleccionarReceta(rowWith(a.data.recetas(), QStringLiteral("plato_nombre"), QStringLiteral("Mojarra frita")));
+        QCOMPARE(a.lastBody(QStringLiteral("/inventario/recetas"), "PUT").value(QStringLiteral("id")),
+                 receta.value(QStringLiteral("id")));
+        p->seleccionarReceta(
+            rowWith(a.data.recetas(), QStringLiteral("plato_nombre"), QStringLiteral("Mojarra frita")));
         a.wait(p->eliminarReceta());
-        QVERIFY(rowWith(a.data.recetas(), QStringLiteral("plato_nombre"), QStringLiteral("Mojarra frita")).isEmpty());
+        QVERIFY(rowWith(a.data.recetas(), QStringLiteral("plato_nombre"), QStringLiteral("Mojarra frita"))
+                    .isEmpty());
     }
 
     void kitchenCannotWrite() {
         Admin a(4);
         auto *p = a.c->productos();
-        p->seleccionarProducto(QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("nombre"), QStringLiteral("Arroz")}});
+        p->seleccionarProducto(
+            QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("nombre"), QStringLiteral("Arroz")}});
         QVERIFY(!p->seleccion);
         p->nombre = QStringLiteral("Sal");
         p->cantidad = QStringLiteral("1");
@@ -408,29 +446,69 @@ private slots:
         const QString precio = QStringLiteral("Precio inválido: usa solo números, con hasta dos decimales");
         const QString cantidad = QStringLiteral("Cantidad inválida: usa un número positivo, p. ej. 2.5");
         const QString html = QStringLiteral("El texto no puede contener < ni >");
-        const QString ambiguo =
-            QStringLiteral("Monto ambiguo: escribe los miles con punto (12.500) y los centavos con coma (12.500,50)");
-        QTest::newRow("dish empty") << "plato" << "" << "1000" << "El nombre es obligatorio";
+        const QString ambiguo = QStringLiteral(
+            "Monto ambiguo: escribe los miles con punto (12.500) y los centavos con coma (12.500,50)");
+        QTest::newRow("dish empty") << "plato"
+                                    << ""
+                                    << "1000"
+                                    << "El nombre es obligatorio";
         QTest::newRow("dish long") << "plato" << largo << "1000" << muyLargo;
-        QTest::newRow("dish 12.3456") << "plato" << "Ajiaco" << "12.3456" << precio;
-        QTest::newRow("dish 12,500") << "plato" << "Ajiaco" << "12,500" << ambiguo;
-        QTest::newRow("dish 12,500.50") << "plato" << "Ajiaco" << "12,500.50" << ambiguo;
-        QTest::newRow("dish 1e9") << "plato" << "Ajiaco" << "1e9" << precio;
-        QTest::newRow("dish negative") << "plato" << "Ajiaco" << "-5" << precio;
-        QTest::newRow("dish html") << "plato" << "<b>Ajiaco</b>" << "1000" << html;
-        QTest::newRow("table empty") << "mesa" << "  " << "" << "El nombre es obligatorio";
+        QTest::newRow("dish 12.3456") << "plato"
+                                      << "Ajiaco"
+                                      << "12.3456" << precio;
+        QTest::newRow("dish 12,500") << "plato"
+                                     << "Ajiaco"
+                                     << "12,500" << ambiguo;
+        QTest::newRow("dish 12,500.50") << "plato"
+                                        << "Ajiaco"
+                                        << "12,500.50" << ambiguo;
+        QTest::newRow("dish 1e9") << "plato"
+                                  << "Ajiaco"
+                                  << "1e9" << precio;
+        QTest::newRow("dish negative") << "plato"
+                                       << "Ajiaco"
+                                       << "-5" << precio;
+        QTest::newRow("dish html") << "plato"
+                                   << "<b>Ajiaco</b>"
+                                   << "1000" << html;
+        QTest::newRow("table empty") << "mesa"
+                                     << "  "
+                                     << ""
+                                     << "El nombre es obligatorio";
         QTest::newRow("table long") << "mesa" << largo << "" << muyLargo;
-        QTest::newRow("table html") << "mesa" << "<script>x</script>" << "" << html;
-        QTest::newRow("product negative") << "producto" << "Arroz" << "-3" << cantidad;
-        QTest::newRow("product 1e9") << "producto" << "Arroz" << "1e9" << cantidad;
+        QTest::newRow("table html") << "mesa"
+                                    << "<script>x</script>"
+                                    << "" << html;
+        QTest::newRow("product negative") << "producto"
+                                          << "Arroz"
+                                          << "-3" << cantidad;
+        QTest::newRow("product 1e9") << "producto"
+                                     << "Arroz"
+                                     << "1e9" << cantidad;
         QTest::newRow("product long") << "producto" << largo << "3" << muyLargo;
-        QTest::newRow("product html") << "producto" << "<i>Arroz</i>" << "3" << html;
-        QTest::newRow("sale bad date") << "venta" << "2026-13-40" << "1000" << "Fecha inválida: usa el formato AAAA-MM-DD";
-        QTest::newRow("sale empty") << "venta" << "" << "" << "Fecha inválida: usa el formato AAAA-MM-DD";
-        QTest::newRow("sale 1e9") << "venta" << "2026-12-01" << "1e9" << precio;
-        QTest::newRow("sale 1,500") << "venta" << "2026-12-01" << "1,500" << ambiguo;
-        QTest::newRow("recipe negative") << "receta" << "Ajiaco" << "-1" << cantidad;
-        QTest::newRow("recipe html") << "receta" << "<b>Ajiaco</b>" << "1" << html;
+        QTest::newRow("product html") << "producto"
+                                      << "<i>Arroz</i>"
+                                      << "3" << html;
+        QTest::newRow("sale bad date") << "venta"
+                                       << "2026-13-40"
+                                       << "1000"
+                                       << "Fecha inválida: usa el formato AAAA-MM-DD";
+        QTest::newRow("sale empty") << "venta"
+                                    << ""
+                                    << ""
+                                    << "Fecha inválida: usa el formato AAAA-MM-DD";
+        QTest::newRow("sale 1e9") << "venta"
+                                  << "2026-12-01"
+                                  << "1e9" << precio;
+        QTest::newRow("sale 1,500") << "venta"
+                                    << "2026-12-01"
+                                    << "1,500" << ambiguo;
+        QTest::newRow("recipe negative") << "receta"
+                                         << "Ajiaco"
+                                         << "-1" << cantidad;
+        QTest::newRow("recipe html") << "receta"
+                                     << "<b>Ajiaco</b>"
+                                     << "1" << html;
     }
     void serverValues_data();
     void serverValues();
@@ -475,39 +553,69 @@ private slots:
 // only what the administrator typed or changed is judged, and amounts are read as written here.
 void TestInventarioController::serverValues_data() {
     QTest::addColumn<QString>("form");
-    QTest::addColumn<QJsonObject>("row");   // the row as the server listed it
-    QTest::addColumn<QString>("campo");     // the field the administrator changes ("" for none)
+    QTest::addColumn<QJsonObject>("row"); // the row as the server listed it
+    QTest::addColumn<QString>("campo");   // the field the administrator changes ("" for none)
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QJsonObject>("sent");
-    const QString largo = QStringLiteral("Comprar solo al proveedor de siempre; revisar fecha de vencimiento y "
-                                         "temperatura al recibir, guardar en la bodega fría de la cocina principal.");
+    const QString largo =
+        QStringLiteral("Comprar solo al proveedor de siempre; revisar fecha de vencimiento y "
+                       "temperatura al recibir, guardar en la bodega fría de la cocina principal.");
     const QJsonObject venta{{"fecha", "2025-03-07 14:30:00"}, {"total", 30240.000000000004}};
-    QTest::newRow("sale with a time, untouched") << "venta" << venta << "" << "" << "/db_admin/ventas" << QByteArray("PUT")
-                                                 << QJsonObject{{"fecha", "2025-03-07 14:30:00"}, {"total", "30240.000000000004"}};
-    QTest::newRow("sale with a time, total typed") << "venta" << venta << "total" << "32.400" << "/db_admin/ventas"
-                                                   << QByteArray("PUT")
-                                                   << QJsonObject{{"fecha", "2025-03-07 14:30:00"}, {"total", "32400"}};
-    QTest::newRow("sale with a time, deleted") << "venta" << venta << "" << "" << "/db_admin/ventas" << QByteArray("DELETE")
-                                               << QJsonObject{{"fecha", "2025-03-07 14:30:00"}};
+    QTest::newRow("sale with a time, untouched")
+        << "venta" << venta << ""
+        << ""
+        << "/db_admin/ventas" << QByteArray("PUT")
+        << QJsonObject{{"fecha", "2025-03-07 14:30:00"}, {"total", "30240.000000000004"}};
+    QTest::newRow("sale with a time, total typed")
+        << "venta" << venta << "total"
+        << "32.400"
+        << "/db_admin/ventas" << QByteArray("PUT")
+        << QJsonObject{{"fecha", "2025-03-07 14:30:00"}, {"total", "32400"}};
+    QTest::newRow("sale with a time, deleted")
+        << "venta" << venta << ""
+        << ""
+        << "/db_admin/ventas" << QByteArray("DELETE") << QJsonObject{{"fecha", "2025-03-07 14:30:00"}};
     const QJsonObject producto{{"id", 2}, {"nombre", "Frijol"}, {"cantidad", 2.3}, {"comentario", largo}};
     QTest::newRow("product, quantity typed with a comma")
-        << "producto" << producto << "cantidad" << "2,5" << "/inventario" << QByteArray("PUT")
+        << "producto" << producto << "cantidad"
+        << "2,5"
+        << "/inventario" << QByteArray("PUT")
         << QJsonObject{{"id", 2}, {"nombre", "Frijol"}, {"cantidad", "2.5"}, {"comentario", largo}};
-    QTest::newRow("product untouched") << "producto" << producto << "" << "" << "/inventario" << QByteArray("PUT")
-                                       << QJsonObject{{"id", 2}, {"nombre", "Frijol"}, {"cantidad", "2.3"}, {"comentario", largo}};
-    const QJsonObject plato{{"id", 3}, {"nombre", "Sancocho de gallina"}, {"precio", 26000.5}, {"categoria", "Comida"}};
-    QTest::newRow("dish price typed in grouped thousands")
-        << "plato" << plato << "precio" << "27.500" << "/db_admin/platos" << QByteArray("PUT")
-        << QJsonObject{{"id", 3}, {"nombre", "Sancocho de gallina"}, {"precio", "27500"}, {"categoria", "Comida"}, {"disponible", true}};
-    QTest::newRow("dish with cents, name typed")
-        << "plato" << plato << "nombre" << "Sancocho" << "/db_admin/platos" << QByteArray("PUT")
-        << QJsonObject{{"id", 3}, {"nombre", "Sancocho"}, {"precio", "26000.5"}, {"categoria", "Comida"}, {"disponible", true}};
-    const QJsonObject receta{{"id", 2}, {"plato_nombre", "Bandeja paisa"}, {"inventario_id", 2}, {"cantidad_por_plato", 0.15}};
-    QTest::newRow("recipe untouched") << "receta" << receta << "" << "" << "/inventario/recetas" << QByteArray("PUT")
-                                      << QJsonObject{{"id", 2}, {"plato_nombre", "Bandeja paisa"}, {"inventario_id", 2},
-                                                     {"cantidad_por_plato", "0.15"}, {"activo", true}};
+    QTest::newRow("product untouched")
+        << "producto" << producto << ""
+        << ""
+        << "/inventario" << QByteArray("PUT")
+        << QJsonObject{{"id", 2}, {"nombre", "Frijol"}, {"cantidad", "2.3"}, {"comentario", largo}};
+    const QJsonObject plato{
+        {"id", 3}, {"nombre", "Sancocho de gallina"}, {"precio", 26000.5}, {"categoria", "Comida"}};
+    QTest::newRow("dish price typed in grouped thousands") << "plato" << plato << "precio"
+                                                           << "27.500"
+                                                           << "/db_admin/platos" << QByteArray("PUT")
+                                                           << QJsonObject{{"id", 3},
+                                                                          {"nombre", "Sancocho de gallina"},
+                                                                          {"precio", "27500"},
+                                                                          {"categoria", "Comida"},
+                                                                          {"disponible", true}};
+    QTest::newRow("dish with cents, name typed") << "plato" << plato << "nombre"
+                                                 << "Sancocho"
+                                                 << "/db_admin/platos" << QByteArray("PUT")
+                                                 << QJsonObject{{"id", 3},
+                                                                {"nombre", "Sancocho"},
+                                                                {"precio", "26000.5"},
+                                                                {"categoria", "Comida"},
+                                                                {"disponible", true}};
+    const QJsonObject receta{
+        {"id", 2}, {"plato_nombre", "Bandeja paisa"}, {"inventario_id", 2}, {"cantidad_por_plato", 0.15}};
+    QTest::newRow("recipe untouched") << "receta" << receta << ""
+                                      << ""
+                                      << "/inventario/recetas" << QByteArray("PUT")
+                                      << QJsonObject{{"id", 2},
+                                                     {"plato_nombre", "Bandeja paisa"},
+                                                     {"inventario_id", 2},
+                                                     {"cantidad_por_plato", "0.15"},
+                                                     {"activo", true}};
 }
 
 void TestInventarioController::serverValues() {

@@ -7,11 +7,11 @@
 #include "app/shell/page_controller.h"
 #include "app/shell/restaurant_data.h"
 #include "app/shell/tabs.h"
+#include "common/theme_state.h"
 #include "support/page_fixture.h"
 #include "support/widgets.h"
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
-#include "common/theme_state.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -88,8 +88,9 @@ private slots:
         QStringList titles;
         for (int i = 0; i < admin.tabs()->count(); ++i)
             titles << admin.tabs()->tabText(i);
-        QCOMPARE(titles, (QStringList{QStringLiteral("Inventario"), QStringLiteral("Platos y precios"), QStringLiteral("Mesas"),
-                                      QStringLiteral("Meseros"), QStringLiteral("Ventas")}));
+        QCOMPARE(titles,
+                 (QStringList{QStringLiteral("Inventario"), QStringLiteral("Platos y precios"),
+                              QStringLiteral("Mesas"), QStringLiteral("Meseros"), QStringLiteral("Ventas")}));
         // Sub-tabs are built when first chosen, and shown.
         QVERIFY(admin.get<QWidget>(QStringLiteral("productosForm"))->isVisible());
         // The stock list comes a turn after the forms, in its place below them, filled.
@@ -98,7 +99,8 @@ private slots:
         QTRY_VERIFY(productos->isVisible());
         QVERIFY(productos->mapTo(admin.page.get(), QPoint()).y() >
                 recetas->mapTo(admin.page.get(), QPoint()).y() + recetas->height());
-        QTRY_VERIFY(admin.get<InventarioTablaView>(QStringLiteral("productosTable"))->model()->rowCount() > 0);
+        QTRY_VERIFY(admin.get<InventarioTablaView>(QStringLiteral("productosTable"))->model()->rowCount() >
+                    0);
         QVERIFY(!admin.page->findChild<QWidget *>(QStringLiteral("meserosPage")));
         admin.showTab(QStringLiteral("Meseros"));
         QVERIFY(admin.get<QWidget>(QStringLiteral("meserosPage"))->isVisible());
@@ -164,7 +166,8 @@ private slots:
         QTest::newRow("0.15") << QByteArray("0.15") << QStringLiteral("0.15");
         QTest::newRow("1e-7") << QByteArray("1e-7") << QStringLiteral("1e-7");
         QTest::newRow("12500") << QByteArray("12500") << QStringLiteral("12500");
-        QTest::newRow("30240.000000000004") << QByteArray("30240.000000000004") << QStringLiteral("30240.000000000004");
+        QTest::newRow("30240.000000000004")
+            << QByteArray("30240.000000000004") << QStringLiteral("30240.000000000004");
         QTest::newRow("-0.0") << QByteArray("-0.0") << QStringLiteral("0");
     }
     void numbersAsWritten() {
@@ -172,10 +175,13 @@ private slots:
         QFETCH(QString, shown);
         Fixture f;
         const QJsonValue numero = QJsonDocument::fromJson("[" + json + "]").array().at(0);
-        f.server.data().inventario = QJsonArray{QJsonObject{{"id", 1}, {"nombre", "Frijol"}, {"cantidad", numero},
-                                                            {"comentario", QJsonValue::Null}}};
-        f.server.data().recetas = QJsonArray{QJsonObject{{"id", 1}, {"plato_nombre", "Bandeja paisa"}, {"inventario_id", 1},
-                                                         {"inventario_nombre", "Frijol"}, {"cantidad_por_plato", numero},
+        f.server.data().inventario = QJsonArray{QJsonObject{
+            {"id", 1}, {"nombre", "Frijol"}, {"cantidad", numero}, {"comentario", QJsonValue::Null}}};
+        f.server.data().recetas = QJsonArray{QJsonObject{{"id", 1},
+                                                         {"plato_nombre", "Bandeja paisa"},
+                                                         {"inventario_id", 1},
+                                                         {"inventario_nombre", "Frijol"},
+                                                         {"cantidad_por_plato", numero},
                                                          {"activo", true}}};
         QCoro::waitFor(f.data.cargarProductos());
         auto *stock = f.get<InventarioTablaView>(QStringLiteral("productosTable"));

@@ -32,12 +32,14 @@ struct Meseros : support::PageFixture {
     }
     void wait(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
     QString last() const { return messages->lastText(); }
-    QList<DevServer::Request> log(const QString &path) const { return server.requests(DevServer::Account, path); }
+    QList<DevServer::Request> log(const QString &path) const {
+        return server.requests(DevServer::Account, path);
+    }
     void answer(const QByteArray &method, const QString &path, int status, const QByteArray &body) {
         server.setFault(DevServer::Account, path, support::answering(status, body, method));
     }
-    void fill(const QString &nombre, const QString &documento, const QString &usuario, const QString &password,
-              int rol = kRolMesero) {
+    void fill(const QString &nombre, const QString &documento, const QString &usuario,
+              const QString &password, int rol = kRolMesero) {
         c->setNombre(nombre);
         c->setDocumento(documento);
         c->setUsuario(usuario);
@@ -94,8 +96,8 @@ void TestMeserosController::loadsTheRestaurantsStaff() {
     QCOMPARE(m.log(QStringLiteral("/meseros.php")).size(), 1);
     QCOMPARE(m.log(QStringLiteral("/meseros.php")).first().method, QByteArray("GET"));
     // Cashiers, waiters and the cook of the demo restaurant; never the administrator.
-    QCOMPARE(m.usernames(), (QStringList{"caja", "mesero", "cocina", "mesero2", "sofia.restrepo", "julian.cardenas",
-                                        "valentina.caja"}));
+    QCOMPARE(m.usernames(), (QStringList{"caja", "mesero", "cocina", "mesero2", "sofia.restrepo",
+                                         "julian.cardenas", "valentina.caja"}));
     QCOMPARE(detail::celda(m.c->personal().at(2), ColRol), QStringLiteral("Cocina"));
     QCOMPARE(detail::celda(m.c->personal().at(0), ColEstado), QStringLiteral("activo"));
     QVERIFY(m.messages->isEmpty());
@@ -137,17 +139,36 @@ void TestMeserosController::theFormIsCheckedBeforeSending_data() {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
     const QString completa = QStringLiteral("Completa los datos del mesero");
-    QTest::newRow("no name") << "  " << "1234" << "laura" << "clave1" << completa;
-    QTest::newRow("no document") << "Laura" << "" << "laura" << "clave1" << completa;
-    QTest::newRow("no user") << "Laura" << "1234" << " " << "clave1" << completa;
-    QTest::newRow("password of blanks") << "Laura" << "1234" << "laura" << "    " << completa;
-    QTest::newRow("document with a dot") << "Laura" << "12.345" << "laura" << "clave1"
-                                         << QStringLiteral("El documento debe ser numérico");
-    QTest::newRow("document with letters") << "Laura" << "CC1234" << "laura" << "clave1"
-                                           << QStringLiteral("El documento debe ser numérico");
-    QTest::newRow("user with a space") << "Laura" << "1234" << "laura gomez" << "clave1"
-                                       << QStringLiteral("El usuario no puede tener espacios");
-    QTest::newRow("user of 300 characters") << "Laura" << "1234" << QString(300, u'a') << "clave1"
+    QTest::newRow("no name") << "  "
+                             << "1234"
+                             << "laura"
+                             << "clave1" << completa;
+    QTest::newRow("no document") << "Laura"
+                                 << ""
+                                 << "laura"
+                                 << "clave1" << completa;
+    QTest::newRow("no user") << "Laura"
+                             << "1234"
+                             << " "
+                             << "clave1" << completa;
+    QTest::newRow("password of blanks") << "Laura"
+                                        << "1234"
+                                        << "laura"
+                                        << "    " << completa;
+    QTest::newRow("document with a dot") << "Laura"
+                                         << "12.345"
+                                         << "laura"
+                                         << "clave1" << QStringLiteral("El documento debe ser numérico");
+    QTest::newRow("document with letters") << "Laura"
+                                           << "CC1234"
+                                           << "laura"
+                                           << "clave1" << QStringLiteral("El documento debe ser numérico");
+    QTest::newRow("user with a space") << "Laura"
+                                       << "1234"
+                                       << "laura gomez"
+                                       << "clave1" << QStringLiteral("El usuario no puede tener espacios");
+    QTest::newRow("user of 300 characters") << "Laura"
+                                            << "1234" << QString(300, u'a') << "clave1"
                                             << QStringLiteral("El usuario admite máximo 50 caracteres");
 }
 
@@ -180,13 +201,15 @@ void TestMeserosController::registerCreatesAnAccountThatSignsIn() {
     const auto posts = m.log(QStringLiteral("/registrar_mesero.php"));
     QCOMPARE(posts.size(), 1);
     QCOMPARE(posts.first().header("Content-Type"), QByteArray("application/json"));
-    QCOMPARE(posts.first().body,
-             QByteArray(R"({"nombre":"Laura Gómez","documento_identidad":"1032456789","username":"laura.gomez",)"
-                        R"("password":"clave123","rol_id":2})"));
+    QCOMPARE(
+        posts.first().body,
+        QByteArray(R"({"nombre":"Laura Gómez","documento_identidad":"1032456789","username":"laura.gomez",)"
+                   R"("password":"clave123","rol_id":2})"));
     QCOMPARE(m.last(), QStringLiteral("Mesero registrado"));
     QCOMPARE(m.log(QStringLiteral("/meseros.php")).size(), 2);
     QVERIFY(m.rowOf(QStringLiteral("laura.gomez")) >= 0);
-    QCOMPARE(detail::celda(m.c->personal().at(m.rowOf(QStringLiteral("laura.gomez"))), ColRol), QStringLiteral("Caja"));
+    QCOMPARE(detail::celda(m.c->personal().at(m.rowOf(QStringLiteral("laura.gomez"))), ColRol),
+             QStringLiteral("Caja"));
     QCOMPARE(m.c->nombre(), QString());
     QCOMPARE(m.c->documento(), QString());
     QCOMPARE(m.c->usuario(), QString());
@@ -212,7 +235,8 @@ void TestMeserosController::aTakenUserNameIsRefusedClearly() {
     const QJsonArray before = m.c->personal();
     if (scripted)
         m.answer("POST", QStringLiteral("/registrar_mesero.php"), 409, "{}");
-    m.fill(QStringLiteral("Otra Marta"), QStringLiteral("999"), QStringLiteral("mesero"), QStringLiteral("x1"));
+    m.fill(QStringLiteral("Otra Marta"), QStringLiteral("999"), QStringLiteral("mesero"),
+           QStringLiteral("x1"));
     m.wait(m.c->guardarMesero());
     QCOMPARE(m.log(QStringLiteral("/registrar_mesero.php")).size(), 1);
     QCOMPARE(m.last(), message);
@@ -240,8 +264,8 @@ void TestMeserosController::registeringKeepsTheSelectedRow() {
     m.start();
     m.c->seleccionarFila(m.rowOf(QStringLiteral("cocina")));
     const QJsonValue id = *m.c->seleccionado();
-    m.fill(QStringLiteral("Nuevo Cocinero"), QStringLiteral("77"), QStringLiteral("nuevo.cocina"), QStringLiteral("x1"),
-           kRolCocina);
+    m.fill(QStringLiteral("Nuevo Cocinero"), QStringLiteral("77"), QStringLiteral("nuevo.cocina"),
+           QStringLiteral("x1"), kRolCocina);
     m.wait(m.c->guardarMesero());
     QCOMPARE(m.last(), QStringLiteral("Mesero registrado"));
     QVERIFY(m.c->haySeleccion());
@@ -259,8 +283,9 @@ void TestMeserosController::updateWithoutPasswordKeepsIt() {
     m.wait(m.c->actualizarMesero());
     const auto posts = m.log(QStringLiteral("/actualizar_mesero.php"));
     QCOMPARE(posts.size(), 1);
-    QCOMPARE(posts.first().body, QByteArray(R"({"id":5,"nombre":"Mateo Restrepo","documento_identidad":"5050",)"
-                                            R"("username":"mesero2","rol_id":2})"));
+    QCOMPARE(posts.first().body,
+             QByteArray(R"({"id":5,"nombre":"Mateo Restrepo","documento_identidad":"5050",)"
+                        R"("username":"mesero2","rol_id":2})"));
     QCOMPARE(m.last(), QStringLiteral("Mesero actualizado"));
     QVERIFY(!m.c->haySeleccion());
     QCOMPARE(m.c->nombre(), QString());
@@ -279,10 +304,13 @@ void TestMeserosController::updateWithNewPasswordChangesIt() {
     m.wait(m.c->actualizarMesero());
     const auto posts = m.log(QStringLiteral("/actualizar_mesero.php"));
     QCOMPARE(posts.size(), 1);
-    QCOMPARE(posts.first().body, QByteArray(R"({"id":6,"nombre":"Sofía Restrepo","documento_identidad":"1036654321",)"
-                                            R"("username":"sofia.restrepo","rol_id":3,"password":"nueva456"})"));
-    QCOMPARE(m.login(QStringLiteral("sofia.restrepo"), QStringLiteral("nueva456")).kind, api::LoginResult::Ok);
-    QCOMPARE(m.login(QStringLiteral("sofia.restrepo"), QStringLiteral("mesero123")).kind, api::LoginResult::Rechazado);
+    QCOMPARE(posts.first().body,
+             QByteArray(R"({"id":6,"nombre":"Sofía Restrepo","documento_identidad":"1036654321",)"
+                        R"("username":"sofia.restrepo","rol_id":3,"password":"nueva456"})"));
+    QCOMPARE(m.login(QStringLiteral("sofia.restrepo"), QStringLiteral("nueva456")).kind,
+             api::LoginResult::Ok);
+    QCOMPARE(m.login(QStringLiteral("sofia.restrepo"), QStringLiteral("mesero123")).kind,
+             api::LoginResult::Rechazado);
 }
 
 void TestMeserosController::updateWithBlankPasswordIsRefused() {
@@ -314,8 +342,9 @@ void TestMeserosController::updateSendsStoredValuesAsTheyAre() {
     m.wait(m.c->actualizarMesero());
     const auto posts = m.log(QStringLiteral("/actualizar_mesero.php"));
     QCOMPARE(posts.size(), 1);
-    QCOMPARE(posts.first().body, QByteArray(R"({"id":8,"nombre":"Valentina Ospina Gil","documento_identidad":"43.912.555",)"
-                                            R"("username":"valentina.caja","rol_id":2})"));
+    QCOMPARE(posts.first().body,
+             QByteArray(R"({"id":8,"nombre":"Valentina Ospina Gil","documento_identidad":"43.912.555",)"
+                        R"("username":"valentina.caja","rol_id":2})"));
     QCOMPARE(m.last(), QStringLiteral("Mesero actualizado"));
     // The same document typed anew is typed input, and refused.
     m.c->seleccionarFila(m.rowOf(QStringLiteral("valentina.caja")));
@@ -336,7 +365,8 @@ void TestMeserosController::removeEndsTheAccount() {
     QCOMPARE(m.last(), QStringLiteral("Mesero eliminado"));
     QCOMPARE(m.rowOf(QStringLiteral("julian.cardenas")), -1);
     QVERIFY(!m.c->haySeleccion());
-    QCOMPARE(m.login(QStringLiteral("julian.cardenas"), QStringLiteral("mesero123")).kind, api::LoginResult::NoExiste);
+    QCOMPARE(m.login(QStringLiteral("julian.cardenas"), QStringLiteral("mesero123")).kind,
+             api::LoginResult::NoExiste);
     // Without a selection nothing is sent.
     m.wait(m.c->eliminarMesero());
     QCOMPARE(m.log(QStringLiteral("/eliminar_mesero.php")).size(), 1);
@@ -347,16 +377,18 @@ void TestMeserosController::entriesAreReadLeniently_data() {
     QTest::addColumn<QStringList>("cells");
     QTest::newRow("bare text") << QByteArray(R"("Pedro Pérez")")
                                << QStringList{"Pedro Pérez", "", "", "Usuario", "activo"};
-    QTest::newRow("role as text 4") << QByteArray(R"({"id":9,"nombre":"Ana","rol_id":"4","estado":"inactivo"})")
+    QTest::newRow("role as text 4") << QByteArray(
+                                           R"({"id":9,"nombre":"Ana","rol_id":"4","estado":"inactivo"})")
                                     << QStringList{"Ana", "", "", "Cocina", "inactivo"};
-    QTest::newRow("real role truncated") << QByteArray(R"({"nombre":"Luis","rol_id":2.7})")
-                                         << QStringList{"Luis", "", "", "Caja", "activo"};
+    QTest::newRow("real role truncated")
+        << QByteArray(R"({"nombre":"Luis","rol_id":2.7})") << QStringList{"Luis", "", "", "Caja", "activo"};
     QTest::newRow("decimal text role") << QByteArray(R"({"nombre":"Eva","rol_id":"3.5"})")
                                        << QStringList{"Eva", "", "", "Usuario", "activo"};
-    QTest::newRow("administrator role") << QByteArray(R"({"nombre":"Jefe","rol_id":1})")
-                                        << QStringList{"Jefe", "", "", "Usuario", "activo"};
-    QTest::newRow("numbers and nulls") << QByteArray(R"({"nombre":null,"documento_identidad":123,"username":"u","rol_id":3})")
-                                       << QStringList{"", "123", "u", "Mesero", "activo"};
+    QTest::newRow("administrator role")
+        << QByteArray(R"({"nombre":"Jefe","rol_id":1})") << QStringList{"Jefe", "", "", "Usuario", "activo"};
+    QTest::newRow("numbers and nulls")
+        << QByteArray(R"({"nombre":null,"documento_identidad":123,"username":"u","rol_id":3})")
+        << QStringList{"", "123", "u", "Mesero", "activo"};
 }
 
 void TestMeserosController::entriesAreReadLeniently() {
@@ -374,9 +406,10 @@ void TestMeserosController::entriesAreReadLeniently() {
 
 void TestMeserosController::selectingFillsTheForm() {
     Meseros m;
-    m.answer("GET", QStringLiteral("/meseros.php"), 200,
-             R"(["Pedro Pérez",{"usuario_id":"12","nombre":"Ana","documento_identidad":"55","username":"ana",)"
-             R"("rol_id":"4"},{"id":13,"nombre":"Sin rol"}])");
+    m.answer(
+        "GET", QStringLiteral("/meseros.php"), 200,
+        R"(["Pedro Pérez",{"usuario_id":"12","nombre":"Ana","documento_identidad":"55","username":"ana",)"
+        R"("rol_id":"4"},{"id":13,"nombre":"Sin rol"}])");
     m.start();
     QSignalSpy form(m.c.get(), &MeserosController::formularioCambiado);
     m.c->setPassword(QStringLiteral("escrita"));

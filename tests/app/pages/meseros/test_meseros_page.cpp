@@ -7,14 +7,14 @@
 #include "app/pages/meseros/meseros_controller.h"
 #include "app/pages/meseros/meseros_page.h"
 #include "app/pages/meseros/meseros_widgets.h"
-#include "app/shell/main_controller.h"
 #include "app/shell/home_view.h"
+#include "app/shell/main_controller.h"
+#include "common/theme_state.h"
 #include "support/page_fixture.h"
 #include "support/widgets.h"
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
 #include "theme/state_pane.h"
-#include "common/theme_state.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -48,8 +48,12 @@ struct Fixture : support::PageFixture {
         QTRY_VERIFY(!c->cargando());
     }
     QLineEdit *edit(const char *name) const { return named<QLineEdit>(page.get(), QLatin1String(name)); }
-    QPushButton *button(const char *name) const { return named<QPushButton>(page.get(), QLatin1String(name)); }
-    MeserosTableView *table() const { return named<MeserosTableView>(page.get(), QStringLiteral("meserosTable")); }
+    QPushButton *button(const char *name) const {
+        return named<QPushButton>(page.get(), QLatin1String(name));
+    }
+    MeserosTableView *table() const {
+        return named<MeserosTableView>(page.get(), QStringLiteral("meserosTable"));
+    }
     void clickRow(int row) {
         MeserosTableView *t = table();
         const QRect r = t->visualRect(t->model()->index(row, 1));
@@ -94,7 +98,8 @@ void TestMeserosPage::tableAndButtonsFollowTheSelection() {
     QCOMPARE(f.edit("fieldNombre")->text(), QStringLiteral("Camilo Cocina"));
     QCOMPARE(f.edit("fieldDocumento")->text(), QStringLiteral("4040"));
     QCOMPARE(f.edit("fieldUsuario")->text(), QStringLiteral("cocina"));
-    QCOMPARE(named<QComboBox>(f.page.get(), QStringLiteral("comboRol"))->currentText(), QStringLiteral("Cocina"));
+    QCOMPARE(named<QComboBox>(f.page.get(), QStringLiteral("comboRol"))->currentText(),
+             QStringLiteral("Cocina"));
     QCOMPARE(f.edit("fieldPassword")->text(), QString());
     QVERIFY(f.button("btnModificar")->isEnabled());
     QVERIFY(f.button("btnQuitar")->isEnabled());
@@ -103,7 +108,8 @@ void TestMeserosPage::tableAndButtonsFollowTheSelection() {
 
     QTest::mouseClick(f.button("btnLimpiar"), Qt::LeftButton);
     QCOMPARE(f.edit("fieldNombre")->text(), QString());
-    QCOMPARE(named<QComboBox>(f.page.get(), QStringLiteral("comboRol"))->currentText(), QStringLiteral("Mesero"));
+    QCOMPARE(named<QComboBox>(f.page.get(), QStringLiteral("comboRol"))->currentText(),
+             QStringLiteral("Mesero"));
     QVERIFY(!f.button("btnModificar")->isEnabled());
     QVERIFY(t->selectionModel()->selectedRows().isEmpty());
 }
@@ -125,7 +131,8 @@ void TestMeserosPage::typingRegistersAnAccount() {
     QCOMPARE(f.edit("fieldNombre")->text(), QString());
     QCOMPARE(f.edit("fieldPassword")->text(), QString());
     QCOMPARE(rol->currentText(), QStringLiteral("Mesero"));
-    const QJsonObject sent = f.server.requests(DevServer::Account, QStringLiteral("/registrar_mesero.php")).first().json();
+    const QJsonObject sent =
+        f.server.requests(DevServer::Account, QStringLiteral("/registrar_mesero.php")).first().json();
     QCOMPARE(sent.value(QStringLiteral("rol_id")).toInt(), 2);
     QCOMPARE(sent.value(QStringLiteral("password")).toString(), QStringLiteral("clave123"));
 }
@@ -191,7 +198,8 @@ void TestMeserosPage::anotherPlacementSharesTheController() {
             tabs->setCurrentIndex(i);
     MeserosPage *sub = nullptr;
     QTRY_VERIFY((sub = inventario->findChild<MeserosPage *>()));
-    QPointer<MeserosController> tab = qobject_cast<MeserosController *>(home->existingController(QStringLiteral("Meseros")));
+    QPointer<MeserosController> tab =
+        qobject_cast<MeserosController *>(home->existingController(QStringLiteral("Meseros")));
     QVERIFY(tab);
     QCOMPARE(sub->controller(), tab.data());
     QTRY_VERIFY(tab->cargado());

@@ -25,7 +25,8 @@ using support::texts;
 
 // Requests of `path` on every server (the access layer may move to the local one).
 int requestsTo(DevServer &server, const QString &path) {
-    return int(server.requests(DevServer::Business, path).size() + server.requests(DevServer::Local, path).size());
+    return int(server.requests(DevServer::Business, path).size() +
+               server.requests(DevServer::Local, path).size());
 }
 
 using support::bodiesTo;
@@ -109,15 +110,18 @@ void TestPedidosController::cuerpoExacto() {
                                       {QStringLiteral("Jugo de \"lulo\""), 7000.5, 1}};
     QCOMPARE(cuerpoPedido(QStringLiteral("3-1700000000000000-5"), QStringLiteral("  Familia Pérez "),
                           QStringLiteral("Mesa 4"), QStringLiteral(" sin cebolla\n"), carrito),
-             QByteArray("{\"request_id\":\"3-1700000000000000-5\",\"titular\":\"Familia Pérez\",\"mesa\":\"Mesa 4\","
-                        "\"comentario\":\"sin cebolla\",\"items\":[{\"nombre\":\"Bandeja paisa\",\"precio\":32000.0,"
-                        "\"cantidad\":2},{\"nombre\":\"Jugo de \\\"lulo\\\"\",\"precio\":7000.5,\"cantidad\":1}]}"));
+             QByteArray(
+                 "{\"request_id\":\"3-1700000000000000-5\",\"titular\":\"Familia Pérez\",\"mesa\":\"Mesa 4\","
+                 "\"comentario\":\"sin cebolla\",\"items\":[{\"nombre\":\"Bandeja paisa\",\"precio\":32000.0,"
+                 "\"cantidad\":2},{\"nombre\":\"Jugo de \\\"lulo\\\"\",\"precio\":7000.5,\"cantidad\":1}]}"));
     QCOMPARE(cuerpoPedido(QStringLiteral("r"), QStringLiteral("Ana"), QStringLiteral("Barra"), {}, {}),
-             QByteArray("{\"request_id\":\"r\",\"titular\":\"Ana\",\"mesa\":\"Barra\",\"comentario\":\"\",\"items\":[]}"));
+             QByteArray("{\"request_id\":\"r\",\"titular\":\"Ana\",\"mesa\":\"Barra\",\"comentario\":\"\","
+                        "\"items\":[]}"));
 }
 
 void TestPedidosController::requestIdForma() {
-    QCOMPARE(pedidos::detail::generarRequestId(7, 1700000000000000, 2, 1), QStringLiteral("7-1700000000000000-5"));
+    QCOMPARE(pedidos::detail::generarRequestId(7, 1700000000000000, 2, 1),
+             QStringLiteral("7-1700000000000000-5"));
     // The largest draws give the largest n, still a positive 31-bit number.
     QCOMPARE(pedidos::detail::generarRequestId(7, 1, 0x3ffffffe, 0x3ffffffe),
              QStringLiteral("7-1-%1").arg((0x3ffffffeu << 1) ^ 0x3ffffffeu));
@@ -152,7 +156,8 @@ void TestPedidosController::shortBody() {
 }
 
 void TestPedidosController::safeMap() {
-    QCOMPARE(pedidos::detail::safeMap("{\"message\":\"ok\"}").value("message").toString(), QStringLiteral("ok"));
+    QCOMPARE(pedidos::detail::safeMap("{\"message\":\"ok\"}").value("message").toString(),
+             QStringLiteral("ok"));
     QVERIFY(pedidos::detail::safeMap("[1,2]").isEmpty());
     QVERIFY(pedidos::detail::safeMap("<html>").isEmpty());
     QVERIFY(pedidos::detail::safeMap("").isEmpty());
@@ -197,7 +202,8 @@ void TestPedidosController::validacion_data() {
     QTest::newRow("nothing") << QString() << QString() << false << QStringLiteral("Ingresa titular");
     QTest::newRow("blank holder") << QStringLiteral("   ") << QStringLiteral("Mesa 1") << true
                                   << QStringLiteral("Ingresa titular");
-    QTest::newRow("no table") << QStringLiteral("Ana") << QString() << false << QStringLiteral("Selecciona una mesa");
+    QTest::newRow("no table") << QStringLiteral("Ana") << QString() << false
+                              << QStringLiteral("Selecciona una mesa");
     QTest::newRow("empty cart") << QStringLiteral("Ana") << QStringLiteral("Mesa 1") << false
                                 << QStringLiteral("Agrega al menos un plato");
 }
@@ -275,8 +281,11 @@ void TestPedidosController::cargaConCacheYServidor() {
     QTRY_COMPARE_WITH_TIMEOUT(c->mesas().size(), 15, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(c->platos().size(), 16, 10000);
     QCOMPARE(c->platosMostrados().size(), 16);
-    QCOMPARE(SettingsStore::instance().getStringList(QStringLiteral("cache_mesas")).first(), QStringLiteral("Mesa 1"));
-    QVERIFY(SettingsStore::instance().getString(QStringLiteral("cache_platos_json")).contains(QStringLiteral("Bandeja paisa")));
+    QCOMPARE(SettingsStore::instance().getStringList(QStringLiteral("cache_mesas")).first(),
+             QStringLiteral("Mesa 1"));
+    QVERIFY(SettingsStore::instance()
+                .getString(QStringLiteral("cache_platos_json"))
+                .contains(QStringLiteral("Bandeja paisa")));
 }
 
 void TestPedidosController::cacheDanada() {
@@ -291,16 +300,17 @@ void TestPedidosController::cacheDanada() {
     QCoro::waitFor(c->cargarPlatos());
     QVERIFY(c->platos().isEmpty());
     QCOMPARE(messages.size(), 1);
-    QVERIFY2(texts(messages).first().startsWith(QStringLiteral("Error cargando platos: ")), qPrintable(texts(messages).first()));
+    QVERIFY2(texts(messages).first().startsWith(QStringLiteral("Error cargando platos: ")),
+             qPrintable(texts(messages).first()));
 }
 
 void TestPedidosController::precioComoTextoYMesasComoNombres() {
     TestEnv env;
     DevServer &server = env.startServer();
     env.signIn(QStringLiteral("mesero"));
-    server.data().platos = QJsonArray{QJsonObject{{"nombre", "Arepa"}, {"precio", "8500.5"}},
-                                      QJsonObject{{"nombre", "Tinto"}, {"precio", "gratis"}},
-                                      QJsonObject{{"nombre", "Agua"}}};
+    server.data().platos =
+        QJsonArray{QJsonObject{{"nombre", "Arepa"}, {"precio", "8500.5"}},
+                   QJsonObject{{"nombre", "Tinto"}, {"precio", "gratis"}}, QJsonObject{{"nombre", "Agua"}}};
     server.data().mesas = QStringList{"Mesa 4", "Barra"};
     auto c = loaded(env);
     QCOMPARE(c->platos().at(0).precio, 8500.5);
@@ -309,7 +319,8 @@ void TestPedidosController::precioComoTextoYMesasComoNombres() {
     QCOMPARE(c->mesas().size(), 2);
     QCOMPARE(c->mesas().at(1).id, QStringLiteral("Barra"));
     QCOMPARE(c->mesas().at(1).nombre, QStringLiteral("Barra"));
-    QCOMPARE(SettingsStore::instance().getStringList(QStringLiteral("cache_mesas")), (QStringList{"Mesa 4", "Barra"}));
+    QCOMPARE(SettingsStore::instance().getStringList(QStringLiteral("cache_mesas")),
+             (QStringList{"Mesa 4", "Barra"}));
 }
 
 void TestPedidosController::erroresDeCarga_data() {
@@ -319,8 +330,8 @@ void TestPedidosController::erroresDeCarga_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("mesas 500") << "/mesas" << 500 << QByteArray("<h1>Error</h1>\n\n  interno")
                                << QStringLiteral("Error cargando mesas 500: <h1>Error</h1> interno");
-    QTest::newRow("platos 404 empty") << "/platos" << 404 << QByteArray()
-                                      << QStringLiteral("Error cargando platos 404: sin respuesta");
+    QTest::newRow("platos 404 empty")
+        << "/platos" << 404 << QByteArray() << QStringLiteral("Error cargando platos 404: sin respuesta");
     QTest::newRow("mesas not a list") << "/mesas" << 200 << QByteArray("{\"mesas\":[]}")
                                       << QStringLiteral("Error cargando mesas: respuesta no es una lista");
     QTest::newRow("platos not json") << "/platos" << 200 << QByteArray("<html>")
@@ -376,7 +387,9 @@ void TestPedidosController::envioExitoso() {
         "{\"nombre\":\"Jugo de lulo\",\"precio\":7000.0,\"cantidad\":1}]}";
     QVERIFY2(bodies.first().startsWith("{\"request_id\":\"3-"), bodies.first().constData());
     QVERIFY2(bodies.first().endsWith(expectedTail), bodies.first().constData());
-    QCOMPARE(server.requests(DevServer::Business, QStringLiteral("/realizar_pedido")).first().header("Content-Type"),
+    QCOMPARE(server.requests(DevServer::Business, QStringLiteral("/realizar_pedido"))
+                 .first()
+                 .header("Content-Type"),
              QByteArray("application/json"));
 
     QCOMPARE(server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Arepa de choclo")), 2);
@@ -406,9 +419,9 @@ void TestPedidosController::reenvioMismoRequestId() {
     refuse.body = "{\"error\":\"Mesa cerrada\"}";
     faultEverywhere(server, QStringLiteral("/realizar_pedido"), refuse);
     QCoro::waitFor(c->enviarPedido());
-    QCOMPARE(texts(messages), (QStringList{QStringLiteral("Mesa cerrada"),
-                                            QStringLiteral("No se pudo guardar el pedido 409: "
-                                                           "{\"error\":\"Mesa cerrada\"}")}));
+    QCOMPARE(texts(messages),
+             (QStringList{QStringLiteral("Mesa cerrada"), QStringLiteral("No se pudo guardar el pedido 409: "
+                                                                         "{\"error\":\"Mesa cerrada\"}")}));
     QVERIFY(c->requestIdPendiente());
     QCOMPARE(c->carrito().size(), 1);
     QVERIFY(!c->hayPedidosPorEnviar());
@@ -444,9 +457,10 @@ void TestPedidosController::envioSinConexion() {
     c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
     c->setComentario(QStringLiteral("sin azúcar"));
     QCoro::waitFor(c->enviarPedido());
-    QCOMPARE(texts(messages),
-             (QStringList{QStringLiteral("No se pudo conectar con nube ni servidor local. Revisa modo LAN/Zelto."),
-                          QStringLiteral("Pedido guardado para enviar: Mesa 2")}));
+    QCOMPARE(
+        texts(messages),
+        (QStringList{QStringLiteral("No se pudo conectar con nube ni servidor local. Revisa modo LAN/Zelto."),
+                     QStringLiteral("Pedido guardado para enviar: Mesa 2")}));
     QVERIFY(!c->enviando());
     // The order is the outbox's now; the next one starts clean, for the same holder and table.
     QVERIFY(c->carrito().isEmpty());
@@ -487,7 +501,8 @@ void TestPedidosController::pedidoPendienteTrasReinicio() {
         // The station stops here, the answer never seen.
     }
     server.clearFaults();
-    QCOMPARE(server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Bandeja paisa")), storedBeforeKill ? 2 : 0);
+    QCOMPARE(server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Bandeja paisa")),
+             storedBeforeKill ? 2 : 0);
     const QString firstId = requestIdOf(bodiesTo(server, QStringLiteral("/realizar_pedido")).first());
 
     // At the next start it waits in the waiter's outbox, and goes by itself under its first id.

@@ -5,13 +5,13 @@
 #include "app/pages/pedidos/pedidos_controller.h"
 #include "app/pages/pedidos/pedidos_page.h"
 #include "app/shared/pedidos_widgets.h"
+#include "common/theme_state.h"
 #include "net/pedido_en_curso.h"
 #include "support/page_fixture.h"
 #include "support/widgets.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/spinner.h"
-#include "common/theme_state.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -25,8 +25,7 @@
 namespace {
 
 // The children named `name` that are on screen (rows being replaced linger hidden until deleted).
-template <typename T>
-QList<T *> shown(QWidget *root, const QString &name) {
+template <typename T> QList<T *> shown(QWidget *root, const QString &name) {
     QList<T *> out;
     for (T *w : root->findChildren<T *>(name))
         if (w->isVisible())
@@ -67,8 +66,9 @@ private:
         f->page->resize(width, 720);
         f->page->show();
         f->controller->activated();
-        (void)QTest::qWaitFor([&] { return f->controller->platos().size() == 16 && f->controller->mesas().size() == 15; },
-                              10000);
+        (void)QTest::qWaitFor(
+            [&] { return f->controller->platos().size() == 16 && f->controller->mesas().size() == 15; },
+            10000);
         return f;
     }
 };
@@ -98,7 +98,8 @@ void TestPedidosPage::breakpoint() {
                  QStringLiteral("Define mesa y titular antes de enviar."));
         QTest::mouseClick(f->page->findChildren<PedidosMesaCard *>().at(3), Qt::LeftButton);
         QCOMPARE(f->controller->mesaSeleccionadaNombre(), QStringLiteral("Mesa 4"));
-        QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelEstadoMesa"))->text(), QStringLiteral("Mesa Mesa 4 lista."));
+        QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelEstadoMesa"))->text(),
+                 QStringLiteral("Mesa Mesa 4 lista."));
         QVERIFY(f->page->findChildren<PedidosMesaCard *>().at(3)->isSelected());
     } else {
         auto *combo = f->page->findChild<QComboBox *>(QStringLiteral("comboMesa"));
@@ -109,7 +110,8 @@ void TestPedidosPage::breakpoint() {
     f->controller->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
     f->page->resize(desktop ? 699 : 700, 720);
     QCOMPARE(f->page->isDesktop(), !desktop);
-    QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelTotal"))->text(), QStringLiteral("Total: $3000"));
+    QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelTotal"))->text(),
+             QStringLiteral("Total: $3000"));
 }
 
 void TestPedidosPage::gridColumns() {
@@ -126,7 +128,8 @@ void TestPedidosPage::gridColumns() {
     QCOMPARE(grid.cellRect(1).left() - grid.cellRect(0).right(), 10.0);
     grid.viewport()->repaint();
     // Only the cells in view are painted.
-    QVERIFY2(grid.lastPaintedCells() > 0 && grid.lastPaintedCells() <= 3 * 4, qPrintable(QString::number(grid.lastPaintedCells())));
+    QVERIFY2(grid.lastPaintedCells() > 0 && grid.lastPaintedCells() <= 3 * 4,
+             qPrintable(QString::number(grid.lastPaintedCells())));
 }
 
 void TestPedidosPage::tocarPlatoYResumen() {
@@ -142,8 +145,10 @@ void TestPedidosPage::tocarPlatoYResumen() {
     const QList<QLabel *> subtitles = shown<QLabel>(f->page.get(), QStringLiteral("filaSubtitulo"));
     QCOMPARE(subtitles.size(), 1);
     QCOMPARE(subtitles.first()->text(), QStringLiteral("x2  $8000.0"));
-    QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelTotal"))->text(), QStringLiteral("Total: $16000"));
-    QTest::mouseClick(shown<QAbstractButton>(f->page.get(), QStringLiteral("botonMenos")).first(), Qt::LeftButton);
+    QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelTotal"))->text(),
+             QStringLiteral("Total: $16000"));
+    QTest::mouseClick(shown<QAbstractButton>(f->page.get(), QStringLiteral("botonMenos")).first(),
+                      Qt::LeftButton);
     QCOMPARE(f->controller->cantidadEnCarrito(QStringLiteral("Arepa de choclo")), 1);
     // The search field filters the grid.
     QTest::keyClicks(f->page->findChild<QLineEdit *>(QStringLiteral("fieldBuscar")), QStringLiteral("JUGO"));
@@ -162,7 +167,8 @@ void TestPedidosPage::enviandoMuestraProgreso() {
     f->env.server()->setFault(DevServer::Business, QStringLiteral("/realizar_pedido"), slow);
     QTest::keyClicks(f->page->findChild<QLineEdit *>(QStringLiteral("fieldTitular")), QStringLiteral("Ana"));
     f->controller->seleccionarMesa(QStringLiteral("Mesa 2"), QStringLiteral("Mesa 2"));
-    QCOMPARE(f->page->findChild<QComboBox *>(QStringLiteral("comboMesa"))->currentText(), QStringLiteral("Mesa 2"));
+    QCOMPARE(f->page->findChild<QComboBox *>(QStringLiteral("comboMesa"))->currentText(),
+             QStringLiteral("Mesa 2"));
     f->controller->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
     auto *send = f->page->findChild<QPushButton *>(QStringLiteral("botonEnviar"));
     QCOMPARE(send->text(), QStringLiteral("Enviar Pedido"));
@@ -216,12 +222,14 @@ void TestPedidosPage::pedidosPorEnviar() {
     f->controller->agregarAlCarrito(QStringLiteral("Jugo de lulo"), 7000);
     QCoro::waitFor(f->controller->enviarPedido());
     QVERIFY(panel->isVisible());
-    QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelPorEnviar"))->text(), QStringLiteral("Pedidos por enviar: 2"));
+    QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelPorEnviar"))->text(),
+             QStringLiteral("Pedidos por enviar: 2"));
     QCOMPARE(shown<QWidget>(f->page.get(), QStringLiteral("filaPorEnviar")).size(), 2);
     const QList<api::PedidoPorEnviar> pendientes = f->controller->porEnviar()->pedidos();
     f->controller->porEnviar()->encolar(pendientes.at(1).requestId, QStringLiteral("Mesa cerrada"), true);
     QTest::qWait(50);
-    support::render(f->page.get(), QStringLiteral("pedidos-por-enviar-%1-%2").arg(width).arg(dark ? "dark" : "light"));
+    support::render(f->page.get(),
+                    QStringLiteral("pedidos-por-enviar-%1-%2").arg(width).arg(dark ? "dark" : "light"));
     QCOMPARE(shown<QPushButton>(f->page.get(), QStringLiteral("botonCorregirPorEnviar")).size(), 1);
     const QStringList errores = [&] {
         QStringList out;
@@ -231,10 +239,12 @@ void TestPedidosPage::pedidosPorEnviar() {
     }();
     QVERIFY(errores.contains(QStringLiteral("Último error: Mesa cerrada")));
     // Corrected: it comes back into the empty cart with its holder and table.
-    QTest::mouseClick(shown<QPushButton>(f->page.get(), QStringLiteral("botonCorregirPorEnviar")).first(), Qt::LeftButton);
+    QTest::mouseClick(shown<QPushButton>(f->page.get(), QStringLiteral("botonCorregirPorEnviar")).first(),
+                      Qt::LeftButton);
     QCOMPARE(f->controller->cantidadEnCarrito(QStringLiteral("Jugo de lulo")), 1);
     QCOMPARE(f->controller->mesaSeleccionadaNombre(), QStringLiteral("Barra"));
-    QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelPorEnviar"))->text(), QStringLiteral("Pedidos por enviar: 1"));
+    QCOMPARE(f->page->findChild<QLabel *>(QStringLiteral("labelPorEnviar"))->text(),
+             QStringLiteral("Pedidos por enviar: 1"));
     ThemeState::current().setDark(false);
     OrvaneVisuals::followThemeState(ThemeVariant::Standard);
 }
@@ -276,7 +286,8 @@ void TestPedidosPage::mesaSinSolaparse() {
     // The grid holds every card, and the status line comes under the last one.
     QCOMPARE(grid->height(), grid->heightForWidth(grid->width()));
     const QRect last = grid->cards().last()->geometry();
-    QVERIFY2(last.bottom() <= grid->rect().bottom(), qPrintable(QStringLiteral("%1 > %2").arg(last.bottom()).arg(grid->height())));
+    QVERIFY2(last.bottom() <= grid->rect().bottom(),
+             qPrintable(QStringLiteral("%1 > %2").arg(last.bottom()).arg(grid->height())));
     QVERIFY(estado->geometry().top() > grid->geometry().bottom());
 }
 
@@ -310,7 +321,8 @@ void TestPedidosPage::opcionMesaResaltada() {
 }
 
 void TestPedidosPage::renders() {
-    const QString dir = qEnvironmentVariable("PEDIDOS_RENDER_DIR", QDir::tempPath() + QStringLiteral("/pedidos-renders"));
+    const QString dir =
+        qEnvironmentVariable("PEDIDOS_RENDER_DIR", QDir::tempPath() + QStringLiteral("/pedidos-renders"));
     QDir().mkpath(dir);
     OrvaneVisuals::followThemeState(ThemeVariant::HomeShell);
     for (bool dark : {false, true}) {
@@ -326,11 +338,16 @@ void TestPedidosPage::renders() {
                 f->page->tabBar()->setCurrentIndex(1);
             const QImage image = f->page->grab().toImage();
             QVERIFY(!image.isNull());
-            image.save(QStringLiteral("%1/pedidos-%2-%3.png").arg(dir).arg(width).arg(dark ? "dark" : "light"));
+            image.save(
+                QStringLiteral("%1/pedidos-%2-%3.png").arg(dir).arg(width).arg(dark ? "dark" : "light"));
             if (!f->page->isDesktop()) {
                 for (int tab : {0, 2}) {
                     f->page->tabBar()->setCurrentIndex(tab);
-                    f->page->grab().save(QStringLiteral("%1/pedidos-%2-%3-tab%4.png").arg(dir).arg(width).arg(dark ? "dark" : "light").arg(tab));
+                    f->page->grab().save(QStringLiteral("%1/pedidos-%2-%3-tab%4.png")
+                                             .arg(dir)
+                                             .arg(width)
+                                             .arg(dark ? "dark" : "light")
+                                             .arg(tab));
                 }
             }
         }

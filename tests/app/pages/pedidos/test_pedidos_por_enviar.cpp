@@ -38,7 +38,8 @@ void setAllDown(DevServer &server, bool down) {
 }
 
 // The signed-in waiter's context over `porEnviar`; `userId` another waiter's of the same station.
-PageContext contexto(DevServer &server, api::PedidosPorEnviar *porEnviar, EventHub *hub = nullptr, int userId = 3) {
+PageContext contexto(DevServer &server, api::PedidosPorEnviar *porEnviar, EventHub *hub = nullptr,
+                     int userId = 3) {
     PageContext c = support::signedInContext(&server);
     c.usuarioId = userId;
     c.porEnviar = porEnviar;
@@ -48,8 +49,14 @@ PageContext contexto(DevServer &server, api::PedidosPorEnviar *porEnviar, EventH
 
 // An order of the outbox written as the page would have sent it, whatever no server answered.
 api::PedidoPorEnviar guardado(api::PedidosPorEnviar &outbox, const QString &id, const QString &mesa) {
-    api::PedidoPorEnviar p{id, QStringLiteral("Ana"), mesa, QString(), {{QStringLiteral("Tinto"), 3000, 1}},
-                           QDateTime::currentDateTime(), QStringLiteral("Connection refused"), false};
+    api::PedidoPorEnviar p{id,
+                           QStringLiteral("Ana"),
+                           mesa,
+                           QString(),
+                           {{QStringLiteral("Tinto"), 3000, 1}},
+                           QDateTime::currentDateTime(),
+                           QStringLiteral("Connection refused"),
+                           false};
     outbox.reservar(p);
     outbox.encolar(id, p.ultimoError);
     return p;
@@ -110,8 +117,9 @@ void TestPedidosPorEnviar::todoCaidoYDeVuelta() {
         historial.agregarAlCarrito(QStringLiteral("Arepa de choclo"), 8000);
         QCOMPARE(historial.carrito().size(), 1);
         QCoro::waitFor(historial.enviarPedido());
-        QCOMPARE(texts(mensajesHistorial), (QStringList{QStringLiteral("Error de conexión al enviar pedido"),
-                                                        QStringLiteral("Pedido guardado para enviar: Mesa 4")}));
+        QCOMPARE(texts(mensajesHistorial),
+                 (QStringList{QStringLiteral("Error de conexión al enviar pedido"),
+                              QStringLiteral("Pedido guardado para enviar: Mesa 4")}));
         QVERIFY(historial.carrito().isEmpty());
         QCOMPARE(outbox.cantidad(), 2);
         QVERIFY(pedidos.hayPedidosPorEnviar());
@@ -145,7 +153,8 @@ void TestPedidosPorEnviar::todoCaidoYDeVuelta() {
     QSignalSpy messages(&outbox, &api::PedidosPorEnviar::message);
     outbox.iniciar(server.baseUrl(DevServer::Business));
     QTRY_COMPARE_WITH_TIMEOUT(outbox.cantidad(), 0, 15000);
-    QCOMPARE(texts(messages), (QStringList{QStringLiteral("Pedido enviado: Mesa 2"), QStringLiteral("Pedido enviado: Mesa 4")}));
+    QCOMPARE(texts(messages), (QStringList{QStringLiteral("Pedido enviado: Mesa 2"),
+                                           QStringLiteral("Pedido enviado: Mesa 4")}));
 
     // Each stored once, the first one first, each body as the waiter sent it.
     QCOMPARE(server.data().unidades(QStringLiteral("Mesa 2"), QStringLiteral("Tinto")), tintos + 2);
@@ -197,12 +206,13 @@ void TestPedidosPorEnviar::rechazadoEnLaBandejaEspera() {
     guardado(outbox, QStringLiteral("3-1-1"), QStringLiteral("Mesa 2"));
     guardado(outbox, QStringLiteral("3-2-2"), QStringLiteral("Barra"));
     // The first one is refused for good; the one behind it still goes.
-    server.route("POST", QStringLiteral("/realizar_pedido"), DevServer::Services(DevServer::Business | DevServer::Local),
-                 [](const DevServer::Request &r) {
-                     if (r.json().value(QStringLiteral("request_id")).toString() == QStringLiteral("3-1-1"))
-                         return DevServer::Reply::error(409, QStringLiteral("Mesa cerrada"));
-                     return DevServer::Reply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("ok")}});
-                 });
+    server.route(
+        "POST", QStringLiteral("/realizar_pedido"),
+        DevServer::Services(DevServer::Business | DevServer::Local), [](const DevServer::Request &r) {
+            if (r.json().value(QStringLiteral("request_id")).toString() == QStringLiteral("3-1-1"))
+                return DevServer::Reply::error(409, QStringLiteral("Mesa cerrada"));
+            return DevServer::Reply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("ok")}});
+        });
     QSignalSpy messages(&outbox, &api::PedidosPorEnviar::message);
     outbox.iniciar(server.baseUrl(DevServer::Business));
     QTRY_COMPARE_WITH_TIMEOUT(texts(messages), QStringList{QStringLiteral("Pedido enviado: Barra")}, 10000);
@@ -247,7 +257,8 @@ void TestPedidosPorEnviar::esperaCreceHasta30s() {
 
     // A server answers any request of the station: the order goes at once, not in 30 s.
     setAllDown(server, false);
-    QCoro::waitFor(secure_http::get(api::join(server.baseUrl(DevServer::Business), QLatin1String(api::kMesas))));
+    QCoro::waitFor(
+        secure_http::get(api::join(server.baseUrl(DevServer::Business), QLatin1String(api::kMesas))));
     QTRY_COMPARE_WITH_TIMEOUT(outbox.cantidad(), 0, 10000);
     QCOMPARE(server.data().unidades(QStringLiteral("Mesa 2"), QStringLiteral("Tinto")), 1);
 }
@@ -256,13 +267,16 @@ void TestPedidosPorEnviar::pedidoAnteriorPasaALaBandeja() {
     TestEnv env;
     auto &store = SettingsStore::instance();
     // The single kept order of each page, as earlier versions wrote it: one of user 3, one of 5.
-    store.setString(QStringLiteral("pedido_pendiente"),
-                    QStringLiteral(R"({"usuario_id":3,"request_id":"3-9-9","titular":"Laura","mesa_id":"Mesa 4",)"
-                                   R"("mesa":"Mesa 4","comentario":"para llevar",)"
-                                   R"("items":[{"nombre":"Tinto","precio":3000,"cantidad":2}]})"));
-    store.setString(QStringLiteral("pedido_titular_pendiente"),
-                    QStringLiteral(R"({"usuario_id":5,"request_id":"5-9-9","titular":"Ana","mesa_id":"Barra",)"
-                                   R"("mesa":"Barra","comentario":"","items":[{"nombre":"Tinto","precio":3000,"cantidad":1}]})"));
+    store.setString(
+        QStringLiteral("pedido_pendiente"),
+        QStringLiteral(R"({"usuario_id":3,"request_id":"3-9-9","titular":"Laura","mesa_id":"Mesa 4",)"
+                       R"("mesa":"Mesa 4","comentario":"para llevar",)"
+                       R"("items":[{"nombre":"Tinto","precio":3000,"cantidad":2}]})"));
+    store.setString(
+        QStringLiteral("pedido_titular_pendiente"),
+        QStringLiteral(
+            R"({"usuario_id":5,"request_id":"5-9-9","titular":"Ana","mesa_id":"Barra",)"
+            R"("mesa":"Barra","comentario":"","items":[{"nombre":"Tinto","precio":3000,"cantidad":1}]})"));
     {
         api::PedidosPorEnviar outbox(3);
         QCOMPARE(outbox.cantidad(), 1);
@@ -365,7 +379,8 @@ void TestPedidosPorEnviar::carritoBloqueadoMientrasEnvia() {
     if (historial) {
         // The event's reload ran after the answer: one load of the orders after the send, one after
         // the reload, holder and table kept.
-        QTRY_VERIFY_WITH_TIMEOUT(bodiesTo(server, QStringLiteral("/pedidos_titular")).size() >= cargasPedidos + 2 &&
+        QTRY_VERIFY_WITH_TIMEOUT(bodiesTo(server, QStringLiteral("/pedidos_titular")).size() >=
+                                         cargasPedidos + 2 &&
                                      !titular.cargandoPedidos(),
                                  10000);
         QCOMPARE(bodiesTo(server, QStringLiteral("/titulares")).size(), recargas + 1);

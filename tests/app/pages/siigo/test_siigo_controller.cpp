@@ -40,7 +40,8 @@ struct Siigo : support::PageFixture {
         return support::requests(server, DevServer::Account, QStringLiteral("/siigo.php"), method);
     }
     void answer(const QByteArray &method, int status, const QByteArray &body) {
-        server.setFault(DevServer::Account, QStringLiteral("/siigo.php"), support::answering(status, body, method));
+        server.setFault(DevServer::Account, QStringLiteral("/siigo.php"),
+                        support::answering(status, body, method));
     }
     void drop(const QByteArray &method) {
         DevServer::Fault f;
@@ -111,19 +112,20 @@ void TestSiigoController::loadAnswers_data() {
     QTest::addColumn<QString>("estado");
     QTest::addColumn<bool>("configurado");
     QTest::addColumn<QString>("partner");
-    QTest::newRow("configured as text") << 200 << QByteArray(R"({"configured":"true","activo":true,"partner_id":"P1"})")
-                                        << "Sin configurar" << false << "P1";
+    QTest::newRow("configured as text")
+        << 200 << QByteArray(R"({"configured":"true","activo":true,"partner_id":"P1"})") << "Sin configurar"
+        << false << "P1";
     QTest::newRow("inactive") << 200 << QByteArray(R"({"configured":true,"activo":false,"username":"u"})")
                               << "Configurado, pero inactivo" << true << "Orvane";
     QTest::newRow("active as text") << 200 << QByteArray(R"({"configured":true,"activo":"true"})")
                                     << "Configurado, pero inactivo" << true << "Orvane";
-    QTest::newRow("not configured") << 200 << QByteArray(R"({"configured":false})") << "Sin configurar" << false
-                                    << "Orvane";
+    QTest::newRow("not configured") << 200 << QByteArray(R"({"configured":false})") << "Sin configurar"
+                                    << false << "Orvane";
     QTest::newRow("not json") << 200 << QByteArray("<html>") << "Sin configurar" << false << "Orvane";
     QTest::newRow("refused with message") << 403 << QByteArray(R"({"message":"Sin permiso","error":"e"})")
                                           << "Sin permiso" << false << "Orvane";
-    QTest::newRow("refused with error") << 500 << QByteArray(R"({"error":"Base caida"})") << "Base caida" << false
-                                        << "Orvane";
+    QTest::newRow("refused with error")
+        << 500 << QByteArray(R"({"error":"Base caida"})") << "Base caida" << false << "Orvane";
     QTest::newRow("refused plainly") << 502 << QByteArray("Bad gateway") << "No se pudo cargar Siigo" << false
                                      << "Orvane";
 }
@@ -183,8 +185,9 @@ void TestSiigoController::saveSendsTheFieldsAndForgetsTheKey() {
     QCOMPARE(puts.size(), 1);
     QCOMPARE(puts.first().query.queryItemValue(QStringLiteral("action")), QStringLiteral("config"));
     QCOMPARE(puts.first().header("Content-Type"), QByteArray("application/json"));
-    const QByteArray expected = "{\"username\":\"nuevo@dorvaluneta.example\",\"access_key\":\"K3y-Siigo-2026\","
-                                "\"partner_id\":\"Orvane\",\"base_url\":\"https://api.siigo.example\",\"activo\":true}";
+    const QByteArray expected =
+        "{\"username\":\"nuevo@dorvaluneta.example\",\"access_key\":\"K3y-Siigo-2026\","
+        "\"partner_id\":\"Orvane\",\"base_url\":\"https://api.siigo.example\",\"activo\":true}";
     QCOMPARE(puts.first().body, expected);
     QCOMPARE(s.c->estado(), QStringLiteral("Configuracion Siigo guardada"));
     QVERIFY(s.c->configurado());
@@ -220,7 +223,8 @@ void TestSiigoController::aRefusedSaveKeepsTheKey_data() {
                            << "Credenciales incompletas";
     QTest::newRow("message only") << 400 << QByteArray(R"({"message":"m"})") << "No se pudo guardar Siigo";
     QTest::newRow("not json") << 500 << QByteArray("oops") << "No se pudo guardar Siigo";
-    QTest::newRow("201 is no success") << 201 << QByteArray(R"({"status":"ok"})") << "No se pudo guardar Siigo";
+    QTest::newRow("201 is no success")
+        << 201 << QByteArray(R"({"status":"ok"})") << "No se pudo guardar Siigo";
 }
 
 void TestSiigoController::aRefusedSaveKeepsTheKey() {
@@ -259,10 +263,11 @@ void TestSiigoController::theThreeTestsAgainstTheServer() {
     QCOMPARE(posts.size(), 3);
     QCOMPARE(posts.at(2).query.queryItemValue(QStringLiteral("action")), QStringLiteral("request"));
     QCOMPARE(posts.at(2).body, QByteArray(R"({"method":"GET","path":"/v1/products?page=1&page_size=5"})"));
-    QCOMPARE(s.c->log(), (QStringList{"Productos: HTTP 200 / Siigo 200 - 5 resultados", "Probando Productos...",
-                                      "Clientes: HTTP 200 / Siigo 200 - 1 resultados", "Probando Clientes...",
-                                      "Tipos factura: HTTP 200 / Siigo 200 - 1 resultados",
-                                      "Probando Tipos factura..."}));
+    QCOMPARE(
+        s.c->log(),
+        (QStringList{"Productos: HTTP 200 / Siigo 200 - 5 resultados", "Probando Productos...",
+                     "Clientes: HTTP 200 / Siigo 200 - 1 resultados", "Probando Clientes...",
+                     "Tipos factura: HTTP 200 / Siigo 200 - 1 resultados", "Probando Tipos factura..."}));
 }
 
 void TestSiigoController::testLines_data() {
@@ -271,7 +276,9 @@ void TestSiigoController::testLines_data() {
     QTest::addColumn<QString>("line");
     QTest::newRow("no status_code") << 200 << QByteArray("{}") << "Productos: HTTP 200 / Siigo -";
     QTest::newRow("not json") << 200 << QByteArray("<html>") << "Productos: HTTP 200 / Siigo -";
-    QTest::newRow("Siigo refused") << 200 << QByteArray(R"({"status_code":401,"error":"Token vencido","message":"m"})")
+    QTest::newRow("Siigo refused") << 200
+                                   << QByteArray(
+                                          R"({"status_code":401,"error":"Token vencido","message":"m"})")
                                    << "Productos: HTTP 200 / Siigo 401 - Token vencido";
     QTest::newRow("code as text, message") << 200 << QByteArray(R"({"status_code":"200","message":"ok"})")
                                            << "Productos: HTTP 200 / Siigo 200 - ok";
@@ -311,7 +318,8 @@ void TestSiigoController::theKeyIsNeverWrittenAnywhere() {
     {
         Siigo s;
         // A service that echoes the key in its refusal.
-        s.answer("PUT", 400, QByteArray(R"({"error":"Clave )") + key.toUtf8() + QByteArray(R"( rechazada"})"));
+        s.answer("PUT", 400,
+                 QByteArray(R"({"error":"Clave )") + key.toUtf8() + QByteArray(R"( rechazada"})"));
         s.c->setUsuario(QStringLiteral("u"));
         s.c->setClave(key);
         s.wait(s.c->guardarSiigoConfig());

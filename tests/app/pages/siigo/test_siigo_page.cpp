@@ -6,11 +6,11 @@
 #include "app/pages/siigo/siigo_controller.h"
 #include "app/pages/siigo/siigo_page.h"
 #include "app/pages/siigo/siigo_widgets.h"
+#include "common/theme_state.h"
 #include "support/page_fixture.h"
 #include "support/widgets.h"
 #include "theme/app_theme.h"
 #include "theme/icon_button.h"
-#include "common/theme_state.h"
 
 #include <QDir>
 #include <QLabel>
@@ -39,7 +39,9 @@ struct Fixture : support::PageFixture {
         QTRY_VERIFY(!c->cargando());
     }
     QLineEdit *edit(const char *name) const { return named<QLineEdit>(page.get(), QLatin1String(name)); }
-    QPushButton *button(const char *name) const { return named<QPushButton>(page.get(), QLatin1String(name)); }
+    QPushButton *button(const char *name) const {
+        return named<QPushButton>(page.get(), QLatin1String(name));
+    }
     QString estado() const { return named<QLabel>(page.get(), QStringLiteral("siigoEstado"))->text(); }
     int shownLines() const {
         int n = 0;
@@ -92,7 +94,8 @@ void TestSiigoPage::aSavedKeyLeavesTheField() {
     QCOMPARE(f.edit("fieldSiigoClave")->text(), QString());
     QVERIFY(!f.edit("fieldSiigoClave")->isUndoAvailable());
     QVERIFY(!f.c->hayClave());
-    const QJsonObject sent = f.server.requests(DevServer::Account, QStringLiteral("/siigo.php")).last().json();
+    const QJsonObject sent =
+        f.server.requests(DevServer::Account, QStringLiteral("/siigo.php")).last().json();
     QCOMPARE(sent.value(QStringLiteral("access_key")).toString(), QStringLiteral("Nueva-Clave-77"));
     QCOMPARE(named<SiigoLogLine>(f.page.get(), QStringLiteral("siigoLog0"))->text(),
              QStringLiteral("Guardar config: HTTP 200"));

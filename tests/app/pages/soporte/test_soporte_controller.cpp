@@ -22,9 +22,7 @@ const QString kErrorLine = QStringLiteral("Bot: Ocurrió un error al enviar el m
 struct Fixture : support::PageFixture {
     std::unique_ptr<SoporteController> c;
 
-    Fixture() : PageFixture(QStringLiteral("admin")) {
-        c = std::make_unique<SoporteController>(context);
-    }
+    Fixture() : PageFixture(QStringLiteral("admin")) { c = std::make_unique<SoporteController>(context); }
     void send(const QString &text) {
         c->setBorrador(text);
         QCoro::waitFor(c->enviarMensaje());
@@ -94,7 +92,8 @@ void TestSoporteController::theRequestCarriesTheSnapshot() {
     ctx.platoMenorSalida = QStringLiteral("Arepa de choclo");
     ctx.platoMenorSalidaCantidad = 4;
     ctx.promedioVentasPorPlato = 23100;
-    ctx.biMetricas = QJsonObject{{QStringLiteral("confianza"), QStringLiteral("media")}, {QStringLiteral("otro"), 1}};
+    ctx.biMetricas =
+        QJsonObject{{QStringLiteral("confianza"), QStringLiteral("media")}, {QStringLiteral("otro"), 1}};
     ctx.insight = QStringLiteral("BI: ventas estables");
     ctx.mesasTop = rows(QStringLiteral("mesa"), 7);
     ctx.inventarioBajo = rows(QStringLiteral("producto"), 12);
@@ -114,9 +113,10 @@ void TestSoporteController::theRequestCarriesTheSnapshot() {
     QCOMPARE(body.keys(), (QStringList{QStringLiteral("contexto"), QStringLiteral("mensaje")}));
     QCOMPARE(body.value(QStringLiteral("mensaje")).toString(), QStringLiteral("¿Cómo van las ventas?"));
     const QJsonObject contexto = body.value(QStringLiteral("contexto")).toObject();
-    QCOMPARE(contexto.keys(), (QStringList{QStringLiteral("business_intelligence"), QStringLiteral("total_mesas"),
-                                           QStringLiteral("total_meseros"), QStringLiteral("total_platos"),
-                                           QStringLiteral("total_productos"), QStringLiteral("total_ventas_registradas")}));
+    QCOMPARE(contexto.keys(),
+             (QStringList{QStringLiteral("business_intelligence"), QStringLiteral("total_mesas"),
+                          QStringLiteral("total_meseros"), QStringLiteral("total_platos"),
+                          QStringLiteral("total_productos"), QStringLiteral("total_ventas_registradas")}));
     QCOMPARE(contexto.value(QStringLiteral("total_productos")).toInt(), 31);
     QCOMPARE(contexto.value(QStringLiteral("total_mesas")).toInt(), 12);
     QCOMPARE(contexto.value(QStringLiteral("total_platos")).toInt(), 24);
@@ -157,13 +157,20 @@ void TestSoporteController::theRequestCarriesTheSnapshot() {
 void TestSoporteController::withoutDashboardDataTheSnapshotIsEmpty() {
     Fixture f;
     f.send(QStringLiteral("hola"));
-    const QJsonObject bi = f.sent().first().json().value(QStringLiteral("contexto")).toObject()
-                               .value(QStringLiteral("business_intelligence")).toObject();
+    const QJsonObject bi = f.sent()
+                               .first()
+                               .json()
+                               .value(QStringLiteral("contexto"))
+                               .toObject()
+                               .value(QStringLiteral("business_intelligence"))
+                               .toObject();
     QVERIFY(bi.value(QStringLiteral("confianza")).isNull());
     QCOMPARE(bi.value(QStringLiteral("plato_lider")).toString(), QStringLiteral("Sin datos"));
-    QCOMPARE(bi.value(QStringLiteral("insight")).toString(),
-             QStringLiteral("BI: Sin ventas cerradas no hay base confiable para pronosticar. Accion: cierra cuentas "
-                            "reales en caja y valida que ventas por mesa alimenten el historico. Confianza: insuficiente."));
+    QCOMPARE(
+        bi.value(QStringLiteral("insight")).toString(),
+        QStringLiteral(
+            "BI: Sin ventas cerradas no hay base confiable para pronosticar. Accion: cierra cuentas "
+            "reales en caja y valida que ventas por mesa alimenten el historico. Confianza: insuficiente."));
     QCOMPARE(bi.value(QStringLiteral("pronostico")).toArray().size(), 0);
 }
 
@@ -173,11 +180,13 @@ void TestSoporteController::replyRules_data() {
     QTest::addColumn<QString>("line");
     QTest::newRow("respuesta") << 200 << QByteArray(R"({"respuesta":"Pide más papa criolla","message":"ok"})")
                                << QStringLiteral("Bot: Pide más papa criolla");
-    QTest::newRow("500 with only message") << 500 << QByteArray(R"({"message":"El asistente no está disponible"})")
-                                           << QStringLiteral("Bot: El asistente no está disponible");
+    QTest::newRow("500 with only message")
+        << 500 << QByteArray(R"({"message":"El asistente no está disponible"})")
+        << QStringLiteral("Bot: El asistente no está disponible");
     QTest::newRow("empty object") << 200 << QByteArray("{}") << QStringLiteral("Bot: Sin respuesta");
     QTest::newRow("503 empty object") << 503 << QByteArray("{}") << QStringLiteral("Bot: Sin respuesta");
-    QTest::newRow("null respuesta") << 200 << QByteArray(R"({"respuesta":null,"message":"Hola"})") << QStringLiteral("Bot: Hola");
+    QTest::newRow("null respuesta") << 200 << QByteArray(R"({"respuesta":null,"message":"Hola"})")
+                                    << QStringLiteral("Bot: Hola");
     QTest::newRow("a JSON list") << 200 << QByteArray(R"([{"respuesta":"x"}])") << kErrorLine;
     QTest::newRow("not JSON") << 503 << QByteArray("<html>Service Unavailable</html>") << kErrorLine;
     QTest::newRow("a JSON text") << 200 << QByteArray(R"("hola")") << kErrorLine;
@@ -190,7 +199,8 @@ void TestSoporteController::replyRules() {
     Fixture f;
     f.answer(status, body);
     f.send(QStringLiteral("¿Qué compro hoy?"));
-    QCOMPARE(f.c->mensajes(), (QList<ChatBubble>{{QStringLiteral("Usuario: ¿Qué compro hoy?"), true}, {line, false}}));
+    QCOMPARE(f.c->mensajes(),
+             (QList<ChatBubble>{{QStringLiteral("Usuario: ¿Qué compro hoy?"), true}, {line, false}}));
     QCOMPARE(f.c->conversacion()->rowCount(), 2);
     QCOMPARE(f.c->conversacion()->index(1).data().toString(), line);
     QCOMPARE(f.c->conversacion()->index(0).data(soporte::Conversacion::kFromUserRole).toBool(), true);
@@ -203,7 +213,8 @@ void TestSoporteController::aFailureKeepsTheUserLine() {
     f.send(QStringLiteral("inventario"));
     QCOMPARE(f.c->borrador(), QString());
     QCOMPARE(draft.count(), 1);
-    QCOMPARE(f.c->mensajes(), (QList<ChatBubble>{{QStringLiteral("Usuario: inventario"), true}, {kErrorLine, false}}));
+    QCOMPARE(f.c->mensajes(),
+             (QList<ChatBubble>{{QStringLiteral("Usuario: inventario"), true}, {kErrorLine, false}}));
 }
 
 void TestSoporteController::repliesInArrivalOrder() {

@@ -5,10 +5,10 @@
 #include "app/pages/soporte/soporte_controller.h"
 #include "app/pages/soporte/soporte_page.h"
 #include "app/pages/soporte/soporte_widgets.h"
+#include "common/theme_state.h"
 #include "support/page_fixture.h"
 #include "support/widgets.h"
 #include "theme/app_theme.h"
-#include "common/theme_state.h"
 
 #include <QDir>
 #include <QLabel>
@@ -70,9 +70,11 @@ private slots:
 
 void TestSoportePage::header() {
     Fixture f;
-    QCOMPARE(support::named<QLabel>(f.page.get(), QStringLiteral("soporteTitulo"))->text(), QStringLiteral("Soporte IA"));
+    QCOMPARE(support::named<QLabel>(f.page.get(), QStringLiteral("soporteTitulo"))->text(),
+             QStringLiteral("Soporte IA"));
     QCOMPARE(support::named<QLabel>(f.page.get(), QStringLiteral("soporteTitulo"))->font().pixelSize(), 22);
-    QCOMPARE(support::named<SoporteBadge>(f.page.get(), QStringLiteral("soporteEnLinea"))->text(), QStringLiteral("En línea"));
+    QCOMPARE(support::named<SoporteBadge>(f.page.get(), QStringLiteral("soporteEnLinea"))->text(),
+             QStringLiteral("En línea"));
     auto *logo = support::named<QLabel>(f.page.get(), QStringLiteral("soporteLogo"));
     QCOMPARE(logo->size(), QSize(28, 28));
     // Decoded off the interface thread, at the size shown.
@@ -177,11 +179,14 @@ void TestSoportePage::renders() {
     f.type(QStringLiteral("Gracias"));
     QTRY_VERIFY(!f.page->conversacion()->desplazando());
     QTest::qWait(600); // entrances
-    const QImage image = support::render(f.page.get(), QStringLiteral("soporte-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    const QImage image = support::render(
+        f.page.get(), QStringLiteral("soporte-%1-%2").arg(dark ? "dark" : "light").arg(width));
     QCOMPARE(image.width(), width * int(image.devicePixelRatio()));
     const QString dir = QDir::temp().filePath(QStringLiteral("orvane-soporte"));
     QDir().mkpath(dir);
-    QVERIFY(image.save(QStringLiteral("%1/soporte-%2-%3.png").arg(dir, dark ? QStringLiteral("dark") : QStringLiteral("light")).arg(width)));
+    QVERIFY(image.save(QStringLiteral("%1/soporte-%2-%3.png")
+                           .arg(dir, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                           .arg(width)));
     ThemeState::current().setDark(false);
 }
 

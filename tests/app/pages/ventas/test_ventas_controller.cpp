@@ -17,7 +17,9 @@ using namespace ventas;
 
 namespace {
 
-QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+QString today() {
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 // A signed-in cash desk with the page's controller, loaded once (today).
 struct Ventas : support::PageFixture {
@@ -211,8 +213,9 @@ void TestVentasController::pickingADateLoadsThatDay() {
     const QDate ayer = QDate::currentDate().addDays(-1);
     v.wait(v.c->seleccionarFecha(ayer));
     QCOMPARE(v.c->fecha(), ayer.toString(QStringLiteral("yyyy-MM-dd")));
-    QCOMPARE(v.log("GET", QStringLiteral("/ventas_cuentas")).last().query.queryItemValue(QStringLiteral("fecha")),
-             ayer.toString(QStringLiteral("yyyy-MM-dd")));
+    QCOMPARE(
+        v.log("GET", QStringLiteral("/ventas_cuentas")).last().query.queryItemValue(QStringLiteral("fecha")),
+        ayer.toString(QStringLiteral("yyyy-MM-dd")));
     QVERIFY(!v.c->ventas().isEmpty());
     for (const QJsonObject &venta : v.c->ventas())
         QVERIFY(venta.value(QStringLiteral("fecha")).toString().startsWith(v.c->fecha()));
@@ -226,8 +229,8 @@ void TestVentasController::refusedPutFallsBackToUpdate() {
     v.answer("PUT", path, 405, QByteArray(R"({"error":"Metodo no permitido"})"));
     v.wait(v.c->editarVenta(v.venta(id), {QStringLiteral("  Ana Ruiz "), QStringLiteral("Mesa 3"), today(),
                                           QStringLiteral("50500.4")}));
-    const QByteArray expected =
-        QByteArray(R"({"titular":"Ana Ruiz","mesa":"Mesa 3","fecha":")") + today().toUtf8() + R"(","subtotal":50500.4})";
+    const QByteArray expected = QByteArray(R"({"titular":"Ana Ruiz","mesa":"Mesa 3","fecha":")") +
+                                today().toUtf8() + R"(","subtotal":50500.4})";
     const auto puts = v.log("PUT", path);
     const auto posts = v.log("POST", path + QStringLiteral("/update"));
     QCOMPARE(puts.size(), 1);
@@ -276,12 +279,16 @@ void TestVentasController::writeAnswersThatAreNoObject_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("expected");
     const QByteArray page("<html><body>Error interno del servidor</body></html>");
-    const QString pageMessage = QStringLiteral("Servidor 500: <html><body>Error interno del servidor</body></html>");
+    const QString pageMessage =
+        QStringLiteral("Servidor 500: <html><body>Error interno del servidor</body></html>");
     QTest::newRow("edit, 500 page") << true << 500 << page << pageMessage;
     QTest::newRow("delete, 500 page") << false << 500 << page << pageMessage;
-    QTest::newRow("edit, empty 502") << true << 502 << QByteArray(" \n") << QStringLiteral("Servidor 502 sin respuesta");
-    QTest::newRow("delete, empty 502") << false << 502 << QByteArray() << QStringLiteral("Servidor 502 sin respuesta");
-    QTest::newRow("edit, object without texts") << true << 409 << QByteArray(R"({"ok":false})") << QStringLiteral("Listo");
+    QTest::newRow("edit, empty 502") << true << 502 << QByteArray(" \n")
+                                     << QStringLiteral("Servidor 502 sin respuesta");
+    QTest::newRow("delete, empty 502")
+        << false << 502 << QByteArray() << QStringLiteral("Servidor 502 sin respuesta");
+    QTest::newRow("edit, object without texts")
+        << true << 409 << QByteArray(R"({"ok":false})") << QStringLiteral("Listo");
 }
 
 void TestVentasController::writeAnswersThatAreNoObject() {
@@ -296,7 +303,8 @@ void TestVentasController::writeAnswersThatAreNoObject() {
     v.answer(edit ? "PUT" : "DELETE", path, status, body);
     v.answer("POST", path + (edit ? QStringLiteral("/update") : QStringLiteral("/delete")), status, body);
     if (edit)
-        v.wait(v.c->editarVenta(v.venta(id), {QStringLiteral("X"), QStringLiteral("Mesa 1"), today(), QStringLiteral("1")}));
+        v.wait(v.c->editarVenta(
+            v.venta(id), {QStringLiteral("X"), QStringLiteral("Mesa 1"), today(), QStringLiteral("1")}));
     else
         v.wait(v.c->eliminarVenta(v.venta(id)));
     QCOMPARE(v.last(), expected);
@@ -313,7 +321,8 @@ void TestVentasController::aWriteWithoutAnswerSaysSo() {
     const QJsonObject venta = v.venta(v.firstId());
     v.server.setDown(DevServer::Business, true);
     v.server.setDown(DevServer::Local, true);
-    v.wait(v.c->editarVenta(venta, {QStringLiteral("X"), QStringLiteral("Mesa 1"), today(), QStringLiteral("1")}));
+    v.wait(v.c->editarVenta(venta,
+                            {QStringLiteral("X"), QStringLiteral("Mesa 1"), today(), QStringLiteral("1")}));
     QVERIFY2(v.last().startsWith(QStringLiteral("No se pudo actualizar: ")), qPrintable(v.last()));
     v.wait(v.c->eliminarVenta(venta));
     QVERIFY2(v.last().startsWith(QStringLiteral("No se pudo eliminar: ")), qPrintable(v.last()));
@@ -325,13 +334,15 @@ void TestVentasController::lettersInTheSubtotalAreRefused() {
     v.start();
     const qint64 id = v.firstId();
     const double before = v.venta(id).value(QStringLiteral("subtotal")).toDouble();
-    v.wait(v.c->editarVenta(v.venta(id), {QStringLiteral("Ana"), QStringLiteral("Mesa 2"), today(), QStringLiteral("12abc")}));
+    v.wait(v.c->editarVenta(
+        v.venta(id), {QStringLiteral("Ana"), QStringLiteral("Mesa 2"), today(), QStringLiteral("12abc")}));
     QCOMPARE(v.last(), QStringLiteral("El subtotal debe ser un numero"));
     QVERIFY(v.log("PUT", QStringLiteral("/ventas_cuentas/%1").arg(id)).isEmpty());
     QVERIFY(v.log("POST", QStringLiteral("/ventas_cuentas/%1/update").arg(id)).isEmpty());
     QCOMPARE(v.venta(id).value(QStringLiteral("subtotal")).toDouble(), before);
     // Blanks around a number are no letters.
-    v.wait(v.c->editarVenta(v.venta(id), {QStringLiteral("Ana"), QStringLiteral("Mesa 2"), today(), QStringLiteral(" 12000 ")}));
+    v.wait(v.c->editarVenta(
+        v.venta(id), {QStringLiteral("Ana"), QStringLiteral("Mesa 2"), today(), QStringLiteral(" 12000 ")}));
     QCOMPARE(v.venta(id).value(QStringLiteral("subtotal")).toDouble(), 12000.0);
 }
 
@@ -346,10 +357,12 @@ void TestVentasController::subtotalAsWritten_data() {
     QTest::newRow("with cents") << "$12.500,50" << true << 12500.5 << "Venta actualizada";
     QTest::newRow("decimal comma") << "12500,5" << true << 12500.5 << "Venta actualizada";
     QTest::newRow("a whole peso changed") << "30241" << true << 30241.0 << "Venta actualizada";
-    QTest::newRow("comma before three") << "12,500" << false << 0.0
-                                        << "Monto ambiguo: escribe los miles con punto (12.500) y los centavos con coma (12.500,50)";
-    QTest::newRow("english grouping") << "12,500.00" << false << 0.0
-                                      << "Monto ambiguo: escribe los miles con punto (12.500) y los centavos con coma (12.500,50)";
+    QTest::newRow("comma before three")
+        << "12,500" << false << 0.0
+        << "Monto ambiguo: escribe los miles con punto (12.500) y los centavos con coma (12.500,50)";
+    QTest::newRow("english grouping")
+        << "12,500.00" << false << 0.0
+        << "Monto ambiguo: escribe los miles con punto (12.500) y los centavos con coma (12.500,50)";
 }
 
 void TestVentasController::subtotalAsWritten() {
@@ -359,9 +372,13 @@ void TestVentasController::subtotalAsWritten() {
     QFETCH(QString, message);
     Ventas v;
     const QString cuando = today() + QStringLiteral(" 14:30:00");
-    v.server.data().ventas.append(QJsonObject{{"id", 7001}, {"titular", QJsonValue::Null}, {"mesa", "Mesa 2"},
-                                              {"fecha", cuando}, {"created_at", cuando},
-                                              {"subtotal", 30240.000000000004}, {"items", QJsonArray{}}});
+    v.server.data().ventas.append(QJsonObject{{"id", 7001},
+                                              {"titular", QJsonValue::Null},
+                                              {"mesa", "Mesa 2"},
+                                              {"fecha", cuando},
+                                              {"created_at", cuando},
+                                              {"subtotal", 30240.000000000004},
+                                              {"items", QJsonArray{}}});
     v.start();
     const QJsonObject venta = v.venta(7001);
     QVERIFY(!venta.isEmpty());
@@ -401,7 +418,8 @@ void TestVentasController::holderTexts() {
 
 void TestVentasController::subtotalOfTheDayIsTheSumRounded() {
     Ventas v;
-    const QByteArray list = R"([{"id":1,"subtotal":1000.3},{"id":2,"subtotal":"2000.3"},{"id":3,"subtotal":"abc"},{"id":4}])";
+    const QByteArray list =
+        R"([{"id":1,"subtotal":1000.3},{"id":2,"subtotal":"2000.3"},{"id":3,"subtotal":"abc"},{"id":4}])";
     v.answer("GET", QStringLiteral("/ventas_cuentas"), 200, list);
     v.start();
     QCOMPARE(v.c->ventas().size(), 4);
@@ -412,8 +430,10 @@ void TestVentasController::subtotalOfTheDayIsTheSumRounded() {
 void TestVentasController::aListDecodedWholeReadsTheSame() {
     // Nested this deep, the accounts are decoded whole instead of kept as their text.
     const QByteArray deep = QByteArray(70, '[') + QByteArray(70, ']');
-    const QByteArray list = R"([{"id":1,"titular":"Ana","subtotal":1000.5,"items":[{"nombre":"Sopa"},3,{"nombre":"Jugo"}]},)"
-                            R"({"id":2,"subtotal":"2000","items":"ninguno","x":)" + deep + "}]";
+    const QByteArray list =
+        R"([{"id":1,"titular":"Ana","subtotal":1000.5,"items":[{"nombre":"Sopa"},3,{"nombre":"Jugo"}]},)"
+        R"({"id":2,"subtotal":"2000","items":"ninguno","x":)" +
+        deep + "}]";
     Ventas texto;
     texto.answer("GET", QStringLiteral("/ventas_cuentas"), 200, QByteArray(list).replace(deep, "[]"));
     texto.start();
@@ -451,15 +471,18 @@ void TestVentasController::moneyText() {
 }
 
 void TestVentasController::cardTexts() {
-    const QJsonObject sinItems{{QStringLiteral("id"), 9}, {QStringLiteral("mesa"), QStringLiteral("Barra")},
+    const QJsonObject sinItems{{QStringLiteral("id"), 9},
+                               {QStringLiteral("mesa"), QStringLiteral("Barra")},
                                {QStringLiteral("created_at"), QStringLiteral("2026-03-01 13:05:00")}};
     QCOMPARE(detail::titular(sinItems), QStringLiteral("Sin titular"));
     QCOMPARE(detail::mesaYHora(sinItems), QStringLiteral("Barra - 2026-03-01 13:05:00"));
     QVERIFY(detail::items(sinItems).isEmpty());
     QVERIFY(detail::items(QJsonObject{{QStringLiteral("items"), QStringLiteral("x")}}).isEmpty());
-    const QJsonObject item{{QStringLiteral("nombre"), QStringLiteral("Ajiaco")}, {QStringLiteral("total"), 28000}};
+    const QJsonObject item{{QStringLiteral("nombre"), QStringLiteral("Ajiaco")},
+                           {QStringLiteral("total"), 28000}};
     QCOMPARE(detail::cantidad(item), QStringLiteral("1"));
-    QCOMPARE(detail::cantidad(QJsonObject{{QStringLiteral("cantidad"), QStringLiteral("2")}}), QStringLiteral("2"));
+    QCOMPARE(detail::cantidad(QJsonObject{{QStringLiteral("cantidad"), QStringLiteral("2")}}),
+             QStringLiteral("2"));
     QCOMPARE(detail::mesaYHora(QJsonObject{}), QStringLiteral(" - "));
 }
 

@@ -5,10 +5,10 @@
 #include "app/pages/ventas/ventas_controller.h"
 #include "app/pages/ventas/ventas_page.h"
 #include "app/pages/ventas/ventas_widgets.h"
+#include "common/theme_state.h"
 #include "support/page_fixture.h"
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
-#include "common/theme_state.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -40,7 +40,9 @@ struct Fixture : support::PageFixture {
         c->activated();
         QTRY_VERIFY(!c->cargando());
     }
-    template <typename T> T *find(const char *name) const { return page->findChild<T *>(QLatin1String(name)); }
+    template <typename T> T *find(const char *name) const {
+        return page->findChild<T *>(QLatin1String(name));
+    }
     QString text(const char *name) const { return find<QLabel>(name)->text(); }
 };
 
@@ -63,16 +65,21 @@ private slots:
 
 void TestVentasPage::showsTheDayAndItsFigures() {
     Fixture f;
-    f.server.data().ventas = QJsonArray{
-        QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("titular"), QStringLiteral("Familia Pérez")},
-                    {QStringLiteral("mesa"), QStringLiteral("Mesa 4")}, {QStringLiteral("subtotal"), 60000.5},
-                    {QStringLiteral("fecha"), QDate::currentDate().toString(Qt::ISODate)},
-                    {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Ajiaco")},
-                                                                     {QStringLiteral("total"), 28000}}}}},
-        QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("subtotal"), QStringLiteral("20000")},
-                    {QStringLiteral("fecha"), QDate::currentDate().toString(Qt::ISODate)}}};
+    f.server.data().ventas =
+        QJsonArray{QJsonObject{{QStringLiteral("id"), 1},
+                               {QStringLiteral("titular"), QStringLiteral("Familia Pérez")},
+                               {QStringLiteral("mesa"), QStringLiteral("Mesa 4")},
+                               {QStringLiteral("subtotal"), 60000.5},
+                               {QStringLiteral("fecha"), QDate::currentDate().toString(Qt::ISODate)},
+                               {QStringLiteral("items"),
+                                QJsonArray{QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Ajiaco")},
+                                                       {QStringLiteral("total"), 28000}}}}},
+                   QJsonObject{{QStringLiteral("id"), 2},
+                               {QStringLiteral("subtotal"), QStringLiteral("20000")},
+                               {QStringLiteral("fecha"), QDate::currentDate().toString(Qt::ISODate)}}};
     f.start();
-    QCOMPARE(f.find<QLineEdit>("campoFecha")->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    QCOMPARE(f.find<QLineEdit>("campoFecha")->text(),
+             QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     QVERIFY(f.find<QLineEdit>("campoFecha")->isReadOnly());
     QCOMPARE(f.find<QLineEdit>("campoFecha")->width(), 155);
     QCOMPARE(f.text("valorCuentas"), QStringLiteral("2"));
@@ -146,8 +153,12 @@ void TestVentasPage::deleteWithoutHolder() {
     QFETCH(QJsonValue, titular);
     Fixture f;
     const QString cuando = QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(" 21:40:00");
-    QJsonObject venta{{"id", 8101}, {"mesa", "Barra"}, {"fecha", cuando}, {"created_at", cuando},
-                      {"subtotal", 30240.000000000004}, {"items", QJsonArray{}}};
+    QJsonObject venta{{"id", 8101},
+                      {"mesa", "Barra"},
+                      {"fecha", cuando},
+                      {"created_at", cuando},
+                      {"subtotal", 30240.000000000004},
+                      {"items", QJsonArray{}}};
     if (!titular.isUndefined())
         venta.insert(QStringLiteral("titular"), titular);
     f.server.data().ventas = QJsonArray{venta};
@@ -157,7 +168,8 @@ void TestVentasPage::deleteWithoutHolder() {
     dialogs::pushConfirmAnswer(false);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->deleteRect(0).center());
     QTRY_COMPARE(dialogs::requests().size(), 1);
-    QCOMPARE(dialogs::requests().last().text, QStringLiteral("Se eliminara la venta de Sin titular por $30240."));
+    QCOMPARE(dialogs::requests().last().text,
+             QStringLiteral("Se eliminara la venta de Sin titular por $30240."));
 }
 
 void TestVentasPage::headerByWidth_data() {
@@ -197,7 +209,8 @@ void TestVentasPage::headerByWidth() {
     // Stacked, the two figures sit one above the other.
     auto *cuentas = f.find<QLabel>("valorCuentas");
     auto *subtotal = f.find<QLabel>("valorSubtotalDia");
-    QCOMPARE(subtotal->mapTo(f.page.get(), QPoint(0, 0)).y() > cuentas->mapTo(f.page.get(), QPoint(0, 0)).y(), stacked);
+    QCOMPARE(subtotal->mapTo(f.page.get(), QPoint(0, 0)).y() > cuentas->mapTo(f.page.get(), QPoint(0, 0)).y(),
+             stacked);
     QVERIFY(f.page->rect().contains(QRect(subtotal->mapTo(f.page.get(), QPoint(0, 0)), subtotal->size())));
 }
 
@@ -224,7 +237,9 @@ void TestVentasPage::renders() {
     QCOMPARE(image.width(), width * int(image.devicePixelRatio()));
     const QString dir = QDir::temp().filePath(QStringLiteral("orvane-ventas"));
     QDir().mkpath(dir);
-    QVERIFY(image.save(QStringLiteral("%1/ventas-%2-%3.png").arg(dir, dark ? QStringLiteral("dark") : QStringLiteral("light")).arg(width)));
+    QVERIFY(image.save(QStringLiteral("%1/ventas-%2-%3.png")
+                           .arg(dir, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                           .arg(width)));
     QVERIFY(f.page->lista()->lastPaintedCards() > 0);
     ThemeState::current().setDark(false);
 }
@@ -234,12 +249,16 @@ void TestVentasPage::tenThousandAccounts() {
     QJsonArray many;
     const QString day = QDate::currentDate().toString(Qt::ISODate);
     for (int i = 0; i < 10000; ++i)
-        many.append(QJsonObject{{QStringLiteral("id"), i + 1}, {QStringLiteral("titular"), QStringLiteral("Cliente %1").arg(i)},
-                                {QStringLiteral("mesa"), QStringLiteral("Mesa %1").arg(i % 15 + 1)},
-                                {QStringLiteral("subtotal"), 30000 + i % 50 * 1000}, {QStringLiteral("fecha"), day},
-                                {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Bandeja paisa")},
-                                                                                 {QStringLiteral("cantidad"), 1},
-                                                                                 {QStringLiteral("total"), 32000}}}}});
+        many.append(
+            QJsonObject{{QStringLiteral("id"), i + 1},
+                        {QStringLiteral("titular"), QStringLiteral("Cliente %1").arg(i)},
+                        {QStringLiteral("mesa"), QStringLiteral("Mesa %1").arg(i % 15 + 1)},
+                        {QStringLiteral("subtotal"), 30000 + i % 50 * 1000},
+                        {QStringLiteral("fecha"), day},
+                        {QStringLiteral("items"),
+                         QJsonArray{QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Bandeja paisa")},
+                                                {QStringLiteral("cantidad"), 1},
+                                                {QStringLiteral("total"), 32000}}}}});
     f.server.data().ventas = many;
     QElapsedTimer t;
     t.start();

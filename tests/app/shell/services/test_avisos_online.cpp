@@ -21,7 +21,9 @@ namespace {
 
 const QString kOnlineApi = QStringLiteral("/online_api.php");
 
-void waitFor(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+void waitFor(QCoro::Task<> task) {
+    QCoro::waitFor(std::move(task));
+}
 
 // Every notice the queue shows, in order, each ended as soon as it is up (as "OK" would).
 QStringList drain(AvisosOnline &avisos, QSignalSpy &shown) {
@@ -84,8 +86,9 @@ private slots:
             << QStringList{"Inventario bajo", "Orvane: Reserva"} << QList<int>{3, 12};
         // A null is no text, and where a message counts only when not empty, neither are blanks.
         QTest::newRow("null and blank titles and messages")
-            << QByteArray(R"([{"id":21,"title":null,"message":null},{"id":22,"title":"  ","message":"Mesa 4 libre"},)"
-                          R"({"id":23,"title":"Caja","message":null},{"id":24,"title":"Cocina","message":" 	"}])")
+            << QByteArray(
+                   R"([{"id":21,"title":null,"message":null},{"id":22,"title":"  ","message":"Mesa 4 libre"},)"
+                   R"({"id":23,"title":"Caja","message":null},{"id":24,"title":"Cocina","message":" 	"}])")
             << QStringList{"Cocina", "Caja", "Orvane: Mesa 4 libre", "Orvane"} << QList<int>{24, 23, 22, 21};
         QTest::newRow("not a list") << QByteArray(R"({"id":4})") << QStringList{} << QList<int>{};
         QTest::newRow("a list with a non-object")
@@ -115,8 +118,9 @@ private slots:
         // Reported once every notice was shown, in one request.
         QTRY_COMPARE(seenRequests(server), ids.isEmpty() ? QList<QJsonArray>{} : QList<QJsonArray>{expected});
         if (!ids.isEmpty())
-            QCOMPARE(server.requests(DevServer::Account, kOnlineApi).last().query.queryItemValue("restaurante_id"),
-                     QStringLiteral("1"));
+            QCOMPARE(
+                server.requests(DevServer::Account, kOnlineApi).last().query.queryItemValue("restaurante_id"),
+                QStringLiteral("1"));
 
         // Reported unseen again (the seen request may have failed): still not shown twice.
         waitFor(avisos.cargarNotificacionesOnline());
@@ -130,7 +134,8 @@ private slots:
         env.signIn(QStringLiteral("admin"));
         motion::setEnabled(false);
         OrvaneToast::clearHistory();
-        answerResults(server, R"([{"id":2,"title":"Segunda","message":"b"},{"id":1,"title":"Primera","message":"a"}])");
+        answerResults(
+            server, R"([{"id":2,"title":"Segunda","message":"b"},{"id":1,"title":"Primera","message":"a"}])");
         QWidget window;
         window.resize(900, 600);
         window.show();
@@ -152,7 +157,8 @@ private slots:
         QVERIFY(ok && ok->isVisible());
         QCOMPARE(ok->text(), QStringLiteral("OK"));
         QTest::mouseClick(ok, Qt::LeftButton);
-        QTRY_VERIFY(OrvaneToast::current(&window) && OrvaneToast::current(&window)->text() == QStringLiteral("Segunda: b"));
+        QTRY_VERIFY(OrvaneToast::current(&window) &&
+                    OrvaneToast::current(&window)->text() == QStringLiteral("Segunda: b"));
         QVERIFY(avisos.avisosPendientes().isEmpty());
         // The next one is pressed from the keyboard and offers the same action.
         ok = OrvaneToast::current(&window)->actionButton();
@@ -178,7 +184,8 @@ private slots:
         AvisosOnline *avisos = shell::instalarAvisos(&window, &preferences, cargar, revisar);
         QCOMPARE(avisos->parent(), &window);
         revisar();
-        QTRY_COMPARE(SettingsStore::instance().getString(QStringLiteral("app_version")), QStringLiteral("2.4.0"));
+        QTRY_COMPARE(SettingsStore::instance().getString(QStringLiteral("app_version")),
+                     QStringLiteral("2.4.0"));
         cargar();
         QTRY_COMPARE(avisos->seenNotificationIds().size(), 3);
         // Seen once shown: reported when the last has come on screen after the others' "OK".
@@ -191,7 +198,9 @@ private slots:
             QTRY_VERIFY(OrvaneToast::current(&window) != shown.data());
         }
         QTRY_VERIFY(!DevAvisos::of(server).seenRequests.isEmpty());
-        QCOMPARE(OrvaneToast::history().first().text, QStringLiteral("Reserva nueva: Mesa 6 para 4 personas hoy a las 8:00 p. m. (Familia Restrepo)"));
+        QCOMPARE(
+            OrvaneToast::history().first().text,
+            QStringLiteral("Reserva nueva: Mesa 6 para 4 personas hoy a las 8:00 p. m. (Familia Restrepo)"));
     }
 
     void serverNotificationsMarkedSeen() {
@@ -203,13 +212,16 @@ private slots:
         QSignalSpy spy(&avisos, &AvisosOnline::aviso);
         waitFor(avisos.cargarNotificacionesOnline());
         // The demo's three, the untitled one under the default title, oldest first.
-        QCOMPARE(drain(avisos, spy),
-                 (QStringList{QStringLiteral("Reserva nueva: Mesa 6 para 4 personas hoy a las 8:00 p. m. (Familia Restrepo)"),
-                              QStringLiteral("Inventario bajo: Quedan 2 kg de frijol para la bandeja paisa"),
-                              QStringLiteral("Orvane: La caja 2 cerró su turno")}));
+        QCOMPARE(
+            drain(avisos, spy),
+            (QStringList{QStringLiteral(
+                             "Reserva nueva: Mesa 6 para 4 personas hoy a las 8:00 p. m. (Familia Restrepo)"),
+                         QStringLiteral("Inventario bajo: Quedan 2 kg de frijol para la bandeja paisa"),
+                         QStringLiteral("Orvane: La caja 2 cerró su turno")}));
         QTRY_COMPARE(seenRequests(server).size(), 1);
         // The demo's notifications are seen now; one published later is the only one fetched next time.
-        DevAvisos::of(server).publicar(1, QStringLiteral("Reserva nueva"), QStringLiteral("Mesa 3 a las 7:30 p. m."));
+        DevAvisos::of(server).publicar(1, QStringLiteral("Reserva nueva"),
+                                       QStringLiteral("Mesa 3 a las 7:30 p. m."));
         AvisosOnline again(&preferences);
         QSignalSpy spyAgain(&again, &AvisosOnline::aviso);
         waitFor(again.cargarNotificacionesOnline());
@@ -289,7 +301,8 @@ private slots:
         DevAvisos::of(server).version = QStringLiteral("2.5.0");
         waitFor(avisos.revisarActualizaciones());
         QCOMPARE(messages.count(), 1);
-        QCOMPARE(messages.first().at(0).toString(), QStringLiteral("Actualizacion 2.5.0 instalada al recargar"));
+        QCOMPARE(messages.first().at(0).toString(),
+                 QStringLiteral("Actualizacion 2.5.0 instalada al recargar"));
         QCOMPARE(messages.first().at(2).toInt(), 4000);
         QCOMPARE(store.getString(QStringLiteral("app_version")), QStringLiteral("2.5.0"));
         QCOMPARE(store.getBool(QStringLiteral("app_version_notified_2.5.0")), true);
@@ -300,7 +313,8 @@ private slots:
         DevAvisos::of(server).version = QStringLiteral("2.5.0");
         waitFor(avisos.revisarActualizaciones());
         QCOMPARE(messages.count(), 2); // 2.4.0 was never told before, 2.5.0 only once
-        QCOMPARE(messages.last().at(0).toString(), QStringLiteral("Actualizacion 2.4.0 instalada al recargar"));
+        QCOMPARE(messages.last().at(0).toString(),
+                 QStringLiteral("Actualizacion 2.4.0 instalada al recargar"));
     }
 
     void updateCheckWithNotificationsOff() {

@@ -23,7 +23,8 @@ struct Fixture {
         TestEnv::shortRetries();
         env.signIn(QStringLiteral("admin"));
     }
-    PronosticoIa run(const QJsonObject &resumen, std::chrono::milliseconds limite = std::chrono::seconds(18)) {
+    PronosticoIa run(const QJsonObject &resumen,
+                     std::chrono::milliseconds limite = std::chrono::seconds(18)) {
         return QCoro::waitFor(inicio::cargarPronosticoIa(resumen, limite));
     }
     QList<DevServer::Request> sent() const { return server.requests(DevServer::Account, kPath); }
@@ -36,9 +37,12 @@ struct Fixture {
 };
 
 QJsonArray historial() {
-    return QJsonArray{QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2026-12-10")}, {QStringLiteral("total"), 410000}},
-                      QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2026-12-11")}, {QStringLiteral("total"), 385500.5}},
-                      QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2026-12-12")}, {QStringLiteral("total"), 520000}}};
+    return QJsonArray{QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2026-12-10")},
+                                  {QStringLiteral("total"), 410000}},
+                      QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2026-12-11")},
+                                  {QStringLiteral("total"), 385500.5}},
+                      QJsonObject{{QStringLiteral("fecha"), QStringLiteral("2026-12-12")},
+                                  {QStringLiteral("total"), 520000}}};
 }
 
 QJsonObject resumen() {
@@ -73,7 +77,8 @@ void TestPronosticoIa::noClosedSalesNoRequest_data() {
     QTest::newRow("empty list") << QJsonObject{{QStringLiteral("ventas_historial"), QJsonArray()},
                                                {QStringLiteral("plato_top"), QStringLiteral("Ajiaco")}};
     QTest::newRow("no list") << QJsonObject{{QStringLiteral("plato_top"), QStringLiteral("Ajiaco")}};
-    QTest::newRow("only non-objects") << QJsonObject{{QStringLiteral("ventas_historial"), QJsonArray{1, QStringLiteral("x")}}};
+    QTest::newRow("only non-objects")
+        << QJsonObject{{QStringLiteral("ventas_historial"), QJsonArray{1, QStringLiteral("x")}}};
     QTest::newRow("a text") << QJsonObject{{QStringLiteral("ventas_historial"), QStringLiteral("[]")}};
 }
 
@@ -82,7 +87,8 @@ void TestPronosticoIa::noClosedSalesNoRequest() {
     Fixture f;
     const PronosticoIa p = f.run(resumen);
     QCOMPARE(p.resultado, Resultado::SinHistorial);
-    QCOMPARE(p.insight, std::optional<QString>(QStringLiteral("Aun no hay ventas cerradas para que la IA genere un pronostico.")));
+    QCOMPARE(p.insight, std::optional<QString>(QStringLiteral(
+                            "Aun no hay ventas cerradas para que la IA genere un pronostico.")));
     QVERIFY(p.cambiaTablero());
     QTest::qWait(50);
     QVERIFY(f.sent().isEmpty());
@@ -98,7 +104,9 @@ void TestPronosticoIa::theBodyCarriesExactlyTheSummaryKeys() {
         {QStringLiteral("plato_top"), QStringLiteral("Bandeja paisa")},
         {QStringLiteral("plato_top_cantidad"), QStringLiteral("42")},
         {QStringLiteral("promedio_ventas"), 438500.17},
-        {QStringLiteral("mesas_top"), QJsonArray{QJsonObject{{QStringLiteral("mesa"), QStringLiteral("Mesa 4")}, {QStringLiteral("cuentas"), 9}}}},
+        {QStringLiteral("mesas_top"),
+         QJsonArray{QJsonObject{{QStringLiteral("mesa"), QStringLiteral("Mesa 4")},
+                                {QStringLiteral("cuentas"), 9}}}},
         {QStringLiteral("ia_config"), config},
         // Read by the dashboard only: they do not travel.
         {QStringLiteral("analytics_warning"), QStringLiteral("tablas viejas")},
@@ -114,12 +122,18 @@ void TestPronosticoIa::theBodyCarriesExactlyTheSummaryKeys() {
     QCOMPARE(body.keys(), (QStringList{QStringLiteral("resumen"), QStringLiteral("ventas_historial")}));
     QCOMPARE(body.value(QStringLiteral("ventas_historial")).toArray(), historial());
     const QJsonObject sent = body.value(QStringLiteral("resumen")).toObject();
-    QStringList keys{QStringLiteral("plato_top"),         QStringLiteral("plato_top_cantidad"),
-                     QStringLiteral("platos_top"),        QStringLiteral("comandas_recientes"),
-                     QStringLiteral("promedio_ventas"),   QStringLiteral("variacion_ventas"),
-                     QStringLiteral("promedio_propinas"), QStringLiteral("propinas_historial"),
-                     QStringLiteral("mesas_top"),         QStringLiteral("inventario_bajo"),
-                     QStringLiteral("eficiencia_personal"), QStringLiteral("bi_actual"),
+    QStringList keys{QStringLiteral("plato_top"),
+                     QStringLiteral("plato_top_cantidad"),
+                     QStringLiteral("platos_top"),
+                     QStringLiteral("comandas_recientes"),
+                     QStringLiteral("promedio_ventas"),
+                     QStringLiteral("variacion_ventas"),
+                     QStringLiteral("promedio_propinas"),
+                     QStringLiteral("propinas_historial"),
+                     QStringLiteral("mesas_top"),
+                     QStringLiteral("inventario_bajo"),
+                     QStringLiteral("eficiencia_personal"),
+                     QStringLiteral("bi_actual"),
                      QStringLiteral("ia_config")};
     keys.sort();
     QCOMPARE(sent.keys(), keys);
@@ -137,11 +151,13 @@ void TestPronosticoIa::anotherStatusBecomesTheInsight_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("insight");
-    QTest::newRow("503 with message") << 503 << QByteArray(R"({"message":"El modelo IA esta ocupado, intenta luego"})")
-                                      << QStringLiteral("El modelo IA esta ocupado, intenta luego");
+    QTest::newRow("503 with message")
+        << 503 << QByteArray(R"({"message":"El modelo IA esta ocupado, intenta luego"})")
+        << QStringLiteral("El modelo IA esta ocupado, intenta luego");
     QTest::newRow("503 not JSON") << 503 << QByteArray("<html>Service Unavailable</html>")
                                   << QStringLiteral("No pude generar el pronostico IA (503).");
-    QTest::newRow("500 a list") << 500 << QByteArray(R"(["message"])") << QStringLiteral("No pude generar el pronostico IA (500).");
+    QTest::newRow("500 a list") << 500 << QByteArray(R"(["message"])")
+                                << QStringLiteral("No pude generar el pronostico IA (500).");
     QTest::newRow("401 blank message") << 401 << QByteArray(R"({"message":"  "})")
                                        << QStringLiteral("No pude generar el pronostico IA (401).");
     QTest::newRow("422 numeric message") << 422 << QByteArray(R"({"message":7})") << QStringLiteral("7");
@@ -213,7 +229,8 @@ void TestPronosticoIa::theNextCutReadsNumbersAndNumericTexts() {
 
 void TestPronosticoIa::missingKeysLeaveTheInsightAndEmptyTheRest() {
     Fixture f;
-    for (const QByteArray &body : {QByteArray("{}"), QByteArray("no es json"), QByteArray(R"({"insight_ventas":null})")}) {
+    for (const QByteArray &body :
+         {QByteArray("{}"), QByteArray("no es json"), QByteArray(R"({"insight_ventas":null})")}) {
         f.answer(200, body);
         const PronosticoIa p = f.run(resumen());
         QCOMPARE(p.resultado, Resultado::Actualizado);
