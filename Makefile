@@ -8,7 +8,7 @@ APT_PACKAGES = build-essential cmake ninja-build ccache pkg-config \
     qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-httpserver-dev qt6-svg-dev libgl-dev \
     qcoro-qt6-dev qtkeychain-qt6-dev libcups2-dev libbenchmark-dev \
     fonts-material-design-icons-iconfont cups cups-client cups-bsd \
-    gnome-keyring dbus dbus-x11 xvfb clang-tidy lld g++-mingw-w64-x86-64-posix wine64 \
+    gnome-keyring dbus dbus-x11 xvfb clang-tidy clang-format lld g++-mingw-w64-x86-64-posix wine64 \
     libqrencode-dev zbar-tools
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
