@@ -1,5 +1,8 @@
 #include "support/page_fixture.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace support {
 
 PageContext signedInContext(const DevServer *server) {
@@ -13,8 +16,9 @@ PageContext signedInContext(const DevServer *server) {
     return c;
 }
 
-PageFixture::PageFixture(const QString &username, int shared) : server(env.startServer()) {
-    TestEnv::shortRetries();
+PageFixture::PageFixture(const QString &username, int shared, Retries retries) : server(env.startServer()) {
+    if (retries == ShortRetries)
+        TestEnv::shortRetries();
     env.signIn(username);
     context = signedInContext(&server);
     if (shared & Events)
@@ -25,6 +29,13 @@ PageFixture::PageFixture(const QString &username, int shared) : server(env.start
         data.setCuenta(context.rolId, context.restauranteId);
         context.data = &data;
     }
+}
+
+PageContext PageFixture::contextFor(int usuarioId, EventHub *events) const {
+    PageContext c = context;
+    c.usuarioId = usuarioId;
+    c.events = events;
+    return c;
 }
 
 DevServer::Fault answering(int status, const QByteArray &body, const QByteArray &method) {
@@ -57,11 +68,19 @@ QList<DevServer::Request> requests(const DevServer &server, const QString &path,
     return out;
 }
 
+int requestsTo(const DevServer &server, const QString &path) {
+    return int(requests(server, path).size());
+}
+
 QList<QByteArray> bodiesTo(const DevServer &server, const QString &path) {
     QList<QByteArray> out;
     for (const DevServer::Request &r : requests(server, path))
         out << r.body;
     return out;
+}
+
+QString requestIdOf(const QByteArray &body) {
+    return QJsonDocument::fromJson(body).object().value(QStringLiteral("request_id")).toString();
 }
 
 QStringList texts(const QSignalSpy &spy) {

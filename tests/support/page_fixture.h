@@ -22,11 +22,18 @@ PageContext signedInContext(const DevServer *server);
 // The shared objects a page may be given.
 enum Shared { NoShared = 0, Events = 1, Preferences = 2, Data = 4 };
 
-// The development server, `username` signed in, short retries, and `context` for that session
-// with the shared objects asked for pointed at the fixture's own (the rest left null, as a page
-// that does not use them would not notice).
+// The access layer's limits: short ones, so failing candidates cost milliseconds, or the ones a
+// station runs with, for tests whose sends and retries depend on them.
+enum Retries { ShortRetries, DefaultRetries };
+
+// The development server, `username` signed in, the limits asked for, and `context` for that
+// session with the shared objects asked for pointed at the fixture's own (the rest left null, as a
+// page that does not use them would not notice).
 struct PageFixture {
-    explicit PageFixture(const QString &username, int shared = NoShared);
+    explicit PageFixture(const QString &username, int shared = NoShared, Retries retries = ShortRetries);
+
+    // `context` as another user of the same station, `usuarioId`, would get it, with `events`.
+    PageContext contextFor(int usuarioId, EventHub *events = nullptr) const;
 
     TestEnv env;
     DevServer &server;
@@ -50,8 +57,14 @@ QList<DevServer::Request> requests(const DevServer &server, DevServer::Service s
 QList<DevServer::Request> requests(const DevServer &server, const QString &path,
                                    const QByteArray &method = {});
 
+// How many requests every service saw on `path` (the access layer may move to the local server).
+int requestsTo(const DevServer &server, const QString &path);
+
 // The bodies of every request on `path`, oldest first.
 QList<QByteArray> bodiesTo(const DevServer &server, const QString &path);
+
+// The "request_id" an order's body carries (empty when none).
+QString requestIdOf(const QByteArray &body);
 
 // The texts of the messages `spy` caught (a spy on PageController::message).
 QStringList texts(const QSignalSpy &spy);

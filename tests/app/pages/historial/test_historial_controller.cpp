@@ -11,23 +11,39 @@
 
 #include <QCoroTask>
 #include <QJsonArray>
-#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
 namespace {
 
+using support::bodiesTo;
+using support::faultEverywhere;
+using support::requestIdOf;
 using support::texts;
 
-using support::bodiesTo;
+// The waiter signed in, with the access layer's limits as a station runs them unless asked.
+struct Waiter : support::PageFixture {
+    explicit Waiter(support::Retries retries = support::DefaultRetries)
+        : PageFixture(QStringLiteral("mesero"), support::NoShared, retries) {}
 
-QString requestIdOf(const QByteArray &body) {
-    return QJsonDocument::fromJson(body).object().value(QStringLiteral("request_id")).toString();
-}
-
-using support::faultEverywhere;
+    // The waiter's controller; `userId` another waiter's of the same station.
+    std::unique_ptr<HistorialController> controller(EventHub *events = nullptr, int userId = 3) const {
+        return std::make_unique<HistorialController>(contextFor(userId, events));
+    }
+    // Holders and dishes loaded, `titular` and `mesa` selected with the table's orders loaded.
+    std::unique_ptr<HistorialController> enMesa(const QString &titular, const QString &mesa,
+                                                EventHub *events = nullptr) const {
+        auto c = controller(events);
+        c->activated();
+        (void)QTest::qWaitFor([&] { return !c->titulares().isEmpty() && !c->platos().isEmpty(); }, 10000);
+        c->seleccionarTitular(titular);
+        QCoro::waitFor(c->buscarMesas());
+        QCoro::waitFor(c->seleccionarMesa(mesa));
+        return c;
+    }
+};
 
 QStringList nombres(const QList<api::Plato> &platos) {
     QStringList out;
@@ -68,26 +84,6 @@ private slots:
     void mesasTardiasDeOtroTitular();
     void dosToquesDeMesa();
     void recargasSolapadas();
-
-private:
-    // The signed-in waiter's context; `userId` another waiter's of the same station.
-    std::unique_ptr<HistorialController> controller(TestEnv &env, EventHub *hub = nullptr, int userId = 3) {
-        PageContext c = support::signedInContext(env.server());
-        c.usuarioId = userId;
-        c.events = hub;
-        return std::make_unique<HistorialController>(c);
-    }
-    // Holders and dishes loaded, `titular` and `mesa` selected with the table's orders loaded.
-    std::unique_ptr<HistorialController> enMesa(TestEnv &env, const QString &titular, const QString &mesa,
-                                                EventHub *hub = nullptr) {
-        auto c = controller(env, hub);
-        c->activated();
-        (void)QTest::qWaitFor([&] { return !c->titulares().isEmpty() && !c->platos().isEmpty(); }, 10000);
-        c->seleccionarTitular(titular);
-        QCoro::waitFor(c->buscarMesas());
-        QCoro::waitFor(c->seleccionarMesa(mesa));
-        return c;
-    }
 };
 
 void TestHistorialController::requestIdForma() {
@@ -109,30 +105,26 @@ void TestHistorialController::requestIdForma() {
 }
 
 void TestHistorialController::sinTitulares() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    server.data().pedidos.clear();
-    auto c = controller(env);
-    QSignalSpy messages(c.get(), &PageController::message);
+    Waiter w;
+    w.server.data().pedidos.clear();
+    auto c = w.controller();
+    support::MessageSpy messages(c.get());
     QCoro::waitFor(c->cargarTitulares());
     QVERIFY(c->titulares().isEmpty());
     QVERIFY(!c->cargandoTitulares());
     QCoro::waitFor(c->buscarMesas());
     QCOMPARE(texts(messages), QStringList{QStringLiteral("Selecciona un titular primero")});
-    QCOMPARE(server.requests(DevServer::Business, QStringLiteral("/buscar_mesas_por_titular")).size(), 0);
+    QCOMPARE(w.server.requests(DevServer::Business, QStringLiteral("/buscar_mesas_por_titular")).size(), 0);
 }
 
 void TestHistorialController::cadenaDeSeleccion() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    auto c = enMesa(env, QStringLiteral("Familia Rojas"), QStringLiteral("Terraza 1"));
+    Waiter w;
+    auto c = w.enMesa(QStringLiteral("Familia Rojas"), QStringLiteral("Terraza 1"));
     QCOMPARE(c->titulares(), (QStringList{"Familia Rojas", "Laura Gómez", "Carlos Ruiz"}));
     QCOMPARE(c->mesasTitular(), (QStringList{"Mesa 1", "Terraza 1"}));
-    QCOMPARE(bodiesTo(server, QStringLiteral("/buscar_mesas_por_titular")).last(),
+    QCOMPARE(bodiesTo(w.server, QStringLiteral("/buscar_mesas_por_titular")).last(),
              QByteArray("{\"titular\":\"Familia Rojas\"}"));
-    QCOMPARE(bodiesTo(server, QStringLiteral("/pedidos_titular")).last(),
+    QCOMPARE(bodiesTo(w.server, QStringLiteral("/pedidos_titular")).last(),
              QByteArray("{\"titular\":\"Familia Rojas\",\"mesa\":\"Terraza 1\"}"));
     QCOMPARE(c->pedidosActuales().size(), 1);
     QCOMPARE(c->pedidosActuales().first().plato, QStringLiteral("Patacones con hogao"));
@@ -148,7 +140,7 @@ void TestHistorialController::cadenaDeSeleccion() {
 
     c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
     const qsizetype busquedas =
-        server.requests(DevServer::Business, QStringLiteral("/buscar_mesas_por_titular")).size();
+        w.server.requests(DevServer::Business, QStringLiteral("/buscar_mesas_por_titular")).size();
     c->seleccionarTitular(QStringLiteral("Carlos Ruiz"));
     QCOMPARE(c->titularSeleccionado(), std::optional<QString>(QStringLiteral("Carlos Ruiz")));
     QVERIFY(c->carrito().isEmpty());
@@ -156,20 +148,18 @@ void TestHistorialController::cadenaDeSeleccion() {
     QVERIFY(!c->mesaSeleccionada());
     QVERIFY(c->pedidosActuales().isEmpty());
     QTest::qWait(50);
-    QCOMPARE(server.requests(DevServer::Business, QStringLiteral("/buscar_mesas_por_titular")).size(),
+    QCOMPARE(w.server.requests(DevServer::Business, QStringLiteral("/buscar_mesas_por_titular")).size(),
              busquedas);
 }
 
 void TestHistorialController::lineasLenientes() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
+    Waiter w;
     DevServer::Fault lines;
     lines.status = 200;
     lines.body =
         R"([{"plato":"Tinto","total_precio":"3000.5"},{"cantidad":2,"total_precio":16000},{"plato":"Agua","cantidad":"3"}])";
-    faultEverywhere(server, QStringLiteral("/pedidos_titular"), lines);
-    auto c = enMesa(env, QStringLiteral("Laura Gómez"), QStringLiteral("Mesa 4"));
+    faultEverywhere(w.server, QStringLiteral("/pedidos_titular"), lines);
+    auto c = w.enMesa(QStringLiteral("Laura Gómez"), QStringLiteral("Mesa 4"));
     QCOMPARE(c->pedidosActuales().size(), 3);
     QCOMPARE(c->pedidosActuales().at(0).cantidad, QStringLiteral("1"));
     QCOMPARE(c->pedidosActuales().at(0).totalPrecio, 3000.5);
@@ -194,10 +184,8 @@ void TestHistorialController::busqueda_data() {
 void TestHistorialController::busqueda() {
     QFETCH(QString, text);
     QFETCH(QStringList, shown);
-    TestEnv env;
-    env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    auto c = controller(env);
+    Waiter w;
+    auto c = w.controller();
     QCoro::waitFor(c->cargarPlatos());
     QCOMPARE(c->platosMostrados().size(), 16);
     c->setBusqueda(text);
@@ -205,41 +193,37 @@ void TestHistorialController::busqueda() {
 }
 
 void TestHistorialController::disminuirHastaRecargar() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    auto c = enMesa(env, QStringLiteral("Carlos Ruiz"), QStringLiteral("Terraza 1"));
+    Waiter w;
+    auto c = w.enMesa(QStringLiteral("Carlos Ruiz"), QStringLiteral("Terraza 1"));
     QCOMPARE(c->pedidosActuales().at(1).cantidad, QStringLiteral("4"));
     DevServer::Fault slow;
     slow.delayMs = 300;
-    faultEverywhere(server, QStringLiteral("/pedidos_titular"), slow);
-    const qsizetype recargas = bodiesTo(server, QStringLiteral("/pedidos_titular")).size();
+    faultEverywhere(w.server, QStringLiteral("/pedidos_titular"), slow);
+    const qsizetype recargas = bodiesTo(w.server, QStringLiteral("/pedidos_titular")).size();
     (void)c->disminuirPedido(QStringLiteral("Cerveza"));
     QVERIFY(c->disminuyendo(QStringLiteral("Cerveza")));
     QVERIFY(!c->disminuyendo(QStringLiteral("Sancocho de gallina")));
     // The decrease is answered; the reload is still under way and the spinner stays.
-    QTRY_COMPARE_WITH_TIMEOUT(bodiesTo(server, QStringLiteral("/pedidos_titular")).size(), recargas + 1,
+    QTRY_COMPARE_WITH_TIMEOUT(bodiesTo(w.server, QStringLiteral("/pedidos_titular")).size(), recargas + 1,
                               10000);
     QVERIFY(c->disminuyendo(QStringLiteral("Cerveza")));
     QCOMPARE(c->pedidosActuales().at(1).cantidad, QStringLiteral("4"));
     // The spinner goes with the reload's answer, never before it.
     QTRY_VERIFY_WITH_TIMEOUT(!c->disminuyendo(QStringLiteral("Cerveza")), 10000);
     QCOMPARE(c->pedidosActuales().at(1).cantidad, QStringLiteral("3"));
-    QCOMPARE(bodiesTo(server, QStringLiteral("/disminuir_pedido")),
+    QCOMPARE(bodiesTo(w.server, QStringLiteral("/disminuir_pedido")),
              QList<QByteArray>{QByteArray("{\"mesa\":\"Terraza 1\",\"nombre\":\"Cerveza\"}")});
 }
 
 void TestHistorialController::envioExitoso() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    auto c = enMesa(env, QStringLiteral("Laura Gómez"), QStringLiteral("Mesa 4"));
-    QSignalSpy messages(c.get(), &PageController::message);
+    Waiter w;
+    auto c = w.enMesa(QStringLiteral("Laura Gómez"), QStringLiteral("Mesa 4"));
+    support::MessageSpy messages(c.get());
     c->setComentario(QStringLiteral("  sin hielo "));
     c->agregarAlCarrito(QStringLiteral("Arepa de choclo"), 8000);
     c->agregarAlCarrito(QStringLiteral("Arepa de choclo"), 8000);
     QCoro::waitFor(c->enviarPedido());
-    const QList<QByteArray> bodies = bodiesTo(server, QStringLiteral("/realizar_pedido"));
+    const QList<QByteArray> bodies = bodiesTo(w.server, QStringLiteral("/realizar_pedido"));
     QCOMPARE(bodies.size(), 1);
     const QString id = requestIdOf(bodies.first());
     QCOMPARE(bodies.first(),
@@ -276,15 +260,13 @@ void TestHistorialController::confirmacionSinTexto_data() {
 void TestHistorialController::confirmacionSinTexto() {
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    auto c = enMesa(env, QStringLiteral("Laura Gómez"), QStringLiteral("Mesa 4"));
+    Waiter w;
+    auto c = w.enMesa(QStringLiteral("Laura Gómez"), QStringLiteral("Mesa 4"));
     DevServer::Fault fault;
     fault.status = 200;
     fault.body = body;
-    faultEverywhere(server, QStringLiteral("/realizar_pedido"), fault);
-    QSignalSpy messages(c.get(), &PageController::message);
+    faultEverywhere(w.server, QStringLiteral("/realizar_pedido"), fault);
+    support::MessageSpy messages(c.get());
     c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
     QCoro::waitFor(c->enviarPedido());
     QVERIFY(!texts(messages).isEmpty());
@@ -321,30 +303,27 @@ void TestHistorialController::reenvioMismoRequestId() {
     QFETCH(bool, drop);
     QFETCH(QString, message);
     QFETCH(bool, enCarrito);
-    TestEnv env;
-    TestEnv::shortRetries();
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    auto c = enMesa(env, QStringLiteral("Familia Rojas"), QStringLiteral("Mesa 1"));
+    Waiter w(support::ShortRetries);
+    auto c = w.enMesa(QStringLiteral("Familia Rojas"), QStringLiteral("Mesa 1"));
     DevServer::Fault fault;
     fault.status = status;
     fault.body = body;
     fault.drop = drop;
-    faultEverywhere(server, QStringLiteral("/realizar_pedido"), fault);
-    QSignalSpy messages(c.get(), &PageController::message);
+    faultEverywhere(w.server, QStringLiteral("/realizar_pedido"), fault);
+    support::MessageSpy messages(c.get());
     c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
     QCoro::waitFor(c->enviarPedido());
     const QStringList shown = texts(messages);
     QCOMPARE(shown.first(), message);
     QCOMPARE(messages.first().at(1).value<MessageKind>(), MessageKind::Error);
     QCOMPARE(messages.first().at(3).value<MessageStyle>(), MessageStyle::Alert);
-    const QString first = requestIdOf(bodiesTo(server, QStringLiteral("/realizar_pedido")).first());
+    const QString first = requestIdOf(bodiesTo(w.server, QStringLiteral("/realizar_pedido")).first());
     if (enCarrito) {
         QCOMPARE(shown.size(), 1);
         QCOMPARE(c->carrito().size(), 1);
         QCOMPARE(c->requestIdPendiente().value_or(QString()), first);
         QVERIFY(!c->hayPedidosPorEnviar());
-        server.clearFaults();
+        w.server.clearFaults();
         QCoro::waitFor(c->enviarPedido());
     } else {
         QCOMPARE(shown, (QStringList{message, QStringLiteral("Pedido guardado para enviar: Mesa 1")}));
@@ -352,28 +331,26 @@ void TestHistorialController::reenvioMismoRequestId() {
         QVERIFY(!c->requestIdPendiente());
         QCOMPARE(c->porEnviar()->pedidos().size(), 1);
         QCOMPARE(c->porEnviar()->pedidos().first().requestId, first);
-        server.clearFaults();
+        w.server.clearFaults();
         // The next answered request sends it by itself.
         QCoro::waitFor(c->cargarPlatos());
         QTRY_VERIFY_WITH_TIMEOUT(!c->hayPedidosPorEnviar(), 10000);
     }
-    const QList<QByteArray> bodies = bodiesTo(server, QStringLiteral("/realizar_pedido"));
+    const QList<QByteArray> bodies = bodiesTo(w.server, QStringLiteral("/realizar_pedido"));
     QCOMPARE(requestIdOf(bodies.last()), first);
-    QCOMPARE(server.data().unidades(QStringLiteral("Mesa 1"), QStringLiteral("Tinto")), 1);
+    QCOMPARE(w.server.data().unidades(QStringLiteral("Mesa 1"), QStringLiteral("Tinto")), 1);
     QVERIFY(c->carrito().isEmpty());
     // A changed cart is a new order: a new id.
     c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
-    faultEverywhere(server, QStringLiteral("/realizar_pedido"), fault);
+    faultEverywhere(w.server, QStringLiteral("/realizar_pedido"), fault);
     QCoro::waitFor(c->enviarPedido());
-    QVERIFY(requestIdOf(bodiesTo(server, QStringLiteral("/realizar_pedido")).last()) != first);
+    QVERIFY(requestIdOf(bodiesTo(w.server, QStringLiteral("/realizar_pedido")).last()) != first);
 }
 
 void TestHistorialController::validacion() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    auto c = controller(env);
-    QSignalSpy messages(c.get(), &PageController::message);
+    Waiter w;
+    auto c = w.controller();
+    support::MessageSpy messages(c.get());
     c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
     QCoro::waitFor(c->enviarPedido());
     c->seleccionarTitular(QStringLiteral("Laura Gómez"));
@@ -381,7 +358,7 @@ void TestHistorialController::validacion() {
     QCoro::waitFor(c->seleccionarMesa(QStringLiteral("Mesa 4")));
     QCoro::waitFor(c->enviarPedido());
     QCOMPARE(texts(messages), (QStringList{"Selecciona titular y mesa", "Agrega al menos un plato"}));
-    QVERIFY(bodiesTo(server, QStringLiteral("/realizar_pedido")).isEmpty());
+    QVERIFY(bodiesTo(w.server, QStringLiteral("/realizar_pedido")).isEmpty());
 }
 
 void TestHistorialController::erroresDeCarga_data() {
@@ -416,12 +393,9 @@ void TestHistorialController::erroresDeCarga() {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
-    TestEnv env;
-    TestEnv::shortRetries();
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    auto c = controller(env);
-    QSignalSpy messages(c.get(), &PageController::message);
+    Waiter w(support::ShortRetries);
+    auto c = w.controller();
+    support::MessageSpy messages(c.get());
     QCoro::waitFor(c->cargarTitulares());
     QCoro::waitFor(c->cargarPlatos());
     QCOMPARE(texts(messages), QStringList());
@@ -429,7 +403,7 @@ void TestHistorialController::erroresDeCarga() {
     fault.status = status;
     fault.body = body;
     fault.drop = status == 0;
-    faultEverywhere(server, path, fault);
+    faultEverywhere(w.server, path, fault);
     QCoro::waitFor(c->cargarTitulares());
     QCoro::waitFor(c->cargarPlatos());
     // A failure leaves what was shown in place.
@@ -451,23 +425,20 @@ void TestHistorialController::erroresDeCarga() {
 }
 
 void TestHistorialController::eventoMantieneTitularYMesa() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    EventHub hub;
-    auto c = enMesa(env, QStringLiteral("Familia Rojas"), QStringLiteral("Terraza 1"), &hub);
+    Waiter w;
+    auto c = w.enMesa(QStringLiteral("Familia Rojas"), QStringLiteral("Terraza 1"), &w.hub);
     c->setComentario(QStringLiteral("para llevar"));
     c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
     // Another station adds to the same account meanwhile.
-    server.data().pedidos[QStringLiteral("Terraza 1")].append({QStringLiteral("Empanadas (3)"), 9000, 1,
-                                                               QStringLiteral("Familia Rojas"),
-                                                               QStringLiteral("Mateo Mesero")});
-    const qsizetype cargas = bodiesTo(server, QStringLiteral("/titulares")).size();
-    hub.publish(QJsonObject{{"type", "print_jobs.updated"}});
+    w.server.data().pedidos[QStringLiteral("Terraza 1")].append({QStringLiteral("Empanadas (3)"), 9000, 1,
+                                                                 QStringLiteral("Familia Rojas"),
+                                                                 QStringLiteral("Mateo Mesero")});
+    const qsizetype cargas = bodiesTo(w.server, QStringLiteral("/titulares")).size();
+    w.hub.publish(QJsonObject{{"type", "print_jobs.updated"}});
     for (const char *type : {"orders.updated", "tables.updated", "menu.updated", "sales.updated"})
-        hub.publish(QJsonObject{{"type", type}});
+        w.hub.publish(QJsonObject{{"type", type}});
     QTRY_COMPARE_WITH_TIMEOUT(c->pedidosActuales().size(), 2, 10000);
-    QCOMPARE(bodiesTo(server, QStringLiteral("/titulares")).size(), cargas + 1);
+    QCOMPARE(bodiesTo(w.server, QStringLiteral("/titulares")).size(), cargas + 1);
     QCOMPARE(c->titularSeleccionado(), std::optional<QString>(QStringLiteral("Familia Rojas")));
     QCOMPARE(c->mesaSeleccionada(), std::optional<QString>(QStringLiteral("Terraza 1")));
     QCOMPARE(c->mesasTitular(), (QStringList{"Mesa 1", "Terraza 1"}));
@@ -476,14 +447,11 @@ void TestHistorialController::eventoMantieneTitularYMesa() {
 }
 
 void TestHistorialController::eventoTrasCerrarCuenta() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    EventHub hub;
-    auto c = enMesa(env, QStringLiteral("Laura Gómez"), QStringLiteral("Mesa 4"), &hub);
+    Waiter w;
+    auto c = w.enMesa(QStringLiteral("Laura Gómez"), QStringLiteral("Mesa 4"), &w.hub);
     QCOMPARE(c->pedidosActuales().size(), 2);
-    server.data().pedidos.remove(QStringLiteral("Mesa 4"));
-    hub.publish(QJsonObject{{"type", "sales.updated"}});
+    w.server.data().pedidos.remove(QStringLiteral("Mesa 4"));
+    w.hub.publish(QJsonObject{{"type", "sales.updated"}});
     QTRY_COMPARE_WITH_TIMEOUT(c->titulares().size(), 2, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!c->cargandoTitulares(), 10000);
     QVERIFY(!c->titularSeleccionado());
@@ -498,71 +466,68 @@ void TestHistorialController::pedidoPendienteTrasReinicio_data() {
 
 void TestHistorialController::pedidoPendienteTrasReinicio() {
     QFETCH(bool, storedBeforeKill);
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    const qsizetype jobs = server.data().printJobs.size();
-    const int arepas = server.data().unidades(QStringLiteral("Terraza 1"), QStringLiteral("Arepa de choclo"));
+    Waiter w;
+    const qsizetype jobs = w.server.data().printJobs.size();
+    const int arepas =
+        w.server.data().unidades(QStringLiteral("Terraza 1"), QStringLiteral("Arepa de choclo"));
     {
-        auto first = enMesa(env, QStringLiteral("Familia Rojas"), QStringLiteral("Terraza 1"));
+        auto first = w.enMesa(QStringLiteral("Familia Rojas"), QStringLiteral("Terraza 1"));
         first->setComentario(QStringLiteral("para llevar"));
         first->agregarAlCarrito(QStringLiteral("Arepa de choclo"), 8000);
         first->agregarAlCarrito(QStringLiteral("Arepa de choclo"), 8000);
         first->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
-        faultEverywhere(server, QStringLiteral("/realizar_pedido"), TestEnv::lostAnswer(storedBeforeKill));
+        faultEverywhere(w.server, QStringLiteral("/realizar_pedido"), TestEnv::lostAnswer(storedBeforeKill));
         (void)first->enviarPedido();
-        QTRY_VERIFY_WITH_TIMEOUT(!bodiesTo(server, QStringLiteral("/realizar_pedido")).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!bodiesTo(w.server, QStringLiteral("/realizar_pedido")).isEmpty(), 10000);
         // The station stops here, the answer never seen.
     }
-    server.clearFaults();
-    const QString firstId = requestIdOf(bodiesTo(server, QStringLiteral("/realizar_pedido")).first());
+    w.server.clearFaults();
+    const QString firstId = requestIdOf(bodiesTo(w.server, QStringLiteral("/realizar_pedido")).first());
 
     // At the next start the order is in the waiter's outbox, and it goes by itself, under its id.
-    auto second = controller(env);
+    auto second = w.controller();
     QCOMPARE(second->porEnviar()->pedidos().size(), 1);
     QCOMPARE(second->porEnviar()->pedidos().first().requestId, firstId);
     QCOMPARE(second->porEnviar()->pedidos().first().comentario, QStringLiteral("para llevar"));
     QTRY_VERIFY_WITH_TIMEOUT(!second->hayPedidosPorEnviar(), 10000);
-    QCOMPARE(requestIdOf(bodiesTo(server, QStringLiteral("/realizar_pedido")).last()), firstId);
+    QCOMPARE(requestIdOf(bodiesTo(w.server, QStringLiteral("/realizar_pedido")).last()), firstId);
     // One order on the server whether or not the first attempt had reached it.
-    QCOMPARE(server.data().unidades(QStringLiteral("Terraza 1"), QStringLiteral("Arepa de choclo")),
+    QCOMPARE(w.server.data().unidades(QStringLiteral("Terraza 1"), QStringLiteral("Arepa de choclo")),
              arepas + 2);
-    QCOMPARE(server.data().printJobs.size(), jobs + 1);
+    QCOMPARE(w.server.data().printJobs.size(), jobs + 1);
     QVERIFY(second->carrito().isEmpty());
     QVERIFY(!SettingsStore::instance().contains(api::PedidosPorEnviar::clave(3)));
 }
 
 void TestHistorialController::pendienteDeOtroUsuario() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
+    Waiter w;
     {
-        auto first = enMesa(env, QStringLiteral("Laura Gómez"), QStringLiteral("Mesa 4"));
+        auto first = w.enMesa(QStringLiteral("Laura Gómez"), QStringLiteral("Mesa 4"));
         first->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
-        server.setDown(DevServer::Business, true);
-        server.setDown(DevServer::Local, true);
+        w.server.setDown(DevServer::Business, true);
+        w.server.setDown(DevServer::Local, true);
         QCoro::waitFor(first->enviarPedido());
         QVERIFY(first->hayPedidosPorEnviar());
         QVERIFY(first->carrito().isEmpty());
     }
-    server.setDown(DevServer::Business, false);
-    server.setDown(DevServer::Local, false);
-    server.clearLog();
+    w.server.setDown(DevServer::Business, false);
+    w.server.setDown(DevServer::Local, false);
+    w.server.clearLog();
 
     // Another waiter on the station is neither offered it nor sends it.
-    auto other = controller(env, nullptr, 5);
-    QSignalSpy otherMessages(other.get(), &PageController::message);
+    auto other = w.controller(nullptr, 5);
+    support::MessageSpy otherMessages(other.get());
     other->activated();
     QTRY_VERIFY_WITH_TIMEOUT(!other->titulares().isEmpty(), 10000);
     QTest::qWait(300);
     QVERIFY(!other->hayPedidosPorEnviar());
     QCOMPARE(texts(otherMessages), QStringList());
-    QVERIFY(bodiesTo(server, QStringLiteral("/realizar_pedido")).isEmpty());
+    QVERIFY(bodiesTo(w.server, QStringLiteral("/realizar_pedido")).isEmpty());
     QVERIFY(SettingsStore::instance().contains(api::PedidosPorEnviar::clave(3)));
     other.reset();
 
     // Its owner sees it and can drop it.
-    PageContext c = support::signedInContext(&server);
+    PageContext c = w.context;
     api::PedidosPorEnviar parado(3); // not started: nothing goes out while we look
     c.porEnviar = &parado;
     HistorialController owner(c);
@@ -575,25 +540,23 @@ void TestHistorialController::pendienteDeOtroUsuario() {
 }
 
 void TestHistorialController::cadaVisitaRecarga() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    auto c = enMesa(env, QStringLiteral("Familia Rojas"), QStringLiteral("Terraza 1"));
+    Waiter w;
+    auto c = w.enMesa(QStringLiteral("Familia Rojas"), QStringLiteral("Terraza 1"));
     c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
     // Another station opens an account meanwhile.
-    server.data().pedidos[QStringLiteral("Barra")].append(
+    w.server.data().pedidos[QStringLiteral("Barra")].append(
         {QStringLiteral("Tinto"), 3000, 1, QStringLiteral("Pedro Páramo"), QStringLiteral("Mateo Mesero")});
-    const qsizetype titulares = bodiesTo(server, QStringLiteral("/titulares")).size();
-    const qsizetype platos = bodiesTo(server, QStringLiteral("/platos")).size();
-    const qsizetype pedidos = bodiesTo(server, QStringLiteral("/pedidos_titular")).size();
+    const qsizetype titulares = bodiesTo(w.server, QStringLiteral("/titulares")).size();
+    const qsizetype platos = bodiesTo(w.server, QStringLiteral("/platos")).size();
+    const qsizetype pedidos = bodiesTo(w.server, QStringLiteral("/pedidos_titular")).size();
     // The page is shown again: holders and dishes load again; what the waiter chose stays.
     c->activated();
     QTRY_VERIFY_WITH_TIMEOUT(c->titulares().contains(QStringLiteral("Pedro Páramo")), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(bodiesTo(server, QStringLiteral("/pedidos_titular")).size() > pedidos &&
+    QTRY_VERIFY_WITH_TIMEOUT(bodiesTo(w.server, QStringLiteral("/pedidos_titular")).size() > pedidos &&
                                  !c->cargandoPedidos(),
                              10000);
-    QCOMPARE(bodiesTo(server, QStringLiteral("/titulares")).size(), titulares + 1);
-    QCOMPARE(bodiesTo(server, QStringLiteral("/platos")).size(), platos + 1);
+    QCOMPARE(bodiesTo(w.server, QStringLiteral("/titulares")).size(), titulares + 1);
+    QCOMPARE(bodiesTo(w.server, QStringLiteral("/platos")).size(), platos + 1);
     QCOMPARE(c->titularSeleccionado(), std::optional<QString>(QStringLiteral("Familia Rojas")));
     QCOMPARE(c->mesaSeleccionada(), std::optional<QString>(QStringLiteral("Terraza 1")));
     QCOMPARE(c->cantidadEnCarrito(QStringLiteral("Tinto")), 1);
@@ -607,24 +570,22 @@ void TestHistorialController::primeraCargaFallidaNoEsFinal_data() {
 
 void TestHistorialController::primeraCargaFallidaNoEsFinal() {
     QFETCH(bool, reintento);
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
+    Waiter w;
     DevServer::Fault fault;
     fault.status = 404;
-    faultEverywhere(server, QStringLiteral("/titulares"), fault);
+    faultEverywhere(w.server, QStringLiteral("/titulares"), fault);
     fault.status = 0;
     fault.drop = true;
-    faultEverywhere(server, QStringLiteral("/platos"), fault);
-    auto c = controller(env);
-    QSignalSpy messages(c.get(), &PageController::message);
+    faultEverywhere(w.server, QStringLiteral("/platos"), fault);
+    auto c = w.controller();
+    support::MessageSpy messages(c.get());
     c->activated();
     QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 2, 10000);
     QTRY_VERIFY(!c->cargandoTitulares());
     QVERIFY(c->errorTitulares());
     QVERIFY(c->titulares().isEmpty());
     QVERIFY(c->platos().isEmpty());
-    server.clearFaults();
+    w.server.clearFaults();
     if (reintento)
         c->reintentar();
     else
@@ -635,22 +596,21 @@ void TestHistorialController::primeraCargaFallidaNoEsFinal() {
 }
 
 void TestHistorialController::mesasTardiasDeOtroTitular() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    auto c = controller(env);
+    Waiter w;
+    auto c = w.controller();
     QCoro::waitFor(c->cargarTitulares());
     c->seleccionarTitular(QStringLiteral("Familia Rojas"));
     DevServer::Fault slow;
     slow.delayMs = 800;
     slow.times = 1;
-    faultEverywhere(server, QStringLiteral("/buscar_mesas_por_titular"), slow);
+    faultEverywhere(w.server, QStringLiteral("/buscar_mesas_por_titular"), slow);
     (void)c->buscarMesas();
     QVERIFY(c->buscandoMesas());
     // Another holder is chosen while the search runs: that holder has no tables searched yet.
     c->seleccionarTitular(QStringLiteral("Laura Gómez"));
     QVERIFY(!c->buscandoMesas());
-    QTRY_VERIFY_WITH_TIMEOUT(!bodiesTo(server, QStringLiteral("/buscar_mesas_por_titular")).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!bodiesTo(w.server, QStringLiteral("/buscar_mesas_por_titular")).isEmpty(),
+                             5000);
     QTest::qWait(1200);
     QCOMPARE(c->titularSeleccionado(), std::optional<QString>(QStringLiteral("Laura Gómez")));
     QVERIFY2(c->mesasTitular().isEmpty(), qPrintable(c->mesasTitular().join(QLatin1Char(','))));
@@ -661,10 +621,8 @@ void TestHistorialController::mesasTardiasDeOtroTitular() {
 }
 
 void TestHistorialController::dosToquesDeMesa() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    auto c = enMesa(env, QStringLiteral("Familia Rojas"), QStringLiteral("Terraza 1"));
+    Waiter w;
+    auto c = w.enMesa(QStringLiteral("Familia Rojas"), QStringLiteral("Terraza 1"));
     QStringList terraza;
     for (const PedidoTitularLinea &l : c->pedidosActuales())
         terraza << l.plato;
@@ -672,11 +630,11 @@ void TestHistorialController::dosToquesDeMesa() {
     DevServer::Fault slow;
     slow.delayMs = 800;
     slow.times = 1;
-    faultEverywhere(server, QStringLiteral("/pedidos_titular"), slow);
-    server.clearLog();
+    faultEverywhere(w.server, QStringLiteral("/pedidos_titular"), slow);
+    w.server.clearLog();
     (void)c->seleccionarMesa(QStringLiteral("Mesa 1"));
     (void)c->seleccionarMesa(QStringLiteral("Terraza 1"));
-    QTRY_VERIFY_WITH_TIMEOUT(bodiesTo(server, QStringLiteral("/pedidos_titular")).size() == 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(bodiesTo(w.server, QStringLiteral("/pedidos_titular")).size() == 2, 5000);
     QTest::qWait(1200);
     QStringList shown;
     for (const PedidoTitularLinea &l : c->pedidosActuales())
@@ -687,11 +645,8 @@ void TestHistorialController::dosToquesDeMesa() {
 }
 
 void TestHistorialController::recargasSolapadas() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    EventHub hub;
-    auto c = enMesa(env, QStringLiteral("Familia Rojas"), QStringLiteral("Terraza 1"), &hub);
+    Waiter w;
+    auto c = w.enMesa(QStringLiteral("Familia Rojas"), QStringLiteral("Terraza 1"), &w.hub);
     // Never a table grid under no holder, at any step.
     QStringList wrong;
     connect(c.get(), &HistorialController::titularesChanged, c.get(), [&] {
@@ -701,18 +656,19 @@ void TestHistorialController::recargasSolapadas() {
     DevServer::Fault slow;
     slow.delayMs = 1000;
     slow.times = 1;
-    faultEverywhere(server, QStringLiteral("/buscar_mesas_por_titular"), slow);
-    server.clearLog();
-    hub.publish(QJsonObject{{"type", "orders.updated"}});
+    faultEverywhere(w.server, QStringLiteral("/buscar_mesas_por_titular"), slow);
+    w.server.clearLog();
+    w.hub.publish(QJsonObject{{"type", "orders.updated"}});
     // The first reload waits for its table search; a second one starts meanwhile and clears the
     // holder, then waits for its dishes.
-    QTRY_VERIFY_WITH_TIMEOUT(!bodiesTo(server, QStringLiteral("/buscar_mesas_por_titular")).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!bodiesTo(w.server, QStringLiteral("/buscar_mesas_por_titular")).isEmpty(),
+                             5000);
     slow.delayMs = 1500;
-    faultEverywhere(server, QStringLiteral("/platos"), slow);
-    hub.publish(QJsonObject{{"type", "orders.updated"}});
-    QTRY_VERIFY_WITH_TIMEOUT(bodiesTo(server, QStringLiteral("/titulares")).size() == 2, 5000);
+    faultEverywhere(w.server, QStringLiteral("/platos"), slow);
+    w.hub.publish(QJsonObject{{"type", "orders.updated"}});
+    QTRY_VERIFY_WITH_TIMEOUT(bodiesTo(w.server, QStringLiteral("/titulares")).size() == 2, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(
-        bodiesTo(server, QStringLiteral("/pedidos_titular")).size() >= 1 && !c->cargandoPedidos(), 10000);
+        bodiesTo(w.server, QStringLiteral("/pedidos_titular")).size() >= 1 && !c->cargandoPedidos(), 10000);
     QTest::qWait(300);
     QCOMPARE(wrong, QStringList());
     QCOMPARE(c->titularSeleccionado(), std::optional<QString>(QStringLiteral("Familia Rojas")));

@@ -11,7 +11,7 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QJsonArray>
-#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,19 +23,28 @@ using pedidos::detail::cuerpoPedido;
 
 using support::texts;
 
-// Requests of `path` on every server (the access layer may move to the local one).
-int requestsTo(DevServer &server, const QString &path) {
-    return int(server.requests(DevServer::Business, path).size() +
-               server.requests(DevServer::Local, path).size());
-}
-
 using support::bodiesTo;
-
-QString requestIdOf(const QByteArray &body) {
-    return QJsonDocument::fromJson(body).object().value(QStringLiteral("request_id")).toString();
-}
-
 using support::faultEverywhere;
+using support::requestIdOf;
+using support::requestsTo;
+
+// The waiter signed in, with the access layer's limits as a station runs them.
+struct Waiter : support::PageFixture {
+    Waiter() : PageFixture(QStringLiteral("mesero"), support::NoShared, support::DefaultRetries) {}
+
+    // The waiter's controller; `userId` another waiter's of the same station.
+    std::unique_ptr<PedidosController> controller(EventHub *events = nullptr, int userId = 3) const {
+        return std::make_unique<PedidosController>(contextFor(userId, events));
+    }
+    // A controller whose dishes and tables are loaded from the server.
+    std::unique_ptr<PedidosController> loaded(EventHub *events = nullptr) const {
+        auto c = controller(events);
+        c->activated();
+        // Callers check what they rely on; a load that never came fails there.
+        (void)QTest::qWaitFor([&] { return !c->platos().isEmpty() && !c->mesas().isEmpty(); }, 10000);
+        return c;
+    }
+};
 
 } // namespace
 
@@ -70,23 +79,6 @@ private slots:
     void descartarPendiente();
 
     void realtimeDebounce();
-
-private:
-    // The signed-in waiter's context; `userId` another waiter's of the same station.
-    std::unique_ptr<PedidosController> controller(TestEnv &env, EventHub *hub = nullptr, int userId = 3) {
-        PageContext c = support::signedInContext(env.server());
-        c.usuarioId = userId;
-        c.events = hub;
-        return std::make_unique<PedidosController>(c);
-    }
-    // A controller whose dishes and tables are loaded from the server.
-    std::unique_ptr<PedidosController> loaded(TestEnv &env, EventHub *hub = nullptr) {
-        auto c = controller(env, hub);
-        c->activated();
-        // Callers check what they rely on; a load that never came fails there.
-        (void)QTest::qWaitFor([&] { return !c->platos().isEmpty() && !c->mesas().isEmpty(); }, 10000);
-        return c;
-    }
 };
 
 void TestPedidosController::precioJson_data() {
@@ -164,8 +156,8 @@ void TestPedidosController::safeMap() {
 }
 
 void TestPedidosController::carrito() {
-    TestEnv env;
-    auto c = controller(env);
+    Waiter w;
+    auto c = w.controller();
     QSignalSpy changed(c.get(), &PedidosController::carritoChanged);
     for (int i = 0; i < 3; ++i)
         c->agregarAlCarrito(QStringLiteral("Bandeja paisa"), 32000);
@@ -213,11 +205,9 @@ void TestPedidosController::validacion() {
     QFETCH(QString, mesa);
     QFETCH(bool, conPlatos);
     QFETCH(QString, message);
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    auto c = controller(env);
-    QSignalSpy messages(c.get(), &PageController::message);
+    Waiter w;
+    auto c = w.controller();
+    support::MessageSpy messages(c.get());
     c->setTitular(titular);
     c->seleccionarMesa(mesa, mesa);
     if (conPlatos)
@@ -226,7 +216,7 @@ void TestPedidosController::validacion() {
     QCOMPARE(texts(messages), QStringList{message});
     QCOMPARE(messages.first().at(2).toInt(), 4000);
     QVERIFY(!c->enviando());
-    QCOMPARE(requestsTo(server, QStringLiteral("/realizar_pedido")), 0);
+    QCOMPARE(requestsTo(w.server, QStringLiteral("/realizar_pedido")), 0);
     QVERIFY(!c->hayPedidosPorEnviar());
 }
 
@@ -244,14 +234,12 @@ void TestPedidosController::filtro_data() {
 void TestPedidosController::filtro() {
     QFETCH(QString, text);
     QFETCH(QStringList, shown);
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
+    Waiter w;
     QJsonArray platos;
     for (const char *n : {"Bandeja paisa", "ajiaco santafereño", "Arepa de choclo", "Jugo de lulo"})
         platos.append(QJsonObject{{"nombre", QString::fromUtf8(n)}, {"precio", 1000}});
-    server.data().platos = platos;
-    auto c = loaded(env);
+    w.server.data().platos = platos;
+    auto c = w.loaded();
     c->filtrarPlatos(QStringLiteral("x"));
     c->filtrarPlatos(text);
     QStringList names;
@@ -261,18 +249,16 @@ void TestPedidosController::filtro() {
 }
 
 void TestPedidosController::cargaConCacheYServidor() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
+    Waiter w;
     SettingsStore::instance().setStringList(QStringLiteral("cache_mesas"), {"Vieja 1", "Vieja 2"});
     SettingsStore::instance().setString(QStringLiteral("cache_platos_json"),
                                         QStringLiteral("[{\"nombre\":\"Guardado\",\"precio\":5000}]"));
     // The server is slow: the caches are on screen before it answers.
     DevServer::Fault slow;
     slow.delayMs = 400;
-    faultEverywhere(server, QStringLiteral("/mesas"), slow);
-    faultEverywhere(server, QStringLiteral("/platos"), slow);
-    auto c = controller(env);
+    faultEverywhere(w.server, QStringLiteral("/mesas"), slow);
+    faultEverywhere(w.server, QStringLiteral("/platos"), slow);
+    auto c = w.controller();
     c->activated();
     QCOMPARE(c->mesas().size(), 2);
     QCOMPARE(c->mesas().first().id, QStringLiteral("Vieja 1"));
@@ -289,14 +275,12 @@ void TestPedidosController::cargaConCacheYServidor() {
 }
 
 void TestPedidosController::cacheDanada() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
+    Waiter w;
     SettingsStore::instance().setString(QStringLiteral("cache_platos_json"), QStringLiteral("[{\"nombre\":"));
-    server.setDown(DevServer::Business, true);
-    server.setDown(DevServer::Local, true);
-    auto c = controller(env);
-    QSignalSpy messages(c.get(), &PageController::message);
+    w.server.setDown(DevServer::Business, true);
+    w.server.setDown(DevServer::Local, true);
+    auto c = w.controller();
+    support::MessageSpy messages(c.get());
     QCoro::waitFor(c->cargarPlatos());
     QVERIFY(c->platos().isEmpty());
     QCOMPARE(messages.size(), 1);
@@ -305,14 +289,12 @@ void TestPedidosController::cacheDanada() {
 }
 
 void TestPedidosController::precioComoTextoYMesasComoNombres() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    server.data().platos =
+    Waiter w;
+    w.server.data().platos =
         QJsonArray{QJsonObject{{"nombre", "Arepa"}, {"precio", "8500.5"}},
                    QJsonObject{{"nombre", "Tinto"}, {"precio", "gratis"}}, QJsonObject{{"nombre", "Agua"}}};
-    server.data().mesas = QStringList{"Mesa 4", "Barra"};
-    auto c = loaded(env);
+    w.server.data().mesas = QStringList{"Mesa 4", "Barra"};
+    auto c = w.loaded();
     QCOMPARE(c->platos().at(0).precio, 8500.5);
     QCOMPARE(c->platos().at(1).precio, 0.0);
     QCOMPARE(c->platos().at(2).precio, 0.0);
@@ -343,16 +325,14 @@ void TestPedidosController::erroresDeCarga() {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
+    Waiter w;
     DevServer::Fault fault;
     fault.status = status;
     fault.body = body;
-    faultEverywhere(server, path, fault);
+    faultEverywhere(w.server, path, fault);
     SettingsStore::instance().setStringList(QStringLiteral("cache_mesas"), {"Mesa 9"});
-    auto c = controller(env);
-    QSignalSpy messages(c.get(), &PageController::message);
+    auto c = w.controller();
+    support::MessageSpy messages(c.get());
     QCoro::waitFor(path == QLatin1String("/mesas") ? c->cargarMesas() : c->cargarPlatos());
     QCOMPARE(texts(messages), QStringList{message});
     // A failed load keeps what was shown.
@@ -361,11 +341,9 @@ void TestPedidosController::erroresDeCarga() {
 }
 
 void TestPedidosController::envioExitoso() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    auto c = loaded(env);
-    QSignalSpy messages(c.get(), &PageController::message);
+    Waiter w;
+    auto c = w.loaded();
+    support::MessageSpy messages(c.get());
     QSignalSpy sending(c.get(), &PedidosController::enviandoChanged);
     c->setTitular(QStringLiteral(" Familia Pérez "));
     c->seleccionarMesa(QStringLiteral("Mesa 4"), QStringLiteral("Mesa 4"));
@@ -373,13 +351,13 @@ void TestPedidosController::envioExitoso() {
     c->agregarAlCarrito(QStringLiteral("Arepa de choclo"), 8000);
     c->agregarAlCarrito(QStringLiteral("Arepa de choclo"), 8000);
     c->agregarAlCarrito(QStringLiteral("Jugo de lulo"), 7000);
-    const qsizetype jobs = server.data().printJobs.size();
+    const qsizetype jobs = w.server.data().printJobs.size();
     QCoro::waitFor(c->enviarPedido());
 
     QCOMPARE(texts(messages), QStringList{QStringLiteral("Pedido registrado")});
     QCOMPARE(sending.size(), 2);
     QVERIFY(!c->enviando());
-    const QList<QByteArray> bodies = bodiesTo(server, QStringLiteral("/realizar_pedido"));
+    const QList<QByteArray> bodies = bodiesTo(w.server, QStringLiteral("/realizar_pedido"));
     QCOMPARE(bodies.size(), 1);
     const QByteArray expectedTail =
         "\",\"titular\":\"Familia Pérez\",\"mesa\":\"Mesa 4\",\"comentario\":\"sin cebolla\",\"items\":["
@@ -387,13 +365,13 @@ void TestPedidosController::envioExitoso() {
         "{\"nombre\":\"Jugo de lulo\",\"precio\":7000.0,\"cantidad\":1}]}";
     QVERIFY2(bodies.first().startsWith("{\"request_id\":\"3-"), bodies.first().constData());
     QVERIFY2(bodies.first().endsWith(expectedTail), bodies.first().constData());
-    QCOMPARE(server.requests(DevServer::Business, QStringLiteral("/realizar_pedido"))
+    QCOMPARE(w.server.requests(DevServer::Business, QStringLiteral("/realizar_pedido"))
                  .first()
                  .header("Content-Type"),
              QByteArray("application/json"));
 
-    QCOMPARE(server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Arepa de choclo")), 2);
-    QCOMPARE(server.data().printJobs.size(), jobs + 1);
+    QCOMPARE(w.server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Arepa de choclo")), 2);
+    QCOMPARE(w.server.data().printJobs.size(), jobs + 1);
     // Holder and table stay for the next order; cart, comment and id go.
     QCOMPARE(c->titular(), QStringLiteral(" Familia Pérez "));
     QCOMPARE(c->mesaSeleccionadaNombre(), QStringLiteral("Mesa 4"));
@@ -404,11 +382,9 @@ void TestPedidosController::envioExitoso() {
 }
 
 void TestPedidosController::reenvioMismoRequestId() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    auto c = loaded(env);
-    QSignalSpy messages(c.get(), &PageController::message);
+    Waiter w;
+    auto c = w.loaded();
+    support::MessageSpy messages(c.get());
     c->setTitular(QStringLiteral("Ana"));
     c->seleccionarMesa(QStringLiteral("Mesa 2"), QStringLiteral("Mesa 2"));
     c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
@@ -417,7 +393,7 @@ void TestPedidosController::reenvioMismoRequestId() {
     DevServer::Fault refuse;
     refuse.status = 409;
     refuse.body = "{\"error\":\"Mesa cerrada\"}";
-    faultEverywhere(server, QStringLiteral("/realizar_pedido"), refuse);
+    faultEverywhere(w.server, QStringLiteral("/realizar_pedido"), refuse);
     QCoro::waitFor(c->enviarPedido());
     QCOMPARE(texts(messages),
              (QStringList{QStringLiteral("Mesa cerrada"), QStringLiteral("No se pudo guardar el pedido 409: "
@@ -426,32 +402,30 @@ void TestPedidosController::reenvioMismoRequestId() {
     QCOMPARE(c->carrito().size(), 1);
     QVERIFY(!c->hayPedidosPorEnviar());
 
-    const qsizetype firstAttempt = bodiesTo(server, QStringLiteral("/realizar_pedido")).size();
+    const qsizetype firstAttempt = bodiesTo(w.server, QStringLiteral("/realizar_pedido")).size();
     QCoro::waitFor(c->enviarPedido());
     // Every try of both presses carries the first press's id.
-    const QList<QByteArray> sameCart = bodiesTo(server, QStringLiteral("/realizar_pedido"));
+    const QList<QByteArray> sameCart = bodiesTo(w.server, QStringLiteral("/realizar_pedido"));
     QVERIFY(sameCart.size() > firstAttempt);
     for (const QByteArray &body : sameCart)
         QCOMPARE(requestIdOf(body), requestIdOf(sameCart.first()));
 
     // A cart change in between gives a new id.
     c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
-    server.clearFaults();
+    w.server.clearFaults();
     QCoro::waitFor(c->enviarPedido());
-    const QList<QByteArray> all = bodiesTo(server, QStringLiteral("/realizar_pedido"));
+    const QList<QByteArray> all = bodiesTo(w.server, QStringLiteral("/realizar_pedido"));
     QCOMPARE(all.size(), sameCart.size() + 1);
     QVERIFY(requestIdOf(all.last()) != requestIdOf(all.first()));
-    QCOMPARE(server.data().unidades(QStringLiteral("Mesa 2"), QStringLiteral("Tinto")), 2);
+    QCOMPARE(w.server.data().unidades(QStringLiteral("Mesa 2"), QStringLiteral("Tinto")), 2);
 }
 
 void TestPedidosController::envioSinConexion() {
-    TestEnv env;
-    env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    auto c = loaded(env);
-    env.server()->setDown(DevServer::Business, true);
-    env.server()->setDown(DevServer::Local, true);
-    QSignalSpy messages(c.get(), &PageController::message);
+    Waiter w;
+    auto c = w.loaded();
+    w.server.setDown(DevServer::Business, true);
+    w.server.setDown(DevServer::Local, true);
+    support::MessageSpy messages(c.get());
     c->setTitular(QStringLiteral("Ana"));
     c->seleccionarMesa(QStringLiteral("Mesa 2"), QStringLiteral("Mesa 2"));
     c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
@@ -483,30 +457,28 @@ void TestPedidosController::pedidoPendienteTrasReinicio_data() {
 
 void TestPedidosController::pedidoPendienteTrasReinicio() {
     QFETCH(bool, storedBeforeKill);
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    const qsizetype jobs = server.data().printJobs.size();
+    Waiter w;
+    const qsizetype jobs = w.server.data().printJobs.size();
     {
-        auto first = loaded(env);
+        auto first = w.loaded();
         first->setTitular(QStringLiteral("Laura"));
         first->seleccionarMesa(QStringLiteral("Mesa 4"), QStringLiteral("Mesa 4"));
         first->setComentario(QStringLiteral("para llevar"));
         first->agregarAlCarrito(QStringLiteral("Bandeja paisa"), 32000);
         first->agregarAlCarrito(QStringLiteral("Bandeja paisa"), 32000);
         first->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
-        faultEverywhere(server, QStringLiteral("/realizar_pedido"), TestEnv::lostAnswer(storedBeforeKill));
+        faultEverywhere(w.server, QStringLiteral("/realizar_pedido"), TestEnv::lostAnswer(storedBeforeKill));
         (void)first->enviarPedido();
-        QTRY_VERIFY_WITH_TIMEOUT(requestsTo(server, QStringLiteral("/realizar_pedido")) >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(requestsTo(w.server, QStringLiteral("/realizar_pedido")) >= 1, 10000);
         // The station stops here, the answer never seen.
     }
-    server.clearFaults();
-    QCOMPARE(server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Bandeja paisa")),
+    w.server.clearFaults();
+    QCOMPARE(w.server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Bandeja paisa")),
              storedBeforeKill ? 2 : 0);
-    const QString firstId = requestIdOf(bodiesTo(server, QStringLiteral("/realizar_pedido")).first());
+    const QString firstId = requestIdOf(bodiesTo(w.server, QStringLiteral("/realizar_pedido")).first());
 
     // At the next start it waits in the waiter's outbox, and goes by itself under its first id.
-    auto second = controller(env);
+    auto second = w.controller();
     const QList<api::PedidoPorEnviar> pendientes = second->porEnviar()->pedidos();
     QCOMPARE(pendientes.size(), 1);
     QCOMPARE(pendientes.first().requestId, firstId);
@@ -514,24 +486,22 @@ void TestPedidosController::pedidoPendienteTrasReinicio() {
     QCOMPARE(pendientes.first().comentario, QStringLiteral("para llevar"));
     QVERIFY(second->carrito().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!second->hayPedidosPorEnviar(), 10000);
-    const QList<QByteArray> bodies = bodiesTo(server, QStringLiteral("/realizar_pedido"));
+    const QList<QByteArray> bodies = bodiesTo(w.server, QStringLiteral("/realizar_pedido"));
     QCOMPARE(requestIdOf(bodies.last()), firstId);
-    QCOMPARE(server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Bandeja paisa")), 2);
-    QCOMPARE(server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Tinto")), 1);
-    QCOMPARE(server.data().printJobs.size(), jobs + 1);
+    QCOMPARE(w.server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Bandeja paisa")), 2);
+    QCOMPARE(w.server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Tinto")), 1);
+    QCOMPARE(w.server.data().printJobs.size(), jobs + 1);
     QVERIFY(!SettingsStore::instance().contains(api::PedidosPorEnviar::clave(3)));
 }
 
 void TestPedidosController::descartarPendiente() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    auto c = loaded(env);
+    Waiter w;
+    auto c = w.loaded();
     c->setTitular(QStringLiteral("Ana"));
     c->seleccionarMesa(QStringLiteral("Barra"), QStringLiteral("Barra"));
     c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
-    server.setDown(DevServer::Business, true);
-    server.setDown(DevServer::Local, true);
+    w.server.setDown(DevServer::Business, true);
+    w.server.setDown(DevServer::Local, true);
     QCoro::waitFor(c->enviarPedido());
     QCOMPARE(c->porEnviar()->cantidad(), 1);
     const QString id = c->porEnviar()->pedidos().first().requestId;
@@ -543,36 +513,33 @@ void TestPedidosController::descartarPendiente() {
     QCOMPARE(changed.size(), 1);
     QVERIFY(!c->hayPedidosPorEnviar());
     QVERIFY(!SettingsStore::instance().contains(api::PedidosPorEnviar::clave(3)));
-    server.setDown(DevServer::Business, false);
-    server.setDown(DevServer::Local, false);
+    w.server.setDown(DevServer::Business, false);
+    w.server.setDown(DevServer::Local, false);
     QCoro::waitFor(c->cargarPlatos());
     QTest::qWait(300);
-    QCOMPARE(requestsTo(server, QStringLiteral("/realizar_pedido")), 0);
-    QCOMPARE(server.data().unidades(QStringLiteral("Barra"), QStringLiteral("Tinto")), 0);
+    QCOMPARE(requestsTo(w.server, QStringLiteral("/realizar_pedido")), 0);
+    QCOMPARE(w.server.data().unidades(QStringLiteral("Barra"), QStringLiteral("Tinto")), 0);
 }
 
 void TestPedidosController::realtimeDebounce() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
+    Waiter w;
     // The access layer may also ask the local server in the background; the business service sees
     // exactly one request per load.
-    const auto reloads = [&server](const QString &path) {
-        return int(server.requests(DevServer::Business, path).size());
+    const auto reloads = [&w](const QString &path) {
+        return int(w.server.requests(DevServer::Business, path).size());
     };
-    EventHub hub;
-    auto c = loaded(env, &hub);
+    auto c = w.loaded(&w.hub);
     QTRY_COMPARE(reloads(QStringLiteral("/mesas")), 1);
-    server.clearLog();
+    w.server.clearLog();
 
-    hub.publish(QJsonObject{{"type", "orders.updated"}});
-    hub.publish(QJsonObject{{"type", "print_jobs.updated"}});
+    w.hub.publish(QJsonObject{{"type", "orders.updated"}});
+    w.hub.publish(QJsonObject{{"type", "print_jobs.updated"}});
     QElapsedTimer gap;
     qint64 longestGap = 0;
     for (int i = 0; i < 3; ++i) {
         if (i > 0)
             longestGap = qMax(longestGap, gap.elapsed());
-        hub.publish(QJsonObject{{"type", i == 1 ? "tables.updated" : "menu.updated"}});
+        w.hub.publish(QJsonObject{{"type", i == 1 ? "tables.updated" : "menu.updated"}});
         gap.start();
         QTest::qWait(100);
     }
@@ -587,7 +554,7 @@ void TestPedidosController::realtimeDebounce() {
 
     // After dispose no event reloads anything.
     c->dispose();
-    hub.publish(QJsonObject{{"type", "menu.updated"}});
+    w.hub.publish(QJsonObject{{"type", "menu.updated"}});
     QTest::qWait(500);
     QCOMPARE(reloads(QStringLiteral("/platos")), 1);
 }

@@ -13,7 +13,7 @@
 
 #include <QCoroTask>
 #include <QJsonArray>
-#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -22,15 +22,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using support::texts;
-
 using support::bodiesTo;
-
-QString requestIdOf(const QByteArray &body) {
-    return QJsonDocument::fromJson(body).object().value(QStringLiteral("request_id")).toString();
-}
-
 using support::faultEverywhere;
+using support::requestIdOf;
+using support::texts;
 
 void setAllDown(DevServer &server, bool down) {
     server.setDown(DevServer::Business, down);
@@ -38,12 +33,10 @@ void setAllDown(DevServer &server, bool down) {
 }
 
 // The signed-in waiter's context over `porEnviar`; `userId` another waiter's of the same station.
-PageContext contexto(DevServer &server, api::PedidosPorEnviar *porEnviar, EventHub *hub = nullptr,
+PageContext contexto(const support::PageFixture &w, api::PedidosPorEnviar *porEnviar, EventHub *hub = nullptr,
                      int userId = 3) {
-    PageContext c = support::signedInContext(&server);
-    c.usuarioId = userId;
+    PageContext c = w.contextFor(userId, hub);
     c.porEnviar = porEnviar;
-    c.events = hub;
     return c;
 }
 
@@ -79,28 +72,26 @@ private slots:
 };
 
 void TestPedidosPorEnviar::todoCaidoYDeVuelta() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    const qsizetype jobs = server.data().printJobs.size();
-    const int tintos = server.data().unidades(QStringLiteral("Mesa 2"), QStringLiteral("Tinto"));
-    const int arepas = server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Arepa de choclo"));
+    support::PageFixture w(QStringLiteral("mesero"));
+    const qsizetype jobs = w.server.data().printJobs.size();
+    const int tintos = w.server.data().unidades(QStringLiteral("Mesa 2"), QStringLiteral("Tinto"));
+    const int arepas = w.server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Arepa de choclo"));
     QStringList ids;
     {
         // One outbox for the station, both pages on it, as the shell builds them.
         api::PedidosPorEnviar outbox(3);
-        outbox.iniciar(server.baseUrl(DevServer::Business));
-        PedidosController pedidos(contexto(server, &outbox));
-        HistorialController historial(contexto(server, &outbox));
+        outbox.iniciar(w.server.baseUrl(DevServer::Business));
+        PedidosController pedidos(contexto(w, &outbox));
+        HistorialController historial(contexto(w, &outbox));
         pedidos.activated();
         historial.activated();
         QTRY_VERIFY_WITH_TIMEOUT(!pedidos.platos().isEmpty() && !historial.titulares().isEmpty(), 10000);
         historial.seleccionarTitular(QStringLiteral("Laura Gómez"));
         QCoro::waitFor(historial.buscarMesas());
         QCoro::waitFor(historial.seleccionarMesa(QStringLiteral("Mesa 4")));
-        setAllDown(server, true);
+        setAllDown(w.server, true);
 
-        QSignalSpy mensajesPedidos(&pedidos, &PageController::message);
+        support::MessageSpy mensajesPedidos(&pedidos);
         pedidos.setTitular(QStringLiteral("Ana"));
         pedidos.seleccionarMesa(QStringLiteral("Mesa 2"), QStringLiteral("Mesa 2"));
         pedidos.setComentario(QStringLiteral("sin azúcar"));
@@ -113,7 +104,7 @@ void TestPedidosPorEnviar::todoCaidoYDeVuelta() {
         QCOMPARE(outbox.cantidad(), 1);
 
         // The next order, on the other page, starts from an empty cart and goes to its own holder.
-        QSignalSpy mensajesHistorial(&historial, &PageController::message);
+        support::MessageSpy mensajesHistorial(&historial);
         historial.agregarAlCarrito(QStringLiteral("Arepa de choclo"), 8000);
         QCOMPARE(historial.carrito().size(), 1);
         QCoro::waitFor(historial.enviarPedido());
@@ -144,23 +135,24 @@ void TestPedidosPorEnviar::todoCaidoYDeVuelta() {
     QCOMPARE(pendientes.at(1).mesa, QStringLiteral("Mesa 4"));
 
     // The servers come back; the first order's first answer is lost after the server stored it.
-    setAllDown(server, false);
-    server.clearLog();
+    setAllDown(w.server, false);
+    w.server.clearLog();
     DevServer::Fault lost;
     lost.applyThenDrop = true;
     lost.times = 1;
-    faultEverywhere(server, QStringLiteral("/realizar_pedido"), lost);
+    faultEverywhere(w.server, QStringLiteral("/realizar_pedido"), lost);
     QSignalSpy messages(&outbox, &api::PedidosPorEnviar::message);
-    outbox.iniciar(server.baseUrl(DevServer::Business));
+    outbox.iniciar(w.server.baseUrl(DevServer::Business));
     QTRY_COMPARE_WITH_TIMEOUT(outbox.cantidad(), 0, 15000);
     QCOMPARE(texts(messages), (QStringList{QStringLiteral("Pedido enviado: Mesa 2"),
                                            QStringLiteral("Pedido enviado: Mesa 4")}));
 
     // Each stored once, the first one first, each body as the waiter sent it.
-    QCOMPARE(server.data().unidades(QStringLiteral("Mesa 2"), QStringLiteral("Tinto")), tintos + 2);
-    QCOMPARE(server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Arepa de choclo")), arepas + 1);
-    QCOMPARE(server.data().printJobs.size(), jobs + 2);
-    const QList<QByteArray> bodies = bodiesTo(server, QStringLiteral("/realizar_pedido"));
+    QCOMPARE(w.server.data().unidades(QStringLiteral("Mesa 2"), QStringLiteral("Tinto")), tintos + 2);
+    QCOMPARE(w.server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Arepa de choclo")),
+             arepas + 1);
+    QCOMPARE(w.server.data().printJobs.size(), jobs + 2);
+    const QList<QByteArray> bodies = bodiesTo(w.server, QStringLiteral("/realizar_pedido"));
     QVERIFY(bodies.size() >= 3); // the lost answer's order was sent again
     QCOMPARE(requestIdOf(bodies.first()), ids.at(0));
     QCOMPARE(requestIdOf(bodies.last()), ids.at(1));
@@ -174,24 +166,22 @@ void TestPedidosPorEnviar::todoCaidoYDeVuelta() {
 }
 
 void TestPedidosPorEnviar::otroUsuarioNoLosVe() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
+    support::PageFixture w(QStringLiteral("mesero"));
     {
         api::PedidosPorEnviar outbox(3);
         guardado(outbox, QStringLiteral("3-1-1"), QStringLiteral("Mesa 2"));
     }
     // Another waiter signs in on the same station, with the servers answering.
     api::PedidosPorEnviar otro(5);
-    otro.iniciar(server.baseUrl(DevServer::Business));
-    PedidosController pedidos(contexto(server, &otro, nullptr, 5));
+    otro.iniciar(w.server.baseUrl(DevServer::Business));
+    PedidosController pedidos(contexto(w, &otro, nullptr, 5));
     pedidos.activated();
     QTRY_VERIFY_WITH_TIMEOUT(!pedidos.platos().isEmpty(), 10000);
     QTest::qWait(300);
     QCOMPARE(otro.cantidad(), 0);
     QVERIFY(!pedidos.hayPedidosPorEnviar());
     pedidos.descartarPorEnviar(QStringLiteral("3-1-1"));
-    QVERIFY(bodiesTo(server, QStringLiteral("/realizar_pedido")).isEmpty());
+    QVERIFY(bodiesTo(w.server, QStringLiteral("/realizar_pedido")).isEmpty());
     // The first waiter's order is still theirs.
     api::PedidosPorEnviar suyo(3);
     QCOMPARE(suyo.cantidad(), 1);
@@ -199,14 +189,12 @@ void TestPedidosPorEnviar::otroUsuarioNoLosVe() {
 }
 
 void TestPedidosPorEnviar::rechazadoEnLaBandejaEspera() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
+    support::PageFixture w(QStringLiteral("mesero"));
     api::PedidosPorEnviar outbox(3);
     guardado(outbox, QStringLiteral("3-1-1"), QStringLiteral("Mesa 2"));
     guardado(outbox, QStringLiteral("3-2-2"), QStringLiteral("Barra"));
     // The first one is refused for good; the one behind it still goes.
-    server.route(
+    w.server.route(
         "POST", QStringLiteral("/realizar_pedido"),
         DevServer::Services(DevServer::Business | DevServer::Local), [](const DevServer::Request &r) {
             if (r.json().value(QStringLiteral("request_id")).toString() == QStringLiteral("3-1-1"))
@@ -214,7 +202,7 @@ void TestPedidosPorEnviar::rechazadoEnLaBandejaEspera() {
             return DevServer::Reply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("ok")}});
         });
     QSignalSpy messages(&outbox, &api::PedidosPorEnviar::message);
-    outbox.iniciar(server.baseUrl(DevServer::Business));
+    outbox.iniciar(w.server.baseUrl(DevServer::Business));
     QTRY_COMPARE_WITH_TIMEOUT(texts(messages), QStringList{QStringLiteral("Pedido enviado: Barra")}, 10000);
     QTRY_VERIFY(!outbox.enviando());
     QCOMPARE(outbox.cantidad(), 1);
@@ -225,11 +213,11 @@ void TestPedidosPorEnviar::rechazadoEnLaBandejaEspera() {
     QCOMPARE(outbox.esperaActual(), 0ms);
 
     // It is not sent again by itself, however many answers come; its owner corrects it.
-    const qsizetype sent = bodiesTo(server, QStringLiteral("/realizar_pedido")).size();
+    const qsizetype sent = bodiesTo(w.server, QStringLiteral("/realizar_pedido")).size();
     outbox.enviarAhora();
     QTRY_VERIFY(!outbox.enviando());
-    QCOMPARE(bodiesTo(server, QStringLiteral("/realizar_pedido")).size(), sent);
-    PedidosController pedidos(contexto(server, &outbox));
+    QCOMPARE(bodiesTo(w.server, QStringLiteral("/realizar_pedido")).size(), sent);
+    PedidosController pedidos(contexto(w, &outbox));
     QVERIFY(pedidos.corregirPorEnviar(QStringLiteral("3-1-1")));
     QCOMPARE(outbox.cantidad(), 0);
     QCOMPARE(pedidos.titular(), QStringLiteral("Ana"));
@@ -238,13 +226,11 @@ void TestPedidosPorEnviar::rechazadoEnLaBandejaEspera() {
 }
 
 void TestPedidosPorEnviar::esperaCreceHasta30s() {
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
+    support::PageFixture w(QStringLiteral("mesero"));
     api::PedidosPorEnviar outbox(3);
     guardado(outbox, QStringLiteral("3-1-1"), QStringLiteral("Mesa 2"));
-    setAllDown(server, true);
-    outbox.iniciar(server.baseUrl(DevServer::Business));
+    setAllDown(w.server, true);
+    outbox.iniciar(w.server.baseUrl(DevServer::Business));
     QList<qint64> waits;
     for (int i = 0; i < 6; ++i) {
         QTRY_VERIFY_WITH_TIMEOUT(!outbox.enviando() && outbox.esperaActual() > 0ms, 10000);
@@ -256,11 +242,11 @@ void TestPedidosPorEnviar::esperaCreceHasta30s() {
     QCOMPARE(outbox.cantidad(), 1);
 
     // A server answers any request of the station: the order goes at once, not in 30 s.
-    setAllDown(server, false);
+    setAllDown(w.server, false);
     QCoro::waitFor(
-        secure_http::get(api::join(server.baseUrl(DevServer::Business), QLatin1String(api::kMesas))));
+        secure_http::get(api::join(w.server.baseUrl(DevServer::Business), QLatin1String(api::kMesas))));
     QTRY_COMPARE_WITH_TIMEOUT(outbox.cantidad(), 0, 10000);
-    QCOMPARE(server.data().unidades(QStringLiteral("Mesa 2"), QStringLiteral("Tinto")), 1);
+    QCOMPARE(w.server.data().unidades(QStringLiteral("Mesa 2"), QStringLiteral("Tinto")), 1);
 }
 
 void TestPedidosPorEnviar::pedidoAnteriorPasaALaBandeja() {
@@ -306,13 +292,10 @@ void TestPedidosPorEnviar::carritoBloqueadoMientrasEnvia_data() {
 
 void TestPedidosPorEnviar::carritoBloqueadoMientrasEnvia() {
     QFETCH(bool, historial);
-    TestEnv env;
-    DevServer &server = env.startServer();
-    env.signIn(QStringLiteral("mesero"));
-    EventHub hub;
+    support::PageFixture w(QStringLiteral("mesero"));
     api::PedidosPorEnviar outbox(3);
-    PedidosController pedidos(contexto(server, &outbox, &hub));
-    HistorialController titular(contexto(server, &outbox, &hub));
+    PedidosController pedidos(contexto(w, &outbox, &w.hub));
+    HistorialController titular(contexto(w, &outbox, &w.hub));
     if (historial) {
         titular.activated();
         QTRY_VERIFY_WITH_TIMEOUT(!titular.titulares().isEmpty() && !titular.platos().isEmpty(), 10000);
@@ -325,11 +308,11 @@ void TestPedidosPorEnviar::carritoBloqueadoMientrasEnvia() {
         pedidos.seleccionarMesa(QStringLiteral("Mesa 4"), QStringLiteral("Mesa 4"));
         pedidos.agregarAlCarrito(QStringLiteral("Tinto"), 3000);
     }
-    const int tintos = server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Tinto"));
-    const int jugos = server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Jugo de lulo"));
+    const int tintos = w.server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Tinto"));
+    const int jugos = w.server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Jugo de lulo"));
     DevServer::Fault slow;
     slow.delayMs = 1500;
-    faultEverywhere(server, QStringLiteral("/realizar_pedido"), slow);
+    faultEverywhere(w.server, QStringLiteral("/realizar_pedido"), slow);
     const auto carrito = [&] { return historial ? titular.carrito() : pedidos.carrito(); };
     const auto id = [&] { return historial ? titular.requestIdPendiente() : pedidos.requestIdPendiente(); };
     const auto enviando = [&] { return historial ? titular.enviando() : pedidos.enviando(); };
@@ -338,8 +321,8 @@ void TestPedidosPorEnviar::carritoBloqueadoMientrasEnvia() {
     else
         (void)pedidos.enviarPedido();
     QVERIFY(enviando());
-    const qsizetype recargas = bodiesTo(server, QStringLiteral("/titulares")).size();
-    const qsizetype cargasPedidos = bodiesTo(server, QStringLiteral("/pedidos_titular")).size();
+    const qsizetype recargas = bodiesTo(w.server, QStringLiteral("/titulares")).size();
+    const qsizetype cargasPedidos = bodiesTo(w.server, QStringLiteral("/pedidos_titular")).size();
     const std::optional<QString> enVuelo = id();
     QVERIFY(enVuelo);
 
@@ -350,11 +333,11 @@ void TestPedidosPorEnviar::carritoBloqueadoMientrasEnvia() {
         titular.seleccionarTitular(QStringLiteral("Familia Rojas"));
         (void)titular.seleccionarMesa(QStringLiteral("Mesa 1"));
         // An event's reload (which empties the cart) waits for the answer.
-        hub.publish(QJsonObject{{"type", "orders.updated"}});
+        w.hub.publish(QJsonObject{{"type", "orders.updated"}});
         QTest::qWait(600);
         QCOMPARE(titular.titularSeleccionado(), std::optional<QString>(QStringLiteral("Laura Gómez")));
         QCOMPARE(titular.mesaSeleccionada(), std::optional<QString>(QStringLiteral("Mesa 4")));
-        QCOMPARE(bodiesTo(server, QStringLiteral("/titulares")).size(), recargas);
+        QCOMPARE(bodiesTo(w.server, QStringLiteral("/titulares")).size(), recargas);
     } else {
         pedidos.agregarAlCarrito(QStringLiteral("Jugo de lulo"), 7000);
         pedidos.quitarDelCarrito(QStringLiteral("Tinto"));
@@ -370,20 +353,20 @@ void TestPedidosPorEnviar::carritoBloqueadoMientrasEnvia() {
     QCOMPARE(id(), enVuelo);
 
     QTRY_VERIFY_WITH_TIMEOUT(!enviando(), 10000);
-    QCOMPARE(server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Tinto")), tintos + 1);
-    QCOMPARE(server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Jugo de lulo")), jugos);
-    for (const QByteArray &body : bodiesTo(server, QStringLiteral("/realizar_pedido")))
+    QCOMPARE(w.server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Tinto")), tintos + 1);
+    QCOMPARE(w.server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Jugo de lulo")), jugos);
+    for (const QByteArray &body : bodiesTo(w.server, QStringLiteral("/realizar_pedido")))
         QCOMPARE(requestIdOf(body), *enVuelo);
     QVERIFY(carrito().isEmpty());
     // After the answer the cart takes dishes again.
     if (historial) {
         // The event's reload ran after the answer: one load of the orders after the send, one after
         // the reload, holder and table kept.
-        QTRY_VERIFY_WITH_TIMEOUT(bodiesTo(server, QStringLiteral("/pedidos_titular")).size() >=
+        QTRY_VERIFY_WITH_TIMEOUT(bodiesTo(w.server, QStringLiteral("/pedidos_titular")).size() >=
                                          cargasPedidos + 2 &&
                                      !titular.cargandoPedidos(),
                                  10000);
-        QCOMPARE(bodiesTo(server, QStringLiteral("/titulares")).size(), recargas + 1);
+        QCOMPARE(bodiesTo(w.server, QStringLiteral("/titulares")).size(), recargas + 1);
         QCOMPARE(titular.titularSeleccionado(), std::optional<QString>(QStringLiteral("Laura Gómez")));
         QCOMPARE(titular.mesaSeleccionada(), std::optional<QString>(QStringLiteral("Mesa 4")));
         titular.agregarAlCarrito(QStringLiteral("Jugo de lulo"), 7000);
