@@ -244,7 +244,8 @@ void TestPrintJobMonitor::roleWithoutDestinationsStartsNothing() {
     cashier.start();
     QVERIFY(cashier.isRunning());
     QTRY_COMPARE(station.server.openSockets(), 1);
-    QTRY_COMPARE(station.caja.connections(), 1);
+    // The monitor's start question may open a connection of its own beside the ticket's.
+    QTRY_COMPARE(station.caja.documentConnections().size(), 1);
     cashier.dispose();
     QVERIFY(!cashier.realtimeClient());
 }
