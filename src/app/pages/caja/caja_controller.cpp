@@ -293,9 +293,10 @@ QCoro::Task<> CajaController::cerrarCuenta() {
     }
     m_cerrando = true;
     emit changed();
+    const QString cerrada = m_mesa;
     PageRequest close{.method = PageRequest::Post,
                       .url = api::business(QLatin1String(api::kCerrarCuenta)),
-                      .body = cuerpoMesa(m_mesa)};
+                      .body = cuerpoMesa(cerrada)};
     const std::optional<PageAnswer> r = co_await request(std::move(close));
     if (!r)
         co_return;
@@ -304,10 +305,13 @@ QCoro::Task<> CajaController::cerrarCuenta() {
         notify(QStringLiteral("Error de conexión al cerrar cuenta"), MessageKind::Error);
     } else if (r->ok() && r->object().value(QStringLiteral("ok")) == QJsonValue(true)) {
         notify(r->field("message", QStringLiteral("Cuenta cerrada")), MessageKind::Success);
-        m_mesa.clear();
-        m_lineas.clear();
-        dropLoads("pedidos");
-        m_cargandoPedidos = false;
+        // A table tapped while the close was out stays chosen, with its lines.
+        if (m_mesa == cerrada) {
+            m_mesa.clear();
+            m_lineas.clear();
+            dropLoads("pedidos");
+            m_cargandoPedidos = false;
+        }
         QCoro::Task<> t = refrescarCaja();
     } else {
         notify(r->field("error", QStringLiteral("No se pudo cerrar la cuenta")), MessageKind::Error);

@@ -78,6 +78,7 @@ private slots:
     void eliminarPedidoRemovesTheDish();
     void cerrarCuentaNeedsATableWithOrders();
     void cerrarCuentaClosesAndClears();
+    void cerrarCuentaKeepsATableChosenMeanwhile();
     void cerrarCuentaRefusedWithoutErrorText();
     void enviarTicketQueuesTheBill();
     void companyRecordReplacesNonBlankFields();
@@ -281,6 +282,27 @@ void TestCajaController::cerrarCuentaClosesAndClears() {
     QVERIFY(k.c->lineas().isEmpty());
     QVERIFY(!k.server.data().pedidos.contains(QStringLiteral("Mesa 1")));
     QTRY_COMPARE(k.count(QStringLiteral("/mesas")), 1); // reloaded
+}
+
+// The cashier taps another table while the close is out: the answer clears the closed table's
+// selection only, never the table chosen since, nor the lines loaded for it.
+void TestCajaController::cerrarCuentaKeepsATableChosenMeanwhile() {
+    Caja k;
+    k.select(QStringLiteral("Mesa 1"));
+    DevServer::Fault slow;
+    slow.delayMs = 300;
+    k.server.setFault(DevServer::Business, QStringLiteral("/cerrar_cuenta"), slow);
+    QCoro::Task<> closing = k.c->cerrarCuenta();
+    k.select(QStringLiteral("Mesa 4"));
+    QVERIFY(!k.c->lineas().isEmpty());
+    k.wait(std::move(closing));
+    QCOMPARE(k.last(), QStringLiteral("Cuenta cerrada"));
+    QVERIFY(!k.server.data().pedidos.contains(QStringLiteral("Mesa 1")));
+    QCOMPARE(k.c->mesaSeleccionada(), QStringLiteral("Mesa 4"));
+    QTRY_VERIFY(!k.c->cargandoPedidos());
+    QVERIFY(!k.c->lineas().isEmpty());
+    QCOMPARE(k.c->lineas().at(0).plato, k.server.data().pedidos.value(QStringLiteral("Mesa 4")).at(0).nombre);
+    QVERIFY(k.c->puedeCerrar());
 }
 
 void TestCajaController::cerrarCuentaRefusedWithoutErrorText() {
