@@ -82,8 +82,13 @@ CajaController::CajaController(PageContext context, const Timings &timings, QObj
 CajaController::~CajaController() = default;
 
 void CajaController::activated() {
-    if (!m_iniciado)
+    if (!m_iniciado) {
         iniciar();
+        return;
+    }
+    // Kept across tab switches: a return shows what the server holds now, events or not.
+    if (!isDisposed())
+        QCoro::Task<> t = refrescarCaja();
 }
 
 void CajaController::iniciar() {

@@ -68,6 +68,7 @@ private slots:
 
     void tablesComeFromTheServerAndTheCache();
     void tablesThatAreNotTextsFail();
+    void everyVisitReloadsTablesAndTheChosenAccount();
     void linesAreGroupedByDish();
     void moneyRule_data();
     void moneyRule();
@@ -118,6 +119,31 @@ void TestCajaController::tablesThatAreNotTextsFail() {
     QCOMPARE(k.lastKind(), int(MessageKind::Error));
     QCOMPARE(k.lastStyle(), int(MessageStyle::Alert));
     QVERIFY(k.c->mesas().isEmpty());
+}
+
+// The controller stays while the cashier looks at other tabs; each return to "Caja" shows what
+// the server holds now (a table added, an order taken at another station), also when no event
+// came through meanwhile.
+void TestCajaController::everyVisitReloadsTablesAndTheChosenAccount() {
+    Caja k;
+    k.c->activated();
+    QTRY_VERIFY(!k.c->mesas().isEmpty() && !k.c->cargandoMesas());
+    k.select(QStringLiteral("Mesa 4"));
+    const qsizetype lineas = k.c->lineas().size();
+    k.c->activated(); // a second visit with nothing changed keeps the choice
+    QTRY_VERIFY(!k.c->cargandoMesas() && !k.c->cargandoPedidos());
+    QCOMPARE(k.c->mesaSeleccionada(), QStringLiteral("Mesa 4"));
+    QCOMPARE(k.c->lineas().size(), lineas);
+
+    k.server.data().mesas.append(QStringLiteral("Patio 9"));
+    bool duplicate = false;
+    k.server.data().tomarPedido(QStringLiteral("otra-estacion-1"), QStringLiteral("Mesa 4"), QString(),
+                                QString(), {{QStringLiteral("Churrasco"), 42000, 1}},
+                                QStringLiteral("Marta Mesera"), &duplicate);
+    k.c->activated();
+    QTRY_VERIFY(k.c->mesas().contains(QStringLiteral("Patio 9")));
+    QTRY_COMPARE(k.c->lineas().size(), lineas + 1);
+    QCOMPARE(k.c->mesaSeleccionada(), QStringLiteral("Mesa 4"));
 }
 
 void TestCajaController::linesAreGroupedByDish() {
