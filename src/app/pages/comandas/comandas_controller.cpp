@@ -187,6 +187,7 @@ QCoro::Task<> ComandasController::consultarPrintJobs() {
         co_return;
     QPointer self(this);
     m_loading = true;
+    m_settledDuringQuery.clear();
     m_lastQuery = QDateTime::currentDateTime();
     emit changed();
 
@@ -207,7 +208,13 @@ QCoro::Task<> ComandasController::consultarPrintJobs() {
     } else if (!result->ok()) {
         setStatus(QStringLiteral("No se pudieron consultar comandas"));
     } else {
-        const QJsonArray jobs = result->array();
+        // A job settled by a press while the listing was out is listed as it was before the press.
+        QJsonArray jobs = result->array();
+        for (qsizetype i = jobs.size() - 1; i >= 0; --i) {
+            const auto id = Monitor::jobId(jobs.at(i).toObject().value(QStringLiteral("id")));
+            if (id && m_settledDuringQuery.contains(*id))
+                jobs.removeAt(i);
+        }
         if (result->json.isArray() && !jobs.isEmpty()) {
             QSet<qint64> listed;
             for (const QJsonValue v : jobs) {
@@ -344,6 +351,8 @@ QCoro::Task<> ComandasController::procesarPrintJob(qint64 id) {
         // Should its print fail, the server lists it again: it must come back as a new comanda.
         m_notified.remove(id);
         quitarReciente(id);
+        if (m_loading)
+            m_settledDuringQuery.insert(id);
         setStatus(QStringLiteral("Comanda autorizada para impresion"));
     } else {
         setStatus(QStringLiteral("No se pudo autorizar la comanda"));
@@ -368,6 +377,8 @@ QCoro::Task<> ComandasController::marcarJobComoImpreso(qint64 id) {
         m_llegada.remove(id);
         m_notified.remove(id);
         quitarReciente(id);
+        if (m_loading)
+            m_settledDuringQuery.insert(id);
         setStatus(QStringLiteral("Comanda marcada como impresa"));
     } else {
         setStatus(QStringLiteral("No se pudo limpiar la comanda"));

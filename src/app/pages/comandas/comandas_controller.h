@@ -149,6 +149,7 @@ private:
     QString m_printerLabel;
     QSet<qint64> m_notified;
     QSet<qint64> m_busy;
+    QSet<qint64> m_settledDuringQuery; // authorized or cleared while the listing was out
     QMap<qint64, QJsonObject> m_pending;
     QHash<qint64, QDateTime> m_llegada; // when each pending job first arrived
     QList<ComandaReciente> m_recent;

@@ -520,6 +520,42 @@ private slots:
         QCOMPARE(messages.last().at(0).toString(), QStringLiteral("Nueva comanda pendiente: Mesa 6"));
     }
 
+    // A listing taken before the cook's press and answered after it still holds the comanda just
+    // authorized or cleared: it is not shown (nor announced) again.
+    void aListingOlderThanThePressDoesNotBringTheComandaBack_data() {
+        QTest::addColumn<bool>("authorize");
+        QTest::newRow("authorized") << true;
+        QTest::newRow("cleared") << false;
+    }
+
+    void aListingOlderThanThePressDoesNotBringTheComandaBack() {
+        QFETCH(bool, authorize);
+        Kitchen k;
+        auto c = k.controller();
+        QSignalSpy messages(c.get(), &PageController::message);
+        const qint64 id = k.queue(
+            comanda(QStringLiteral("Mesa 6"), {item(QStringLiteral("Ajiaco"), 1, QStringLiteral("comida"))}));
+        QCoro::waitFor(c->consultarPrintJobs());
+        QCOMPARE(ids(c->recent()), QList<qint64>{id});
+        const QByteArray before =
+            QJsonDocument(k.server.data().listarPrintJobs(QStringLiteral("cocina"), QString())).toJson();
+        DevServer::Fault late = support::answering(200, before, "GET");
+        late.delayMs = 500;
+        late.times = 1;
+        k.fault(QStringLiteral("/print_jobs"), late);
+        QCoro::Task<> listing = c->consultarPrintJobs();
+        QCoro::waitFor(authorize ? c->procesarPrintJob(id) : c->marcarJobComoImpreso(id));
+        QVERIFY(c->recent().isEmpty());
+        QCoro::waitFor(std::move(listing));
+        QVERIFY(c->recent().isEmpty());
+        QVERIFY(!c->pending().contains(id));
+        QCOMPARE(messages.size(), 1);
+        // The next listing is the server's word again.
+        k.server.clearFaults();
+        QCoro::waitFor(c->consultarPrintJobs());
+        QVERIFY(c->recent().isEmpty());
+    }
+
     void queueFailuresKeepWhatIsShown_data() {
         QTest::addColumn<bool>("drop");
         QTest::addColumn<QString>("status");
