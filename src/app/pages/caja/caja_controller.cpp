@@ -28,10 +28,8 @@ std::optional<QList<LineaPedido>> agruparPedidos(const QJsonValue &reply) {
     if (!reply.isArray())
         return std::nullopt;
     QList<LineaPedido> lineas;
-    for (const QJsonValue value : reply.toArray()) {
-        if (!value.isObject())
-            return std::nullopt;
-        const QJsonObject o = value.toObject();
+    // An element that is no object (servers send the odd null) is no line; the others still bill.
+    for (const QJsonObject &o : json::mapList(reply)) {
         const QString plato = json::readString(o.value(QStringLiteral("plato")));
         const QJsonValue c = o.value(QStringLiteral("cantidad"));
         int cantidad = 1;

@@ -27,8 +27,7 @@ std::optional<QList<PedidoTitularLinea>> leerPedidos(const QJsonValue &reply) {
     if (!reply.isArray())
         return std::nullopt;
     QList<PedidoTitularLinea> out;
-    for (const QJsonValue v : reply.toArray()) {
-        const QJsonObject o = v.toObject();
+    for (const QJsonObject &o : json::mapList(reply)) { // an element that is no object is no line
         PedidoTitularLinea linea;
         const QJsonValue plato = o.value(QStringLiteral("plato"));
         linea.plato = plato.isUndefined() || plato.isNull() ? QString() : json::readString(plato);

@@ -70,6 +70,7 @@ private slots:
     void tablesThatAreNotTextsFail();
     void everyVisitReloadsTablesAndTheChosenAccount();
     void linesAreGroupedByDish();
+    void elementsThatAreNoLinesAreSkipped();
     void moneyRule_data();
     void moneyRule();
     void fractionalQuantityFailsTheLoad();
@@ -168,6 +169,21 @@ void TestCajaController::linesAreGroupedByDish() {
     QCOMPARE(money::pesos(k.c->subtotal()), QStringLiteral("$12000"));
     QCOMPARE(money::pesos(k.c->servicio()), QStringLiteral("$960"));
     QCOMPARE(money::pesos(k.c->total()), QStringLiteral("$12960"));
+}
+
+// A list element that is no order line (null, a text, a number) is no line on the bill, and it
+// does not cost the table the lines that are.
+void TestCajaController::elementsThatAreNoLinesAreSkipped() {
+    Caja k;
+    k.answer(QStringLiteral("/pedidos_mesa"), 200,
+             R"([null, {"plato":"Tinto","cantidad":1,"total_precio":3000}, "Tinto", 7,
+                 {"plato":"Tinto","cantidad":2,"total_precio":6000}])");
+    k.select(QStringLiteral("Mesa 1"));
+    QCOMPARE(k.c->lineas().size(), 1);
+    QCOMPARE(k.c->lineas().at(0).plato, QStringLiteral("Tinto"));
+    QCOMPARE(k.c->lineas().at(0).cantidad, 3);
+    QCOMPARE(k.c->lineas().at(0).total, 9000.0);
+    QVERIFY(k.messages->isEmpty());
 }
 
 void TestCajaController::moneyRule_data() {

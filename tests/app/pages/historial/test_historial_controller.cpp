@@ -157,7 +157,7 @@ void TestHistorialController::lineasLenientes() {
     DevServer::Fault lines;
     lines.status = 200;
     lines.body =
-        R"([{"plato":"Tinto","total_precio":"3000.5"},{"cantidad":2,"total_precio":16000},{"plato":"Agua","cantidad":"3"}])";
+        R"([{"plato":"Tinto","total_precio":"3000.5"},null,{"cantidad":2,"total_precio":16000},"Agua",{"plato":"Agua","cantidad":"3"}])";
     faultEverywhere(w.server, QStringLiteral("/pedidos_titular"), lines);
     auto c = w.enMesa(QStringLiteral("Laura Gómez"), QStringLiteral("Mesa 4"));
     QCOMPARE(c->pedidosActuales().size(), 3);
