@@ -129,7 +129,20 @@ ComandasController::ComandasController(PageContext context, QObject *parent)
 ComandasController::~ComandasController() = default;
 
 void ComandasController::activated() {
-    iniciarImpresorLocal();
+    if (!m_loopActive) {
+        iniciarImpresorLocal();
+        return;
+    }
+    if (isDisposed())
+        return;
+    // Kept across tab switches: a return starts as the page does, with today's history and the
+    // queue asked at once rather than at the next tick or event.
+    m_fecha.reset();
+    emit historyChanged();
+    if (m_loading)
+        (void)cargarHistorialComandas();
+    else
+        (void)consultarPrintJobs();
 }
 
 void ComandasController::dispose() {

@@ -592,6 +592,28 @@ private slots:
         QVERIFY(!c->loading());
     }
 
+    // The controller stays while the cook looks at other tabs; a return starts as the page does:
+    // the queue asked at once (a comanda stored meanwhile shows, events or not) and today's history.
+    void everyVisitAsksTheQueueAndTodaysHistory() {
+        Kitchen k;
+        auto c = k.controller();
+        c->activated();
+        QTRY_VERIFY(!c->loading());
+        QVERIFY(c->recent().isEmpty());
+        QCoro::waitFor(c->seleccionarFechaHistorial(k.dia.addDays(-3)));
+        const qint64 id = k.queue(
+            comanda(QStringLiteral("Mesa 2"), {item(QStringLiteral("Ajiaco"), 1, QStringLiteral("comida"))}));
+        c->activated();
+        QTRY_VERIFY(!c->loading());
+        QCOMPARE(ids(c->recent()), QList<qint64>{id});
+        QCOMPARE(c->fechaHistorial(), k.dia.toString(QStringLiteral("yyyy-MM-dd")));
+        QCOMPARE(k.server.requests(DevServer::Business, QStringLiteral("/print_jobs/history"))
+                     .last()
+                     .query.toString(),
+                 QStringLiteral("destino=cocina&fecha=") + k.dia.toString(QStringLiteral("yyyy-MM-dd")));
+        QCOMPARE(k.requests(QStringLiteral("/print_jobs")), 2);
+    }
+
     void loopStartsOnceWithTheTimerAndFollowsEvents() {
         Kitchen k;
         auto c = k.controller();
