@@ -133,7 +133,11 @@ QWidget *hostOf(const QWidget *widget) {
 
 OrvaneToast *showMessage(QWidget *anyWidgetInWindow, const QString &text, MessageKind kind, int durationMs,
                          const MessageOptions &options) {
+    // Bounded: a station signed in for days would otherwise keep every message of its service.
+    constexpr qsizetype kKeptRecords = 1000;
     records().append({text, kind, durationMs, options.style, options.actionText});
+    if (records().size() > kKeptRecords)
+        records().removeFirst();
     if (!anyWidgetInWindow)
         return nullptr;
     QList<OrvaneToast *> present = OrvaneToast::waiting(anyWidgetInWindow);

@@ -65,7 +65,7 @@ public:
     // waiting is dropped.
     void dismiss();
 
-    // Test hook: every message asked for in the process, oldest first (repeats included).
+    // Test hook: the last thousand messages asked for in the process, oldest first (repeats included).
     struct Record {
         QString text;
         MessageKind kind;

@@ -60,6 +60,16 @@ private slots:
         QCOMPARE(OrvaneToast::history().at(1).kind, MessageKind::Error);
     }
 
+    // A station signed in for days asks for a message every few seconds: what the process keeps
+    // of them stays bounded, the newest kept.
+    void keptMessagesStayBounded() {
+        for (int i = 0; i < 3000; ++i)
+            showMessage(nullptr, QString::number(i), MessageKind::Error);
+        QVERIFY(OrvaneToast::history().size() <= 1000);
+        QVERIFY(OrvaneToast::history().size() >= 100);
+        QCOMPARE(OrvaneToast::history().last().text, QStringLiteral("2999"));
+    }
+
     // Messages come one after another, each for its own time: the server's reason and the page's
     // own line both show; one equal to a message shown or waiting is not shown twice.
     void messagesQueue() {
