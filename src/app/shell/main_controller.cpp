@@ -74,10 +74,13 @@ MainController::MainController(int userId, int roleId, QObject *parent)
             self->m_hooks.cargarNotificacionesOnline();
         co_return;
     });
-    m_data->setForecastRequest([data = QPointer(m_data)](QJsonObject resumen) -> QCoro::Task<> {
+    // Forecasts are numbered: one overtaken by a newer summary's forecast is dropped when it answers.
+    auto forecasts = std::make_shared<quint64>(0);
+    m_data->setForecastRequest([data = QPointer(m_data), forecasts](QJsonObject resumen) -> QCoro::Task<> {
+        const quint64 number = ++*forecasts;
         QCoro::Task<inicio::PronosticoIa> asking = inicio::cargarPronosticoIa(std::move(resumen));
         const inicio::PronosticoIa r = co_await asking;
-        if (!data)
+        if (!data || number != *forecasts)
             co_return;
         const std::optional<QString> insight = inicio::insightTras(r, data->dashboard().insightText);
         if (!r.cambiaTablero() && !insight)

@@ -132,6 +132,7 @@ private slots:
     void startRefreshesAndChecksForUpdates();
     void aForecastWithoutAnswerSaysSo_data();
     void aForecastWithoutAnswerSaysSo();
+    void anOlderForecastAnsweringLateChangesNothing();
     void burstOfEventsRefreshesOnceAfterTheLast();
     void unknownEventTypesChangeNothing_data();
     void unknownEventTypesChangeNothing();
@@ -505,6 +506,35 @@ void TestHome::aForecastWithoutAnswerSaysSo() {
         QCOMPARE(c->data()->dashboard().insightText, insight);
     else
         QVERIFY(!c->data()->dashboard().insightText.startsWith(QStringLiteral("No pude generar")));
+}
+
+// Two summaries in a row (the periodic refresh and the dashboard's own button) ask for two
+// forecasts; the older one, answered last, does not replace what the newer one brought.
+void TestHome::anOlderForecastAnsweringLateChangesNothing() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("admin"));
+    auto shell = openShell(1, 1280, 1);
+    MainController *c = shell->controller();
+    QTRY_COMPARE(c->refreshesFinished(), 1);
+    const QString forecast = QStringLiteral("/ai_sales_forecast.php");
+    QTRY_VERIFY(!server.requests(DevServer::Account, forecast).isEmpty());
+    QTRY_VERIFY(c->data()->dashboard().insightText !=
+                QStringLiteral("Generando analisis BI con IA del VPS..."));
+    const QString newer = c->data()->dashboard().insightText;
+    DevServer::Fault late;
+    late.status = 200;
+    late.body = R"({"insight_ventas": "Pronostico viejo", "ventas_pronostico": []})";
+    late.delayMs = 800;
+    late.times = 1;
+    server.setFault(DevServer::Account, forecast, late);
+    const qsizetype asked = server.requests(DevServer::Account, forecast).size();
+    QCoro::Task<> first = c->data()->cargarResumenAnalytics();
+    QTRY_COMPARE(server.requests(DevServer::Account, forecast).size(), asked + 1);
+    QCoro::waitFor(c->data()->cargarResumenAnalytics());
+    QTRY_COMPARE(c->data()->dashboard().insightText, newer);
+    QCoro::waitFor(std::move(first));
+    QCOMPARE(c->data()->dashboard().insightText, newer);
 }
 
 void TestHome::burstOfEventsRefreshesOnceAfterTheLast() {
