@@ -131,12 +131,15 @@ QString PedidoEnCurso::iniciarEnvio(const std::function<QString()> &nuevo) {
 }
 
 Desenlace desenlace(const secure_http::Result &result) {
-    if (!result.ok)
+    return desenlace(result.ok, result.status());
+}
+
+Desenlace desenlace(bool answered, int status) {
+    if (!answered)
         return Desenlace::SinRespuesta;
-    if (result.status() == 200)
+    if (status == 200)
         return Desenlace::Guardado;
-    return secure_http::detail::isRetryableStatus(result.status()) ? Desenlace::SinRespuesta
-                                                                   : Desenlace::Rechazado;
+    return secure_http::detail::isRetryableStatus(status) ? Desenlace::SinRespuesta : Desenlace::Rechazado;
 }
 
 int PedidoPorEnviar::platos() const {

@@ -83,6 +83,8 @@ enum class Desenlace {
     Rechazado,    // a server answered no: retrying the same order cannot help
 };
 Desenlace desenlace(const secure_http::Result &result);
+// The same for an answer already read: whether a server answered, and with which status.
+Desenlace desenlace(bool answered, int status);
 
 // --- Outbox --------------------------------------------------------------------------------------
 // An order that no server answered, waiting to be sent by itself.

@@ -256,7 +256,6 @@ void BackgroundPrintService::onRealtimeEvent(const QJsonObject &event) {
 }
 
 void BackgroundPrintService::report(const QString &status) {
-    m_lastStatus = status;
     if (m_onStatus)
         m_onStatus(status);
     emit statusChanged(status);

@@ -100,7 +100,6 @@ public:
 
     bool isRunning() const { return m_running; }
     const QStringList &destinations() const { return m_destinations; }
-    QString lastStatus() const { return m_lastStatus; }
     QSet<qint64> jobsInProgress() const { return m_inProgress; }
     OrvaneRealtimeClient *realtimeClient() const { return m_realtime; }
 
@@ -215,7 +214,6 @@ private:
     QSet<QString> m_destinosOtraVez;
     QHash<QString, Backoff> m_backoff; // by printer target, trimmed; empty for the default printer
     QList<Eco> m_ecos;
-    QString m_lastStatus;
 };
 
 namespace print_job_monitor::detail {

@@ -135,7 +135,6 @@ public:
     // How highlighted a row is now (0..1) and where it is heading.
     qreal highlight(int row) const;
     qreal highlightTarget(int row) const;
-    int hoveredRow() const { return m_hover; }
     // The row under the pointer (-1 for none); drives the hover highlight.
     void setHoveredRow(int row);
 

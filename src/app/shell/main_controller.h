@@ -103,7 +103,6 @@ public:
     int refreshesStarted() const { return m_refreshesStarted; }
     int refreshesFinished() const { return m_refreshesFinished; }
     OrvaneRealtimeClient *realtimeClient() const { return m_realtime; }
-    PrintMonitor *printMonitor() const { return m_printMonitor.get(); }
     bool periodicRefreshActive() const { return m_periodic.isActive(); }
     bool refreshPending() const { return m_debounce.isActive(); }
 

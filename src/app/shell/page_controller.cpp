@@ -1,71 +1,23 @@
 #include "app/shell/page_controller.h"
 
-#include "net/api.h"
-#include "net/secure_http.h"
-
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QPointer>
-
-QString PageAnswer::text(const QString &fallback) const {
-    return api::replyText(object(), fallback);
-}
-
-QString PageAnswer::field(const char *key, const QString &fallback) const {
-    const QJsonValue v = object().value(QLatin1String(key));
-    const QString text = v.isString() ? v.toString().trimmed() : QString();
-    return text.isEmpty() ? fallback : text;
-}
-
-namespace {
-
-QCoro::Task<secure_http::Result> send(const PageRequest &r) {
-    switch (r.method) {
-    case PageRequest::Get:
-        return secure_http::get(r.url);
-    case PageRequest::Post:
-        return secure_http::post(r.url, r.body, api::jsonHeaders());
-    case PageRequest::Put:
-        return secure_http::put(r.url, r.body, api::jsonHeaders());
-    case PageRequest::Delete:
-        break;
-    }
-    return secure_http::del(r.url, api::jsonHeaders(), r.body);
-}
-
-} // namespace
 
 QCoro::Task<std::optional<PageAnswer>> PageController::request(PageRequest request) {
     if (m_disposed)
         co_return std::nullopt;
     QPointer self(this);
-    const QByteArray kind = request.kind ? QByteArray(request.kind) : QByteArray();
-    const quint64 generation =
-        kind.isEmpty() ? 0 : (request.generation ? request.generation : beginLoad(request.kind));
-    QCoro::Task<secure_http::Result> sending = send(request);
-    const secure_http::Result r = co_await sending;
-    if (request.secret)
-        api::wipe(request.body);
-    if (!self || m_disposed || (!kind.isEmpty() && m_generations.value(kind) != generation))
+    const QString failure = request.failure;
+    const QString unreachable = request.unreachable;
+    const bool afterDispose = request.afterDispose;
+    QCoro::Task<std::optional<PageAnswer>> sending = requestFor(this, m_loads, std::move(request));
+    std::optional<PageAnswer> answer = co_await sending;
+    if (!self || !answer || (m_disposed && !afterDispose))
         co_return std::nullopt;
-
-    PageAnswer answer;
-    answer.answered = r.ok;
-    answer.status = r.status();
-    answer.body = r.body();
-    answer.error = r.error;
-    answer.generation = generation;
-    if (r.ok && request.decode) {
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(answer.body, &error);
-        if (error.error == QJsonParseError::NoError)
-            answer.json = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
-    }
-    if (!answer.ok() && !request.failure.isEmpty()) {
-        if (!answer.answered)
-            notify(request.unreachable.isEmpty() ? request.failure : request.unreachable, MessageKind::Error);
+    if (!answer->ok() && !failure.isEmpty() && !m_disposed) {
+        if (!answer->answered)
+            notify(unreachable.isEmpty() ? failure : unreachable, MessageKind::Error);
         else
-            notify(answer.text(request.failure), MessageKind::Error);
+            notify(answer->text(failure), MessageKind::Error);
     }
     co_return answer;
 }

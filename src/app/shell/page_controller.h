@@ -1,59 +1,13 @@
 #pragma once
 
 #include "app/shell/page_context.h"
+#include "app/shell/page_request.h"
 #include "common/message_kind.h"
 
-#include <QByteArray>
 #include <QCoroTask>
-#include <QHash>
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QObject>
 #include <QString>
-#include <QUrl>
 #include <optional>
-
-// One request of a page's controller (see PageController::request). Every member has an
-// initializer, so designated initializers may leave any out. Build it in a local before awaiting
-// (GCC 12 destroys a temporary argument of an awaited coroutine twice):
-//     PageRequest post{.method = PageRequest::Post, .url = api::business(path), .body = body};
-//     const std::optional<PageAnswer> answer = co_await request(std::move(post));
-struct PageRequest {
-    enum Method { Get, Post, Put, Delete };
-    Method method = Get;
-    QUrl url{};
-    QByteArray body{}; // JSON; writes carry "Content-Type: application/json"
-    // A load: its answer is dropped unless it is still the latest of `kind`. `generation` is the
-    // load's number from beginLoad(kind); 0 takes a new one when the request starts.
-    const char *kind = nullptr;
-    quint64 generation = 0;
-    // A failure is reported as an error message when this is not empty: a refusal (a status other
-    // than 200) shows the reply's text with this as its default, no answer at all shows this.
-    QString failure{};
-    // What no answer at all shows instead of `failure`, when not empty.
-    QString unreachable{};
-    bool decode = true;  // false leaves the body undecoded (the caller reads it off the interface thread)
-    bool secret = false; // the body holds a password: overwritten once sent
-};
-
-// What came back for a PageRequest that is still wanted.
-struct PageAnswer {
-    bool answered = false; // the server answered, with any status
-    int status = 0;
-    QByteArray body;
-    QString error;   // the access layer's text when there was no answer
-    QJsonValue json; // the decoded body; undefined when it is no JSON (or not decoded)
-    quint64 generation = 0;
-
-    bool ok() const { return answered && status == 200; }
-    QJsonObject object() const { return json.toObject(); }
-    QJsonArray array() const { return json.toArray(); }
-    // The reply's `message`, else its `error`, else `fallback`; null or blank texts are absent.
-    QString text(const QString &fallback) const;
-    // One text field of the reply, trimmed, else `fallback`; null or blank is absent.
-    QString field(const char *key, const QString &fallback = {}) const;
-};
 
 // Base of every page's controller: the page's state and operations, no widgets. The shell builds
 // it the first time its tab is shown, keeps it across tab switches (the page's view may be rebuilt
@@ -88,17 +42,18 @@ protected:
     // Loads of one kind ("mesas", "ventas", ...) are numbered: a load takes the next number, and its
     // answer is applied only while that number is still the latest of its kind (a newer choice
     // started meanwhile makes it stale) and the controller is not disposed.
-    quint64 beginLoad(const char *kind) { return ++m_generations[QByteArray(kind)]; }
+    quint64 beginLoad(const char *kind) { return m_loads.begin(kind); }
     bool isCurrentLoad(const char *kind, quint64 generation) const {
-        return !m_disposed && m_generations.value(QByteArray(kind)) == generation;
+        return !m_disposed && m_loads.isCurrent(kind, generation);
     }
     // Makes every load of `kind` in flight stale without starting a new one (the choice was cleared).
-    void dropLoads(const char *kind) { ++m_generations[QByteArray(kind)]; }
+    void dropLoads(const char *kind) { m_loads.drop(kind); }
 
     // The one road of a controller to the servers: sends through the access layer, and gives
-    // nothing once the controller is disposed or deleted, or (for a load) once a newer load of its
-    // kind started; then the caller touches no member. Otherwise the answer, decoded, with its
-    // failure already reported when the request asked for it.
+    // nothing once the controller is disposed (unless the request is `afterDispose`) or deleted,
+    // or (for a load) once a newer load of its kind started; then the caller touches no member.
+    // Otherwise the answer, decoded, with its failure already reported when the request asked for
+    // it and the controller is not disposed.
     QCoro::Task<std::optional<PageAnswer>> request(PageRequest request);
 
 private:
@@ -110,5 +65,5 @@ private:
     PageContext m_context;
     bool m_disposed = false;
     bool m_errorsOnRed = false;
-    QHash<QByteArray, quint64> m_generations;
+    LoadGenerations m_loads;
 };

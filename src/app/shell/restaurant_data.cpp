@@ -6,7 +6,6 @@
 #include "common/settings_store.h"
 #include "common/thread_pool.h"
 #include "net/api.h"
-#include "net/secure_http.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -383,20 +382,25 @@ QCoro::Task<> RestaurantData::cargarTodo() {
     co_await cargarResumenAnalytics();
 }
 
-QCoro::Task<std::optional<QByteArray>> RestaurantData::getBody(QString path) {
-    QPointer self(this);
-    const secure_http::Result r = co_await secure_http::get(api::business(path));
-    if (!self)
+QCoro::Task<std::optional<PageAnswer>> RestaurantData::request(PageRequest request) {
+    return requestFor(this, m_cargas, std::move(request));
+}
+
+QCoro::Task<std::optional<QByteArray>> RestaurantData::getBody(QString path, const char *dataset,
+                                                               quint64 carga) {
+    PageRequest get{.url = api::business(path), .kind = dataset, .generation = carga, .decode = false};
+    const std::optional<PageAnswer> a = co_await request(std::move(get));
+    if (!a)
         co_return std::nullopt;
-    if (!r.ok) {
-        setAdminError(QString(QStringLiteral("Error en ") + path + QStringLiteral(": ") + r.error));
+    if (!a->answered) {
+        setAdminError(QString(QStringLiteral("Error en ") + path + QStringLiteral(": ") + a->error));
         co_return std::nullopt;
     }
-    if (r.status() != 200) {
-        setAdminError(QStringLiteral("Servidor %1 en %2: %3").arg(r.status()).arg(path, shortBody(r.body())));
+    if (a->status != 200) {
+        setAdminError(QStringLiteral("Servidor %1 en %2: %3").arg(a->status).arg(path, shortBody(a->body)));
         co_return std::nullopt;
     }
-    co_return r.body();
+    co_return a->body;
 }
 
 bool RestaurantData::aceptarLista(const QString &path, bool plain, bool isArray, bool rowsOk, bool empty) {
@@ -415,9 +419,10 @@ bool RestaurantData::aceptarLista(const QString &path, bool plain, bool isArray,
     return true;
 }
 
-QCoro::Task<RestaurantData::Lista> RestaurantData::getList(QString path, bool plain) {
+QCoro::Task<RestaurantData::Lista> RestaurantData::getList(QString path, bool plain, const char *dataset,
+                                                           quint64 carga) {
     QPointer self(this);
-    std::optional<QByteArray> body = co_await getBody(path);
+    std::optional<QByteArray> body = co_await getBody(path, dataset, carga);
     if (!self || !body)
         co_return Lista{};
     Decoded<QJsonObject> decoded = co_await decodeList<QJsonObject>(std::move(*body), plain, &igual);
@@ -429,10 +434,10 @@ QCoro::Task<RestaurantData::Lista> RestaurantData::getList(QString path, bool pl
     co_return Lista{std::move(*decoded.rows), true};
 }
 
-QCoro::Task<QList<VentaRegistrada>> RestaurantData::getVentas() {
+QCoro::Task<QList<VentaRegistrada>> RestaurantData::getVentas(quint64 carga) {
     QPointer self(this);
     const QString path = QLatin1String(api::kDbAdminVentas);
-    std::optional<QByteArray> body = co_await getBody(path);
+    std::optional<QByteArray> body = co_await getBody(path, "ventasAdmin", carga);
     if (!self || !body)
         co_return QList<VentaRegistrada>();
     Decoded<VentaRegistrada> decoded =
@@ -449,17 +454,18 @@ QCoro::Task<> RestaurantData::cargarProductos() {
     if (!restauranteId())
         co_return;
     QPointer self(this);
-    const quint64 carga = empezarCarga("productos");
-    const secure_http::Result r = co_await secure_http::get(api::business(QLatin1String(api::kInventario)));
-    if (!self || !cargaVigente("productos", carga))
+    PageRequest get{
+        .url = api::business(QLatin1String(api::kInventario)), .kind = "productos", .decode = false};
+    const std::optional<PageAnswer> a = co_await request(std::move(get));
+    if (!a)
         co_return;
-    if (!r.ok) {
-        qDebug().noquote() << "Error al cargar productos: " << r.error;
+    const quint64 carga = a->generation;
+    if (!a->answered) {
+        qDebug().noquote() << "Error al cargar productos: " << a->error;
         co_return;
     }
-    if (r.status() == 200) {
-        Decoded<QJsonObject> decoded =
-            co_await decodeList<QJsonObject>(r.body(), false, &productoNormalizado);
+    if (a->status == 200) {
+        Decoded<QJsonObject> decoded = co_await decodeList<QJsonObject>(a->body, false, &productoNormalizado);
         if (!self || !cargaVigente("productos", carga))
             co_return;
         if (!decoded.rows) {
@@ -477,33 +483,28 @@ QCoro::Task<> RestaurantData::cargarProductos() {
 QCoro::Task<> RestaurantData::cargarRecetasInventario() {
     if (!restauranteId())
         co_return;
-    QPointer self(this);
-    const quint64 carga = empezarCarga("recetas");
-    const secure_http::Result r =
-        co_await secure_http::get(api::business(QLatin1String(api::kInventarioRecetas)));
-    if (!self || !cargaVigente("recetas", carga))
+    PageRequest get{.url = api::business(QLatin1String(api::kInventarioRecetas)), .kind = "recetas"};
+    const std::optional<PageAnswer> a = co_await request(std::move(get));
+    if (!a)
         co_return;
-    if (!r.ok) {
-        qDebug().noquote() << "Error cargando recetas inventario: " << r.error;
+    if (!a->answered) {
+        qDebug().noquote() << "Error cargando recetas inventario: " << a->error;
         co_return;
     }
-    if (r.status() != 200)
+    if (!a->ok() || !a->json.isArray())
         co_return;
-    const QJsonDocument doc = QJsonDocument::fromJson(r.body());
-    if (!doc.isArray())
-        co_return;
-    m_recetas = json::mapList(doc.array());
+    m_recetas = json::mapList(a->array());
     emit recetasChanged();
 }
 
 QCoro::Task<> RestaurantData::cargarPlatosAdmin() {
     QPointer self(this);
-    const quint64 carga = empezarCarga("platos");
-    Lista lista = co_await getList(QLatin1String(api::kDbAdminPlatos), false);
+    const quint64 carga = m_cargas.begin("platos");
+    Lista lista = co_await getList(QLatin1String(api::kDbAdminPlatos), false, "platos", carga);
     if (!self || !cargaVigente("platos", carga))
         co_return;
     if (lista.rows.isEmpty()) {
-        lista = co_await getList(QLatin1String(api::kPlatos), true);
+        lista = co_await getList(QLatin1String(api::kPlatos), true, "platos", carga);
         if (!self || !cargaVigente("platos", carga))
             co_return;
     }
@@ -513,12 +514,12 @@ QCoro::Task<> RestaurantData::cargarPlatosAdmin() {
 
 QCoro::Task<> RestaurantData::cargarMesasAdmin() {
     QPointer self(this);
-    const quint64 carga = empezarCarga("mesas");
-    Lista lista = co_await getList(QLatin1String(api::kDbAdminMesas), false);
+    const quint64 carga = m_cargas.begin("mesas");
+    Lista lista = co_await getList(QLatin1String(api::kDbAdminMesas), false, "mesas", carga);
     if (!self || !cargaVigente("mesas", carga))
         co_return;
     if (lista.rows.isEmpty()) {
-        lista = co_await getList(QLatin1String(api::kMesas), true);
+        lista = co_await getList(QLatin1String(api::kMesas), true, "mesas", carga);
         if (!self || !cargaVigente("mesas", carga))
             co_return;
     }
@@ -530,27 +531,32 @@ QCoro::Task<> RestaurantData::cargarMesasAdmin() {
         QJsonArray mesas;
         for (const QJsonObject &m : std::as_const(m_mesas))
             mesas.append(m);
-        const QByteArray body =
-            QJsonDocument(QJsonObject{{QStringLiteral("mesas"), mesas}}).toJson(QJsonDocument::Compact);
-        (void)co_await secure_http::post(api::account(api::syncMesas(*restaurante)), body,
-                                         api::jsonHeaders());
+        PageRequest sync{
+            .method = PageRequest::Post,
+            .url = api::account(api::syncMesas(*restaurante)),
+            .body =
+                QJsonDocument(QJsonObject{{QStringLiteral("mesas"), mesas}}).toJson(QJsonDocument::Compact),
+            .decode = false};
+        (void)co_await request(std::move(sync));
     }
 }
 
 QCoro::Task<> RestaurantData::cargarVentasAdmin() {
     QPointer self(this);
-    const quint64 carga = empezarCarga("ventasAdmin");
-    QList<VentaRegistrada> rows = co_await getVentas();
+    const quint64 carga = m_cargas.begin("ventasAdmin");
+    QList<VentaRegistrada> rows = co_await getVentas(carga);
     if (!self || !cargaVigente("ventasAdmin", carga))
         co_return;
     if (rows.isEmpty()) {
         // No sale rows: the last cut stands in for them, so the dashboard still has one figure.
-        const secure_http::Result r =
-            co_await secure_http::get(api::business(QLatin1String(api::kVentasUltimaFecha)));
-        if (!self || !cargaVigente("ventasAdmin", carga))
+        PageRequest get{.url = api::business(QLatin1String(api::kVentasUltimaFecha)),
+                        .kind = "ventasAdmin",
+                        .generation = carga};
+        const std::optional<PageAnswer> a = co_await request(std::move(get));
+        if (!a)
             co_return;
-        if (r.ok && r.status() == 200) {
-            const QJsonObject corte = json::safeJsonMap(r.body());
+        if (a->ok()) {
+            const QJsonObject corte = a->object();
             if (!corte.isEmpty())
                 rows = {VentaRegistrada::from(corte)};
         }
@@ -560,54 +566,44 @@ QCoro::Task<> RestaurantData::cargarVentasAdmin() {
 }
 
 QCoro::Task<> RestaurantData::cargarMeseros() {
-    QPointer self(this);
-    const quint64 carga = empezarCarga("meseros");
-    const secure_http::Result r = co_await secure_http::get(api::account(QLatin1String(api::kMeseros)));
-    if (!self || !cargaVigente("meseros", carga) || !r.ok || r.status() != 200)
+    PageRequest get{.url = api::account(QLatin1String(api::kMeseros)), .kind = "meseros"};
+    const std::optional<PageAnswer> a = co_await request(std::move(get));
+    if (!a || !a->ok() || !a->json.isArray())
         co_return;
-    const QJsonDocument doc = QJsonDocument::fromJson(r.body());
-    if (!doc.isArray())
-        co_return;
-    m_meseros = doc.array();
+    m_meseros = a->array();
     emit meserosChanged();
 }
 
 QCoro::Task<> RestaurantData::cargarVentasUltimaFecha() {
-    QPointer self(this);
-    const quint64 carga = empezarCarga("ultimoCorte");
-    const secure_http::Result r =
-        co_await secure_http::get(api::business(QLatin1String(api::kVentasUltimaFecha)));
-    if (!self || !cargaVigente("ultimoCorte", carga))
+    PageRequest get{.url = api::business(QLatin1String(api::kVentasUltimaFecha)), .kind = "ultimoCorte"};
+    const std::optional<PageAnswer> a = co_await request(std::move(get));
+    if (!a)
         co_return;
-    if (r.ok && r.status() == 200) {
-        const QJsonObject corte = json::safeJsonMap(r.body());
+    if (a->ok()) {
+        const QJsonObject corte = a->object();
         m_ultimoCorte.total = json::toDouble(corte.value(QStringLiteral("total")));
         const QJsonValue fecha = corte.value(QStringLiteral("fecha"));
         m_ultimoCorte.fecha = fecha.isUndefined() || fecha.isNull() ? QString() : json::readString(fecha);
-    } else if (!r.ok) {
-        qDebug().noquote() << "Error cargando ventas: " << r.error;
+    } else if (!a->answered) {
+        qDebug().noquote() << "Error cargando ventas: " << a->error;
     }
     m_ultimoCorte.cargando = false;
     emit ultimoCorteChanged();
 }
 
 QCoro::Task<> RestaurantData::cargarResumenAnalytics() {
-    QPointer self(this);
-    const quint64 carga = empezarCarga("resumen");
-    const secure_http::Result r =
-        co_await secure_http::get(api::business(QLatin1String(api::kAnalyticsResumen)));
-    if (!self || !cargaVigente("resumen", carga))
+    PageRequest get{.url = api::business(QLatin1String(api::kAnalyticsResumen)), .kind = "resumen"};
+    const std::optional<PageAnswer> a = co_await request(std::move(get));
+    if (!a)
         co_return;
     QJsonObject forecast;
-    if (r.ok && r.status() == 200) {
-        const QJsonObject resumen = json::safeJsonMap(r.body());
-        forecast = analytics::aplicarResumen(m_dashboard, resumen, m_ventasAdmin);
-    } else {
-        forecast = analytics::aplicarResumenFallido(m_dashboard, r.ok ? r.status() : 0, m_ventasAdmin);
-    }
+    if (a->ok())
+        forecast = analytics::aplicarResumen(m_dashboard, a->object(), m_ventasAdmin);
+    else
+        forecast = analytics::aplicarResumenFallido(m_dashboard, a->answered ? a->status : 0, m_ventasAdmin);
     emit dashboardChanged();
-    if (!r.ok)
-        qDebug().noquote() << "Error cargando analytics: " << r.error;
+    if (!a->answered)
+        qDebug().noquote() << "Error cargando analytics: " << a->error;
     co_await pedirPronostico(std::move(forecast));
 }
 

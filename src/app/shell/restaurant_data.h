@@ -1,8 +1,9 @@
 #pragma once
 
+#include "app/shell/page_request.h"
+
 #include <QByteArray>
 #include <QCoroTask>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -152,21 +153,23 @@ private:
         QList<QJsonObject> rows;
         bool ok = false; // answered 200 with an array
     };
-    QCoro::Task<Lista> getList(QString path, bool plain);
+    // The same road and rules as the pages' controllers: nothing once this is gone or, for a load,
+    // once a newer load of its dataset began.
+    QCoro::Task<std::optional<PageAnswer>> request(PageRequest request);
+    // A list of load `carga` of `dataset`; empty when it failed or is stale.
+    QCoro::Task<Lista> getList(QString path, bool plain, const char *dataset, quint64 carga);
     // The sales list, each row reduced as it is decoded; empty when the load failed.
-    QCoro::Task<QList<VentaRegistrada>> getVentas();
-    // The body of a list answered 200; nothing after naming the problem in the banner.
-    QCoro::Task<std::optional<QByteArray>> getBody(QString path);
+    QCoro::Task<QList<VentaRegistrada>> getVentas(quint64 carga);
+    // The body of a list answered 200 to a still current load; nothing after naming the problem in
+    // the banner, or when stale.
+    QCoro::Task<std::optional<QByteArray>> getBody(QString path, const char *dataset, quint64 carga);
     // The checks of a decoded list: whether its rows are taken (the banner names what is wrong).
     bool aceptarLista(const QString &path, bool plain, bool isArray, bool rowsOk, bool empty);
     QCoro::Task<> pedirPronostico(QJsonObject resumen);
     void setAdminError(const QString &text);
     // Loads of one dataset are numbered: an answer is applied only while its load is still the
     // latest of its dataset, so a late answer never replaces a newer one.
-    quint64 empezarCarga(const char *dataset) { return ++m_cargas[QByteArray(dataset)]; }
-    bool cargaVigente(const char *dataset, quint64 carga) const {
-        return m_cargas.value(QByteArray(dataset)) == carga;
-    }
+    bool cargaVigente(const char *dataset, quint64 carga) const { return m_cargas.isCurrent(dataset, carga); }
     int rolId() const;
     std::optional<qint64> restauranteId() const;
 
@@ -185,7 +188,7 @@ private:
     ForecastRequest m_forecast;
     Load m_notifications;
     int m_forecastRequests = 0;
-    QHash<QByteArray, quint64> m_cargas;
+    LoadGenerations m_cargas;
 };
 
 // What the dashboard derives from its values: pure functions, shared by the dashboard page and the

@@ -94,6 +94,7 @@ void TestPageController::anAnswerIsDecodedAndRead() {
     QCOMPARE(a->text(QStringLiteral("Por defecto")), text);
     QCOMPARE(a->json.isArray(), body.startsWith('['));
     QCOMPARE(a->json.isObject(), body.startsWith('{'));
+    QCOMPARE(a->json.isUndefined(), !a->json.isArray() && !a->json.isObject());
     if (reported.isEmpty()) {
         QVERIFY(f.messages->isEmpty());
     } else {

@@ -67,7 +67,6 @@ public:
     const api::EmpresaInfo &empresa() const { return m_empresa; }
     QString printerLabel() const { return m_printerLabel; }
     QSet<qint64> notifiedIds() const { return m_notified; }
-    QSet<qint64> busyIds() const { return m_busy; }
     bool isBusy(qint64 id) const { return m_busy.contains(id); }
     const QMap<qint64, QJsonObject> &pending() const { return m_pending; }
     const QList<ComandaReciente> &recent() const { return m_recent; }

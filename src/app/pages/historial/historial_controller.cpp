@@ -3,10 +3,8 @@
 #include "app/shell/event_hub.h"
 #include "common/debouncer.h"
 #include "common/json_readers.h"
-#include "net/secure_http.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointer>
 
 namespace historial::detail {
@@ -45,17 +43,6 @@ std::optional<QList<PedidoTitularLinea>> leerPedidos(const QJsonValue &reply) {
 using namespace historial;
 
 namespace {
-
-// The reply's body decoded; nothing when it is not JSON.
-std::optional<QJsonValue> decodificar(const QByteArray &body) {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError)
-        return std::nullopt;
-    if (doc.isArray())
-        return QJsonValue(doc.array());
-    return QJsonValue(doc.object());
-}
 
 QByteArray cuerpoTitular(const QString &titular) {
     return api::orderedJson({{QStringLiteral("titular"), titular}});
@@ -338,14 +325,15 @@ QCoro::Task<> HistorialController::disminuirPedido(QString nombre) {
     m_disminuyendo.insert(nombre);
     emit pedidosChanged();
     QPointer self(this);
-    const secure_http::Result r =
-        co_await secure_http::post(api::join(context().businessBase, QLatin1String(api::kDisminuirPedido)),
-                                   api::disminuirPedidoBody(*m_mesa, nombre), api::jsonHeaders());
-    if (!self || isDisposed())
+    PageRequest post{.method = PageRequest::Post,
+                     .url = api::join(context().businessBase, QLatin1String(api::kDisminuirPedido)),
+                     .body = api::disminuirPedidoBody(*m_mesa, nombre)};
+    const std::optional<PageAnswer> a = co_await request(std::move(post));
+    if (!a)
         co_return;
-    if (!r.ok)
+    if (!a->answered)
         notify(QStringLiteral("Error de conexión al disminuir cantidad"), MessageKind::Error);
-    else if (r.status() != 200)
+    else if (a->status != 200)
         notify(QStringLiteral("Error al disminuir cantidad"), MessageKind::Error);
     else
         co_await cargarPedidos();
@@ -395,20 +383,21 @@ QCoro::Task<> HistorialController::enviarPedido() {
                            QDateTime::currentDateTime(),
                            {},
                            false});
-    const QByteArray body = api::cuerpoPedido(requestId, titular, mesa, m_comentario, m_pedido.carrito());
+    PageRequest send{.method = PageRequest::Post,
+                     .url = api::join(context().businessBase, QLatin1String(api::kRealizarPedido)),
+                     .body = api::cuerpoPedido(requestId, titular, mesa, m_comentario, m_pedido.carrito()),
+                     .afterDispose = true};
     QPointer self(this);
-    const secure_http::Result r = co_await secure_http::post(
-        api::join(context().businessBase, QLatin1String(api::kRealizarPedido)), body, api::jsonHeaders());
-    if (!self)
+    const std::optional<PageAnswer> a = co_await request(std::move(send));
+    if (!a)
         co_return;
-    const std::optional<QJsonValue> reply = r.ok ? decodificar(r.body()) : std::nullopt;
+    const bool reply = a->answered && !a->json.isUndefined();
     // A 200 whose body cannot be read is no answer this page can handle: the outbox sends it again
     // under the same id, and the server's de-duplication answers for the stored order.
-    const api::Desenlace desenlace =
-        r.ok && r.status() == 200 && !reply ? api::Desenlace::SinRespuesta : api::desenlace(r);
-    const QJsonObject replyObject = reply ? reply->toObject() : QJsonObject();
-    const QString error =
-        r.ok ? api::replyText(replyObject, QStringLiteral("Error %1").arg(r.status())) : r.error;
+    const api::Desenlace desenlace = a->ok() && !reply ? api::Desenlace::SinRespuesta : a->desenlace();
+    const QJsonObject replyObject = a->object();
+    const QString error = a->answered ? a->text(QStringLiteral("Error %1").arg(a->status)) : a->error;
+    // Also after a logout: the outbox keeps what no server answered.
     if (m_porEnviar)
         m_porEnviar->terminarEnvio(requestId, desenlace, error, !isDisposed());
     if (isDisposed())
@@ -416,7 +405,7 @@ QCoro::Task<> HistorialController::enviarPedido() {
     m_pedido.terminarEnvio();
     if (!reply) {
         notify(QStringLiteral("Error de conexión al enviar pedido"), MessageKind::Error);
-    } else if (r.status() == 200) {
+    } else if (a->status == 200) {
         notify(json::textOr(replyObject.value(QStringLiteral("message")),
                             QStringLiteral("Pedido enviado correctamente")),
                MessageKind::Success);

@@ -4,7 +4,6 @@
 #include "common/json_readers.h"
 #include "common/money.h"
 #include "net/api.h"
-#include "net/secure_http.h"
 
 #include <QDate>
 #include <QDebug>
@@ -250,15 +249,17 @@ void MesasAdminController::limpiar() {
     emit formChanged();
 }
 
-static QCoro::Task<> recargarMesas(RestaurantData *data) {
+QCoro::Task<> MesasAdminController::recargarMesas() {
+    RestaurantData *data = context().data;
     if (!data)
         co_return;
-    QPointer guard(data);
+    QPointer self(this);
     co_await data->cargarMesasAdmin();
-    if (!guard)
+    if (!self)
         co_return;
     // Asks the cash desk's list once more so the server refreshes its own view of the tables.
-    (void)co_await secure_http::get(api::business(QLatin1String(api::kMesas)));
+    PageRequest get{.url = api::business(QLatin1String(api::kMesas))};
+    (void)co_await request(std::move(get));
 }
 
 QCoro::Task<> MesasAdminController::guardar() {
@@ -275,7 +276,7 @@ QCoro::Task<> MesasAdminController::guardar() {
     if (!ok)
         co_return;
     limpiar();
-    co_await recargarMesas(context().data);
+    co_await recargarMesas();
 }
 
 QCoro::Task<> MesasAdminController::eliminar() {
@@ -287,7 +288,7 @@ QCoro::Task<> MesasAdminController::eliminar() {
     if (!ok)
         co_return;
     limpiar();
-    co_await recargarMesas(context().data);
+    co_await recargarMesas();
 }
 
 // --- Platos ------------------------------------------------------------------------------------

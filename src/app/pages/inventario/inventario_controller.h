@@ -99,6 +99,10 @@ public:
     QCoro::Task<> eliminar();
 signals:
     void formChanged();
+
+private:
+    // After a change: the shared list, then the cash desk's.
+    QCoro::Task<> recargarMesas();
 };
 
 // "Platos y precios": dishes keyed by integer id.

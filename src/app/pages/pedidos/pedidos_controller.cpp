@@ -3,7 +3,6 @@
 #include "app/shell/event_hub.h"
 #include "common/debouncer.h"
 #include "common/json_readers.h"
-#include "net/secure_http.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -252,35 +251,35 @@ QCoro::Task<> PedidosController::enviarPedido() {
                            QDateTime::currentDateTime(),
                            {},
                            false});
-    const QByteArray body =
-        detail::cuerpoPedido(requestId, m_titular, mesa, m_comentario, m_pedido.carrito());
-
-    QPointer self(this);
-    const secure_http::Result r = co_await secure_http::post(
-        api::join(context().businessBase, QLatin1String(api::kRealizarPedido)), body, api::jsonHeaders());
-    if (!self)
+    PageRequest send{.method = PageRequest::Post,
+                     .url = api::join(context().businessBase, QLatin1String(api::kRealizarPedido)),
+                     .body =
+                         detail::cuerpoPedido(requestId, m_titular, mesa, m_comentario, m_pedido.carrito()),
+                     .afterDispose = true};
+    const std::optional<PageAnswer> a = co_await request(std::move(send));
+    if (!a)
         co_return;
-    const api::Desenlace desenlace = api::desenlace(r);
-    const QJsonObject reply = detail::safeMap(r.body());
-    const QString error = r.ok ? api::replyText(reply, QStringLiteral("Error %1").arg(r.status())) : r.error;
+    const api::Desenlace desenlace = a->desenlace();
+    const QString error = a->answered ? a->text(QStringLiteral("Error %1").arg(a->status)) : a->error;
+    // Also after a logout: the outbox keeps what no server answered.
     if (m_porEnviar)
         m_porEnviar->terminarEnvio(requestId, desenlace, error, !isDisposed());
     if (isDisposed())
         co_return;
     m_pedido.terminarEnvio();
-    if (!r.ok) {
-        qDebug().noquote() << QStringLiteral("Error al enviar pedido: ") + r.error;
+    if (!a->answered) {
+        qDebug().noquote() << QStringLiteral("Error al enviar pedido: ") + a->error;
         notify(QStringLiteral("No se pudo conectar con nube ni servidor local. Revisa modo LAN/Zelto."),
                MessageKind::Error);
-    } else if (r.status() == 200) {
-        notify(api::replyText(reply, QStringLiteral("Pedido enviado")), MessageKind::Success);
+    } else if (a->status == 200) {
+        notify(a->text(QStringLiteral("Pedido enviado")), MessageKind::Success);
     } else {
-        const QString text = api::replyText(reply, {});
+        const QString text = a->text({});
         if (!text.isEmpty())
             notify(text, MessageKind::Error);
         notify(QStringLiteral("No se pudo guardar el pedido %1: %2")
-                   .arg(r.status())
-                   .arg(detail::shortBody(r.body())),
+                   .arg(a->status)
+                   .arg(detail::shortBody(a->body)),
                MessageKind::Error);
     }
     // A definite no keeps the order in the cart, under its id, for the waiter to correct. Otherwise
