@@ -4,6 +4,7 @@
 
 #include "app/shell/page_controller.h"
 #include "net/api.h"
+#include "net/pedido_en_curso.h"
 #include "support/page_fixture.h"
 
 #include <QCoroTask>
@@ -53,6 +54,9 @@ private slots:
     void anOlderLoadOfTheSameKindGivesNothing();
     void aDisposedControllerGetsNothing();
     void aDeletedControllerGetsNothing();
+    void aSendCanOutliveDispose();
+    void theOutcomeOfASend_data();
+    void theOutcomeOfASend();
 };
 
 void TestPageController::anAnswerIsDecodedAndRead_data() {
@@ -198,6 +202,65 @@ void TestPageController::aDeletedControllerGetsNothing() {
     f.c.reset();
     QTRY_VERIFY(got.has_value());
     QVERIFY(!got->has_value());
+}
+
+// A send whose outcome the outbox must hear is answered after dispose, silently; never after the
+// controller is deleted.
+void TestPageController::aSendCanOutliveDispose() {
+    Fixture f;
+    DevServer::Fault slow = support::answering(409, QByteArray(R"({"error":"Mesa cerrada"})"));
+    slow.delayMs = 200;
+    f.fault(QStringLiteral("/mesas"), slow);
+    PageRequest r = f.mesas(QStringLiteral("No se pudo"));
+    r.afterDispose = true;
+    std::optional<std::optional<PageAnswer>> got;
+    auto run = [&]() -> QCoro::Task<> { got = co_await f.c->request(r); };
+    QCoro::Task<> pending = run();
+    f.c->dispose();
+    QTRY_VERIFY(got.has_value());
+    QVERIFY(got->has_value());
+    QCOMPARE((*got)->status, 409);
+    QCOMPARE((*got)->text(QString()), QStringLiteral("Mesa cerrada"));
+    QVERIFY(f.messages->isEmpty());
+
+    Fixture g;
+    g.fault(QStringLiteral("/mesas"), slow);
+    got.reset();
+    auto again = [&]() -> QCoro::Task<> { got = co_await g.c->request(r); };
+    QCoro::Task<> deleted = again();
+    g.messages.reset();
+    g.c.reset();
+    QTRY_VERIFY(got.has_value());
+    QVERIFY(!got->has_value());
+}
+
+void TestPageController::theOutcomeOfASend_data() {
+    QTest::addColumn<int>("status"); // 0: no server up
+    QTest::addColumn<int>("desenlace");
+    QTest::newRow("stored") << 200 << int(api::Desenlace::Guardado);
+    QTest::newRow("refused") << 409 << int(api::Desenlace::Rechazado);
+    QTest::newRow("bad request") << 400 << int(api::Desenlace::Rechazado);
+    QTest::newRow("busy on every server") << 503 << int(api::Desenlace::SinRespuesta);
+    QTest::newRow("failing on every server") << 500 << int(api::Desenlace::SinRespuesta);
+    QTest::newRow("nobody up") << 0 << int(api::Desenlace::SinRespuesta);
+}
+
+void TestPageController::theOutcomeOfASend() {
+    QFETCH(int, status);
+    QFETCH(int, desenlace);
+    Fixture f;
+    if (status == 0) {
+        f.server.setDown(DevServer::Business, true);
+        f.server.setDown(DevServer::Local, true);
+    } else {
+        f.answer(QStringLiteral("/realizar_pedido"), status, QByteArray(R"({"message":"x"})"));
+    }
+    PageRequest r{.method = PageRequest::Post,
+                  .url = api::business(QLatin1String(api::kRealizarPedido)),
+                  .body = QByteArray(R"({"request_id":"3-1-1"})")};
+    const std::optional<PageAnswer> a = QCoro::waitFor(f.c->request(r));
+    QVERIFY(a);
+    QCOMPARE(int(a->desenlace()), desenlace);
 }
 
 QTEST_GUILESS_MAIN(TestPageController)

@@ -116,6 +116,23 @@ private slots:
         QCOMPARE(size(), current);
     }
 
+    // A failure that comes back after a newer load succeeded names no problem: the list is fine.
+    void aLateFailureLeavesNoBanner() {
+        Admin a;
+        DevServer::Fault late = support::answering(409, "cerrado");
+        late.delayMs = 500;
+        late.times = 1;
+        a.server.setFault(DevServer::Business, QStringLiteral("/db_admin/mesas"), late);
+        QCoro::Task<> first = a.data.cargarMesasAdmin();
+        QTRY_COMPARE(a.server.requests(DevServer::Business, QStringLiteral("/db_admin/mesas")).size(), 1);
+        a.wait(a.data.cargarMesasAdmin());
+        QVERIFY(a.data.mesas().size() > 1);
+        a.wait(std::move(first));
+        QTest::qWait(100);
+        QCOMPARE(a.data.adminError(), QString());
+        QVERIFY(a.data.mesas().size() > 1);
+    }
+
     void bannerClearedByPlainFallback() {
         Admin a;
         a.answer(QStringLiteral("/db_admin/mesas"), 500, "caido");

@@ -69,6 +69,8 @@ private slots:
     void pedidoAnteriorPasaALaBandeja();
     void carritoBloqueadoMientrasEnvia_data();
     void carritoBloqueadoMientrasEnvia();
+    void unEnvioTerminaTrasElCierre_data();
+    void unEnvioTerminaTrasElCierre();
 };
 
 void TestPedidosPorEnviar::todoCaidoYDeVuelta() {
@@ -375,6 +377,71 @@ void TestPedidosPorEnviar::carritoBloqueadoMientrasEnvia() {
     }
     QCOMPARE(carrito().size(), 1);
     QVERIFY(!outbox.cantidad());
+}
+
+void TestPedidosPorEnviar::unEnvioTerminaTrasElCierre_data() {
+    QTest::addColumn<bool>("historial");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("enBandeja"); // waits in the outbox
+    QTest::addColumn<bool>("rechazado");
+    for (const bool historial : {false, true}) {
+        const char *pagina = historial ? "Historial" : "Pedidos";
+        QTest::addRow("%s, stored", pagina) << historial << 200 << false << false;
+        QTest::addRow("%s, busy everywhere", pagina) << historial << 503 << true << false;
+        QTest::addRow("%s, refused", pagina) << historial << 409 << true << true;
+    }
+}
+
+// Signing out while an order is in flight: its answer still reaches the outbox, which tells a
+// stored order from one no server took and from a refused one, and the page says nothing more.
+void TestPedidosPorEnviar::unEnvioTerminaTrasElCierre() {
+    QFETCH(bool, historial);
+    QFETCH(int, status);
+    QFETCH(bool, enBandeja);
+    QFETCH(bool, rechazado);
+    support::PageFixture w(QStringLiteral("mesero"));
+    api::PedidosPorEnviar outbox(3);
+    std::unique_ptr<PageController> controller;
+    if (historial) {
+        auto titular = std::make_unique<HistorialController>(contexto(w, &outbox));
+        titular->activated();
+        QTRY_VERIFY_WITH_TIMEOUT(!titular->titulares().isEmpty() && !titular->platos().isEmpty(), 10000);
+        titular->seleccionarTitular(QStringLiteral("Laura Gómez"));
+        QCoro::waitFor(titular->buscarMesas());
+        QCoro::waitFor(titular->seleccionarMesa(QStringLiteral("Mesa 4")));
+        titular->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+        controller = std::move(titular);
+    } else {
+        auto pedidos = std::make_unique<PedidosController>(contexto(w, &outbox));
+        pedidos->setTitular(QStringLiteral("Laura Gómez"));
+        pedidos->seleccionarMesa(QStringLiteral("Mesa 4"), QStringLiteral("Mesa 4"));
+        pedidos->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+        controller = std::move(pedidos);
+    }
+    DevServer::Fault slow;
+    slow.delayMs = 400;
+    if (status != 200) {
+        slow.status = status;
+        slow.body = QByteArray(R"({"error":"Mesa cerrada"})");
+    }
+    faultEverywhere(w.server, QStringLiteral("/realizar_pedido"), slow);
+    QSignalSpy messages(controller.get(), &PageController::message);
+    QSignalSpy changed(&outbox, &api::PedidosPorEnviar::changed);
+    if (historial)
+        (void)static_cast<HistorialController *>(controller.get())->enviarPedido();
+    else
+        (void)static_cast<PedidosController *>(controller.get())->enviarPedido();
+    controller->dispose();
+
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 10000);
+    QVERIFY(messages.isEmpty());
+    const QList<api::PedidoPorEnviar> quedan = outbox.pedidos();
+    QCOMPARE(quedan.size(), enBandeja ? 1 : 0);
+    if (enBandeja) {
+        QCOMPARE(quedan.first().rechazado, rechazado);
+        QCOMPARE(quedan.first().ultimoError, QStringLiteral("Mesa cerrada"));
+        QCOMPARE(quedan.first().mesa, QStringLiteral("Mesa 4"));
+    }
 }
 
 QTEST_MAIN(TestPedidosPorEnviar)
