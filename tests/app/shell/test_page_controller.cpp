@@ -53,6 +53,7 @@ private slots:
     void aWriteCarriesItsBodyAsJson();
     void anOlderLoadOfTheSameKindGivesNothing();
     void aDisposedControllerGetsNothing();
+    void aDeletedControllerGetsNothing_data();
     void aDeletedControllerGetsNothing();
     void aSendCanOutliveDispose();
     void theOutcomeOfASend_data();
@@ -190,13 +191,22 @@ void TestPageController::aDisposedControllerGetsNothing() {
     QCOMPARE(f.server.requests().size(), sent);
 }
 
+void TestPageController::aDeletedControllerGetsNothing_data() {
+    QTest::addColumn<bool>("afterDispose");
+    QTest::newRow("a load") << false;
+    QTest::newRow("a send that outlives dispose") << true;
+}
+
 void TestPageController::aDeletedControllerGetsNothing() {
+    QFETCH(bool, afterDispose);
     Fixture f;
     DevServer::Fault slow;
     slow.delayMs = 200;
     f.fault(QStringLiteral("/mesas"), slow);
+    PageRequest r = f.mesas(QStringLiteral("No se pudo"));
+    r.afterDispose = afterDispose;
     std::optional<std::optional<PageAnswer>> got;
-    auto run = [&]() -> QCoro::Task<> { got = co_await f.c->request(f.mesas(QStringLiteral("No se pudo"))); };
+    auto run = [&]() -> QCoro::Task<> { got = co_await f.c->request(r); };
     QCoro::Task<> pending = run();
     f.messages.reset();
     f.c.reset();
@@ -204,8 +214,7 @@ void TestPageController::aDeletedControllerGetsNothing() {
     QVERIFY(!got->has_value());
 }
 
-// A send whose outcome the outbox must hear is answered after dispose, silently; never after the
-// controller is deleted.
+// A send whose outcome the outbox must hear is answered after dispose, silently.
 void TestPageController::aSendCanOutliveDispose() {
     Fixture f;
     DevServer::Fault slow = support::answering(409, QByteArray(R"({"error":"Mesa cerrada"})"));
@@ -222,16 +231,6 @@ void TestPageController::aSendCanOutliveDispose() {
     QCOMPARE((*got)->status, 409);
     QCOMPARE((*got)->text(QString()), QStringLiteral("Mesa cerrada"));
     QVERIFY(f.messages->isEmpty());
-
-    Fixture g;
-    g.fault(QStringLiteral("/mesas"), slow);
-    got.reset();
-    auto again = [&]() -> QCoro::Task<> { got = co_await g.c->request(r); };
-    QCoro::Task<> deleted = again();
-    g.messages.reset();
-    g.c.reset();
-    QTRY_VERIFY(got.has_value());
-    QVERIFY(!got->has_value());
 }
 
 void TestPageController::theOutcomeOfASend_data() {
