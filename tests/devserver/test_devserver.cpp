@@ -1,3 +1,4 @@
+#include "support/server_log.h"
 #include "support/testenv.h"
 
 #include <QCoroNetworkReply>
@@ -338,9 +339,7 @@ private slots:
     void silentAndTrickling() {
         TestEnv env;
         DevServer &server = env.startServer();
-        DevServer::Fault hole;
-        hole.blackHole = true;
-        server.setFault(DevServer::Local, "/health", hole);
+        server.setFault(DevServer::Local, "/health", support::blackHole());
         const QByteArray get = "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
         QTcpSocket silent;
         silent.connectToHost(server.options().localAddress, 5000);

@@ -10,6 +10,7 @@
 #include "net/realtime_io.h"
 #include "net/secure_http.h"
 #include "net/secure_http_detail.h"
+#include "support/server_log.h"
 #include "support/testenv.h"
 
 #include <QDateTime>
@@ -44,11 +45,7 @@ void hedgeLimits() {
     shd::setLimits(l);
 }
 
-DevServer::Fault blackHole() {
-    DevServer::Fault f;
-    f.blackHole = true;
-    return f;
-}
+using support::blackHole;
 
 // The cloud holds the request and applies it after `ms`, also when the client has gone by then.
 DevServer::Fault lateApply(int ms) {
@@ -163,10 +160,7 @@ private slots:
     }
     void hedgeable() {
         TestEnv env;
-        InstallationSettings s = TestEnv::installationFor(nullptr);
-        s.accountBase = QUrl(QStringLiteral("https://c.example/api/"));
-        s.businessBase = QUrl(QStringLiteral("https://n.example"));
-        InstallationSettings::setCurrent(s);
+        TestEnv::exampleBases();
         QFETCH(QByteArray, method);
         QFETCH(QString, url);
         QFETCH(QByteArray, body);

@@ -2,6 +2,7 @@
 #include "common/settings_store.h"
 #include "net/secure_http.h"
 #include "net/secure_http_detail.h"
+#include "support/server_log.h"
 #include "support/testenv.h"
 
 #include <QDateTime>
@@ -40,13 +41,6 @@ SettingsStore &store() {
 void holdScanThrottle() {
     store().setInt(QString::fromLatin1(secure_http::kLanDiscoveryLastRun),
                    QDateTime::currentMSecsSinceEpoch());
-}
-
-DevServer::Fault statusFault(int status, const QByteArray &body = {}) {
-    DevServer::Fault f;
-    f.status = status;
-    f.body = body;
-    return f;
 }
 
 } // namespace
@@ -271,8 +265,8 @@ private slots:
         DevServer &server = env.startServer();
         env.signIn(QStringLiteral("admin"));
         const QString path = QStringLiteral("/restaurante_info.php");
-        server.setFault(DevServer::Account, path, statusFault(500, "{\"e\":1}"));
-        server.setFault(DevServer::Local, path, statusFault(503, "{\"ocupado\":true}"));
+        server.setFault(DevServer::Account, path, support::answering(500, "{\"e\":1}"));
+        server.setFault(DevServer::Local, path, support::answering(503, "{\"ocupado\":true}"));
         holdScanThrottle();
         const sh::Result r = QCoro::waitFor(sh::get(server.url(DevServer::Account, path)));
         QVERIFY(r.ok);
@@ -345,9 +339,7 @@ private slots:
         TestEnv env;
         DevServer &server = env.startServer();
         env.signIn(QStringLiteral("admin"));
-        shd::Limits l = shd::limits();
-        l.attemptTimeout = 300ms;
-        shd::setLimits(l);
+        TestEnv::setAttemptTimeout(300ms);
         DevServer::Fault trickle;
         trickle.trickleMs = 20;
         server.setFault(DevServer::Business, QStringLiteral("/mesas"), trickle);

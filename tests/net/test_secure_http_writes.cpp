@@ -3,6 +3,7 @@
 #include "net/api.h"
 #include "net/secure_http.h"
 #include "net/secure_http_detail.h"
+#include "support/server_log.h"
 #include "support/testenv.h"
 
 #include <QDateTime>
@@ -122,10 +123,7 @@ private slots:
     }
     void replayable() {
         TestEnv env;
-        InstallationSettings s = TestEnv::installationFor(nullptr);
-        s.accountBase = QUrl(QStringLiteral("https://c.example/api/"));
-        s.businessBase = QUrl(QStringLiteral("https://n.example"));
-        InstallationSettings::setCurrent(s);
+        TestEnv::exampleBases();
         QFETCH(QByteArray, method);
         QFETCH(QString, url);
         QFETCH(bool, replayable);
@@ -157,9 +155,7 @@ private slots:
         TestEnv env;
         DevServer &server = env.startServer();
         const QString token = env.signIn(QStringLiteral("admin"));
-        shd::Limits l = shd::limits();
-        l.attemptTimeout = 300ms;
-        shd::setLimits(l);
+        TestEnv::setAttemptTimeout(300ms);
         accountBaseWithPath(basePath);
         if (fault == CloudFault::Down) {
             server.setDown(DevServer::Account, true);
@@ -303,12 +299,8 @@ private slots:
         TestEnv env;
         DevServer &server = env.startServer();
         env.signIn(QStringLiteral("admin"));
-        shd::Limits l = shd::limits();
-        l.attemptTimeout = 300ms;
-        shd::setLimits(l);
-        DevServer::Fault hole;
-        hole.blackHole = true;
-        server.setFault(DevServer::Business, QStringLiteral("/disminuir_pedido"), hole);
+        TestEnv::setAttemptTimeout(300ms);
+        server.setFault(DevServer::Business, QStringLiteral("/disminuir_pedido"), support::blackHole());
         const sh::Result r = QCoro::waitFor(
             sh::post(server.url(DevServer::Business, QStringLiteral("/disminuir_pedido")), decreaseBody()));
         QVERIFY(!r.ok);
@@ -356,10 +348,8 @@ private slots:
         InstallationSettings s = InstallationSettings::current();
         s.businessBase = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(stuck.serverPort()));
         InstallationSettings::setCurrent(s);
-        shd::Limits l = shd::limits();
-        l.attemptTimeout =
-            4000ms; // the local server needs a moment to take the large body in (slower under sanitizers)
-        shd::setLimits(l);
+        // The local server needs a moment to take the large body in (slower under sanitizers).
+        TestEnv::setAttemptTimeout(4000ms);
 
         const sh::Result r =
             QCoro::waitFor(sh::post(api::business(api::kDisminuirPedido), paddedDecreaseBody()));

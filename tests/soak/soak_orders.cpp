@@ -10,7 +10,7 @@
 // the time; exit status 1 when an order was lost or stored twice.
 #include "app/pages/pedidos/pedidos_controller.h"
 #include "common/settings_store.h"
-#include "support/testenv.h"
+#include "support/page_fixture.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -32,22 +32,11 @@ const char *const kNames[kKinds] = {"none",
                                     "cloud black-holed, local up",
                                     "controller destroyed mid-send"};
 
-int requestsTo(DevServer &server, const QString &path) {
-    return int(server.requests(DevServer::Business, path).size() +
-               server.requests(DevServer::Local, path).size());
-}
+using support::faultEverywhere;
+using support::requestsTo;
 
-void faultEverywhere(DevServer &server, const QString &path, const DevServer::Fault &fault) {
-    for (DevServer::Service s : {DevServer::Business, DevServer::Local})
-        server.setFault(s, path, fault);
-}
-
-std::unique_ptr<PedidosController> nuevoControlador(DevServer &server) {
-    PageContext c;
-    c.usuarioId = 3;
-    c.rolId = 3;
-    c.businessBase = server.baseUrl(DevServer::Business);
-    auto controller = std::make_unique<PedidosController>(c);
+std::unique_ptr<PedidosController> nuevoControlador(const DevServer &server) {
+    auto controller = std::make_unique<PedidosController>(support::signedInContext(&server));
     controller->activated();
     return controller;
 }

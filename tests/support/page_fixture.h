@@ -2,13 +2,14 @@
 
 // A page's world as the home shell builds it, for page and controller tests: the development
 // server on loopback, an account signed in the way a login stores it, the shell's shared objects
-// and the context a page gets. Plus the request log, fault and message helpers those tests share.
+// and the context a page gets. Plus the message helpers those tests share.
 #include "app/shell/event_hub.h"
 #include "app/shell/page_context.h"
 #include "app/shell/page_controller.h"
 #include "app/shell/restaurant_data.h"
 #include "app/shell/shell_preferences.h"
 #include "common/session.h"
+#include "support/server_log.h"
 #include "support/testenv.h"
 
 #include <QSignalSpy>
@@ -42,29 +43,6 @@ struct PageFixture {
     RestaurantData data;
     PageContext context;
 };
-
-// A fault that answers `status` with `body` (for `method` only, when given).
-DevServer::Fault answering(int status, const QByteArray &body, const QByteArray &method = {});
-
-// Sets `fault` on both the business service and the local server: a station uses either, and the
-// local one would otherwise answer for a failing cloud.
-void faultEverywhere(DevServer &server, const QString &path, const DevServer::Fault &fault);
-
-// The requests `service` saw on `path`, of `method` only when given.
-QList<DevServer::Request> requests(const DevServer &server, DevServer::Service service, const QString &path,
-                                   const QByteArray &method = {});
-// The same over every service.
-QList<DevServer::Request> requests(const DevServer &server, const QString &path,
-                                   const QByteArray &method = {});
-
-// How many requests every service saw on `path` (the access layer may move to the local server).
-int requestsTo(const DevServer &server, const QString &path);
-
-// The bodies of every request on `path`, oldest first.
-QList<QByteArray> bodiesTo(const DevServer &server, const QString &path);
-
-// The "request_id" an order's body carries (empty when none).
-QString requestIdOf(const QByteArray &body);
 
 // The texts of the messages `spy` caught (a spy on PageController::message).
 QStringList texts(const QSignalSpy &spy);

@@ -42,6 +42,19 @@ void TestEnv::shortRetries() {
     secure_http::detail::setLimits(l);
 }
 
+void TestEnv::setAttemptTimeout(std::chrono::milliseconds timeout) {
+    secure_http::detail::Limits l = secure_http::detail::limits();
+    l.attemptTimeout = timeout;
+    secure_http::detail::setLimits(l);
+}
+
+void TestEnv::exampleBases() {
+    InstallationSettings s = installationFor(nullptr);
+    s.accountBase = QUrl(QStringLiteral("https://c.example/api/"));
+    s.businessBase = QUrl(QStringLiteral("https://n.example"));
+    InstallationSettings::setCurrent(s);
+}
+
 DevServer::Fault TestEnv::lostAnswer(bool stored) {
     DevServer::Fault fault;
     fault.blackHole = !stored;

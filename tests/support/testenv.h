@@ -3,6 +3,7 @@
 #include "devserver/devserver.h"
 
 #include <QTemporaryDir>
+#include <chrono>
 #include <memory>
 
 class InstallationSettings;
@@ -36,6 +37,12 @@ public:
     // candidates cost milliseconds. Every limit, the LAN scanner and the discovery options go back
     // to their defaults when the environment ends.
     static void shortRetries();
+    // The access layer's limits as they are, but `timeout` for each attempt.
+    static void setAttemptTimeout(std::chrono::milliseconds timeout);
+
+    // Installation settings naming the account service "https://c.example/api/" and the business
+    // service "https://n.example", which nothing reaches: for checks that only read a request's URL.
+    static void exampleBases();
 
     // A send whose answer the station never sees, as when it stops while waiting: the server holds
     // the request unanswered (`stored` false) or carries it out and closes without answering.

@@ -12,6 +12,8 @@
 #include "net/api.h"
 #include "net/lan_discovery_io.h"
 #include "net/secure_http_detail.h"
+#include "support/login_screen.h"
+#include "support/server_log.h"
 #include "support/testenv.h"
 #include "support/widgets.h"
 #include "theme/animation.h"
@@ -195,9 +197,7 @@ private slots:
         const QString local = server.options().localAddress.toString();
         const QString base = QStringLiteral("http://%1:5000").arg(local);
         // Slow enough to see the search running.
-        DevServer::Fault slow;
-        slow.delayMs = 250;
-        server.setFault(DevServer::Local, QStringLiteral("/health"), slow);
+        server.setFault(DevServer::Local, QStringLiteral("/health"), support::delayed(250));
         loopbackDiscovery({local});
         auto owner = ownerWindow();
         Opened o = open(owner.get(), true, true);
@@ -257,9 +257,7 @@ private slots:
         TestEnv env;
         DevServer &server = env.startServer();
         const QString local = server.options().localAddress.toString();
-        DevServer::Fault slow;
-        slow.delayMs = 400;
-        server.setFault(DevServer::Local, QStringLiteral("/health"), slow);
+        server.setFault(DevServer::Local, QStringLiteral("/health"), support::delayed(400));
         loopbackDiscovery({local});
         auto owner = ownerWindow();
         Opened o = open(owner.get(), true, true);
@@ -358,20 +356,16 @@ private slots:
         server.setDown(DevServer::Business, true);
         const QString local = server.options().localAddress.toString();
 
-        AppFrame frame;
-        frame.resize(1100, 760);
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        InitSesion::install();
-        Navigator::goToLogin();
-        auto *screen = qobject_cast<InitSesion *>(Navigator::current());
+        support::LoginScreen login(QSize(1100, 760));
+        QVERIFY(login.exposed);
+        InitSesion *screen = login.screen;
         QVERIFY(screen);
         QSignalSpy entered(screen, &InitSesion::sesionIniciada);
 
         QTest::mouseClick(support::named<QAbstractButton>(screen, QStringLiteral("servidorLocalButton")),
                           Qt::LeftButton);
         ServidorLocalDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = frame.findChild<ServidorLocalDialog *>()));
+        QTRY_VERIFY((dialog = login.frame.findChild<ServidorLocalDialog *>()));
         QVERIFY(!support::shown(dialog, QStringLiteral("buscarServidoresButton")));
         auto *field = support::named<QLineEdit>(dialog, QStringLiteral("fieldUrlServidor"));
         field->clear();

@@ -5,6 +5,7 @@
 #include "common/settings_store.h"
 #include "net/secure_http.h"
 #include "net/secure_http_detail.h"
+#include "support/server_log.h"
 #include "support/testenv.h"
 #include "theme/app_theme.h"
 #include "theme/elided_label.h"
@@ -138,11 +139,8 @@ private slots:
         seedStation(scenario == QLatin1String("expired") ? QStringLiteral("caducado") : token);
 
         auto fault = [&](int status, const QByteArray &body) {
-            DevServer::Fault f;
-            f.status = status;
-            f.body = body;
-            server.setFault(DevServer::Account, QStringLiteral("/verificar_sesion.php"), f);
-            server.setFault(DevServer::Local, QStringLiteral("/verificar_sesion.php"), f);
+            for (DevServer::Service s : {DevServer::Account, DevServer::Local})
+                server.setFault(s, QStringLiteral("/verificar_sesion.php"), support::answering(status, body));
         };
         if (scenario == QLatin1String("down")) {
             server.setDown(DevServer::Account, true);
@@ -372,12 +370,8 @@ private slots:
         DevServer &server = env.startServer();
         const QString token = env.signIn(QStringLiteral("admin"));
         seedStation(token);
-        shd::Limits l = shd::limits();
-        l.attemptTimeout = 200ms;
-        shd::setLimits(l);
-        DevServer::Fault hole;
-        hole.blackHole = true;
-        server.setFault(DevServer::Account, QStringLiteral("/verificar_sesion.php"), hole);
+        TestEnv::setAttemptTimeout(200ms);
+        server.setFault(DevServer::Account, QStringLiteral("/verificar_sesion.php"), support::blackHole());
         AppFrame frame;
         frame.show();
         Navigator::replace(new AuthGate);

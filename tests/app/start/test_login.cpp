@@ -9,6 +9,7 @@
 #include "common/settings_store.h"
 #include "common/theme_state.h"
 #include "net/api.h"
+#include "support/login_screen.h"
 #include "support/testenv.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
@@ -309,20 +310,16 @@ void TestLogin::instalarAndroid() {
 void TestLogin::screenSignsInByTyping() {
     TestEnv env;
     DevServer &server = env.startServer();
-    AppFrame frame;
-    frame.resize(1280, 800);
-    frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
-    InitSesion::install();
-    Navigator::goToLogin();
-    auto *screen = qobject_cast<InitSesion *>(Navigator::current());
+    support::LoginScreen login;
+    QVERIFY(login.exposed);
+    InitSesion *screen = login.screen;
     QVERIFY(screen);
     QSignalSpy entered(screen, &InitSesion::sesionIniciada);
     // A listener that also moves on (as start-up may wire it) must not give a second role check.
     connect(screen, &InitSesion::sesionIniciada, screen,
             [](qint64 u, qint64 r) { Navigator::goToRoleCheck(int(u), int(r)); });
     QList<QPair<int, int>> roleChecks;
-    connect(&frame, &AppFrame::currentChanged, this, [&roleChecks](QWidget *w) {
+    connect(&login.frame, &AppFrame::currentChanged, this, [&roleChecks](QWidget *w) {
         if (auto *check = qobject_cast<MenuHome *>(w))
             roleChecks << qMakePair(check->controller()->usuarioId(), check->controller()->rolId());
     });

@@ -8,6 +8,8 @@
 #include "common/settings_store.h"
 #include "common/theme_state.h"
 #include "net/api.h"
+#include "support/login_screen.h"
+#include "support/server_log.h"
 #include "support/testenv.h"
 #include "support/widgets.h"
 #include "theme/animation.h"
@@ -60,24 +62,8 @@ QList<QString> noticeTexts() {
     return out;
 }
 
-DevServer::Fault answer(int status, const QByteArray &body) {
-    DevServer::Fault f;
-    f.status = status;
-    f.body = body;
-    return f;
-}
-
-DevServer::Fault silence() {
-    DevServer::Fault f;
-    f.blackHole = true;
-    return f;
-}
-
-DevServer::Fault dropped() {
-    DevServer::Fault f;
-    f.drop = true;
-    return f;
-}
+using support::answering;
+using support::dropped;
 
 // Types the form into the screen's fields.
 void typeForm(RegistroPage &page, const Formulario &f) {
@@ -221,56 +207,58 @@ void TestRegistro::failingStep_data() {
 
     const QByteArray noToken =
         R"({"status":"ok","usuario_id":9,"rol_id":1,"restaurante_id":4,"session_token":""})";
-    QTest::newRow("check 500") << kVerificar << answer(500, R"({"status":"ok"})")
+    QTest::newRow("check 500") << kVerificar << answering(500, R"({"status":"ok"})")
                                << "No se pudo verificar la información de la empresa." << 1;
     QTest::newRow("check refused with message")
         << kVerificar
-        << answer(200, R"({"status":"existe","message":"Ya existe una empresa registrada con ese NIT"})")
+        << answering(200, R"({"status":"existe","message":"Ya existe una empresa registrada con ese NIT"})")
         << "Ya existe una empresa registrada con ese NIT" << 1;
     QTest::newRow("check refused without message")
-        << kVerificar << answer(200, R"({"status":"no"})") << "No se pudo verificar la empresa." << 1;
-    QTest::newRow("check not json") << kVerificar << answer(200, "<html>hola</html>")
+        << kVerificar << answering(200, R"({"status":"no"})") << "No se pudo verificar la empresa." << 1;
+    QTest::newRow("check not json") << kVerificar << answering(200, "<html>hola</html>")
                                     << "Error: La respuesta del servidor no es un objeto JSON." << 1;
-    QTest::newRow("check json array") << kVerificar << answer(200, R"([{"status":"ok"}])")
+    QTest::newRow("check json array") << kVerificar << answering(200, R"([{"status":"ok"}])")
                                       << "Error: La respuesta del servidor no es un objeto JSON." << 1;
-    QTest::newRow("register 500") << kRegister << answer(500, "") << "No se pudo completar el registro." << 2;
-    QTest::newRow("register 409") << kRegister << answer(409, R"({"status":"ok"})")
+    QTest::newRow("register 500") << kRegister << answering(500, "") << "No se pudo completar el registro."
+                                  << 2;
+    QTest::newRow("register 409") << kRegister << answering(409, R"({"status":"ok"})")
                                   << "No se pudo completar el registro." << 2;
     QTest::newRow("register refused with message")
-        << kRegister << answer(201, R"({"status":"existe","message":"El usuario ya está en uso"})")
+        << kRegister << answering(201, R"({"status":"existe","message":"El usuario ya está en uso"})")
         << "El usuario ya está en uso" << 2;
     QTest::newRow("register refused without message")
-        << kRegister << answer(200, R"({"status":"error","message":" "})")
+        << kRegister << answering(200, R"({"status":"error","message":" "})")
         << "No se pudo completar el registro" << 2;
     QTest::newRow("register refused with a null message")
-        << kRegister << answer(200, R"({"status":"error","message":null})")
+        << kRegister << answering(200, R"({"status":"error","message":null})")
         << "No se pudo completar el registro" << 2;
     QTest::newRow("check refused with a null message")
-        << kVerificar << answer(200, R"({"status":"no","message":null})")
+        << kVerificar << answering(200, R"({"status":"no","message":null})")
         << "No se pudo verificar la empresa." << 1;
-    QTest::newRow("sign-in 500") << kInitSes << answer(500, "<h1>Error</h1>")
+    QTest::newRow("sign-in 500") << kInitSes << answering(500, "<h1>Error</h1>")
                                  << QStringLiteral(
                                         "Registro creado, pero no se pudo iniciar sesión automáticamente.")
                                  << 3;
     QTest::newRow("sign-in refused with message")
-        << kInitSes << answer(200, R"({"status":"pendiente","message":"Cuenta pendiente de activación"})")
+        << kInitSes << answering(200, R"({"status":"pendiente","message":"Cuenta pendiente de activación"})")
         << "Cuenta pendiente de activación" << 3;
-    QTest::newRow("sign-in refused without message") << kInitSes << answer(200, R"({"status":"no_existe"})")
-                                                     << QStringLiteral("No se pudo iniciar sesión.") << 3;
-    QTest::newRow("sign-in without token")
-        << kInitSes << answer(200, noToken) << "Registro creado, pero la sesion devuelta no es valida." << 3;
+    QTest::newRow("sign-in refused without message")
+        << kInitSes << answering(200, R"({"status":"no_existe"})")
+        << QStringLiteral("No se pudo iniciar sesión.") << 3;
+    QTest::newRow("sign-in without token") << kInitSes << answering(200, noToken)
+                                           << "Registro creado, pero la sesion devuelta no es valida." << 3;
     QTest::newRow("sign-in with a null token and message")
         << kInitSes
-        << answer(
+        << answering(
                200,
                R"({"status":"ok","usuario_id":9,"rol_id":1,"restaurante_id":4,"session_token":null,"message":null})")
         << "Registro creado, pero la sesion devuelta no es valida." << 3;
     QTest::newRow("sign-in refused with a null message")
-        << kInitSes << answer(200, R"({"status":"pendiente","message":null})")
+        << kInitSes << answering(200, R"({"status":"pendiente","message":null})")
         << QStringLiteral("No se pudo iniciar sesión.") << 3;
     QTest::newRow("sign-in with a zero id")
         << kInitSes
-        << answer(200, R"({"status":"ok","id":0,"rol_id":1,"restaurante_id":4,"session_token":"t"})")
+        << answering(200, R"({"status":"ok","id":0,"rol_id":1,"restaurante_id":4,"session_token":"t"})")
         << "Registro creado, pero la sesion devuelta no es valida." << 3;
     QTest::newRow("register connection dropped") << kRegister << dropped() << "Error: " << 2;
 }
@@ -315,7 +303,7 @@ void TestRegistro::timeout() {
     QFETCH(int, requests);
     TestEnv env;
     DevServer &server = env.startServer();
-    server.setFault(DevServer::Account, path, silence());
+    server.setFault(DevServer::Account, path, support::blackHole());
     registro::detail::setRequestTimeout(300ms);
     RegistroController c;
     QSignalSpy messages(&c, &RegistroController::message);
@@ -348,7 +336,7 @@ void TestRegistro::invalidFormSendsNothing() {
 void TestRegistro::secondPressDoesNothing() {
     TestEnv env;
     DevServer &server = env.startServer();
-    server.setFault(DevServer::Account, kVerificar, silence());
+    server.setFault(DevServer::Account, kVerificar, support::blackHole());
     registro::detail::setRequestTimeout(1500ms);
     RegistroPage page;
     page.resize(1280, 900);
@@ -408,22 +396,18 @@ void TestRegistro::screenGoneMidway() {
 void TestRegistro::fromTheLoginScreen() {
     TestEnv env;
     DevServer &server = env.startServer();
-    AppFrame frame;
-    frame.resize(1280, 800);
-    frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
-    InitSesion::install();
-    Navigator::goToLogin();
-    auto *login = qobject_cast<InitSesion *>(Navigator::current());
+    support::LoginScreen start;
+    QVERIFY(start.exposed);
+    InitSesion *login = start.screen;
     QVERIFY(login);
 
     QTest::mouseClick(support::named<IconButton>(login, QStringLiteral("registroButton")), Qt::LeftButton);
     auto *page = qobject_cast<RegistroPage *>(Navigator::current());
     QVERIFY(page);
-    QCOMPARE(frame.depth(), 2);
+    QCOMPARE(start.frame.depth(), 2);
     QTest::mouseClick(support::named<IconButton>(page, QStringLiteral("registroBack")), Qt::LeftButton);
     QTRY_COMPARE(Navigator::current(), login);
-    QCOMPARE(frame.depth(), 1);
+    QCOMPARE(start.frame.depth(), 1);
 
     QTest::mouseClick(support::named<IconButton>(login, QStringLiteral("registroButton")), Qt::LeftButton);
     page = qobject_cast<RegistroPage *>(Navigator::current());
@@ -439,7 +423,7 @@ void TestRegistro::fromTheLoginScreen() {
     QVERIFY(admin);
     // Role check, then the home shell (its stand-in here), on a stack of its own.
     QTRY_COMPARE(Navigator::current()->objectName(), QStringLiteral("homePlaceholder"));
-    QCOMPARE(frame.depth(), 1);
+    QCOMPARE(start.frame.depth(), 1);
     QVERIFY(noticeTexts().isEmpty());
 }
 

@@ -35,13 +35,6 @@ QJsonObject comanda(const QString &mesa, const QJsonArray &items) {
     return o;
 }
 
-QStringList messages(const QSignalSpy &spy) {
-    QStringList out;
-    for (const QList<QVariant> &args : spy)
-        out << args.at(0).toString();
-    return out;
-}
-
 QList<qint64> ids(const QList<ComandaReciente> &recent) {
     QList<qint64> out;
     for (const ComandaReciente &r : recent)
@@ -140,7 +133,7 @@ private slots:
     void queueShowsCardsAnnouncesOnceAndFollowsTheServer() {
         Kitchen k;
         auto c = k.controller();
-        QSignalSpy spy(c.get(), &PageController::message);
+        support::MessageSpy spy(c.get());
         const qint64 uno = k.queue(comanda(
             QStringLiteral("Mesa 1"), {item(QStringLiteral("Bandeja paisa"), 2, QStringLiteral("Comida"))}));
         const qint64 dos = k.queue(comanda(QStringLiteral("Mesa 4"),
@@ -150,7 +143,7 @@ private slots:
         QCOMPARE(c->pending().keys(), (QList<qint64>{uno, dos}));
         QCOMPARE(ids(c->recent()), (QList<qint64>{dos, uno}));
         QCOMPARE(c->recent().first().mesa, QStringLiteral("Mesa 4"));
-        QCOMPARE(messages(spy),
+        QCOMPARE(support::texts(spy),
                  (QStringList{"Nueva comanda pendiente: Mesa 1", "Nueva comanda pendiente: Mesa 4"}));
         QCOMPARE(c->statusText(), QStringLiteral("Comandas pendientes de autorizacion"));
         QVERIFY(!c->loading());
@@ -191,7 +184,7 @@ private slots:
     void drinksOnlyComandaIsPendingWithoutCard() {
         Kitchen k;
         auto c = k.controller();
-        QSignalSpy spy(c.get(), &PageController::message);
+        support::MessageSpy spy(c.get());
         c->registrarComandaRecibida(
             50, comanda(QStringLiteral("Mesa 2"),
                         {item(QStringLiteral("Jugo de lulo"), 1, QStringLiteral("bebidas"))}));
@@ -215,11 +208,11 @@ private slots:
     void withoutMesaOrFecha() {
         Kitchen k;
         auto c = k.controller();
-        QSignalSpy spy(c.get(), &PageController::message);
+        support::MessageSpy spy(c.get());
         const QDateTime before = QDateTime::currentDateTime();
         c->registrarComandaRecibida(
             7, comanda(QString(), {item(QStringLiteral("Arepa"), 1, QStringLiteral("comida"))}));
-        QCOMPARE(messages(spy), QStringList{QStringLiteral("Nueva comanda pendiente: mesa")});
+        QCOMPARE(support::texts(spy), QStringList{QStringLiteral("Nueva comanda pendiente: mesa")});
         QCOMPARE(c->recent().first().mesa, QString());
         const QString fecha = c->recent().first().fecha;
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$"))
@@ -294,7 +287,7 @@ private slots:
         c->registrarComandaRecibida(41, comanda(QStringLiteral("Mesa 3"), {item(QStringLiteral("Ajiaco"), 1,
                                                                                 QStringLiteral("comida"))}));
         QCOMPARE(ids(c->recent()), QList<qint64>{41});
-        QSignalSpy spy(c.get(), &PageController::message);
+        support::MessageSpy spy(c.get());
         c->guardarCategoriasComanda({QStringLiteral("Comida"), QStringLiteral("bebidas")});
         QCOMPARE(SettingsStore::instance().getStringList(QStringLiteral("orvane_comanda_categorias")),
                  (QStringList{"bebidas", "comida"}));
@@ -500,7 +493,7 @@ private slots:
         SettingsStore::instance().setString(QStringLiteral("orvane_printer_cocina"),
                                             QStringLiteral("tcp://127.0.0.1:%1").arg(refusing));
         auto c = k.controller();
-        QSignalSpy messages(c.get(), &PageController::message);
+        support::MessageSpy messages(c.get());
         const qint64 id = k.queue(
             comanda(QStringLiteral("Mesa 6"), {item(QStringLiteral("Ajiaco"), 1, QStringLiteral("comida"))}));
         QCoro::waitFor(c->consultarPrintJobs());

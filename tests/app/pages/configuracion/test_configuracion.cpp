@@ -14,6 +14,7 @@
 #include "common/settings_store.h"
 #include "common/theme_state.h"
 #include "printing/loopback_listener.h"
+#include "support/page_fixture.h"
 #include "support/testenv.h"
 #include "support/widgets.h"
 #include "theme/animation.h"
@@ -145,7 +146,7 @@ private slots:
         TestEnv env;
         auto shell = openShell(2);
         ConfiguracionController *c = controllerOf(*shell);
-        QSignalSpy messages(c, &PageController::message);
+        support::MessageSpy messages(c);
         LoopbackListener printer;
         online(printer);
         quint16 port = printer.port();
@@ -160,13 +161,13 @@ private slots:
         else
             (void)c->probarTicketOrvane(target);
         QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 15000);
-        QVERIFY2(lastMessage(messages).startsWith(message), qPrintable(lastMessage(messages)));
+        QVERIFY2(messages.lastText().startsWith(message), qPrintable(messages.lastText()));
         if (reachable) {
             QTRY_VERIFY(printer.connections() == 1 && !printer.received(0).isEmpty());
             // ESC @ first: a whole document reached the printer.
             QVERIFY(printer.received(0).startsWith("\x1b@"));
         } else {
-            QVERIFY(lastMessage(messages).size() > message.size());
+            QVERIFY(messages.lastText().size() > message.size());
         }
     }
 
@@ -219,7 +220,7 @@ private slots:
             server.setDown(DevServer::Account, true);
         auto shell = openShell(1);
         ConfiguracionController *c = controllerOf(*shell);
-        QSignalSpy messages(c, &PageController::message);
+        support::MessageSpy messages(c);
         std::optional<bool> result;
         auto run = [&]() -> QCoro::Task<> {
             result = co_await c->cambiarPassword(fields.at(0), fields.at(1), fields.at(2));
@@ -228,7 +229,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 15000);
         QCOMPARE(*result, changed);
         QCOMPARE(messages.count(), 1);
-        QCOMPARE(lastMessage(messages), message);
+        QCOMPARE(messages.lastText(), message);
         QCOMPARE(messages.last().at(2).toInt(), 4000);
         const auto sent = server.requests(DevServer::Account, QStringLiteral("/cambiar_password.php"));
         QCOMPARE(sent.isEmpty(), serverStatus <= 0);

@@ -254,10 +254,8 @@ void TestPedidosController::cargaConCacheYServidor() {
     SettingsStore::instance().setString(QStringLiteral("cache_platos_json"),
                                         QStringLiteral("[{\"nombre\":\"Guardado\",\"precio\":5000}]"));
     // The server is slow: the caches are on screen before it answers.
-    DevServer::Fault slow;
-    slow.delayMs = 400;
-    faultEverywhere(w.server, QStringLiteral("/mesas"), slow);
-    faultEverywhere(w.server, QStringLiteral("/platos"), slow);
+    faultEverywhere(w.server, QStringLiteral("/mesas"), support::delayed(400));
+    faultEverywhere(w.server, QStringLiteral("/platos"), support::delayed(400));
     auto c = w.controller();
     c->activated();
     QCOMPARE(c->mesas().size(), 2);
