@@ -196,9 +196,7 @@ void TestHistorialController::disminuirHastaRecargar() {
     Waiter w;
     auto c = w.enMesa(QStringLiteral("Carlos Ruiz"), QStringLiteral("Terraza 1"));
     QCOMPARE(c->pedidosActuales().at(1).cantidad, QStringLiteral("4"));
-    DevServer::Fault slow;
-    slow.delayMs = 300;
-    faultEverywhere(w.server, QStringLiteral("/pedidos_titular"), slow);
+    faultEverywhere(w.server, QStringLiteral("/pedidos_titular"), support::delayed(300));
     const qsizetype recargas = bodiesTo(w.server, QStringLiteral("/pedidos_titular")).size();
     (void)c->disminuirPedido(QStringLiteral("Cerveza"));
     QVERIFY(c->disminuyendo(QStringLiteral("Cerveza")));
@@ -262,10 +260,7 @@ void TestHistorialController::confirmacionSinTexto() {
     QFETCH(QString, message);
     Waiter w;
     auto c = w.enMesa(QStringLiteral("Laura Gómez"), QStringLiteral("Mesa 4"));
-    DevServer::Fault fault;
-    fault.status = 200;
-    fault.body = body;
-    faultEverywhere(w.server, QStringLiteral("/realizar_pedido"), fault);
+    faultEverywhere(w.server, QStringLiteral("/realizar_pedido"), support::answering(200, body));
     support::MessageSpy messages(c.get());
     c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
     QCoro::waitFor(c->enviarPedido());

@@ -331,9 +331,7 @@ void TestHistorialPage::totalEnAcento() {
 void TestHistorialPage::enviandoMuestraProgreso() {
     OrvaneVisuals::followThemeState(ThemeVariant::HomeShell);
     auto f = open(1280);
-    DevServer::Fault slow;
-    slow.delayMs = 600;
-    f->env.server()->setFault(DevServer::Business, QStringLiteral("/realizar_pedido"), slow);
+    f->env.server()->setFault(DevServer::Business, QStringLiteral("/realizar_pedido"), support::delayed(600));
     f->controller->seleccionarTitular(QStringLiteral("Familia Rojas"));
     QCoro::waitFor(f->controller->buscarMesas());
     QCoro::waitFor(f->controller->seleccionarMesa(QStringLiteral("Mesa 1")));

@@ -324,10 +324,7 @@ void TestPedidosController::erroresDeCarga() {
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
     Waiter w;
-    DevServer::Fault fault;
-    fault.status = status;
-    fault.body = body;
-    faultEverywhere(w.server, path, fault);
+    faultEverywhere(w.server, path, support::answering(status, body));
     SettingsStore::instance().setStringList(QStringLiteral("cache_mesas"), {"Mesa 9"});
     auto c = w.controller();
     support::MessageSpy messages(c.get());
@@ -388,10 +385,8 @@ void TestPedidosController::reenvioMismoRequestId() {
     c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
 
     // A definite no from the server: the order stays in the cart under its id.
-    DevServer::Fault refuse;
-    refuse.status = 409;
-    refuse.body = "{\"error\":\"Mesa cerrada\"}";
-    faultEverywhere(w.server, QStringLiteral("/realizar_pedido"), refuse);
+    faultEverywhere(w.server, QStringLiteral("/realizar_pedido"),
+                    support::answering(409, "{\"error\":\"Mesa cerrada\"}"));
     QCoro::waitFor(c->enviarPedido());
     QCOMPARE(texts(messages),
              (QStringList{QStringLiteral("Mesa cerrada"), QStringLiteral("No se pudo guardar el pedido 409: "

@@ -162,9 +162,7 @@ void TestPedidosPage::tocarPlatoYResumen() {
 
 void TestPedidosPage::enviandoMuestraProgreso() {
     auto f = open(1100);
-    DevServer::Fault slow;
-    slow.delayMs = 600;
-    f->env.server()->setFault(DevServer::Business, QStringLiteral("/realizar_pedido"), slow);
+    f->env.server()->setFault(DevServer::Business, QStringLiteral("/realizar_pedido"), support::delayed(600));
     QTest::keyClicks(f->page->findChild<QLineEdit *>(QStringLiteral("fieldTitular")), QStringLiteral("Ana"));
     f->controller->seleccionarMesa(QStringLiteral("Mesa 2"), QStringLiteral("Mesa 2"));
     QCOMPARE(f->page->findChild<QComboBox *>(QStringLiteral("comboMesa"))->currentText(),

@@ -312,9 +312,7 @@ void TestPedidosPorEnviar::carritoBloqueadoMientrasEnvia() {
     }
     const int tintos = w.server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Tinto"));
     const int jugos = w.server.data().unidades(QStringLiteral("Mesa 4"), QStringLiteral("Jugo de lulo"));
-    DevServer::Fault slow;
-    slow.delayMs = 1500;
-    faultEverywhere(w.server, QStringLiteral("/realizar_pedido"), slow);
+    faultEverywhere(w.server, QStringLiteral("/realizar_pedido"), support::delayed(1500));
     const auto carrito = [&] { return historial ? titular.carrito() : pedidos.carrito(); };
     const auto id = [&] { return historial ? titular.requestIdPendiente() : pedidos.requestIdPendiente(); };
     const auto enviando = [&] { return historial ? titular.enviando() : pedidos.enviando(); };
