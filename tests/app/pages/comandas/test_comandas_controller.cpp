@@ -525,7 +525,7 @@ private slots:
         QFETCH(bool, authorize);
         Kitchen k;
         auto c = k.controller();
-        QSignalSpy messages(c.get(), &PageController::message);
+        support::MessageSpy messages(c.get());
         const qint64 id = k.queue(
             comanda(QStringLiteral("Mesa 6"), {item(QStringLiteral("Ajiaco"), 1, QStringLiteral("comida"))}));
         QCoro::waitFor(c->consultarPrintJobs());

@@ -423,7 +423,7 @@ void TestPedidosPorEnviar::unEnvioTerminaTrasElCierre() {
         slow.body = QByteArray(R"({"error":"Mesa cerrada"})");
     }
     faultEverywhere(w.server, QStringLiteral("/realizar_pedido"), slow);
-    QSignalSpy messages(controller.get(), &PageController::message);
+    support::MessageSpy messages(controller.get());
     QSignalSpy changed(&outbox, &api::PedidosPorEnviar::changed);
     if (historial)
         (void)static_cast<HistorialController *>(controller.get())->enviarPedido();
