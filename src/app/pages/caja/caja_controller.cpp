@@ -232,6 +232,9 @@ QCoro::Task<> CajaController::cargarPedidos() {
 
 QCoro::Task<> CajaController::refrescarCaja() {
     QPointer self(this);
+    // Bills carry the company record: one that never came (a start without servers) is asked again.
+    if (!m_empresaLeida && !isDisposed())
+        QCoro::Task<> empresa = cargarEmpresa();
     QCoro::Task<> mesas = cargarMesas();
     co_await mesas;
     if (!self || isDisposed() || !hayMesa())
@@ -247,7 +250,7 @@ QCoro::Task<> CajaController::cargarEmpresa() {
     if (!r)
         co_return;
     if (r->answered)
-        api::aplicarEmpresaInfo(r->status, r->body, &m_empresa);
+        m_empresaLeida = api::aplicarEmpresaInfo(r->status, r->body, &m_empresa) || m_empresaLeida;
     else
         qDebug().noquote() << QStringLiteral("Error cargando empresa: ") + r->error;
     emit changed();

@@ -137,6 +137,7 @@ private:
     bool m_iniciado = false;
     QSet<QString> m_ocupados;
     api::EmpresaInfo m_empresa;
+    bool m_empresaLeida = false; // the server's company record came at least once
     QString m_etiquetaImpresora;
     QTimer m_recarga;
     Debouncer *m_debounce = nullptr;

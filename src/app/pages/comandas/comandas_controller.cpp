@@ -139,6 +139,8 @@ void ComandasController::activated() {
     // queue asked at once rather than at the next tick or event.
     m_fecha.reset();
     emit historyChanged();
+    if (!m_empresaLeida) // a start without servers is not final
+        (void)cargarEmpresa();
     if (m_loading)
         (void)cargarHistorialComandas();
     else
@@ -515,7 +517,7 @@ QCoro::Task<> ComandasController::cargarEmpresa() {
         co_return;
     // The kitchen's header has no phone.
     if (r->answered)
-        api::aplicarEmpresaInfo(r->status, r->body, &m_empresa, false);
+        m_empresaLeida = api::aplicarEmpresaInfo(r->status, r->body, &m_empresa, false) || m_empresaLeida;
     else
         qDebug().noquote() << QStringLiteral("Error cargando empresa en cocina: ") + r->error;
     emit changed();

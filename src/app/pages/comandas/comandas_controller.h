@@ -145,6 +145,7 @@ private:
     QString m_status = QString::fromLatin1(kEstadoInicial);
     std::optional<QDateTime> m_lastQuery;
     api::EmpresaInfo m_empresa;
+    bool m_empresaLeida = false; // the server's company record came at least once
     QString m_printerLabel;
     QSet<qint64> m_notified;
     QSet<qint64> m_busy;

@@ -84,6 +84,7 @@ private slots:
     void cerrarCuentaRefusedWithoutErrorText();
     void enviarTicketQueuesTheBill();
     void companyRecordReplacesNonBlankFields();
+    void aCompanyRecordNotReadIsAskedAgain();
     void printerLabel_data();
     void printerLabel();
     void fourEventsCauseOneReload();
@@ -398,6 +399,35 @@ void TestCajaController::companyRecordReplacesNonBlankFields() {
     QCOMPARE(k.c->empresa().correo, QStringLiteral("caja@fonda.example"));
     QCOMPARE(k.c->empresa().sitioWeb, QStringLiteral("www.prueba.example"));
     QCOMPARE(k.c->empresa().telefono, QStringLiteral("604 555 0199"));
+}
+
+// A station started while the servers were down would print every bill of the day with the
+// default company name: the record is asked again by the next reload or visit until it came once.
+void TestCajaController::aCompanyRecordNotReadIsAskedAgain() {
+    Caja k;
+    const QString path = QStringLiteral("/restaurante_info.php");
+    const auto asked = [&k, &path] {
+        return k.server.requests(DevServer::Account, path).size() +
+               k.server.requests(DevServer::Local, path).size();
+    };
+    k.server.data().restaurante = QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Fonda La Nueva")}};
+    DevServer::Fault drop;
+    drop.drop = true;
+    k.server.setFault(DevServer::Account, path, drop);
+    k.server.setFault(DevServer::Local, path, drop);
+    k.c->activated();
+    QTRY_VERIFY(asked() > 0 && !k.c->cargandoMesas());
+    QTest::qWait(800); // the layer's attempts end
+    QCOMPARE(k.c->empresa().nombre, QStringLiteral("DORVA LUNETA SAMPIR"));
+    k.server.clearFaults();
+    k.wait(k.c->refrescarCaja());
+    QTRY_COMPARE(k.c->empresa().nombre, QStringLiteral("Fonda La Nueva"));
+    // Once read, a reload does not ask for it again.
+    const qsizetype once = asked();
+    k.c->activated();
+    QTRY_VERIFY(!k.c->cargandoMesas());
+    k.wait(k.c->refrescarCaja());
+    QCOMPARE(asked(), once);
 }
 
 void TestCajaController::printerLabel_data() {

@@ -607,6 +607,26 @@ private slots:
         QCOMPARE(k.requests(QStringLiteral("/print_jobs")), 2);
     }
 
+    // The company record that did not come at the start (servers down) comes with a later visit.
+    void aCompanyRecordNotReadIsAskedAgainOnAVisit() {
+        Kitchen k;
+        const QString path = QStringLiteral("/restaurante_info.php");
+        k.server.data().restaurante =
+            QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Fonda La Nueva")}};
+        DevServer::Fault drop;
+        drop.drop = true;
+        k.server.setFault(DevServer::Account, path, drop);
+        k.server.setFault(DevServer::Local, path, drop);
+        auto c = k.controller();
+        c->activated();
+        QTRY_VERIFY(!c->loading());
+        QTest::qWait(800); // the layer's attempts end
+        QVERIFY(c->empresa().nombre != QStringLiteral("Fonda La Nueva"));
+        k.server.clearFaults();
+        c->activated();
+        QTRY_COMPARE(c->empresa().nombre, QStringLiteral("Fonda La Nueva"));
+    }
+
     void loopStartsOnceWithTheTimerAndFollowsEvents() {
         Kitchen k;
         auto c = k.controller();
