@@ -226,6 +226,7 @@ QCoro::Task<> VentasController::cargarVentas() {
     if (!r)
         co_return;
     const quint64 generation = r->generation;
+    bool cargada = false;
     if (!r->answered) {
         // Nothing for the user: the previous list stays and a refresh tries again.
         qWarning() << "ventas: no se pudo cargar:" << r->error;
@@ -240,11 +241,17 @@ QCoro::Task<> VentasController::cargarVentas() {
             qWarning() << "ventas: respuesta ilegible:" << leidas.error;
         } else if (leidas.ventas) {
             background::release(std::exchange(m_ventas, std::move(*leidas.ventas)));
+            m_fechaLista = fecha;
+            cargada = true;
             emit ventasChanged();
         } else if (leidas.noEsCuenta) {
             qWarning() << "ventas: un elemento de la lista no es una cuenta";
         }
     }
+    // The list that stays is another day's (a date picked, or the next morning, with no answer):
+    // the date field goes back to that day, so that its figures are never read as the new one's.
+    if (!cargada && m_fechaLista && *m_fechaLista != m_fecha)
+        setFecha(*m_fechaLista);
     setCargando(false);
 }
 

@@ -125,6 +125,7 @@ private:
 
     QString m_fecha;
     CuentasCerradas m_ventas;
+    std::optional<QString> m_fechaLista; // the date m_ventas was loaded for; none before a first list
     bool m_cargando = false;
 };
 

@@ -66,6 +66,8 @@ private slots:
     void anEmptyDateAsksWithoutQuery();
     void aLoadThatFailsKeepsTheList_data();
     void aLoadThatFailsKeepsTheList();
+    void aFailedLoadOfAnotherDayKeepsTheListsDate_data();
+    void aFailedLoadOfAnotherDayKeepsTheListsDate();
     void pickingADateLoadsThatDay();
     void refusedPutFallsBackToUpdate();
     void deleteAnsweredOkNeedsNoFallback();
@@ -205,6 +207,50 @@ void TestVentasController::aLoadThatFailsKeepsTheList() {
     QVERIFY(!v.c->cargando());
     QCOMPARE(loading.size(), 2);
     QVERIFY(v.messages->isEmpty());
+}
+
+void TestVentasController::aFailedLoadOfAnotherDayKeepsTheListsDate_data() {
+    QTest::addColumn<bool>("nextMorning");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("a date picked, no answer") << false << false;
+    QTest::newRow("a date picked, status 500") << false << true;
+    QTest::newRow("the next morning's visit, no answer") << true << false;
+}
+
+// The list that stays after a failed load is the day it was loaded for: the date field says that
+// day, so the accounts and "Subtotal del dia" are never read as another day's.
+void TestVentasController::aFailedLoadOfAnotherDayKeepsTheListsDate() {
+    QFETCH(bool, nextMorning);
+    QFETCH(bool, answered);
+    Ventas v;
+    v.start();
+    const CuentasCerradas before = v.c->ventas();
+    QVERIFY(!before.isEmpty());
+    if (answered) {
+        v.answer("GET", QStringLiteral("/ventas_cuentas"), 500, "[]");
+    } else {
+        DevServer::Fault drop;
+        drop.drop = true;
+        support::faultEverywhere(v.server, QStringLiteral("/ventas_cuentas"), drop);
+    }
+    QSignalSpy shown(v.c.get(), &VentasController::fechaChanged);
+    if (nextMorning) {
+        v.dia = QDate::currentDate().addDays(1);
+        v.c->activated();
+        QTRY_VERIFY(!v.c->cargando());
+    } else {
+        v.wait(v.c->seleccionarFecha(QDate::currentDate().addDays(-1)));
+    }
+    QCOMPARE(v.c->ventas(), before);
+    QCOMPARE(v.c->fecha(), today());
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last().at(0).toString(), today());
+    QVERIFY(v.messages->isEmpty());
+    // Once the server answers, the day asked for is shown with its own list.
+    v.server.clearFaults();
+    v.wait(v.c->seleccionarFecha(QDate::currentDate().addDays(-1)));
+    QCOMPARE(v.c->fecha(), QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd")));
+    QVERIFY(v.c->ventas() != before);
 }
 
 void TestVentasController::pickingADateLoadsThatDay() {
