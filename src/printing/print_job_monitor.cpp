@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 using raw_printer::RawPrintResult;
 using Clock = std::chrono::steady_clock;
@@ -446,13 +447,9 @@ QCoro::Task<> BackgroundPrintService::procesarJob(QJsonObject job) {
     } else {
         say(QStringLiteral("Imprimiendo trabajo ") + QString::number(id) + QStringLiteral("..."));
         const QString target = targetFor(propositoImpresora(payload));
-        if (self)
-            ++self->m_imprimiendoEn[target];
         QCoro::Task<RawPrintResult> printing = print_job_monitor::detail::printWithin(
             print, built.bytes, nombreDocumento(payload), target, timings.printTimeout);
         const RawPrintResult printed = co_await printing;
-        if (self && --self->m_imprimiendoEn[target] <= 0)
-            self->m_imprimiendoEn.remove(target);
         if (self && printed.ok())
             self->exitoImpresora(target);
         else if (self)
@@ -584,25 +581,25 @@ QCoro::Task<> BackgroundPrintService::preguntarAlEmpezar(QString target) {
     // the whole status wait, holding the printer, before the station knew.
     QPointer<BackgroundPrintService> self(this);
     const quint64 generation = m_generation;
-    for (int i = 0; i < raw_printer::kImpresionesSinEstado; ++i) {
-        if (i > 0) {
-            QCoro::Task<> pause = QCoro::sleepFor(self->m_timings.preguntaInicial);
-            co_await pause;
-            if (!self)
-                co_return;
-        }
-        if (self->m_generation != generation || raw_printer::omiteEstado(target) ||
-            !self->m_conocidas.contains(target))
-            co_return;
-        // A ticket printing there asks for itself, and a question now would make a printer that
-        // takes one connection at a time keep it waiting.
-        if (self->m_imprimiendoEn.contains(target))
-            continue;
-        QCoro::Task<raw_printer::ProbeResult> probing = raw_printer::probarImpresoraTcp(target);
-        const raw_printer::ProbeResult probe = co_await probing;
-        if (!self || probe.respondio || !probe.conectado)
-            co_return;
-    }
+    const auto sigue = [&self, &target, generation] {
+        return self && self->m_generation == generation && !raw_printer::omiteEstado(target) &&
+               self->m_conocidas.contains(target);
+    };
+    if (!sigue())
+        co_return;
+    // The first alone: a printer that answers, refuses or is not there needs no more questions.
+    QCoro::Task<raw_printer::ProbeResult> first = raw_printer::probarImpresoraTcp(target);
+    const raw_printer::ProbeResult probe = co_await first;
+    if (!self || probe.respondio || !probe.conectado || !sigue())
+        co_return;
+    // The others at once: one after another they would keep the first tickets waiting for an
+    // answer for longer. Behind a ticket on a printer that serves one connection at a time they
+    // wait their turn, and the ticket is not held up by them.
+    std::vector<QCoro::Task<raw_printer::ProbeResult>> rest;
+    for (int i = 1; i < raw_printer::kImpresionesSinEstado; ++i)
+        rest.push_back(raw_printer::probarImpresoraTcp(target));
+    for (QCoro::Task<raw_printer::ProbeResult> &question : rest)
+        co_await question;
 }
 
 void BackgroundPrintService::impresoraProbada(const QString &target) {

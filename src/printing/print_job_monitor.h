@@ -45,7 +45,7 @@
 //   is released once and left alone by this station until the process ends;
 // - when it starts, and whenever a purpose's network printer changes, it asks that printer for its
 //   status (nothing on paper) up to three times, so that a printer that never answers is known
-//   before the first ticket waits for its answer; never while a ticket is printing there.
+//   within one status wait of the start, and a ticket already waiting for its answer stops then.
 //
 //     auto *monitor = new BackgroundPrintService({"caja", "cocina"}, [](const QString &s) { ... }, this);
 //     monitor->setOwnRealtime(false);      // the owner forwards its own socket's print events:
@@ -77,8 +77,6 @@ public:
         std::chrono::milliseconds ecoPropio{3000};
         // How often a network printer in its back-off is asked whether it is back.
         std::chrono::milliseconds sondeo{2000};
-        // Between the questions a starting monitor puts to a network printer that has not answered.
-        std::chrono::milliseconds preguntaInicial{250};
     };
 
     BackgroundPrintService(QStringList destinations, StatusFn onStatus = {}, QObject *parent = nullptr);
@@ -203,8 +201,7 @@ private:
     QTimer m_timer;
     QTimer m_sondeo;
     QSet<QString> m_sondeando;
-    QSet<QString> m_conocidas;           // network printers asked since start()
-    QHash<QString, int> m_imprimiendoEn; // prints under way, by target
+    QSet<QString> m_conocidas; // network printers asked since start()
     QPointer<OrvaneRealtimeClient> m_realtime;
     api::EmpresaInfo m_empresa;
     bool m_empresaPedida = false;

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -66,13 +67,38 @@ QString networkError(const QTcpSocket &socket, const QString &where, const QStri
     }
 }
 
+// Status waits under way, by host:port: once a printer is known not to answer, none of them has
+// anything left to wait for.
+class EsperasEstado {
+public:
+    quint64 add(const QString &where, std::function<void()> wake) {
+        m_esperas.emplace(++m_last, std::make_pair(where, std::move(wake)));
+        return m_last;
+    }
+    void remove(quint64 id) { m_esperas.erase(id); }
+    void wake(const QString &where) const {
+        for (const auto &[id, espera] : m_esperas)
+            if (espera.first == where)
+                espera.second(); // only starts a timer: nothing is added or removed meanwhile
+    }
+
+private:
+    quint64 m_last = 0;
+    std::map<quint64, std::pair<QString, std::function<void()>>> m_esperas;
+};
+EsperasEstado &esperasEstado() {
+    static EsperasEstado esperas;
+    return esperas;
+}
+
 // Resumes at the first of: `progress` from the socket (data to read, bytes written; `*progressed`
-// then set), a change of the connection's state, a request on `stop`, `timeout`. QCoro's own waits
-// would sleep through a reset or a close until their time-out.
+// then set), a change of the connection's state, a request on `stop`, `timeout`, and, for a status
+// wait (`impresora` not empty), that printer becoming known not to answer. QCoro's own waits would
+// sleep through a reset or a close until their time-out.
 template <typename Signal>
 QCoro::Task<> progressOrStateChange(QAbstractSocket &socket, Signal progress,
                                     std::chrono::milliseconds timeout, PrintStop *stop,
-                                    bool *progressed = nullptr) {
+                                    bool *progressed = nullptr, const QString &impresora = {}) {
     QTimer wake;
     wake.setSingleShot(true);
     const auto now = [&wake] { wake.start(0); };
@@ -84,8 +110,12 @@ QCoro::Task<> progressOrStateChange(QAbstractSocket &socket, Signal progress,
     QObject::connect(&socket, &QAbstractSocket::stateChanged, &wake, now);
     if (stop)
         stop->setOnRequest(now);
+    const std::optional<quint64> espera =
+        impresora.isEmpty() ? std::nullopt : std::optional<quint64>(esperasEstado().add(impresora, now));
     wake.start(timeout);
     co_await wake;
+    if (espera)
+        esperasEstado().remove(*espera);
     if (stop)
         stop->setOnRequest({});
 }
@@ -151,8 +181,14 @@ void registrarRespuesta(const QString &where, bool respondio) {
         return;
     }
     // Skipping the question would also skip "out of paper" from a printer that can say it.
-    if (!e.respondio && ++e.sinRespuesta >= kImpresionesSinEstado)
-        e.omitidoDesde = std::chrono::steady_clock::now();
+    if (e.respondio || ++e.sinRespuesta < kImpresionesSinEstado)
+        return;
+    const bool nuevo = !omitido(where);
+    e.omitidoDesde = std::chrono::steady_clock::now();
+    // A ticket that asked before the station knew (the start questions run beside it) stops
+    // waiting now, as it would not have asked.
+    if (nuevo)
+        esperasEstado().wake(where);
 }
 
 // A network target's parts; nothing when it names no host.
@@ -175,9 +211,10 @@ struct StatusReply {
     bool closed = false; // the printer hung up before answering
 };
 
-// Asks for the printer's status, offline cause and paper sensor, one at a time, within `timeout`
-// in all; stops at the first request left unanswered.
-QCoro::Task<StatusReply> preguntarEstado(QTcpSocket &socket, std::chrono::milliseconds timeout,
+// Asks the printer at `where` for its status, offline cause and paper sensor, one at a time,
+// within `timeout` in all; stops at the first request left unanswered, and once the printer is
+// known not to answer.
+QCoro::Task<StatusReply> preguntarEstado(QTcpSocket &socket, QString where, std::chrono::milliseconds timeout,
                                          PrintStop *stop) {
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + timeout;
@@ -199,9 +236,10 @@ QCoro::Task<StatusReply> preguntarEstado(QTcpSocket &socket, std::chrono::millis
                 co_return reply;
             }
             const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
-            if (left <= milliseconds::zero() || stopped())
+            if (left <= milliseconds::zero() || stopped() || omitido(where))
                 break;
-            QCoro::Task<> waiting = progressOrStateChange(socket, &QIODevice::readyRead, left, stop);
+            QCoro::Task<> waiting =
+                progressOrStateChange(socket, &QIODevice::readyRead, left, stop, nullptr, where);
             co_await waiting;
         }
         if (!answer)
@@ -289,7 +327,7 @@ QCoro::Task<RawPrintResult> printRawTcp(QByteArray bytes, QString target,
     StatusReply status;
     const bool preguntar = !omitido(where);
     if (preguntar) {
-        QCoro::Task<StatusReply> asking = preguntarEstado(socket, statusTimeout, stop.get());
+        QCoro::Task<StatusReply> asking = preguntarEstado(socket, where, statusTimeout, stop.get());
         status = co_await asking;
         if (status.closed) {
             socket.abort();
@@ -338,7 +376,7 @@ QCoro::Task<ProbeResult> probarImpresoraTcp(QString target, std::chrono::millise
     bool respondio = false;
     if (!omitido(destino->where)) {
         socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        QCoro::Task<StatusReply> asking = preguntarEstado(socket, statusTimeout, nullptr);
+        QCoro::Task<StatusReply> asking = preguntarEstado(socket, destino->where, statusTimeout, nullptr);
         const StatusReply status = co_await asking;
         problema = status.closed ? errorConexionCerrada(target) : statusFailure(status.answers);
         respondio = !status.answers.empty();

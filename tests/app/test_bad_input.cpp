@@ -518,7 +518,8 @@ void TestBadInput::cuentaAlPapel_data() {
 
 // A table whose dish and holder carry the text, billed at the cash register: its screen shows it,
 // and the station's print monitor sends a printer on loopback the commands of a bill written in
-// plain words.
+// plain words. The plain bill goes to a printer that answers status, the hostile one to a printer
+// the station knows never to answer: the status requests after a document are not the bill's.
 void TestBadInput::cuentaAlPapel() {
     QFETCH(QString, text);
     DevServer &server = *m_env->server();
@@ -526,9 +527,16 @@ void TestBadInput::cuentaAlPapel() {
     server.data().pedidos[QStringLiteral("Mesa 9")] = {{text, 8000, 1, text, QStringLiteral("Marta Mesera")}};
     server.data().pedidos[QStringLiteral("Mesa 10")] = {
         {QStringLiteral("Arepa"), 8000, 1, QStringLiteral("Ana"), QStringLiteral("Marta Mesera")}};
-    LoopbackListener printer;
-    SettingsStore::instance().setString(QStringLiteral("orvane_printer_caja"),
-                                        QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port()));
+    const auto tcp = [](const LoopbackListener &l) {
+        return QStringLiteral("tcp://127.0.0.1:%1").arg(l.port());
+    };
+    LoopbackListener printer; // answers no status
+    LoopbackListener asked;
+    asked.answerStatus({{1, 0x12}, {2, 0x12}, {4, 0x12}});
+    // The plain bill is the same for every row: printed once.
+    static QByteArray plain;
+    const QString caja = QStringLiteral("orvane_printer_caja");
+    SettingsStore::instance().setString(caja, tcp(plain.isEmpty() ? asked : printer));
     EventHub hub;
     PageContext c = support::signedInContext(&server);
     c.events = &hub;
@@ -543,11 +551,11 @@ void TestBadInput::cuentaAlPapel() {
     hub.subscribe({QStringLiteral("print_jobs.updated")}, &monitor,
                   [&monitor](const QJsonObject &event) { monitor.onRealtimeEvent(event); });
     monitor.start();
-    int printed = 0;
     // Selects the table (the screen shows its dishes and holders), asks for its bill and returns
-    // what reached the printer; empty when the screen froze or nothing was printed.
-    const auto bill = [&](const QString &mesa) -> QByteArray {
+    // what reached `to`; empty when the screen froze or nothing was printed.
+    const auto bill = [&](const QString &mesa, const LoopbackListener &to) -> QByteArray {
         const hostile::Watch watch;
+        const qsizetype before = to.documentConnections().size();
         controller.seleccionarMesa(mesa);
         if (!QTest::qWaitFor([&] { return !controller.cargandoPedidos(); }, 10000))
             return {};
@@ -557,28 +565,30 @@ void TestBadInput::cuentaAlPapel() {
             return {};
         }
         hub.publish({{QStringLiteral("type"), QStringLiteral("print_jobs.updated")}});
-        const auto documents = [&] { return printer.documentConnections(); };
-        if (!QTest::qWaitFor(
-                [&] { return documents().size() > printed && printer.closed(documents().at(printed)); },
-                10000))
+        const auto documents = [&] { return to.documentConnections(); };
+        if (!QTest::qWaitFor([&] { return documents().size() > before && to.closed(documents().at(before)); },
+                             10000))
             return {};
-        return printer.received(documents().at(printed++));
+        return to.received(documents().at(before));
     };
-    // The plain bill is the same for every row: printed once (each print waits out the printer).
-    static QByteArray plain;
-    if (plain.isEmpty())
-        plain = bill(QStringLiteral("Mesa 10"));
-    const QByteArray hostileBill = bill(QStringLiteral("Mesa 9"));
+    if (plain.isEmpty()) {
+        plain = bill(QStringLiteral("Mesa 10"), asked);
+        QVERIFY(plain.endsWith(QByteArray::fromHex("100401100402100404")));
+        SettingsStore::instance().setString(caja, tcp(printer));
+        monitor.pollNow(); // its start questions for the new printer
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(raw_printer::omiteEstado(tcp(printer)), 10000);
+    const QByteArray hostileBill = bill(QStringLiteral("Mesa 9"), printer);
     QVERIFY(plain.contains("AREPA"));
     QVERIFY(!hostileBill.isEmpty());
-    QCOMPARE(hostile::commands(hostileBill), hostile::commands(plain));
+    QCOMPARE(hostile::commands(documentOf(hostileBill)), hostile::commands(documentOf(plain)));
     QVERIFY(page.isVisible());
     QVERIFY(!page.grab().isNull());
     QTRY_VERIFY(monitor.jobsInProgress().isEmpty()); // its last done lands on this test's server
     controller.dispose();
     server.data().pedidos.remove(QStringLiteral("Mesa 9"));
     server.data().pedidos.remove(QStringLiteral("Mesa 10"));
-    SettingsStore::instance().remove(QStringLiteral("orvane_printer_caja"));
+    SettingsStore::instance().remove(caja);
 }
 
 void TestBadInput::pedidoAlPapel_data() {

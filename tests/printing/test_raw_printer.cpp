@@ -123,6 +123,7 @@ private slots:
     void tcpPrinterHangsUp();
     void tcpPrinterWithoutStatus();
     void printerThatNeverAnswersIsNoLongerWaitedFor();
+    void aWaitingTicketStopsOnceThePrinterIsKnownSilent();
     void probe_data();
     void probe();
     void spoolerWithoutServer_data();
@@ -384,6 +385,57 @@ void TestRawPrinter::printerThatNeverAnswersIsNoLongerWaitedFor() {
         QVERIFY(QCoro::waitFor(printWaiting(std::chrono::milliseconds(50))).ok());
     QVERIFY(!raw_printer::omiteEstado(target));
     QCOMPARE(printer.received(printer.connections() - 1), asked);
+    raw_printer::detail::resetEstadoImpresoras();
+}
+
+// Questions beside a ticket (a station's first questions when it starts) can be the ones that show
+// the printer never answers: the ticket that asked before then stops waiting (its wait here is ten
+// minutes) and counts as printed. A printer that has answered keeps its tickets waiting.
+void TestRawPrinter::aWaitingTicketStopsOnceThePrinterIsKnownSilent() {
+    raw_printer::detail::resetEstadoImpresoras();
+    LoopbackListener printer; // takes everything, answers nothing
+    const QString target = QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port());
+    const QByteArray ticket = QByteArray::fromHex("1b40") + "Sopa\n" + QByteArray::fromHex("1d5600");
+    const QByteArray asked = ticket + QByteArray::fromHex("100401");
+    bool finished = false;
+    RawPrintResult r;
+    const auto stop = std::make_shared<raw_printer::PrintStop>();
+    const auto run = [&]() -> QCoro::Task<> {
+        r = co_await raw_printer::printRawTcp(ticket, target, raw_printer::kTcpConnectTimeout,
+                                              raw_printer::kTcpWriteTimeout, std::chrono::minutes(10), stop);
+        finished = true;
+    };
+    QCoro::Task<> printing = run();
+    QTRY_COMPARE(printer.received(0), asked);
+    const auto question = [&] {
+        return QCoro::waitFor(raw_printer::probarImpresoraTcp(target, raw_printer::kTcpConnectTimeout,
+                                                              std::chrono::milliseconds(50)));
+    };
+    for (int i = 1; i < raw_printer::kImpresionesSinEstado; ++i)
+        QVERIFY(question().conectado);
+    QVERIFY(!finished);
+    QVERIFY(question().conectado);
+    QVERIFY(raw_printer::omiteEstado(target));
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 5000);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QTRY_VERIFY(printer.closed(0));
+    QCOMPARE(printer.received(0), asked);
+
+    // Once it has answered, a ticket waiting for it is not cut short by silent questions.
+    raw_printer::detail::resetEstadoImpresoras();
+    printer.answerStatus(kAllWell);
+    QVERIFY(question().respondio);
+    printer.answerStatus({});
+    finished = false;
+    QCoro::Task<> again = run();
+    QTRY_COMPARE(printer.received(printer.connections() - 1), asked);
+    for (int i = 0; i < raw_printer::kImpresionesSinEstado; ++i)
+        QVERIFY(question().conectado);
+    QVERIFY(!raw_printer::omiteEstado(target));
+    QTest::qWait(300);
+    QVERIFY(!finished);
+    stop->request();
+    QTRY_VERIFY(finished);
     raw_printer::detail::resetEstadoImpresoras();
 }
 
