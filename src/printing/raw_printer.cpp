@@ -91,6 +91,25 @@ EsperasEstado &esperasEstado() {
     return esperas;
 }
 
+// One status wait registered for as long as it lasts, also when its coroutine is destroyed
+// mid-wait.
+class EsperaRegistrada {
+public:
+    EsperaRegistrada(const QString &where, std::function<void()> wake) {
+        if (!where.isEmpty())
+            m_id = esperasEstado().add(where, std::move(wake));
+    }
+    ~EsperaRegistrada() {
+        if (m_id)
+            esperasEstado().remove(*m_id);
+    }
+    EsperaRegistrada(const EsperaRegistrada &) = delete;
+    EsperaRegistrada &operator=(const EsperaRegistrada &) = delete;
+
+private:
+    std::optional<quint64> m_id;
+};
+
 // Resumes at the first of: `progress` from the socket (data to read, bytes written; `*progressed`
 // then set), a change of the connection's state, a request on `stop`, `timeout`, and, for a status
 // wait (`impresora` not empty), that printer becoming known not to answer. QCoro's own waits would
@@ -98,7 +117,7 @@ EsperasEstado &esperasEstado() {
 template <typename Signal>
 QCoro::Task<> progressOrStateChange(QAbstractSocket &socket, Signal progress,
                                     std::chrono::milliseconds timeout, PrintStop *stop,
-                                    bool *progressed = nullptr, const QString &impresora = {}) {
+                                    bool *progressed = nullptr, QString impresora = {}) {
     QTimer wake;
     wake.setSingleShot(true);
     const auto now = [&wake] { wake.start(0); };
@@ -110,12 +129,9 @@ QCoro::Task<> progressOrStateChange(QAbstractSocket &socket, Signal progress,
     QObject::connect(&socket, &QAbstractSocket::stateChanged, &wake, now);
     if (stop)
         stop->setOnRequest(now);
-    const std::optional<quint64> espera =
-        impresora.isEmpty() ? std::nullopt : std::optional<quint64>(esperasEstado().add(impresora, now));
+    const EsperaRegistrada espera(impresora, now);
     wake.start(timeout);
     co_await wake;
-    if (espera)
-        esperasEstado().remove(*espera);
     if (stop)
         stop->setOnRequest({});
 }
