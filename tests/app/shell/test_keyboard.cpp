@@ -116,6 +116,8 @@ void TestKeyboard::tabReachesEveryControlWithARing() {
         QVERIFY(!expected.isEmpty());
         QWidget *start = expected.first();
         start->clearFocus();
+        // A loaded machine may take the activation away while a page builds; focus needs it.
+        QApplication::setActiveWindow(&home);
         start->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), start);
         QSet<QWidget *> visited;
