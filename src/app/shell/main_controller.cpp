@@ -74,24 +74,27 @@ MainController::MainController(int userId, int roleId, QObject *parent)
             self->m_hooks.cargarNotificacionesOnline();
         co_return;
     });
-    // Forecasts are numbered: one overtaken by a newer summary's forecast is dropped when it answers.
-    auto forecasts = std::make_shared<quint64>(0);
-    m_data->setForecastRequest([data = QPointer(m_data), forecasts](QJsonObject resumen) -> QCoro::Task<> {
-        const quint64 number = ++*forecasts;
-        QCoro::Task<inicio::PronosticoIa> asking = inicio::cargarPronosticoIa(std::move(resumen));
-        const inicio::PronosticoIa r = co_await asking;
-        if (!data || number != *forecasts)
+    // A forecast overtaken by a newer summary's forecast is dropped when it answers.
+    m_data->setForecastRequest([self = QPointer(this)](QJsonObject resumen) -> QCoro::Task<> {
+        const QPointer<MainController> owner = self;
+        if (!owner)
             co_return;
-        const std::optional<QString> insight = inicio::insightTras(r, data->dashboard().insightText);
-        if (!r.cambiaTablero() && !insight)
+        QCoro::Task<std::optional<inicio::PronosticoIa>> asking =
+            inicio::cargarPronosticoIa(owner, owner->m_forecasts, std::move(resumen));
+        const std::optional<inicio::PronosticoIa> r = co_await asking;
+        if (!r || !owner)
+            co_return;
+        RestaurantData *data = owner->m_data;
+        const std::optional<QString> insight = inicio::insightTras(*r, data->dashboard().insightText);
+        if (!r->cambiaTablero() && !insight)
             co_return;
         data->updateDashboard([&r, &insight](DashboardState &d) {
             if (insight)
                 d.insightText = *insight;
-            if (r.resultado == inicio::PronosticoIa::Resultado::Actualizado) {
-                d.nextCutEstimate = r.proximoCorte.value_or(0);
-                d.forecastSeries = r.pronostico;
-                d.biMetrics = r.biMetricas;
+            if (r->resultado == inicio::PronosticoIa::Resultado::Actualizado) {
+                d.nextCutEstimate = r->proximoCorte.value_or(0);
+                d.forecastSeries = r->pronostico;
+                d.biMetrics = r->biMetricas;
             }
         });
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/page_context.h"
+#include "app/shell/page_request.h"
 #include "common/message_kind.h"
 #include "net/realtime_io.h"
 
@@ -186,6 +187,7 @@ private:
 
     EventHub *m_events;
     RestaurantData *m_data;
+    LoadGenerations m_forecasts; // the AI forecasts the dashboard asked for
     ShellLayout *m_layout;
     ShellPreferences *m_preferences;
     api::PedidosPorEnviar *m_porEnviar;

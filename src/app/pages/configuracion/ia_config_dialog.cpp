@@ -3,7 +3,6 @@
 #include "common/json_readers.h"
 #include "common/theme_state.h"
 #include "net/api.h"
-#include "net/secure_http.h"
 #include "theme/app_theme.h"
 #include "theme/button_role.h"
 #include "theme/form_field.h"
@@ -74,10 +73,14 @@ QStringList parseList(const QString &text) {
 
 namespace detail {
 
-Carga leerCarga(int status, const QByteArray &body) {
-    const QJsonObject data = json::safeJsonMap(body);
+Carga leerCarga(const PageAnswer &answer) {
     Carga out;
-    if (status != 200) {
+    if (!answer.answered) {
+        out.error = QStringLiteral("Error cargando IA: ") + answer.error;
+        return out;
+    }
+    const QJsonObject data = answer.object();
+    if (answer.status != 200) {
         out.error =
             textoO(data.value(QStringLiteral("error")), QStringLiteral("No se pudo cargar configuracion"));
         return out;
@@ -109,33 +112,19 @@ QByteArray cuerpoGuardado(const Campos &campos) {
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
-} // namespace detail
-
-QCoro::Task<Carga> cargar(QUrl businessBase) {
-    const secure_http::Result r =
-        co_await secure_http::get(api::join(businessBase, QLatin1String(api::kAnalyticsIaConfig)));
-    if (!r.ok) {
-        Carga out;
-        out.error = QStringLiteral("Error cargando IA: ") + r.error;
-        co_return out;
-    }
-    co_return detail::leerCarga(r.status(), r.body());
-}
-
-QCoro::Task<Guardado> guardar(QUrl businessBase, Campos campos) {
-    const QByteArray body = detail::cuerpoGuardado(campos);
-    const secure_http::Result r = co_await secure_http::put(
-        api::join(businessBase, QLatin1String(api::kAnalyticsIaConfig)), body, api::jsonHeaders());
+Guardado leerGuardado(const PageAnswer &answer) {
     Guardado out;
-    if (!r.ok)
-        out.error = QStringLiteral("Error guardando IA: ") + r.error;
-    else if (r.status() != 200)
-        out.error = textoO(json::safeJsonMap(r.body()).value(QStringLiteral("error")),
-                           QStringLiteral("No se pudo guardar IA"));
+    if (!answer.answered)
+        out.error = QStringLiteral("Error guardando IA: ") + answer.error;
+    else if (answer.status != 200)
+        out.error =
+            textoO(answer.object().value(QStringLiteral("error")), QStringLiteral("No se pudo guardar IA"));
     else
         out.ok = true;
-    co_return out;
+    return out;
 }
+
+} // namespace detail
 
 } // namespace ia_config
 
@@ -264,10 +253,11 @@ QCoro::Task<> IaConfigDialog::cargar() {
     if (m_cargaIniciada)
         co_return;
     m_cargaIniciada = true;
-    QPointer self(this);
-    const ia_config::Carga carga = co_await ia_config::cargar(m_base);
-    if (!self)
+    PageRequest get{.url = api::join(m_base, QLatin1String(api::kAnalyticsIaConfig))};
+    const std::optional<PageAnswer> answer = co_await requestFor(this, m_peticiones, std::move(get));
+    if (!answer)
         co_return;
+    const ia_config::Carga carga = ia_config::detail::leerCarga(*answer);
     m_cargado = carga.ok;
     if (carga.ok) {
         m_platos->setPlainText(carga.campos.platosIgnorados);
@@ -286,10 +276,13 @@ QCoro::Task<> IaConfigDialog::guardar() {
     m_guardando = true;
     m_error.clear();
     rebuild();
-    QPointer self(this);
-    const ia_config::Guardado r = co_await ia_config::guardar(m_base, campos());
-    if (!self)
+    PageRequest put{.method = PageRequest::Put,
+                    .url = api::join(m_base, QLatin1String(api::kAnalyticsIaConfig)),
+                    .body = ia_config::detail::cuerpoGuardado(campos())};
+    const std::optional<PageAnswer> answer = co_await requestFor(this, m_peticiones, std::move(put));
+    if (!answer)
         co_return;
+    const ia_config::Guardado r = ia_config::detail::leerGuardado(*answer);
     m_guardando = false;
     if (r.ok && m_host) {
         // The toast and the reload belong to the window behind, which outlives the dialog.

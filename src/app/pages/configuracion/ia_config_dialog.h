@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "app/shell/page_context.h"
+#include "app/shell/page_request.h"
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -40,17 +41,16 @@ struct Carga {
     Campos campos;
     QString error;
 };
-QCoro::Task<Carga> cargar(QUrl businessBase);
 
 // A save: ok, or the error text to show.
 struct Guardado {
     bool ok = false;
     QString error;
 };
-QCoro::Task<Guardado> guardar(QUrl businessBase, Campos campos);
 
 namespace detail {
-Carga leerCarga(int status, const QByteArray &body);
+Carga leerCarga(const PageAnswer &answer);
+Guardado leerGuardado(const PageAnswer &answer);
 // {"excluded_plate_terms": [...], "forecast_focus": [...], "support_contact": {"email", "phone"}}
 QByteArray cuerpoGuardado(const Campos &campos);
 } // namespace detail
@@ -82,6 +82,7 @@ private:
     void rebuild();
 
     QUrl m_base;
+    LoadGenerations m_peticiones;
     QPointer<QWidget> m_host;
     std::function<void()> m_alGuardar;
     bool m_cargando = true;

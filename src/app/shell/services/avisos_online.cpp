@@ -9,6 +9,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+namespace {
+// Overlapping fetches and checks: only the newest one's answer is read.
+constexpr char kNotificaciones[] = "notificaciones";
+constexpr char kVersion[] = "version";
+} // namespace
+
 AvisosOnline::AvisosOnline(ShellPreferences *preferences, QObject *parent)
     : QObject(parent), m_preferences(preferences) {}
 
@@ -44,24 +50,25 @@ QCoro::Task<> AvisosOnline::informarVistos(QJsonArray ids) {
     const std::optional<qint64> restaurante = session::restauranteId();
     if (!restaurante)
         co_return;
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{QStringLiteral("ids"), ids}}).toJson(QJsonDocument::Compact);
     // The answer does not matter: a notification the server keeps as unseen is not shown again
     // while this shell lives.
-    co_await secure_http::post(api::account(api::adminNotificationsSeen(*restaurante)), body,
-                               api::jsonHeaders());
+    PageRequest post{
+        .method = PageRequest::Post,
+        .url = api::account(api::adminNotificationsSeen(*restaurante)),
+        .body = QJsonDocument(QJsonObject{{QStringLiteral("ids"), ids}}).toJson(QJsonDocument::Compact),
+        .decode = false};
+    co_await requestFor(this, m_loads, std::move(post));
 }
 
 QCoro::Task<> AvisosOnline::cargarNotificacionesOnline() {
     const std::optional<qint64> restaurante = session::restauranteId();
     if (!restaurante || !m_preferences || !m_preferences->notificationsEnabled())
         co_return;
-    QPointer self(this);
-    const secure_http::Result r =
-        co_await secure_http::get(api::account(api::adminNotifications(*restaurante)));
-    if (!self || r.status() != 200)
+    PageRequest get{.url = api::account(api::adminNotifications(*restaurante)), .kind = kNotificaciones};
+    const std::optional<PageAnswer> r = co_await requestFor(this, m_loads, std::move(get));
+    if (!r || !r->ok())
         co_return;
-    const QJsonValue results = json::safeJsonMap(r.body()).value(QStringLiteral("results"));
+    const QJsonValue results = r->object().value(QStringLiteral("results"));
     // Only a list of objects counts; anything else is as good as an empty list.
     const QJsonArray list = results.toArray();
     if (!results.isArray() || list.isEmpty() ||
@@ -83,13 +90,11 @@ QCoro::Task<> AvisosOnline::cargarNotificacionesOnline() {
 }
 
 QCoro::Task<> AvisosOnline::revisarActualizaciones() {
-    QPointer self(this);
-    const secure_http::Result r =
-        co_await secure_http::get(api::account(QString::fromLatin1(api::kVersionJson)));
-    if (!self || r.status() != 200)
+    PageRequest get{.url = api::account(QString::fromLatin1(api::kVersionJson)), .kind = kVersion};
+    const std::optional<PageAnswer> r = co_await requestFor(this, m_loads, std::move(get));
+    if (!r || !r->ok())
         co_return;
-    const QString version =
-        json::readString(json::safeJsonMap(r.body()).value(QStringLiteral("version"))).trimmed();
+    const QString version = json::readString(r->object().value(QStringLiteral("version"))).trimmed();
     if (version.isEmpty())
         co_return;
     auto &store = SettingsStore::instance();

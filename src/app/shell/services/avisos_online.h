@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/page_request.h"
 #include "common/message_kind.h"
 
 #include <QCoroTask>
@@ -50,6 +51,7 @@ private:
     void encolar(qint64 id, const QString &text);
     QCoro::Task<> informarVistos(QJsonArray ids);
 
+    LoadGenerations m_loads;
     QPointer<ShellPreferences> m_preferences;
     QSet<qint64> m_seen; // fetched in this shell: never queued twice
     QString m_actual;

@@ -2,7 +2,6 @@
 
 #include "common/json_readers.h"
 #include "net/api.h"
-#include "net/secure_http.h"
 
 #include <QCoroTimer>
 #include <QDebug>
@@ -53,14 +52,16 @@ std::optional<double> real(const QJsonValue &value) {
 // The request racing its time limit: whichever ends first wakes the waiting forecast. A request
 // that outlives the limit keeps running; its answer is dropped.
 struct Carrera {
-    std::optional<secure_http::Result> result;
+    bool terminada = false;
+    std::optional<PageAnswer> answer; // nothing: the owner went or a newer forecast began
     QPointer<QTimer> timer;
 };
 
-QCoro::Task<> enviar(std::shared_ptr<Carrera> carrera, QByteArray body) {
-    secure_http::Result r = co_await secure_http::post(api::account(QLatin1String(api::kAiSalesForecast)),
-                                                       body, api::jsonHeaders());
-    carrera->result = std::move(r);
+QCoro::Task<> enviar(std::shared_ptr<Carrera> carrera, QObject *owner, LoadGenerations &loads,
+                     PageRequest request) {
+    QCoro::Task<std::optional<PageAnswer>> sending = requestFor(owner, loads, std::move(request));
+    carrera->answer = co_await sending;
+    carrera->terminada = true;
     if (carrera->timer)
         carrera->timer->start(0);
 }
@@ -80,8 +81,7 @@ QByteArray cuerpoPronostico(const QJsonObject &resumen, const QList<QJsonObject>
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
-PronosticoIa leerRespuesta(int status, const QByteArray &body) {
-    const QJsonObject data = json::safeJsonMap(body);
+PronosticoIa leerRespuesta(int status, const QJsonObject &data) {
     PronosticoIa out;
     if (status != 200) {
         out.resultado = PronosticoIa::Resultado::Rechazado;
@@ -110,7 +110,11 @@ std::optional<QString> insightTras(const PronosticoIa &r, const QString &actual)
     return std::nullopt;
 }
 
-QCoro::Task<PronosticoIa> cargarPronosticoIa(QJsonObject resumen, std::chrono::milliseconds limite) {
+QCoro::Task<std::optional<PronosticoIa>> cargarPronosticoIa(QObject *owner, LoadGenerations &loads,
+                                                            QJsonObject resumen,
+                                                            std::chrono::milliseconds limite) {
+    // Taken before anything else: a newer summary without closed sales also overtakes this one.
+    const quint64 numero = loads.begin(kCargaPronostico);
     const QList<QJsonObject> historial = json::mapList(resumen.value(QStringLiteral("ventas_historial")));
     if (historial.isEmpty()) {
         PronosticoIa out;
@@ -119,22 +123,32 @@ QCoro::Task<PronosticoIa> cargarPronosticoIa(QJsonObject resumen, std::chrono::m
         co_return out;
     }
 
+    QPointer guard(owner);
     auto carrera = std::make_shared<Carrera>();
     auto *timer = new QTimer;
     timer->setSingleShot(true);
     carrera->timer = timer;
     timer->start(limite);
-    enviar(carrera, detail::cuerpoPronostico(resumen, historial));
+    PageRequest post{.method = PageRequest::Post,
+                     .url = api::account(QLatin1String(api::kAiSalesForecast)),
+                     .body = detail::cuerpoPronostico(resumen, historial),
+                     .kind = kCargaPronostico,
+                     .generation = numero};
+    enviar(carrera, owner, loads, std::move(post));
     co_await qCoro(timer).waitForTimeout();
     delete timer;
+    if (!guard || !loads.isCurrent(kCargaPronostico, numero) || (carrera->terminada && !carrera->answer))
+        co_return std::nullopt;
 
     PronosticoIa out;
-    if (!carrera->result)
+    if (!carrera->terminada) {
         out.error = QStringLiteral("Tiempo de espera agotado (%1 ms)").arg(limite.count());
-    else if (!carrera->result->ok)
-        out.error = carrera->result->error;
-    else
-        out = detail::leerRespuesta(carrera->result->status(), carrera->result->body());
+        loads.drop(kCargaPronostico); // the late answer lands nowhere
+    } else if (!carrera->answer->answered) {
+        out.error = carrera->answer->error;
+    } else {
+        out = detail::leerRespuesta(carrera->answer->status, carrera->answer->object());
+    }
     if (!out.cambiaTablero())
         qDebug().noquote() << QStringLiteral("Error cargando pronostico IA: ") + out.error;
     co_return out;

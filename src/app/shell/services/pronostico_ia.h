@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/page_request.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QJsonObject>
@@ -51,17 +53,24 @@ struct PronosticoIa {
 // stay).
 std::optional<QString> insightTras(const PronosticoIa &r, const QString &actual);
 
+// The load kind of a forecast among its owner's loads.
+inline constexpr char kCargaPronostico[] = "pronostico_ia";
+
 // Asks for the forecast of `resumen` (the analytics summary, or the dashboard's own figures when
-// the summary could not be had; see the dashboard's loader). `limite` caps the whole request.
-QCoro::Task<PronosticoIa> cargarPronosticoIa(QJsonObject resumen,
-                                             std::chrono::milliseconds limite = kLimitePronosticoIa);
+// the summary could not be had; see the dashboard's loader) for `owner`, whose loads `loads`
+// numbers. `limite` caps the whole request. Nothing once `owner` is deleted or a newer forecast
+// began (its summary is the one that counts).
+QCoro::Task<std::optional<PronosticoIa>>
+cargarPronosticoIa(QObject *owner, LoadGenerations &loads, QJsonObject resumen,
+                   std::chrono::milliseconds limite = kLimitePronosticoIa);
 
 namespace detail {
 // The request body: `ventas_historial` and `resumen` with exactly the keys the service reads (null
 // for those the summary lacks).
 QByteArray cuerpoPronostico(const QJsonObject &resumen, const QList<QJsonObject> &historial);
-// The outcome of an answer of status `status` with `body`.
-PronosticoIa leerRespuesta(int status, const QByteArray &body);
+// The outcome of an answer of status `status` with the decoded body `data` (empty when it is no
+// JSON object).
+PronosticoIa leerRespuesta(int status, const QJsonObject &data);
 } // namespace detail
 
 } // namespace inicio

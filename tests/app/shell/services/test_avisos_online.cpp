@@ -7,6 +7,7 @@
 #include "app/shell/shell_preferences.h"
 #include "common/settings_store.h"
 #include "devserver/avisos.h"
+#include "support/server_log.h"
 #include "support/testenv.h"
 #include "theme/animation.h"
 #include "theme/tap_button.h"
@@ -315,6 +316,32 @@ private slots:
         QCOMPARE(messages.count(), 2); // 2.4.0 was never told before, 2.5.0 only once
         QCOMPARE(messages.last().at(0).toString(),
                  QStringLiteral("Actualizacion 2.4.0 instalada al recargar"));
+    }
+
+    // Two checks overlap (the shell's timer and a full refresh): the older one, answered after the
+    // newer one, neither tells its version nor stores it.
+    void aCheckOvertakenByANewerOneIsDropped() {
+        TestEnv env;
+        DevServer &server = env.startServer();
+        auto &store = SettingsStore::instance();
+        store.setString(QStringLiteral("app_version"), QStringLiteral("2.4.0"));
+        DevServer::Fault late = support::answering(200, R"({"version":"2.3.0"})");
+        late.delayMs = 400;
+        late.times = 1;
+        server.setFault(DevServer::Account, QStringLiteral("/version.json"), late);
+        ShellPreferences preferences;
+        AvisosOnline avisos(&preferences);
+        QSignalSpy messages(&avisos, &AvisosOnline::message);
+        QCoro::Task<> older = avisos.revisarActualizaciones();
+        QTRY_COMPARE(server.requests(DevServer::Account, QStringLiteral("/version.json")).size(), 1);
+        DevAvisos::of(server).version = QStringLiteral("2.5.0");
+        waitFor(avisos.revisarActualizaciones());
+        QCOMPARE(messages.count(), 1);
+        waitFor(std::move(older));
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().at(0).toString(),
+                 QStringLiteral("Actualizacion 2.5.0 instalada al recargar"));
+        QCOMPARE(store.getString(QStringLiteral("app_version")), QStringLiteral("2.5.0"));
     }
 
     void updateCheckWithNotificationsOff() {

@@ -1,8 +1,9 @@
 // The AI forecast against the development server on loopback: no request without closed sales,
 // the request body, the answers of every status, a server too slow for the time limit and one
-// that cannot be reached.
+// that cannot be reached, a forecast overtaken by a newer one or outlived by its owner.
 
 #include "app/shell/services/pronostico_ia.h"
+#include "support/server_log.h"
 #include "support/testenv.h"
 
 #include <QJsonArray>
@@ -19,13 +20,22 @@ const QString kPath = QStringLiteral("/ai_sales_forecast.php");
 struct Fixture {
     TestEnv env;
     DevServer &server;
+    QObject owner;
+    LoadGenerations loads;
     Fixture() : server(env.startServer()) {
         TestEnv::shortRetries();
         env.signIn(QStringLiteral("admin"));
     }
+    QCoro::Task<std::optional<PronosticoIa>>
+    ask(const QJsonObject &resumen, std::chrono::milliseconds limite = std::chrono::seconds(18)) {
+        return inicio::cargarPronosticoIa(&owner, loads, resumen, limite);
+    }
     PronosticoIa run(const QJsonObject &resumen,
                      std::chrono::milliseconds limite = std::chrono::seconds(18)) {
-        return QCoro::waitFor(inicio::cargarPronosticoIa(resumen, limite));
+        const std::optional<PronosticoIa> p = QCoro::waitFor(ask(resumen, limite));
+        if (!p)
+            qFatal("a forecast nobody overtook came back empty");
+        return *p;
     }
     QList<DevServer::Request> sent() const { return server.requests(DevServer::Account, kPath); }
     void answer(int status, const QByteArray &body) {
@@ -66,6 +76,9 @@ private slots:
     void missingKeysLeaveTheInsightAndEmptyTheRest();
     void aServerTooSlowChangesNothing();
     void noServerChangesNothing();
+    void aNewerForecastOvertakesAnOlderOne_data();
+    void aNewerForecastOvertakesAnOlderOne();
+    void aForecastOutlivedByItsOwnerGivesNothing();
 };
 
 void TestPronosticoIa::theTimeLimitIsEighteenSeconds() {
@@ -263,6 +276,42 @@ void TestPronosticoIa::noServerChangesNothing() {
     QCOMPARE(p.resultado, Resultado::Fallido);
     QCOMPARE(p.insight, std::nullopt);
     QVERIFY(!p.error.isEmpty());
+}
+
+void TestPronosticoIa::aNewerForecastOvertakesAnOlderOne_data() {
+    QTest::addColumn<bool>("newerHasSales");
+    QTest::newRow("newer with sales") << true;
+    QTest::newRow("newer without sales") << false;
+}
+
+// Two summaries in a row: the older forecast, answered after the newer one, gives nothing, also
+// when the newer summary had no closed sales to send.
+void TestPronosticoIa::aNewerForecastOvertakesAnOlderOne() {
+    QFETCH(bool, newerHasSales);
+    Fixture f;
+    DevServer::Fault late = support::answering(200, R"({"insight_ventas":"Pronostico viejo"})");
+    late.delayMs = 400;
+    late.times = 1;
+    f.server.setFault(DevServer::Account, kPath, late);
+    QCoro::Task<std::optional<PronosticoIa>> older = f.ask(resumen());
+    QTRY_COMPARE(f.sent().size(), 1);
+    const PronosticoIa newer = f.run(newerHasSales ? resumen() : QJsonObject());
+    QCOMPARE(newer.resultado, newerHasSales ? Resultado::Actualizado : Resultado::SinHistorial);
+    QCOMPARE(QCoro::waitFor(std::move(older)), std::nullopt);
+    QCOMPARE(f.sent().size(), newerHasSales ? 2 : 1);
+}
+
+void TestPronosticoIa::aForecastOutlivedByItsOwnerGivesNothing() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("admin"));
+    LoadGenerations loads;
+    auto *owner = new QObject;
+    server.setFault(DevServer::Account, kPath, support::delayed(300));
+    QCoro::Task<std::optional<PronosticoIa>> asking = inicio::cargarPronosticoIa(owner, loads, resumen());
+    QTRY_COMPARE(server.requests(DevServer::Account, kPath).size(), 1);
+    delete owner;
+    QCOMPARE(QCoro::waitFor(std::move(asking)), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestPronosticoIa)
