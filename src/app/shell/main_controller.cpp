@@ -74,29 +74,11 @@ MainController::MainController(int userId, int roleId, QObject *parent)
             self->m_hooks.cargarNotificacionesOnline();
         co_return;
     });
-    // A forecast overtaken by a newer summary's forecast is dropped when it answers.
     m_data->setForecastRequest([self = QPointer(this)](QJsonObject resumen) -> QCoro::Task<> {
-        const QPointer<MainController> owner = self;
-        if (!owner)
+        if (!self)
             co_return;
-        QCoro::Task<std::optional<inicio::PronosticoIa>> asking =
-            inicio::cargarPronosticoIa(owner, owner->m_forecasts, std::move(resumen));
-        const std::optional<inicio::PronosticoIa> r = co_await asking;
-        if (!r || !owner)
-            co_return;
-        RestaurantData *data = owner->m_data;
-        const std::optional<QString> insight = inicio::insightTras(*r, data->dashboard().insightText);
-        if (!r->cambiaTablero() && !insight)
-            co_return;
-        data->updateDashboard([&r, &insight](DashboardState &d) {
-            if (insight)
-                d.insightText = *insight;
-            if (r->resultado == inicio::PronosticoIa::Resultado::Actualizado) {
-                d.nextCutEstimate = r->proximoCorte.value_or(0);
-                d.forecastSeries = r->pronostico;
-                d.biMetrics = r->biMetricas;
-            }
-        });
+        QCoro::Task<> asking = self->pedirPronostico(std::move(resumen));
+        co_await asking;
     });
 
     m_periodic.setSingleShot(false);
@@ -109,6 +91,28 @@ MainController::MainController(int userId, int roleId, QObject *parent)
     m_events->subscribe({QStringLiteral("print_jobs.updated")}, this, [this](const QJsonObject &event) {
         if (m_printMonitor && !m_disposed)
             m_printMonitor->onRealtimeEvent(event);
+    });
+}
+
+QCoro::Task<> MainController::pedirPronostico(QJsonObject resumen) {
+    // A forecast overtaken by a newer summary's forecast gives nothing, and so does one that
+    // outlives this controller.
+    QCoro::Task<std::optional<inicio::PronosticoIa>> asking =
+        inicio::cargarPronosticoIa(this, m_forecasts, std::move(resumen));
+    const std::optional<inicio::PronosticoIa> r = co_await asking;
+    if (!r)
+        co_return;
+    const std::optional<QString> insight = inicio::insightTras(*r, m_data->dashboard().insightText);
+    if (!r->cambiaTablero() && !insight)
+        co_return;
+    m_data->updateDashboard([&r, &insight](DashboardState &d) {
+        if (insight)
+            d.insightText = *insight;
+        if (r->resultado == inicio::PronosticoIa::Resultado::Actualizado) {
+            d.nextCutEstimate = r->proximoCorte.value_or(0);
+            d.forecastSeries = r->pronostico;
+            d.biMetrics = r->biMetricas;
+        }
     });
 }
 

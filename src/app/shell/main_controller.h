@@ -153,6 +153,8 @@ signals:
     void sesionCerrada();
 
 private:
+    // Asks for the AI forecast of an analytics summary and puts it on the dashboard.
+    QCoro::Task<> pedirPronostico(QJsonObject resumen);
     void cargarPreferencias();
     void cargarPanelInicial();
     void iniciarMonitorImpresion();
