@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -78,6 +79,7 @@ private slots:
     void aRefusedSaveStaysOpen_data();
     void aRefusedSaveStaysOpen();
     void whileSavingNothingCloses();
+    void aDialogGoneBeforeItsLoadTakesNoAnswer();
     void renders_data();
     void renders();
 };
@@ -268,6 +270,21 @@ void TestIaConfigDialog::whileSavingNothingCloses() {
     QVERIFY(d->isVisible());
     QTRY_COMPARE(f.result, std::optional<bool>(true));
     QCOMPARE(f.server.requests(DevServer::Business, kPath).size(), 2);
+}
+
+// The window closes while the load is out: the dialog goes with it and the late answer touches
+// nothing (the sanitizer run sees any access).
+void TestIaConfigDialog::aDialogGoneBeforeItsLoadTakesNoAnswer() {
+    Fixture f;
+    f.answer("GET", 200, R"({"support_contact":{"email":"tarde@x.test"}})", 300);
+    QPointer<IaConfigDialog> d = f.open();
+    QVERIFY(d);
+    QTRY_COMPARE(support::requestsTo(f.server, kPath), 1);
+    f.window.reset();
+    QVERIFY(!d);
+    QTRY_VERIFY(f.running.isReady());
+    QTest::qWait(400);
+    QCOMPARE(support::requestsTo(f.server, kPath), 1);
 }
 
 void TestIaConfigDialog::renders_data() {
