@@ -9,6 +9,9 @@ namespace escpos_dump {
 
 namespace {
 
+// The columns of a line of normal-size text on the printers the documents are laid out for.
+constexpr qsizetype kLineColumns = 42;
+
 QString hexDigits(quint8 b) {
     return QString::number(b, 16).rightJustified(2, QLatin1Char('0')).toUpper();
 }
@@ -30,7 +33,19 @@ QString quoted(const QByteArray &text) {
     return out + QLatin1Char('"');
 }
 
+QString qrFunctionName(quint8 fn, const QByteArray &params);
+
+// A QR function with a length field that does not fit it takes bytes of what follows, or leaves
+// its own for the printer to read as text: said after its name.
 QString qrFunction(quint8 fn, const QByteArray &params) {
+    const qsizetype takes = fn == 0x41 ? 2 : (fn == 0x43 || fn == 0x45 || fn == 0x51) ? 1 : -1;
+    const QString name = qrFunctionName(fn, params);
+    if (takes < 0 || params.size() == takes)
+        return name;
+    return name + QStringLiteral(" (length %1, the function takes %2)").arg(params.size() + 2).arg(takes + 2);
+}
+
+QString qrFunctionName(quint8 fn, const QByteArray &params) {
     const auto p = [&](int i) { return i < params.size() ? static_cast<quint8>(params.at(i)) : 0; };
     switch (fn) {
     case 0x41:
@@ -275,9 +290,14 @@ QString describe(const QByteArray &s) {
     QStringList out;
     QByteArray text;
     bool inText = false;
+    int widthFactor = 1; // GS ! n widens each character (n's high nibble + 1)
     const auto flushText = [&](bool ended) {
-        if (inText)
-            out << quoted(text) + (ended ? QString() : QStringLiteral(" (no line feed)"));
+        if (inText) {
+            QString shown = quoted(text);
+            if (const qsizetype columns = text.size() * widthFactor; columns > kLineColumns)
+                shown += QStringLiteral(" (%1 columns: wider than the line)").arg(columns);
+            out << shown + (ended ? QString() : QStringLiteral(" (no line feed)"));
+        }
         text.clear();
         inText = false;
     };
@@ -306,6 +326,7 @@ QString describe(const QByteArray &s) {
         const quint8 c = left >= 2 ? at(i + 1) : 0;
         if (b == 0x1B && c == 0x40) {
             out << QStringLiteral("[initialise]");
+            widthFactor = 1;
             i += 2;
         } else if ((b == 0x1B && (c == 0x61 || c == 0x45)) || (b == 0x1D && c == 0x21) ||
                    (b == 0x1D && c == 0x56 && (left < 3 || at(i + 2) < 0x41))) {
@@ -314,6 +335,8 @@ QString describe(const QByteArray &s) {
                 break;
             }
             out << QStringLiteral("[%1]").arg(argumentName(c, at(i + 2)));
+            if (b == 0x1D && c == 0x21)
+                widthFactor = ((at(i + 2) >> 4) & 0x07) + 1;
             i += 3;
         } else if (b == 0x1D && c == 0x28 && left >= 3 && at(i + 2) == 0x6B) {
             if (left < 7) {

@@ -27,6 +27,20 @@ void TestEscPosDump::describe_data() {
                                "01d286b03003143041d286b03003145311d286b0500315030") +
                "AB" + QByteArray::fromHex("1d286b0300315130")
         << "[QR model 2]\n[QR size 4]\n[QR level M]\n[QR store n=2] \"AB\"\n[QR print]\n";
+    QTest::newRow("QR functions whose length does not fit them")
+        << QByteArray::fromHex("1d286b0300314132001d286b0400314304311d286b0300315130")
+        << "[QR model 2] (length 3, the function takes 4)\n[0x00]\n[QR size 4] (length 4, the function takes "
+           "3)\n"
+           "[QR print]\n";
+    QTest::newRow("lines wider than the paper, in each size")
+        << QByteArray(42, 'a') + "\n" + QByteArray(43, 'b') + "\n" + QByteArray::fromHex("1d2111") +
+               QByteArray(21, 'c') + "\n" + QByteArray(22, 'd') + "\n" + QByteArray::fromHex("1d2101") +
+               QByteArray(42, 'e') + "\n" + QByteArray::fromHex("1d21111b40") + QByteArray(42, 'f') + "\n"
+        << "\"" + QString(42, QLatin1Char('a')) + "\"\n\"" + QString(43, QLatin1Char('b')) +
+               "\" (43 columns: wider than the line)\n[large]\n\"" + QString(21, QLatin1Char('c')) +
+               "\"\n\"" + QString(22, QLatin1Char('d')) + "\" (44 columns: wider than the line)\n[tall]\n\"" +
+               QString(42, QLatin1Char('e')) + "\"\n[large]\n[initialise]\n\"" +
+               QString(42, QLatin1Char('f')) + "\"\n";
     QTest::newRow("unknown and truncated")
         << QByteArray::fromHex("1b7e0007011d28")
         << "[ESC 0x7E]\n[0x00]\n[0x07]\n[0x01]\n[truncated command] \"\\x1D(\"\n";
