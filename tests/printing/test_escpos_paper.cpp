@@ -2,9 +2,14 @@
 // the command reference, independent of the builder and of escpos_dump, that keeps the columns each
 // line takes at its character size and reports every command it cannot take whole.
 #include "common/installation_settings.h"
+#include "common/settings_store.h"
+#include "loopback_listener.h"
 #include "printing/escpos.h"
 #include "printing/escpos_dump.h"
+#include "printing/print_job_monitor.h"
 #include "support/testenv.h"
+
+#include <QCoroTask>
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -173,6 +178,7 @@ private slots:
     void longTextsWrapAtWordsAndKeepEveryWord();
     void binaryFractionQuantities_data();
     void binaryFractionQuantities();
+    void printedThroughTheStationReadClean();
     void cleanup();
 
 private:
@@ -373,6 +379,73 @@ void TestEscPosPaper::binaryFractionQuantities() {
             QVERIFY2(paper.lines.contains(expected), qPrintable(paper.lines.join(QLatin1Char('\n'))));
         }
     }
+}
+
+// What reaches a printer on loopback from the station's own monitor, fed by the development
+// server: the kitchen's comanda and the cash desk's bill, each read back whole.
+void TestEscPosPaper::printedThroughTheStationReadClean() {
+    DevServer &server = env.startServer();
+    TestEnv::shortRetries();
+    env.signIn(QStringLiteral("admin"));
+    LoopbackListener cocina;
+    LoopbackListener caja;
+    for (LoopbackListener *printer : {&cocina, &caja})
+        printer->answerStatus({{1, 0x12}, {2, 0x12}, {4, 0x12}});
+    SettingsStore::instance().setString(QStringLiteral("orvane_printer_cocina"),
+                                        QStringLiteral("tcp://127.0.0.1:%1").arg(cocina.port()));
+    SettingsStore::instance().setString(QStringLiteral("orvane_printer_caja"),
+                                        QStringLiteral("tcp://127.0.0.1:%1").arg(caja.port()));
+    server.data().printJobs = QJsonArray();
+    const QJsonObject comanda{
+        {QStringLiteral("tipo"), QStringLiteral("comanda")},
+        {QStringLiteral("mesa"), QStringLiteral("Terraza del segundo piso junto a la ventana")},
+        {QStringLiteral("mesero"), QJsonValue::Null},
+        {QStringLiteral("titular"), QJsonValue::Null},
+        {QStringLiteral("comentario"), kComentario},
+        {QStringLiteral("items"),
+         QJsonArray{
+             QJsonObject{{QStringLiteral("nombre"),
+                          QStringLiteral("Bandeja paisa con chicharrón, huevo y aguacate extra grande")},
+                         {QStringLiteral("cantidad"), 0.1 + 0.2},
+                         {QStringLiteral("categoria"), QStringLiteral("Comida")}}}},
+    };
+    const QString qr = QStringLiteral("00020101021226") + QString(493, QLatin1Char('X'));
+    const QJsonObject bill{
+        {QStringLiteral("tipo"), QStringLiteral("ticket")},
+        {QStringLiteral("mesa"), QStringLiteral("Mesa 3")},
+        {QStringLiteral("items"),
+         QJsonArray{QJsonObject{
+             {QStringLiteral("nombre"), QStringLiteral("Crème brûlée con helado de maracuyá y frutos")},
+             {QStringLiteral("cantidad"), 2.3},
+             {QStringLiteral("total"), 30240.000000000004}}}},
+        {QStringLiteral("subtotal"), 30240.000000000004},
+        {QStringLiteral("servicio"), 2419.2000000000003},
+        {QStringLiteral("total"), 32659.200000000004},
+        {QStringLiteral("qr"), QJsonObject{{QStringLiteral("data"), qr}}},
+    };
+    server.data().encolarPrintJob(QStringLiteral("cocina"), comanda);
+    server.data().encolarPrintJob(QStringLiteral("caja"), bill);
+    BackgroundPrintService monitor({QStringLiteral("caja"), QStringLiteral("cocina")},
+                                   [](const QString &) {});
+    monitor.setOwnRealtime(false);
+    QCoro::waitFor(monitor.poll());
+    QTRY_VERIFY(cocina.closed(0));
+    QTRY_VERIFY(caja.closed(0));
+
+    for (LoopbackListener *printer : {&cocina, &caja}) {
+        const QByteArray document = documentOf(printer->received(0));
+        const Paper paper = readPaper(document);
+        QVERIFY2(paper.faults.isEmpty(), qPrintable(paper.faults.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                                                    escpos_dump::describe(document)));
+    }
+    const Paper kitchen = readPaper(documentOf(cocina.received(0)));
+    QVERIFY(kitchen.lines.contains(QStringLiteral("x0.3")));
+    QCOMPARE(words(kitchen.lines.mid(kitchen.lines.indexOf(QStringLiteral("NOTA:")) + 1, 3)), kComentario);
+    const Paper cash = readPaper(documentOf(caja.received(0)));
+    QCOMPARE(cash.qrPrints, 1);
+    QCOMPARE(cash.qrData, qr.toLatin1());
+    QVERIFY(cash.lines.contains(QStringLiteral("Cantidad: x2.3")));
+    QVERIFY(cash.lines.contains(QStringLiteral("$32659")));
 }
 
 void TestEscPosPaper::cleanup() {
