@@ -39,7 +39,7 @@ QString qrFunctionName(quint8 fn, const QByteArray &params);
 // its own for the printer to read as text: said after its name.
 QString qrFunction(quint8 fn, const QByteArray &params) {
     const qsizetype takes = fn == 0x41 ? 2 : (fn == 0x43 || fn == 0x45 || fn == 0x51) ? 1 : -1;
-    const QString name = qrFunctionName(fn, params);
+    QString name = qrFunctionName(fn, params);
     if (takes < 0 || params.size() == takes)
         return name;
     return name + QStringLiteral(" (length %1, the function takes %2)").arg(params.size() + 2).arg(takes + 2);
