@@ -8,8 +8,6 @@
 #include <QList>
 #include <QRegularExpression>
 
-#include <cmath>
-
 namespace escpos {
 
 namespace {
@@ -49,17 +47,6 @@ bool present(const QJsonObject &object, const QString &key) {
     return !v.isUndefined() && !v.isNull();
 }
 
-// A quantity as a person wrote it: a server's binary fraction (0.30000000000000004) is rounded to
-// the four decimals a quantity can carry; a text is printed as it comes.
-QString cantidadDe(const QJsonValue &value) {
-    if (value.isDouble() && !json::isIntegral(value)) {
-        const double rounded = std::round(value.toDouble() * 10000.0) / 10000.0;
-        if (std::isfinite(rounded))
-            return json::numberText(rounded);
-    }
-    return textOf(value, QStringLiteral("1"));
-}
-
 bool esNegocioPredeterminado(const QString &name) {
     return name.toUpper() == QLatin1String(kNegocioPredeterminado);
 }
@@ -73,36 +60,12 @@ public:
     void begin() {
         put(m_out, kInit);
         m_out.append(selectCodePage(m_codePage));
-        m_widthFactor = 1;
     }
-    template <std::size_t N> void cmd(const char (&command)[N]) {
-        put(m_out, command);
-        // GS ! n: the high nibble widens every character, so fewer of them fit on a line.
-        if (N == 4 && command[0] == '\x1D' && command[1] == '\x21')
-            m_widthFactor = ((static_cast<unsigned char>(command[2]) >> 4) & 0x07) + 1;
-    }
+    void cmd(const QByteArray &bytes) { m_out.append(bytes); }
+    template <std::size_t N> void cmd(const char (&command)[N]) { put(m_out, command); }
     void text(const QString &text) { m_out.append(encodeText(text, m_codePage)); }
-    // A text longer than the line is broken at its last space that fits (or, in one long word, at
-    // the width), so the printer never wraps it mid-word by itself. Every character is one byte.
     void line(const QString &text) {
-        const qsizetype width = kColumnas / m_widthFactor;
-        QByteArray rest = encodeText(text, m_codePage);
-        while (rest.size() > width) {
-            qsizetype cut = rest.lastIndexOf(' ', width);
-            qsizetype next = cut + 1;
-            while (cut > 0 && rest.at(cut - 1) == ' ')
-                --cut;
-            if (cut <= 0) {
-                cut = width;
-                next = width;
-            }
-            m_out.append(rest.left(cut));
-            m_out.append('\n');
-            while (next < rest.size() && rest.at(next) == ' ')
-                ++next;
-            rest.remove(0, next);
-        }
-        m_out.append(rest);
+        this->text(text);
         m_out.append('\n');
     }
     void rule() { line(kRegla); }
@@ -111,7 +74,6 @@ public:
 
 private:
     CodePage m_codePage;
-    int m_widthFactor = 1;
     QByteArray m_out;
 };
 
@@ -229,7 +191,7 @@ EscPosResult construir(const QJsonObject &payload, Variante v, const Empresa &pa
         QString name = textOf(item.value(QStringLiteral("nombre")));
         if (caja && !present(item, QStringLiteral("nombre")))
             name = textOf(item.value(QStringLiteral("plato")));
-        const QString cantidad = cantidadDe(item.value(QStringLiteral("cantidad")));
+        const QString cantidad = textOf(item.value(QStringLiteral("cantidad")), QStringLiteral("1"));
         if (comanda) {
             d.cmd(kBoldOn);
             d.cmd(kLarge);

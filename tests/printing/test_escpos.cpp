@@ -78,18 +78,6 @@ QByteArray lineAfter(const QByteArray &stream, const QByteArray &before) {
     return stream.mid(start, stream.indexOf('\n', start) - start);
 }
 
-// The text between `before` and the next rule line, its lines joined by a space: a text wider
-// than the paper is printed on several lines.
-QByteArray textAfter(const QByteArray &stream, const QByteArray &before) {
-    const qsizetype from = stream.indexOf(before);
-    if (from < 0)
-        return "<missing>";
-    const qsizetype start = from + before.size();
-    QByteArray text = stream.mid(start, stream.indexOf(QByteArray(42, '-'), start) - start);
-    text.chop(1);
-    return text.replace('\n', ' ');
-}
-
 escpos::EscPosResult build(const QString &variant, const QJsonObject &payload) {
     return variant == QLatin1String("M") ? escpos::crearEscPos(payload)
                                          : escpos::crearEscPosDesdePayload(payload, kCompany, kEmail, kWeb);
@@ -688,7 +676,7 @@ void TestEscPos::codePage() {
 #ifdef HAVE_ICONV
         const QByteArray table = iconvTable.toLatin1();
         QCOMPARE(decodeWith(table, lineAfter(r.bytes, TALL)), QStringLiteral("PIÑA COLADA"));
-        QCOMPARE(decodeWith(table, textAfter(r.bytes, line("NOTA:") + BOLD_OFF)), comment);
+        QCOMPARE(decodeWith(table, lineAfter(r.bytes, line("NOTA:") + BOLD_OFF)), comment);
 #else
         QSKIP("no iconv to read the bytes back");
 #endif
