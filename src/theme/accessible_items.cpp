@@ -235,6 +235,12 @@ void nameWithParts(QWidget *widget, const QString &name) {
     for (QWidget *part : parts)
         if ((part->focusPolicy() & Qt::TabFocus) && part->accessibleName().isEmpty())
             part->setAccessibleName(name);
+    // A calendar's month arrows take no focus, but a reader presses them; Qt names them only by an
+    // English tooltip.
+    if (auto *previous = widget->findChild<QWidget *>(QStringLiteral("qt_calendar_prevmonth")))
+        previous->setAccessibleName(QStringLiteral("Mes anterior"));
+    if (auto *next = widget->findChild<QWidget *>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setAccessibleName(QStringLiteral("Mes siguiente"));
 }
 
 void notifyCurrent(QWidget *widget, int index) {

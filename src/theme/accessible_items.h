@@ -57,7 +57,8 @@ public:
 };
 
 // Names `widget` and every focusable part inside it that has no name of its own (a calendar's
-// day table), for widgets made of parts a screen reader reaches one by one.
+// day table; its month arrows get names of their own), for widgets made of parts a screen reader
+// reaches one by one.
 void nameWithParts(QWidget *widget, const QString &name);
 
 // Installs the factory for every ItemSource widget; more calls do nothing. Runs by itself when the

@@ -31,12 +31,19 @@
 
 namespace {
 
-// The visible focusable widgets under `root` whose accessible interface has no name.
+// Whether an assistive tool can press `w` (a field's icon buttons take no focus but can be pressed).
+bool pressable(QWidget *w) {
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+    QAccessibleActionInterface *actions = iface ? iface->actionInterface() : nullptr;
+    return actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction());
+}
+
+// The visible focusable or pressable widgets under `root` whose accessible interface has no name.
 QStringList unnamedControls(QWidget *root) {
     QStringList unnamed;
     const auto widgets = root->findChildren<QWidget *>();
     for (QWidget *w : widgets) {
-        if (!w->isVisibleTo(root) || !(w->focusPolicy() & Qt::TabFocus))
+        if (!w->isVisibleTo(root) || !((w->focusPolicy() & Qt::TabFocus) || pressable(w)))
             continue;
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
         if (!iface) {
@@ -160,18 +167,31 @@ private slots:
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
     }
 
+    // Empty pages, and pages filled from the development server for the role's demo account (some
+    // controls, such as the data tables, show only with rows).
     void shell_data() {
         QTest::addColumn<int>("role");
         QTest::addColumn<int>("width");
-        for (int role : {1, 2, 3, 4})
+        QTest::addColumn<bool>("data");
+        for (int role : {1, 2, 3, 4}) {
             for (int width : {1280, 900, 420})
-                QTest::addRow("rol%d-%d", role, width) << role << width;
+                QTest::addRow("rol%d-%d", role, width) << role << width << false;
+            for (int width : {1280, 420})
+                QTest::addRow("rol%d-%d-datos", role, width) << role << width << true;
+        }
     }
     void shell() {
         QFETCH(int, role);
         QFETCH(int, width);
+        QFETCH(bool, data);
         TestEnv env;
-        HomeView home(7, role);
+        const char *const users[] = {"admin", "caja", "mesero", "cocina"};
+        if (data) {
+            env.startServer();
+            env.signIn(QString::fromLatin1(users[role - 1]));
+        }
+        // The demo accounts' ids are their roles.
+        HomeView home(data ? role : 7, role);
         home.resize(width, 760);
         home.show();
         QVERIFY(QTest::qWaitForWindowExposed(&home));
@@ -180,13 +200,22 @@ private slots:
         QStringList problems;
         for (int i = 0; i < tabs.size(); ++i) {
             home.controller()->goToPage(i);
+            // What shows while the page's loads come in counts too.
+            const auto walk = [&] {
+                QStringList found = unnamedControls(&home);
+                for (int n = 0; data && n < 8; ++n) {
+                    QTest::qWait(100);
+                    found += unnamedControls(&home);
+                }
+                return found;
+            };
             // The page's own tabs (the order page's phone tabs) show controls of their own.
-            QStringList unnamed = unnamedControls(&home);
+            QStringList unnamed = walk();
             const auto tabBars = home.currentPageWidget()->findChildren<QTabBar *>();
             for (QTabBar *bar : tabBars)
                 for (int t = 0; bar->isVisibleTo(&home) && t < bar->count(); ++t) {
                     bar->setCurrentIndex(t);
-                    unnamed += unnamedControls(&home);
+                    unnamed += walk();
                 }
             unnamed.removeDuplicates();
             if (!unnamed.isEmpty())

@@ -180,12 +180,14 @@ ComandasPage::ComandasPage(ComandasController *controller, QWidget *parent)
     m_fecha->installEventFilter(this);
     QAction *calendar = m_fecha->addAction(QIcon(), QLineEdit::LeadingPosition);
     calendar->setObjectName(QStringLiteral("actionCalendario"));
-    calendar->setToolTip(QStringLiteral("Elegir fecha"));
+    calendar->setText(QStringLiteral("Elegir fecha"));
+    calendar->setToolTip(calendar->text());
     connect(calendar, &QAction::triggered, this, [this] { (void)seleccionarFechaHistorial(); });
     // The field takes no typing; emptying it lists every date.
     QAction *clear = m_fecha->addAction(QIcon(), QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("actionQuitarFecha"));
-    clear->setToolTip(QStringLiteral("Quitar fecha"));
+    clear->setText(QStringLiteral("Quitar fecha"));
+    clear->setToolTip(clear->text());
     connect(clear, &QAction::triggered, this, [this] {
         if (!m_controller)
             return;

@@ -17,6 +17,7 @@
 #include "theme/spinner.h"
 #include "theme/swipe_tabs.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QScrollArea>
 
@@ -256,9 +257,12 @@ QWidget *HistorialPage::buildPlatos() {
     m_busqueda->setObjectName(QStringLiteral("fieldBuscarPlato"));
     m_busqueda->setPlaceholderText(QStringLiteral("Buscar plato..."));
     m_busqueda->setAccessibleName(QStringLiteral("Buscar plato"));
-    m_busqueda->addAction(
+    QAction *lupa = m_busqueda->addAction(
         icons::icon(QStringLiteral("search"), OrvaneVisuals::textSecondary(ThemeState::current().dark()), 20),
         QLineEdit::LeadingPosition);
+    // A reader meets the icon as a button of its own: it names the search and goes to the field.
+    lupa->setText(m_busqueda->accessibleName());
+    connect(lupa, &QAction::triggered, m_busqueda, qOverload<>(&QWidget::setFocus));
     m_busqueda->setText(m_controller->busqueda());
     connect(m_busqueda, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (m_controller)

@@ -452,6 +452,7 @@ void InicioPage::rebuildInventario() {
         rows->setLayout(grid);
         auto *scroll = new InicioTableScroll;
         scroll->setObjectName(QStringLiteral("scrollInventario"));
+        scroll->setAccessibleName(QStringLiteral("Resumen del inventario"));
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

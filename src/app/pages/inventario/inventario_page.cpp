@@ -140,6 +140,7 @@ Bloque tablaBloque(const QString &title, const QString &name, QList<InventarioCo
     b.model = new InventarioTablaModel(std::move(columnas), owner);
     b.view = new InventarioTablaView;
     b.view->setObjectName(name + QStringLiteral("Table"));
+    b.view->setAccessibleName(title);
     b.view->setModel(b.model);
     auto *empty = new QLabel(vacio);
     empty->setObjectName(name + QStringLiteral("Empty"));

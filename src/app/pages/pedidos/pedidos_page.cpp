@@ -15,6 +15,7 @@
 #include "theme/spinner.h"
 #include "theme/swipe_tabs.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -225,9 +226,12 @@ QWidget *PedidosPage::buildMenu(bool conTitularYMesa) {
     m_busqueda->setObjectName(QStringLiteral("fieldBuscar"));
     m_busqueda->setPlaceholderText(QStringLiteral("Buscar plato..."));
     m_busqueda->setAccessibleName(QStringLiteral("Buscar plato"));
-    m_busqueda->addAction(
+    QAction *lupa = m_busqueda->addAction(
         icons::icon(QStringLiteral("search"), OrvaneVisuals::textSecondary(ThemeState::current().dark()), 20),
         QLineEdit::LeadingPosition);
+    // A reader meets the icon as a button of its own: it names the search and goes to the field.
+    lupa->setText(m_busqueda->accessibleName());
+    connect(lupa, &QAction::triggered, m_busqueda, qOverload<>(&QWidget::setFocus));
     m_busqueda->setText(m_controller->busqueda());
     connect(m_busqueda, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (m_controller && text != m_controller->busqueda())

@@ -13,6 +13,7 @@
 #include "theme/icons.h"
 #include "theme/spinner.h"
 
+#include <QAction>
 #include <QCalendarWidget>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -86,8 +87,11 @@ VentasPage::VentasPage(VentasController *controller, QWidget *parent)
     m_fecha->setReadOnly(true);
     m_fecha->setFixedWidth(155);
     m_fecha->setCursor(Qt::PointingHandCursor);
-    m_fecha->addAction(icons::icon(QStringLiteral("calendar_today"), OrvaneVisuals::mint(), 18),
-                       QLineEdit::LeadingPosition);
+    QAction *calendario = m_fecha->addAction(
+        icons::icon(QStringLiteral("calendar_today"), OrvaneVisuals::mint(), 18), QLineEdit::LeadingPosition);
+    // A reader meets the icon as a button of its own: it opens the date picker as a tap on the field.
+    calendario->setText(QStringLiteral("Elegir fecha"));
+    connect(calendario, &QAction::triggered, this, [this] { (void)seleccionarFecha(); });
     m_fecha->installEventFilter(this);
     m_actualizar = new QPushButton(QStringLiteral("Actualizar"));
     m_actualizar->setObjectName(QStringLiteral("botonActualizar"));
