@@ -194,8 +194,9 @@ std::optional<PedidoPorEnviar> deJson(const QJsonObject &o) {
 
 // How a failed try reads in the list: the access layer's text, or the status and short body.
 QString textoFallo(const secure_http::Result &r) {
+    // The network layer's own text is English and technical; the waiter reads the fixed message.
     if (!r.ok)
-        return r.error;
+        return QStringLiteral("No se pudo conectar con nube ni servidor local. Revisa modo LAN/Zelto.");
     const QString text = replyText(replyObject(r.body()), {});
     return text.isEmpty() ? QStringLiteral("Error %1").arg(r.status()) : text;
 }

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -21,12 +22,16 @@
 #include <QTimer>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace accessible {
 namespace {
 
 constexpr int kGap = 3; // between the control and its ring
 const char *const kArrowGrid = "orvaneArrowGrid";
+const char *const kChoice = "orvaneChoice";
+const char *const kChoiceSelected = "orvaneChoiceSelected";
+const char *const kRole = "orvaneAccessibleRole";
 
 // Controls that show their own focus: cards (their ring), fields (their accent border), painted
 // grids (the ring of their current item).
@@ -254,6 +259,70 @@ private:
     }
 };
 
+// A choice button as Qt's own button interface shows it, with the selected state added.
+class ChoiceAccessible : public QAccessibleWidget {
+public:
+    explicit ChoiceAccessible(QAbstractButton *button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return button()->text().remove(QLatin1Char('&'));
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = button()->property(kChoiceSelected).toBool();
+        s.pressed = button()->isDown();
+        return s;
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (widget()->isEnabled())
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString &action) override {
+        if (action != pressAction())
+            return QAccessibleWidget::doAction(action);
+        if (widget()->isEnabled())
+            button()->animateClick();
+    }
+
+private:
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+};
+
+QAccessibleInterface *factory(const QString &, QObject *object);
+
+void installFactory() {
+    static bool installed = false;
+    if (!std::exchange(installed, true))
+        QAccessible::installFactory(factory);
+}
+
+QAccessibleInterface *factory(const QString &, QObject *object) {
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (!widget)
+        return nullptr;
+    auto *button = qobject_cast<QAbstractButton *>(widget);
+    if (button && button->property(kChoice).toBool())
+        return new ChoiceAccessible(button);
+    const QVariant role = widget->property(kRole);
+    if (role.isValid())
+        return new QAccessibleWidget(widget, QAccessible::Role(role.toInt()));
+    return nullptr;
+}
+
+// Puts the marked widget's own interface in the place of whatever it had. Registered in Qt's cache
+// it is what every tool gets, even for a plain QWidget (whose class Qt's own factory answers
+// first); the factory answers when Qt makes a new one (a widget marked while being built).
+void replaceInterface(QAccessibleInterface *iface) {
+    if (QAccessibleInterface *old = QAccessible::queryAccessibleInterface(iface->object()))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+    QAccessible::registerAccessibleInterface(iface);
+}
+
 } // namespace
 
 void installKeyboardAids() {
@@ -276,6 +345,28 @@ void arrowsMoveFocus(QWidget *grid) {
     if (!keys)
         keys = new ArrowKeys;
     grid->setProperty(kArrowGrid, true);
+}
+
+void markChoice(QAbstractButton *button) {
+    installFactory();
+    button->setProperty(kChoice, true);
+    replaceInterface(new ChoiceAccessible(button));
+}
+
+void setChoiceSelected(QAbstractButton *button, bool selected) {
+    if (button->property(kChoiceSelected).toBool() == selected)
+        return;
+    button->setProperty(kChoiceSelected, selected);
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(button, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void setAccessibleRole(QWidget *widget, QAccessible::Role role) {
+    installFactory();
+    widget->setProperty(kRole, int(role));
+    replaceInterface(new QAccessibleWidget(widget, role));
 }
 
 } // namespace accessible

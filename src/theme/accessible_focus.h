@@ -4,6 +4,9 @@
 // wherever the control draws none of its own, Enter pressing a focused button as Space does, and
 // arrow keys moving the focus inside grids of cards.
 
+#include <QAccessible>
+
+class QAbstractButton;
 class QWidget;
 
 namespace accessible {
@@ -21,5 +24,15 @@ bool showsFocusRing(const QWidget *widget);
 // and Right along the row (on to the next or previous row at its end), Up and Down along the
 // column.
 void arrowsMoveFocus(QWidget *grid);
+
+// A button that stands for one of several choices (a bar's entry for the page shown, the table
+// card chosen): readers hear it as selectable, and as selected while it is. Call markChoice once
+// the button is made, then setChoiceSelected at each change.
+void markChoice(QAbstractButton *button);
+void setChoiceSelected(QAbstractButton *button, bool selected);
+
+// A plain widget that readers should hear as `role` (a list of rows, one row, an alert), with its
+// accessible name and description; call once it is made.
+void setAccessibleRole(QWidget *widget, QAccessible::Role role);
 
 } // namespace accessible

@@ -1,6 +1,7 @@
 #include "theme/toast.h"
 
 #include "common/theme_state.h"
+#include "theme/accessible_focus.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/cursor_overlay.h"
@@ -8,6 +9,7 @@
 #include "theme/shadows.h"
 #include "theme/tap_button.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMouseEvent>
@@ -156,6 +158,9 @@ OrvaneToast::OrvaneToast(QWidget *host, const QString &text, MessageKind kind, i
     setObjectName(QStringLiteral("orvaneToast"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAccessibleName(text);
+    // Readers announce an alert as it comes on screen (AT-SPI's "alert", UI Automation's system
+    // alert): the strip takes no focus, so it would otherwise pass unheard.
+    accessible::setAccessibleRole(this, QAccessible::AlertMessage);
     if (!options.actionText.isEmpty()) {
         m_actionButton = new ToastAction(options.actionText, this);
         connect(m_actionButton, &QAbstractButton::clicked, this, &OrvaneToast::runAction);
@@ -188,6 +193,10 @@ void OrvaneToast::start() {
     m_show->animateTo(1);
     if (m_duration > 0)
         m_timer->start(m_duration);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
     emit shown();
 }
 

@@ -12,76 +12,10 @@ import urllib.request
 
 import pyatspi
 
+from atspi_lib import BUTTON, EDIT, application, find, has, key, press, set_text, walk
+
 ACCOUNT = sys.argv[1]
 BUSINESS = sys.argv[2]
-BUTTON = [pyatspi.ROLE_PUSH_BUTTON]
-EDIT = [pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT]
-
-
-def application():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app and 'orvane' in (app.name or '').lower():
-            return app
-    return None
-
-
-def walk(node, depth=0):
-    if node is None or depth > 60:
-        return
-    yield node
-    try:
-        count = node.childCount
-    except Exception:
-        return
-    for i in range(count):
-        try:
-            yield from walk(node.getChildAtIndex(i), depth + 1)
-        except Exception:
-            continue
-
-
-def has(node, state):
-    try:
-        return node.getState().contains(state)
-    except Exception:
-        return False
-
-
-def find(roles, name, prefix=False, timeout=30):
-    end = time.time() + timeout
-    while time.time() < end:
-        for node in walk(application()):
-            try:
-                if node.getRole() in roles and has(node, pyatspi.STATE_VISIBLE):
-                    text = node.name or ''
-                    if text.startswith(name) if prefix else text == name:
-                        return node
-            except Exception:
-                pass
-        time.sleep(0.3)
-    sys.exit('not found: %r' % name)
-
-
-def press(node):
-    action = node.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i).lower() in ('press', 'click'):
-            action.doAction(i)
-            time.sleep(0.2)
-            return
-    sys.exit('no press action on %r' % node.name)
-
-
-def set_text(node, text):
-    node.queryEditableText().setTextContents(text)
-    time.sleep(0.2)
-
-
-def key(symbol):
-    pyatspi.Registry.generateKeyboardEvent(symbol, None, pyatspi.KEY_SYM)
-    time.sleep(0.2)
 
 
 def post(url, body, token=None):

@@ -1,9 +1,10 @@
 #!/bin/bash
-# Runs order_page_check.py against the built client and development server, on a virtual display
+# Runs a check (order_page_check.py unless told) against the built client and development server, on a virtual display
 # with its own session bus and accessibility bus; everything listens on loopback only.
 # Needs: xvfb, at-spi2-core, python3-pyatspi.
 # Usage: tools/atspi/run.sh [build directory [script [arguments...]]]; the script (order_page_check.py
-# unless named) gets the account and business addresses, then the arguments.
+# unless named) gets the account and business addresses, then the arguments; the development
+# server's process id is in ORVANE_ATSPI_SERVER_PID (a script may stop it to play an outage).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
@@ -34,7 +35,7 @@ ORVANE_KEYCHAIN=off QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb \
     "$build/src/orvane" --installation "$work/demo.ini" --settings "$work/settings.ini" > "$work/client.log" 2>&1 &
 client=$!
 sleep 4
-timeout 300 /usr/bin/python3 "$script" http://127.0.0.1:18481 http://127.0.0.2:18482 "$@"
+ORVANE_ATSPI_SERVER_PID=$server timeout 300 /usr/bin/python3 "$script" http://127.0.0.1:18481 http://127.0.0.2:18482 "$@"
 status=$?
 kill "$client" "$server" "$bus" 2>/dev/null
 wait 2>/dev/null

@@ -314,6 +314,7 @@ void PlatoGrid::accessiblePressItem(int index) {
 
 PedidosMesaCard::PedidosMesaCard(const api::Mesa &mesa, QWidget *parent)
     : TapButton(mesa.nombre, parent), m_mesa(mesa) {
+    accessible::markChoice(this);
     setFaceRadius(18);
     setMinimumHeight(56);
 }
@@ -322,6 +323,7 @@ void PedidosMesaCard::setSelected(bool selected) {
     if (m_selected == selected)
         return;
     m_selected = selected;
+    accessible::setChoiceSelected(this, selected);
     update();
 }
 

@@ -1,6 +1,7 @@
 #include "app/shared/por_enviar_panel.h"
 
 #include "net/pedido_en_curso.h"
+#include "theme/accessible_focus.h"
 #include "theme/app_theme.h"
 #include "theme/button_role.h"
 #include "theme/dialogs.h"
@@ -14,6 +15,8 @@
 PorEnviarPanel::PorEnviarPanel(api::PedidosPorEnviar *porEnviar, Acciones acciones, QWidget *parent)
     : QWidget(parent), m_porEnviar(porEnviar), m_acciones(std::move(acciones)) {
     setObjectName(QStringLiteral("porEnviarPanel"));
+    // Readers hear the waiting orders as a list, one item per order with its buttons inside.
+    accessible::setAccessibleRole(this, QAccessible::List);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(6);
@@ -45,6 +48,10 @@ QString PorEnviarPanel::resumen(const api::PedidoPorEnviar &pedido) {
 QWidget *PorEnviarPanel::fila(const api::PedidoPorEnviar &pedido) {
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("filaPorEnviar"));
+    accessible::setAccessibleRole(row, QAccessible::ListItem);
+    row->setAccessibleName(resumen(pedido));
+    if (!pedido.ultimoError.isEmpty())
+        row->setAccessibleDescription(QStringLiteral("Último error: ") + pedido.ultimoError);
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     auto *texts = new QVBoxLayout;
@@ -95,6 +102,7 @@ void PorEnviarPanel::refresh() {
     const QList<api::PedidoPorEnviar> pedidos =
         m_porEnviar ? m_porEnviar->pedidos() : QList<api::PedidoPorEnviar>();
     m_titulo->setText(QStringLiteral("Pedidos por enviar: %1").arg(pedidos.size()));
+    setAccessibleName(m_titulo->text());
     for (const api::PedidoPorEnviar &pedido : pedidos) {
         QWidget *row = fila(pedido);
         m_filas->addWidget(row);

@@ -1,6 +1,7 @@
 #include "app/shell/shell_widgets.h"
 
 #include "common/theme_state.h"
+#include "theme/accessible_focus.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/background.h"
@@ -62,6 +63,7 @@ QPixmap avatar(const QWidget *w, int size) {
 NavEntry::NavEntry(const QString &tab, const QString &icon, QWidget *parent)
     : TapButton(tab, parent), m_icon(icon) {
     setAccessibleName(tab);
+    accessible::markChoice(this);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -69,6 +71,7 @@ void NavEntry::setSelected(bool selected) {
     if (selected == m_selected)
         return;
     m_selected = selected;
+    accessible::setChoiceSelected(this, selected);
     update();
 }
 

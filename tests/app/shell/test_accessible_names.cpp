@@ -17,6 +17,7 @@
 #include "support/testenv.h"
 #include "theme/animation.h"
 #include "theme/dialogs.h"
+#include "theme/toast.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -437,6 +438,149 @@ private slots:
         QCOMPARE(mirrored(home.controller()->existingController(tab), field), QStringLiteral("Ana"));
         iface->setText(QAccessible::Value, QStringLiteral("Ana María"));
         QCOMPARE(mirrored(home.controller()->existingController(tab), field), QStringLiteral("Ana María"));
+    }
+
+    // A bar's entry for the page shown and the card chosen on a page are heard as selected, the
+    // others as selectable only; pressing a card selects it.
+    void choicesShowTheirSelection_data() {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("card");
+        QTest::newRow("order page, phone table cards") << 3 << 420 << "Pedidos"
+                                                       << "Mesa 3";
+        QTest::newRow("holders") << 3 << 1280 << "Historial"
+                                 << "Familia Rojas";
+        QTest::newRow("cash desk tables") << 2 << 1280 << "Caja"
+                                          << "Mesa 2";
+    }
+    void choicesShowTheirSelection() {
+        QFETCH(int, role);
+        QFETCH(int, width);
+        QFETCH(QString, tab);
+        QFETCH(QString, card);
+        TestEnv env;
+        env.startServer();
+        env.signIn(role == 3 ? QStringLiteral("mesero") : QStringLiteral("caja"));
+        HomeView home(role, role);
+        home.resize(width, 800);
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        home.controller()->goToPage(int(home.controller()->tabNames().indexOf(tab)));
+        const auto state = [](const QString &name) {
+            QAccessibleInterface *iface = support::findAccessible(QAccessible::Button, name);
+            return iface ? iface->state() : QAccessible::State();
+        };
+        QTRY_VERIFY(state(tab).selected);
+        QVERIFY(state(QStringLiteral("Inicio")).selectable);
+        QVERIFY(!state(QStringLiteral("Inicio")).selected);
+        QTRY_VERIFY_WITH_TIMEOUT(state(card).selectable, 15000);
+        QVERIFY(!state(card).selected);
+        QVERIFY(support::pressAccessible(support::findAccessible(QAccessible::Button, card)));
+        QTRY_VERIFY(state(card).selected);
+        home.controller()->goToPage(0);
+        QTRY_VERIFY(state(QStringLiteral("Inicio")).selected);
+    }
+
+    // The orders waiting to be sent, with every server down, as a reader meets them: a list named
+    // by its count, one item per order (the refused one described by its error) holding its
+    // buttons, the count on the bar's "Pedidos"; "Descartar" pressed through the interface asks
+    // and removes the order.
+    void outboxThroughTheInterfaces() {
+        dialogs::clearTestState();
+        TestEnv env;
+        env.startServer();
+        env.signIn(QStringLiteral("mesero"));
+        TestEnv::shortRetries();
+        HomeView home(3, 3);
+        home.resize(1280, 800);
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        home.controller()->goToPage(int(home.controller()->tabNames().indexOf(QStringLiteral("Pedidos"))));
+        auto *c = qobject_cast<PedidosController *>(
+            home.controller()->existingController(QStringLiteral("Pedidos")));
+        QVERIFY(c);
+        QTRY_VERIFY_WITH_TIMEOUT(c->mesas().size() == 15, 15000);
+        env.server()->setDown(DevServer::Business, true);
+        env.server()->setDown(DevServer::Local, true);
+        for (const char *mesa : {"Mesa 2", "Barra"}) {
+            c->setTitular(QStringLiteral("Ana"));
+            c->seleccionarMesa(QString::fromLatin1(mesa), QString::fromLatin1(mesa));
+            c->agregarAlCarrito(QStringLiteral("Tinto"), 3000);
+            QCoro::waitFor(c->enviarPedido());
+        }
+        c->porEnviar()->encolar(c->porEnviar()->pedidos().at(1).requestId, QStringLiteral("Mesa cerrada"),
+                                true);
+        QAccessibleInterface *list = nullptr;
+        QTRY_VERIFY(
+            (list = support::findAccessible(QAccessible::List, QStringLiteral("Pedidos por enviar: 2"))));
+        QStringList items;
+        QStringList buttons;
+        support::walkAccessible(list, [&](QAccessibleInterface *iface) {
+            if (iface->role() == QAccessible::ListItem)
+                items << iface->text(QAccessible::Name) + QStringLiteral(" | ") +
+                             iface->text(QAccessible::Description);
+            if (iface->role() == QAccessible::Button && iface->parent()->role() == QAccessible::ListItem)
+                buttons << iface->text(QAccessible::Name);
+        });
+        QCOMPARE(items.size(), 2);
+        QVERIFY2(items.at(0).startsWith(QStringLiteral("Mesa 2 · Ana · 1 plato: Tinto x1")),
+                 qPrintable(items.at(0)));
+        QVERIFY2(items.at(1).endsWith(QStringLiteral(" | Último error: Mesa cerrada")),
+                 qPrintable(items.at(1)));
+        QCOMPARE(buttons, QStringList({QStringLiteral("Descartar pedido de Mesa 2"),
+                                       QStringLiteral("Corregir pedido de Barra"),
+                                       QStringLiteral("Descartar pedido de Barra")}));
+        QAccessibleInterface *entry = support::findAccessible(QAccessible::Button, QStringLiteral("Pedidos"));
+        QVERIFY(entry);
+        // Tried again by itself with no server answering, the order says why in the waiter's words.
+        const QString sinConexion = QStringLiteral(
+            "Último error: No se pudo conectar con nube ni servidor local. Revisa modo LAN/Zelto.");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            support::findAccessible(QAccessible::ListItem, QStringLiteral("Mesa 2"), true)
+                ->text(QAccessible::Description),
+            sinConexion, 10000);
+        QCOMPARE(entry->text(QAccessible::Description), QStringLiteral("Pedidos por enviar: 2"));
+        dialogs::pushConfirmAnswer(true);
+        QVERIFY(support::pressAccessible(
+            support::findAccessible(QAccessible::Button, QStringLiteral("Descartar pedido de Mesa 2"))));
+        QTRY_VERIFY(support::findAccessible(QAccessible::List, QStringLiteral("Pedidos por enviar: 1")));
+        QCOMPARE(dialogs::requests().size(), 1);
+        QCOMPARE(dialogs::requests().first().title, QStringLiteral("Descartar pedido"));
+        QCOMPARE(entry->text(QAccessible::Description), QStringLiteral("Pedidos por enviar: 1"));
+        env.server()->setDown(DevServer::Business, false);
+        env.server()->setDown(DevServer::Local, false);
+    }
+
+    // A transient message is not focused: a reader hears it because it is an alert (read out as it
+    // comes on screen), with its action a named button inside it.
+    void messagesAreAlerts_data() {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("panel") << int(MessageStyle::Panel) << QString();
+        QTest::newRow("alert with action") << int(MessageStyle::Alert) << QStringLiteral("Reintentar");
+    }
+    void messagesAreAlerts() {
+        QFETCH(int, style);
+        QFETCH(QString, action);
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString text = QStringLiteral("Pedido guardado para enviar: Mesa 2");
+        OrvaneToast *toast = showMessage(&window, text, MessageKind::Error, 4000,
+                                         {.style = MessageStyle(style), .actionText = action});
+        QTRY_VERIFY(toast->isShowing());
+        QAccessibleInterface *iface = support::findAccessible(QAccessible::AlertMessage, text);
+        QVERIFY(iface);
+        QCOMPARE(iface->object(), toast);
+        QCOMPARE(iface->childCount(), action.isEmpty() ? 0 : 1);
+        if (action.isEmpty())
+            return;
+        QCOMPARE(iface->child(0)->role(), QAccessible::Button);
+        QCOMPARE(iface->child(0)->text(QAccessible::Name), action);
+        QVERIFY(support::pressAccessible(iface->child(0)));
+        QTRY_VERIFY(!toast->isShowing() || toast->shownAmount() < 1);
     }
 };
 

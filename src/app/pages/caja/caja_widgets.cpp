@@ -70,6 +70,7 @@ QStringList envolver(const QString &text, const QFont &font, int width, int maxL
 MesaCard::MesaCard(const QString &mesa, QWidget *parent) : TapButton(mesa, parent) {
     setObjectName(QStringLiteral("mesaCard"));
     setAccessibleName(mesa);
+    accessible::markChoice(this);
     setFaceRadius(18);
     connect(&ThemeState::current(), &ThemeState::changed, this, qOverload<>(&QWidget::update));
 }
@@ -78,6 +79,7 @@ void MesaCard::setSelected(bool selected) {
     if (m_selected == selected)
         return;
     m_selected = selected;
+    accessible::setChoiceSelected(this, selected);
     setAccessibleDescription(selected ? QStringLiteral("Seleccionada") : QString());
     update();
 }

@@ -12,6 +12,7 @@
 HistorialCard::HistorialCard(const QString &icon, const QString &nombre, QWidget *parent)
     : TapButton(parent), m_icon(icon), m_nombre(nombre) {
     setAccessibleName(nombre);
+    accessible::markChoice(this);
     setFaceRadius(14);
 }
 
@@ -19,6 +20,7 @@ void HistorialCard::setSelected(bool selected) {
     if (m_selected == selected)
         return;
     m_selected = selected;
+    accessible::setChoiceSelected(this, selected);
     update();
 }
 
