@@ -293,6 +293,19 @@ private:
     QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
 };
 
+// A plain widget heard as another role. Only the control with the keyboard focus reports it: Qt's
+// own interface also calls a box focused when the focus is on the field it is a proxy for, and a
+// reader would then meet two focused controls.
+class RoleAccessible : public QAccessibleWidget {
+public:
+    RoleAccessible(QWidget *widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.focused = QApplication::focusWidget() == widget();
+        return s;
+    }
+};
+
 QAccessibleInterface *factory(const QString &, QObject *object);
 
 void installFactory() {
@@ -310,7 +323,7 @@ QAccessibleInterface *factory(const QString &, QObject *object) {
         return new ChoiceAccessible(button);
     const QVariant role = widget->property(kRole);
     if (role.isValid())
-        return new QAccessibleWidget(widget, QAccessible::Role(role.toInt()));
+        return new RoleAccessible(widget, QAccessible::Role(role.toInt()));
     return nullptr;
 }
 
@@ -366,7 +379,7 @@ void setChoiceSelected(QAbstractButton *button, bool selected) {
 void setAccessibleRole(QWidget *widget, QAccessible::Role role) {
     installFactory();
     widget->setProperty(kRole, int(role));
-    replaceInterface(new QAccessibleWidget(widget, role));
+    replaceInterface(new RoleAccessible(widget, role));
 }
 
 } // namespace accessible

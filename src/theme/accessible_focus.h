@@ -31,8 +31,9 @@ void arrowsMoveFocus(QWidget *grid);
 void markChoice(QAbstractButton *button);
 void setChoiceSelected(QAbstractButton *button, bool selected);
 
-// A plain widget that readers should hear as `role` (a list of rows, one row, an alert), with its
-// accessible name and description; call once it is made.
+// A plain widget that readers should hear as `role` (a list of rows, one row, an alert, a group),
+// with its accessible name and description; only the focus widget itself reports the focus. Call
+// once it is made.
 void setAccessibleRole(QWidget *widget, QAccessible::Role role);
 
 } // namespace accessible

@@ -1,5 +1,6 @@
 #include "theme/form_field.h"
 
+#include "theme/accessible_focus.h"
 #include "theme/app_theme.h"
 
 #include <QLabel>
@@ -26,6 +27,9 @@ FormField::FormField(const QString &label, QWidget *input, QWidget *parent)
     layout->addWidget(m_error);
     setFocusProxy(m_input);
     m_input->setAccessibleName(label);
+    // A group named by its label around label, field and error; the focus is the field's alone.
+    accessible::setAccessibleRole(this, QAccessible::Grouping);
+    setAccessibleName(label);
 }
 
 QString FormField::label() const {
@@ -35,6 +39,7 @@ QString FormField::label() const {
 void FormField::setLabel(const QString &label) {
     m_label->setText(label);
     m_input->setAccessibleName(label);
+    setAccessibleName(label);
 }
 
 QLineEdit *FormField::lineEdit() const {

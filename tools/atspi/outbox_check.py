@@ -56,7 +56,12 @@ set_text(holder, 'Luis')
 holder.queryComponent().grabFocus()
 time.sleep(0.3)
 key(TAB)
-print('focus after Tab from the holder:', focused() and (focused().getRoleName(), focused().name))
+node = focused()
+chain = []
+while node is not None and len(chain) < 6:
+    chain.append((node.getRoleName(), node.name))
+    node = node.parent
+print('focus after Tab from the holder:', chain)
 combo = next(n for n in walk(application()) if n.getRole() == pyatspi.ROLE_COMBO_BOX and has(n, pyatspi.STATE_SHOWING))
 for _ in range(16):
     if combo.name == 'Mesa 5':
@@ -113,6 +118,7 @@ if unnamed:
     sys.exit('unnamed controls in the dialog: %r' % unnamed)
 key(ESCAPE)
 time.sleep(0.8)
+activate_windows()  # a window manager gives the window back its focus when the dialog closes
 find([pyatspi.ROLE_LIST], 'Pedidos por enviar: 1', timeout=5)
 print('Escape kept the order')
 
@@ -137,6 +143,7 @@ for _ in range(6):
 print('focus in the dialog:', focused().name if focused() else None)
 key(ENTER)
 time.sleep(1)
+activate_windows()
 if showing(pyatspi.ROLE_LIST, 'Pedidos por enviar'):
     sys.exit('the order is still listed after confirming')
 if entry.description:

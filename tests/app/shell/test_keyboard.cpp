@@ -6,6 +6,7 @@
 #include "app/shell/main_controller.h"
 #include "common/settings_store.h"
 #include "common/theme_state.h"
+#include "support/accessible.h"
 #include "support/testenv.h"
 #include "support/widgets.h"
 #include "theme/accessible_focus.h"
@@ -21,6 +22,17 @@
 #include <QTest>
 
 namespace {
+
+// What a reader hears as focused, the outermost first: the focus widget's own interface is meant,
+// never a box around it.
+QObject *heardAsFocused(QWidget *window) {
+    QObject *found = nullptr;
+    support::walkAccessible(QAccessible::queryAccessibleInterface(window), [&](QAccessibleInterface *iface) {
+        if (!found && iface->state().focused)
+            found = iface->object();
+    });
+    return found;
+}
 
 // The shown, enabled controls under `root` that Tab may stop at.
 QList<QWidget *> tabStops(QWidget *root) {
@@ -130,6 +142,10 @@ void TestKeyboard::tabReachesEveryControlWithARing() {
             visited << w;
             if (!accessible::showsFocusRing(w))
                 problems << tabs.at(i) + QStringLiteral(": no ring on ") + describe(w);
+            if (QObject *heard = heardAsFocused(&home); heard != w)
+                problems << tabs.at(i) + QStringLiteral(": heard as focused instead of ") + describe(w) +
+                                QStringLiteral(": ") +
+                                QString::fromLatin1(heard ? heard->metaObject()->className() : "nothing");
             // What the ring looks like, once per kind of control: the window around it differs
             // from the same place without the focus.
             const QString kind = QString::fromLatin1(w->metaObject()->className());
