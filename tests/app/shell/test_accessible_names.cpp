@@ -24,6 +24,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -550,6 +552,54 @@ private slots:
         QCOMPARE(entry->text(QAccessible::Description), QStringLiteral("Pedidos por enviar: 1"));
         env.server()->setDown(DevServer::Business, false);
         env.server()->setDown(DevServer::Local, false);
+    }
+
+    // The kitchen's pending comandas each carry buttons named alike: each card is a group named by
+    // its table (and holder), its table chip read as text.
+    void kitchenCardsAreGroups() {
+        TestEnv env;
+        env.startServer();
+        env.signIn(QStringLiteral("cocina"));
+        for (const char *mesa : {"Mesa 2", "Barra"})
+            env.server()->data().encolarPrintJob(
+                QStringLiteral("cocina"),
+                QJsonObject{
+                    {QStringLiteral("tipo"), QStringLiteral("comanda")},
+                    {QStringLiteral("mesa"), QString::fromLatin1(mesa)},
+                    {QStringLiteral("items"),
+                     QJsonArray{QJsonObject{{QStringLiteral("nombre"), QStringLiteral("Ajiaco")},
+                                            {QStringLiteral("cantidad"), 1},
+                                            {QStringLiteral("categoria"), QStringLiteral("Comida")}}}}},
+                false);
+        HomeView home(4, 4);
+        home.resize(1280, 800);
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        home.controller()->goToPage(int(home.controller()->tabNames().indexOf(QStringLiteral("Comandas"))));
+        const auto groups = [] {
+            QStringList names;
+            const auto windows = QApplication::topLevelWidgets();
+            for (QWidget *w : windows)
+                support::walkAccessible(
+                    QAccessible::queryAccessibleInterface(w), [&](QAccessibleInterface *iface) {
+                        if (iface->role() != QAccessible::Button ||
+                            iface->text(QAccessible::Name) != QLatin1String("Autorizar e imprimir"))
+                            return;
+                        QAccessibleInterface *up = iface->parent();
+                        while (up && up->role() != QAccessible::Grouping)
+                            up = up->parent();
+                        names << (up ? up->text(QAccessible::Name) : QStringLiteral("(no group)"));
+                    });
+            return names;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(groups().size() >= 2, 15000);
+        const QStringList names = groups();
+        QVERIFY2(!names.contains(QStringLiteral("(no group)")), qPrintable(names.join(QStringLiteral(", "))));
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+        for (const QString &name : names) {
+            const QString mesa = name.section(QStringLiteral(" · "), 0, 0);
+            QVERIFY2(support::findAccessible(QAccessible::StaticText, mesa), qPrintable(mesa));
+        }
     }
 
     // A transient message is not focused: a reader hears it because it is an alert (read out as it

@@ -4,6 +4,7 @@
 #include "app/pages/comandas/comandas_widgets.h"
 #include "common/json_readers.h"
 #include "common/theme_state.h"
+#include "theme/accessible_focus.h"
 #include "theme/accessible_items.h"
 #include "theme/button_role.h"
 #include "theme/dialogs.h"
@@ -353,11 +354,15 @@ void ComandasPage::refreshRecent() {
             if (items.isEmpty())
                 continue; // nothing of it passes the kitchen's categories now
             auto *card = new QWidget;
+            const QString mesa = r.mesa.isEmpty() ? QStringLiteral("Mesa sin nombre") : r.mesa;
+            // Each card's buttons are named alike: a reader tells the comandas apart by their group.
+            accessible::setAccessibleRole(card, QAccessible::Grouping);
+            card->setAccessibleName(r.titular.isEmpty() ? mesa : mesa + QStringLiteral(" · ") + r.titular);
             auto *cv = new QVBoxLayout(card);
             cv->setContentsMargins(0, 0, 0, 0);
             cv->setSpacing(8);
             auto *top = new QHBoxLayout;
-            top->addWidget(new MesaChip(r.mesa.isEmpty() ? QStringLiteral("Mesa sin nombre") : r.mesa));
+            top->addWidget(new MesaChip(mesa));
             top->addStretch();
             top->addWidget(label(r.fecha, "caption", QStringLiteral("fecha_%1").arg(r.id)));
             cv->addLayout(top);

@@ -1,6 +1,7 @@
 #include "app/pages/comandas/comandas_widgets.h"
 
 #include "common/theme_state.h"
+#include "theme/accessible_focus.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 
@@ -50,6 +51,7 @@ QStringList wrapped(const QString &text, const QFont &font, int width, int maxLi
 
 MesaChip::MesaChip(const QString &text, QWidget *parent) : QWidget(parent), m_text(text) {
     setAccessibleName(text);
+    accessible::setAccessibleRole(this, QAccessible::StaticText);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&ThemeState::current(), &ThemeState::changed, this, qOverload<>(&QWidget::update));
 }
