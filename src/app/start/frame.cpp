@@ -3,6 +3,7 @@
 #include "app/start/navigator.h"
 #include "common/display_flags.h"
 #include "common/theme_state.h"
+#include "theme/accessible_focus.h"
 #include "theme/animation.h"
 #include "theme/app_theme.h"
 #include "theme/cursor_overlay.h"
@@ -48,6 +49,8 @@ private:
 AppFrame::AppFrame(QWidget *parent) : QWidget(parent), m_overlay(new OrvaneCursorOverlay(nullptr, this)) {
     setObjectName(QStringLiteral("appFrame"));
     setWindowTitle(QStringLiteral("Inicia sesión"));
+    // Readers announce the application's window by its title when it becomes active.
+    accessible::setAccessibleRole(this, QAccessible::Window);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_overlay);

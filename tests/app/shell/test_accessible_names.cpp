@@ -11,6 +11,7 @@
 #include "app/shell/home_view.h"
 #include "app/shell/main_controller.h"
 #include "app/shell/tabs.h"
+#include "app/start/frame.h"
 #include "app/start/login_view.h"
 #include "app/start/registro_page.h"
 #include "support/accessible.h"
@@ -138,6 +139,18 @@ private slots:
         QCOMPARE(nameOf("temaButton"), QStringLiteral("Modo oscuro"));
         QCOMPARE(nameOf("servidorLocalButton"), QStringLiteral("Servidor local"));
         QCOMPARE(nameOf("registroButton"), QStringLiteral("Registrate ahora"));
+    }
+
+    // The application's window is a window to a reader (announced by its title), not a bare panel.
+    void windowIsAWindow() {
+        TestEnv env;
+        AppFrame frame;
+        frame.resize(800, 600);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&frame);
+        QCOMPARE(iface->role(), QAccessible::Window);
+        QCOMPARE(iface->text(QAccessible::Name), frame.windowTitle());
     }
 
     // The bill's full view, opened from the cash page with the keyboard's press.
