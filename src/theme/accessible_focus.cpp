@@ -5,6 +5,7 @@
 #include "theme/tap_button.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -358,6 +359,26 @@ void arrowsMoveFocus(QWidget *grid) {
     if (!keys)
         keys = new ArrowKeys;
     grid->setProperty(kArrowGrid, true);
+}
+
+void tabInPlace(QWidget *container, const QList<QWidget *> &children) {
+    // Right after the scroll area that holds the container (it takes the focus before what it
+    // holds), else after the last control before the container in the window's chain.
+    QWidget *before = container->parentWidget();
+    while (before && !(qobject_cast<QAbstractScrollArea *>(before) && (before->focusPolicy() & Qt::TabFocus)))
+        before = before->parentWidget();
+    if (!before) {
+        before = container->previousInFocusChain();
+        while (before != container &&
+               (container->isAncestorOf(before) || !(before->focusPolicy() & Qt::TabFocus)))
+            before = before->previousInFocusChain();
+        if (before == container)
+            return;
+    }
+    for (QWidget *child : children) {
+        QWidget::setTabOrder(before, child);
+        before = child;
+    }
 }
 
 void markChoice(QAbstractButton *button) {

@@ -25,6 +25,11 @@ bool showsFocusRing(const QWidget *widget);
 // column.
 void arrowsMoveFocus(QWidget *grid);
 
+// Puts `children` (made after the rest of the page, from data that came later) in the Tab order
+// where `container` is shown, in their order, instead of after everything else in the window:
+// right after the scroll area holding it, or after the control before it.
+void tabInPlace(QWidget *container, const QList<QWidget *> &children);
+
 // A button that stands for one of several choices (a bar's entry for the page shown, the table
 // card chosen): readers hear it as selectable, and as selected while it is. Call markChoice once
 // the button is made, then setChoiceSelected at each change.

@@ -1,6 +1,7 @@
 #!/bin/bash
-# Runs a check (order_page_check.py unless told) against the built client and development server, on a virtual display
-# with its own session bus and accessibility bus; everything listens on loopback only.
+# Runs a check against the built client and development server, on a virtual display with its own
+# session bus and accessibility bus; everything listens on loopback only. One check at a time: the
+# display (:93) and the ports are fixed.
 # Needs: xvfb, at-spi2-core, python3-pyatspi.
 # Usage: tools/atspi/run.sh [build directory [script [arguments...]]]; the script (order_page_check.py
 # unless named) gets the account and business addresses, then the arguments; the development
@@ -37,6 +38,11 @@ client=$!
 sleep 4
 ORVANE_ATSPI_SERVER_PID=$server timeout 300 /usr/bin/python3 "$script" http://127.0.0.1:18481 http://127.0.0.2:18482 "$@"
 status=$?
+if ! kill -0 "$client" 2>/dev/null; then
+    echo "the client ended during the check; its last words:"
+    tail -20 "$work/client.log"
+    status=1
+fi
 kill "$client" "$server" "$bus" 2>/dev/null
 wait 2>/dev/null
 rm -rf "$work"

@@ -363,6 +363,7 @@ void MesaCardsGrid::setCards(const QList<PedidosMesaCard *> &cards) {
         card->setParent(this);
         card->show();
     }
+    accessible::tabInPlace(this, {m_cards.begin(), m_cards.end()});
     updateGeometry();
     resizeEvent(nullptr);
 }

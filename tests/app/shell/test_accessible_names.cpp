@@ -15,6 +15,7 @@
 #include "app/start/login_view.h"
 #include "app/start/registro_page.h"
 #include "support/accessible.h"
+#include "support/shell.h"
 #include "support/testenv.h"
 #include "theme/animation.h"
 #include "theme/dialogs.h"
@@ -475,13 +476,9 @@ private slots:
         QFETCH(QString, tab);
         QFETCH(QString, card);
         TestEnv env;
-        env.startServer();
-        env.signIn(role == 3 ? QStringLiteral("mesero") : QStringLiteral("caja"));
-        HomeView home(role, role);
-        home.resize(width, 800);
-        home.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&home));
-        home.controller()->goToPage(int(home.controller()->tabNames().indexOf(tab)));
+        const auto home = support::signedInShell(
+            env, role == 3 ? QStringLiteral("mesero") : QStringLiteral("caja"), role, tab, width);
+        QVERIFY(home);
         const auto state = [](const QString &name) {
             QAccessibleInterface *iface = support::findAccessible(QAccessible::Button, name);
             return iface ? iface->state() : QAccessible::State();
@@ -493,7 +490,7 @@ private slots:
         QVERIFY(!state(card).selected);
         QVERIFY(support::pressAccessible(support::findAccessible(QAccessible::Button, card)));
         QTRY_VERIFY(state(card).selected);
-        home.controller()->goToPage(0);
+        home->controller()->goToPage(0);
         QTRY_VERIFY(state(QStringLiteral("Inicio")).selected);
     }
 
@@ -504,16 +501,11 @@ private slots:
     void outboxThroughTheInterfaces() {
         dialogs::clearTestState();
         TestEnv env;
-        env.startServer();
-        env.signIn(QStringLiteral("mesero"));
         TestEnv::shortRetries();
-        HomeView home(3, 3);
-        home.resize(1280, 800);
-        home.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&home));
-        home.controller()->goToPage(int(home.controller()->tabNames().indexOf(QStringLiteral("Pedidos"))));
+        const auto home = support::signedInShell(env, QStringLiteral("mesero"), 3, QStringLiteral("Pedidos"));
+        QVERIFY(home);
         auto *c = qobject_cast<PedidosController *>(
-            home.controller()->existingController(QStringLiteral("Pedidos")));
+            home->controller()->existingController(QStringLiteral("Pedidos")));
         QVERIFY(c);
         QTRY_VERIFY_WITH_TIMEOUT(c->mesas().size() == 15, 15000);
         env.server()->setDown(DevServer::Business, true);

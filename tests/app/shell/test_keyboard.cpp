@@ -7,6 +7,7 @@
 #include "common/settings_store.h"
 #include "common/theme_state.h"
 #include "support/accessible.h"
+#include "support/shell.h"
 #include "support/testenv.h"
 #include "support/widgets.h"
 #include "theme/accessible_focus.h"
@@ -15,6 +16,7 @@
 #include "theme/dialogs.h"
 #include "theme/tap_button.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -22,6 +24,16 @@
 #include <QTest>
 
 namespace {
+
+// The shown widgets under `root` named `name`, in the order they were made.
+QList<QWidget *> visibleNamed(QWidget *root, const QString &name) {
+    QList<QWidget *> out;
+    const auto all = root->findChildren<QWidget *>(name);
+    for (QWidget *w : all)
+        if (w->isVisible())
+            out << w;
+    return out;
+}
 
 // What a reader hears as focused, the outermost first: the focus widget's own interface is meant,
 // never a box around it.
@@ -91,6 +103,10 @@ private slots:
     void enterPressesButtons();
     void arrowsMoveAmongCards_data();
     void arrowsMoveAmongCards();
+    void cardsComeInTheirPlace_data();
+    void cardsComeInTheirPlace();
+    void tabLeavesTables_data();
+    void tabLeavesTables();
     void gridFocusRenders_data();
     void gridFocusRenders();
 };
@@ -259,6 +275,78 @@ void TestKeyboard::arrowsMoveAmongCards() {
     QTest::keyClick(cells.first(), Qt::Key_Up);
     QCOMPARE(QApplication::focusWidget(), cells.first());
     QVERIFY(accessible::showsFocusRing(cells.first()));
+}
+
+// Cards arrive with their data, after the rest of the page was made: Tab still meets them where
+// they are shown, right after the scroll area holding them and before what follows them.
+void TestKeyboard::cardsComeInTheirPlace_data() {
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("area");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("holders") << 3 << "Historial"
+                             << "scrollIzquierda"
+                             << "titularCard"
+                             << "fieldComentario";
+    QTest::newRow("cash desk tables") << 2 << "Caja"
+                                      << "cajaMesasPanel"
+                                      << "mesaCard"
+                                      << "previewScroll";
+}
+
+void TestKeyboard::cardsComeInTheirPlace() {
+    QFETCH(int, role);
+    QFETCH(QString, tab);
+    QFETCH(QString, area);
+    QFETCH(QString, card);
+    QFETCH(QString, next);
+    TestEnv env;
+    const auto home =
+        support::signedInShell(env, role == 3 ? QStringLiteral("mesero") : QStringLiteral("caja"), role, tab);
+    QVERIFY(home);
+    QList<QWidget *> cards;
+    QTRY_VERIFY_WITH_TIMEOUT((cards = visibleNamed(home.get(), card)).size() >= 2, 15000);
+    auto *scroll = home->findChild<QWidget *>(area);
+    QVERIFY(scroll);
+    scroll->setFocus(Qt::TabFocusReason);
+    QStringList order;
+    for (int i = 0; i <= cards.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    QStringList expected(cards.size(), card);
+    expected << next;
+    QCOMPARE(order, expected);
+}
+
+// A data table holds Tab for its cells by default, and a keyboard user never leaves it: Tab goes on
+// to the next control, the arrows move among the rows.
+void TestKeyboard::tabLeavesTables_data() {
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("waiters") << "Meseros"
+                             << "meserosTable";
+    QTest::newRow("recipes") << "Inventario"
+                             << "recetasTable";
+}
+
+void TestKeyboard::tabLeavesTables() {
+    QFETCH(QString, tab);
+    QFETCH(QString, table);
+    TestEnv env;
+    const auto home = support::signedInShell(env, QStringLiteral("admin"), 1, tab);
+    QVERIFY(home);
+    QAbstractItemView *view = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((view = home->findChild<QAbstractItemView *>(table)) && view->isVisible() &&
+                                 view->model()->rowCount() >= 2,
+                             15000);
+    view->setFocus(Qt::TabFocusReason);
+    view->setCurrentIndex(view->model()->index(0, 0));
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(view->currentIndex().row(), 1);
+    QTest::keyClick(view, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != view);
 }
 
 void TestKeyboard::gridFocusRenders_data() {

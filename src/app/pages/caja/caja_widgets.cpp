@@ -134,6 +134,7 @@ void MesaGrid::setMesas(const QStringList &mesas, const QString &seleccionada) {
             card->show();
             m_cards << card;
         }
+        accessible::tabInPlace(this, {m_cards.begin(), m_cards.end()});
         updateGeometry();
         relayout();
     }

@@ -66,6 +66,7 @@ void HistorialCardGrid::setCards(const QList<HistorialCard *> &cards) {
         card->setParent(this);
         card->show();
     }
+    accessible::tabInPlace(this, {m_cards.begin(), m_cards.end()});
     updateGeometry();
     resizeEvent(nullptr);
 }

@@ -543,6 +543,7 @@ QCoro::Task<> InicioPage::abrirHistoricoVentasGrafico() {
         table->verticalHeader()->hide();
         table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setTabKeyNavigation(false); // Tab goes on to the dialog's buttons
         table->setSelectionMode(QAbstractItemView::NoSelection);
         table->setMinimumHeight(std::min(360, 40 + 34 * int(rows.size())));
         for (int r = 0; r < rows.size(); ++r) {

@@ -46,6 +46,8 @@ QVariant InventarioTablaModel::headerData(int section, Qt::Orientation orientati
 }
 
 InventarioTablaView::InventarioTablaView(QWidget *parent) : QTableView(parent) {
+    // Tab leaves the table for the next control; the arrows move among its rows.
+    setTabKeyNavigation(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

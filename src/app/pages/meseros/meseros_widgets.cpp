@@ -111,6 +111,8 @@ QSize MeserosCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
 }
 
 MeserosTableView::MeserosTableView(QWidget *parent) : QTableView(parent) {
+    // Tab leaves the table for the next control; the arrows move among its rows.
+    setTabKeyNavigation(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
