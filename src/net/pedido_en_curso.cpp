@@ -142,6 +142,10 @@ Desenlace desenlace(bool answered, int status) {
     return secure_http::detail::isRetryableStatus(status) ? Desenlace::SinRespuesta : Desenlace::Rechazado;
 }
 
+QString textoSinRespuesta() {
+    return QStringLiteral("No se pudo conectar con nube ni servidor local. Revisa modo LAN/Zelto.");
+}
+
 int PedidoPorEnviar::platos() const {
     int n = 0;
     for (const LineaCarrito &linea : carrito)
@@ -194,9 +198,8 @@ std::optional<PedidoPorEnviar> deJson(const QJsonObject &o) {
 
 // How a failed try reads in the list: the access layer's text, or the status and short body.
 QString textoFallo(const secure_http::Result &r) {
-    // The network layer's own text is English and technical; the waiter reads the fixed message.
     if (!r.ok)
-        return QStringLiteral("No se pudo conectar con nube ni servidor local. Revisa modo LAN/Zelto.");
+        return textoSinRespuesta();
     const QString text = replyText(replyObject(r.body()), {});
     return text.isEmpty() ? QStringLiteral("Error %1").arg(r.status()) : text;
 }

@@ -85,6 +85,9 @@ enum class Desenlace {
 Desenlace desenlace(const secure_http::Result &result);
 // The same for an answer already read: whether a server answered, and with which status.
 Desenlace desenlace(bool answered, int status);
+// What the waiter reads when no server answered a send: the network layer's own text is English
+// and technical.
+QString textoSinRespuesta();
 
 // --- Outbox --------------------------------------------------------------------------------------
 // An order that no server answered, waiting to be sent by itself.

@@ -260,7 +260,8 @@ QCoro::Task<> PedidosController::enviarPedido() {
     if (!a)
         co_return;
     const api::Desenlace desenlace = a->desenlace();
-    const QString error = a->answered ? a->text(QStringLiteral("Error %1").arg(a->status)) : a->error;
+    const QString error =
+        a->answered ? a->text(QStringLiteral("Error %1").arg(a->status)) : api::textoSinRespuesta();
     // Also after a logout: the outbox keeps what no server answered.
     if (m_porEnviar)
         m_porEnviar->terminarEnvio(requestId, desenlace, error, !isDisposed());
@@ -269,8 +270,7 @@ QCoro::Task<> PedidosController::enviarPedido() {
     m_pedido.terminarEnvio();
     if (!a->answered) {
         qDebug().noquote() << QStringLiteral("Error al enviar pedido: ") + a->error;
-        notify(QStringLiteral("No se pudo conectar con nube ni servidor local. Revisa modo LAN/Zelto."),
-               MessageKind::Error);
+        notify(api::textoSinRespuesta(), MessageKind::Error);
     } else if (a->status == 200) {
         notify(a->text(QStringLiteral("Pedido enviado")), MessageKind::Success);
     } else {

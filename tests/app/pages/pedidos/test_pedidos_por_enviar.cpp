@@ -116,8 +116,11 @@ void TestPedidosPorEnviar::todoCaidoYDeVuelta() {
         QVERIFY(historial.carrito().isEmpty());
         QCOMPARE(outbox.cantidad(), 2);
         QVERIFY(pedidos.hayPedidosPorEnviar());
-        for (const api::PedidoPorEnviar &p : outbox.pedidos())
+        for (const api::PedidoPorEnviar &p : outbox.pedidos()) {
             ids << p.requestId;
+            // What the waiter reads in the list, never the network layer's English.
+            QCOMPARE(p.ultimoError, api::textoSinRespuesta());
+        }
         QCOMPARE(ids.size(), 2);
         QVERIFY(ids.at(0) != ids.at(1));
         // The station stops here.
