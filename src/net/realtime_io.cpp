@@ -70,8 +70,19 @@ OrvaneRealtimeClient::OrvaneRealtimeClient(const QUrl &baseAddress, Handler hand
     m_reconnectTimer.setSingleShot(true);
     QObject::connect(&m_reconnectTimer, &QTimer::timeout, this, &OrvaneRealtimeClient::connect);
     QObject::connect(&m_pingTimer, &QTimer::timeout, this, [this] {
-        if (m_socket)
-            m_socket->ping();
+        if (!m_socket)
+            return;
+        m_socket->ping();
+        // Counted from the first ping left unanswered, not restarted by each later one.
+        if (!m_quiet && !m_quietTimer.isActive())
+            m_quietTimer.start(m_quietAfter);
+    });
+    m_quietTimer.setSingleShot(true);
+    QObject::connect(&m_quietTimer, &QTimer::timeout, this, [this] {
+        if (!m_socket || m_quiet)
+            return;
+        m_quiet = true;
+        emit quiet();
     });
     m_deadTimer.setSingleShot(true);
     // Nothing heard for too long: the socket may look connected, but nobody is at the other end.
@@ -216,6 +227,8 @@ QCoro::Task<> OrvaneRealtimeClient::openSocket() {
 
 void OrvaneRealtimeClient::heardFromServer() {
     m_deadTimer.start(m_deadAfter);
+    m_quietTimer.stop();
+    m_quiet = false;
 }
 
 std::chrono::milliseconds OrvaneRealtimeClient::pauseFor(int attempt) const {
@@ -244,6 +257,8 @@ void OrvaneRealtimeClient::scheduleReconnect() {
 void OrvaneRealtimeClient::dropSocket() {
     m_pingTimer.stop();
     m_deadTimer.stop();
+    m_quietTimer.stop();
+    m_quiet = false;
     if (!m_socket)
         return;
     EventSocket *socket = m_socket;
@@ -258,6 +273,7 @@ void OrvaneRealtimeClient::dispose() {
     m_reconnectTimer.stop();
     m_pingTimer.stop();
     m_deadTimer.stop();
+    m_quietTimer.stop();
     if (m_socket) {
         EventSocket *socket = m_socket;
         m_socket = nullptr;

@@ -29,9 +29,12 @@ IncomingMessage readMessage(const QString &message);
 // Keeps one websocket open to the server the access layer last used and hands every change notice
 // to its owner's handler. It reconnects by itself after 1, 2, 4, 8, 16, then 32 pauses and resumes
 // from the last event id it saw, so the server can replay what was missed. A ping goes out every
-// 20 s; a connection that brings no frame and no pong for 45 s is dead (a half-open socket after
-// the internet dropped) and is replaced like a closed one. When the access layer's remembered
-// server changes (or LAN mode is switched), the client moves to the new server at once.
+// second; a ping that brings no frame and no pong within a second makes the client say quiet()
+// (once until the server is heard again), so that its owner asks over HTTP at once and the access
+// layer finds a server that answers, rather than waiting for notices that will not come. A
+// connection that brings nothing for 45 s is dead (a half-open socket after the internet dropped)
+// and is replaced like a closed one. When the access layer's remembered server changes (or LAN
+// mode is switched), the client moves to the new server at once.
 //
 //     m_realtime = new OrvaneRealtimeClient(InstallationSettings::current().businessBase,
 //                                           [this](const QJsonObject &e) { onEvento(e); }, this);
@@ -66,15 +69,18 @@ public:
     bool reconnectPending() const { return m_reconnectTimer.isActive(); }
 
     // The pause unit of the reconnect series (1 s), the cap on one connection attempt (10 s), the
-    // ping interval (20 s) and the silence after which an open connection counts as dead (45 s).
-    // Tests shorten them; set them before connect().
+    // ping interval (1 s), how long a ping may go unanswered before the client says quiet() (1 s)
+    // and the silence after which an open connection counts as dead (45 s). Tests shorten them;
+    // set them before connect() (the ping and quiet ones until the socket has opened).
     void setPauseUnit(std::chrono::milliseconds unit) { m_pauseUnit = unit; }
     void setConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
     void setPingInterval(std::chrono::milliseconds interval) { m_pingInterval = interval; }
     void setDeadAfter(std::chrono::milliseconds silence) { m_deadAfter = silence; }
+    void setQuietAfter(std::chrono::milliseconds wait) { m_quietAfter = wait; }
     std::chrono::milliseconds connectTimeout() const { return m_connectTimeout; }
     std::chrono::milliseconds pingInterval() const { return m_pingInterval; }
     std::chrono::milliseconds deadAfter() const { return m_deadAfter; }
+    std::chrono::milliseconds quietAfter() const { return m_quietAfter; }
     // The pause before reconnect number `attempt` (1, 2, 4, 8, 16 units, then 32 for every further one).
     std::chrono::milliseconds pauseFor(int attempt) const;
 
@@ -85,6 +91,9 @@ signals:
     void opened();
     // A reconnect was scheduled: `attempt` of the series (1…6), after `pauseMs`.
     void reconnectScheduled(int attempt, qint64 pauseMs);
+    // The open socket left a ping unanswered for quietAfter(): the server may be gone while the
+    // socket still looks open. Once per silence; hearing from the server again ends it.
+    void quiet();
 
 private:
     QCoro::Task<> openSocket();
@@ -106,12 +115,15 @@ private:
     QTimer m_reconnectTimer;
     QTimer m_pingTimer;
     QTimer m_deadTimer;
+    QTimer m_quietTimer;
+    bool m_quiet = false; // quiet() was said and nothing has been heard since
     bool m_disposed = false;
     bool m_connecting = false;
     qint64 m_lastEventId = 0;
     int m_attempts = 0;
     std::chrono::milliseconds m_pauseUnit{1000};
     std::chrono::milliseconds m_connectTimeout{10000};
-    std::chrono::milliseconds m_pingInterval{20000};
+    std::chrono::milliseconds m_pingInterval{1000};
+    std::chrono::milliseconds m_quietAfter{1000};
     std::chrono::milliseconds m_deadAfter{45000};
 };

@@ -202,6 +202,9 @@ void BackgroundPrintService::start() {
                     self->onRealtimeEvent(event);
             },
             this);
+        // A silent socket may mean the server went away: the poll's request finds the one that
+        // answers, and the client follows it there.
+        QObject::connect(m_realtime, &OrvaneRealtimeClient::quiet, this, &BackgroundPrintService::pollNow);
         m_realtime->connect();
     }
     conocerImpresoras();

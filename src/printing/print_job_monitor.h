@@ -86,11 +86,12 @@ public:
     const Timings &timings() const { return m_timings; }
     void setPrintFunction(PrintFn print) { m_print = std::move(print); }
     // True (the default): start() opens a realtime client of its own. False: the owner already
-    // listens to the server's events and forwards them to onRealtimeEvent().
+    // listens to the server's events and forwards them to onRealtimeEvent(), and calls pollNow()
+    // when its client says quiet().
     void setOwnRealtime(bool own) { m_ownRealtime = own; }
 
     // Nothing for no destinations or when already running; otherwise polls at once, every
-    // pollInterval, and on "print_jobs.updated".
+    // pollInterval, on "print_jobs.updated" and when the realtime socket goes quiet.
     void start();
     // Stops the timer and the realtime client and forgets the jobs in progress. A print already
     // under way still ends with done or release. start() may be called again.

@@ -5,6 +5,7 @@
 #include "support/testenv.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -107,6 +108,7 @@ private slots:
     void answeringServerStaysConnected();
     void muteServerReplaysEachEventOnce_data();
     void muteServerReplaysEachEventOnce();
+    void quietSocketIsToldOncePerSilence();
 };
 
 void TestRealtime::eventsUri_data() {
@@ -475,6 +477,49 @@ void TestRealtime::muteServerReplaysEachEventOnce() {
     QCOMPARE(ids, (QList<qint64>{1, 2, 3, 4}));
     QCOMPARE(opened.size(), givenUp ? 2 : 1);
     QVERIFY(client.isOpen());
+}
+
+// The server holds the socket open and stops answering: the client says so within a ping and the
+// quiet limit, once however many pings go unanswered, and again only after a new silence. Neither
+// the socket nor the reconnect series is touched.
+void TestRealtime::quietSocketIsToldOncePerSilence() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("mesero"));
+    SettingsStore::instance().setBool(QLatin1String(secure_http::kLocalApiEnabled), false);
+
+    OrvaneRealtimeClient client(InstallationSettings::current().businessBase, {});
+    QCOMPARE(client.pingInterval(), 1000ms);
+    QCOMPARE(client.quietAfter(), 1000ms);
+    constexpr auto kPing = 100ms;
+    constexpr auto kQuiet = 300ms;
+    client.setPingInterval(kPing);
+    client.setQuietAfter(kQuiet);
+    QSignalSpy opened(&client, &OrvaneRealtimeClient::opened);
+    QSignalSpy quiet(&client, &OrvaneRealtimeClient::quiet);
+    QSignalSpy scheduled(&client, &OrvaneRealtimeClient::reconnectScheduled);
+    client.connect();
+    QTRY_COMPARE(opened.size(), 1);
+    // An answering server (its pongs) is never quiet, whatever the limit is against the pings.
+    QTest::qWait(1000);
+    QCOMPARE(quiet.size(), 0);
+
+    for (int spell = 1; spell <= 2; ++spell) {
+        QElapsedTimer clock;
+        clock.start();
+        server.setMuted(DevServer::Business, true);
+        QTRY_COMPARE_WITH_TIMEOUT(quiet.size(), spell, 5000);
+        const qint64 tookMs = clock.elapsed();
+        QVERIFY2(tookMs <= (kPing + kQuiet + 400ms).count(), qPrintable(QString::number(tookMs)));
+        QTest::qWait(1000); // ten more pings unanswered
+        QCOMPARE(quiet.size(), spell);
+        server.setMuted(DevServer::Business, false);
+        QTest::qWait(500); // heard again: the silence is over
+        QCOMPARE(quiet.size(), spell);
+    }
+    QVERIFY(client.isOpen());
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(scheduled.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestRealtime)

@@ -1,14 +1,20 @@
 #include "common/settings_store.h"
 #include "loopback_listener.h"
 #include "net/api.h"
+#include "net/realtime_io.h"
+#include "net/secure_http.h"
+#include "net/secure_http_detail.h"
 #include "printing/escpos.h"
 #include "printing/print_job_monitor.h"
 #include "printing/raw_printer.h"
+#include "support/server_log.h"
 #include "support/testenv.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -225,6 +231,8 @@ private slots:
     void owedDoneOfAComandaWithoutItemsIsNotReportedPrinted();
     void jobWithoutObjectPayloadIsNeverPrinted_data();
     void jobWithoutObjectPayloadIsNeverPrinted();
+    void quietCloudSendsThePollToTheLocalServer_data();
+    void quietCloudSendsThePollToTheLocalServer();
 };
 
 void TestPrintJobMonitor::roleWithoutDestinationsStartsNothing() {
@@ -913,6 +921,66 @@ void TestPrintJobMonitor::jobWithoutObjectPayloadIsNeverPrinted() {
     QCOMPARE(station.count(id, "release"), 1);
     QTest::qWait(100);
     QCOMPARE(station.caja.connections(), 0);
+}
+
+void TestPrintJobMonitor::quietCloudSendsThePollToTheLocalServer_data() {
+    QTest::addColumn<QString>("destino");
+    QTest::newRow("bill") << QStringLiteral("caja");
+    QTest::newRow("comanda") << QStringLiteral("cocina");
+}
+
+// The cloud goes silent with the monitor's socket still open to it, and a document is stored on
+// the local server. The next tick is far away: the quiet socket alone makes the monitor poll, the
+// access layer's hedge finds the local server, and the document is printed once.
+void TestPrintJobMonitor::quietCloudSendsThePollToTheLocalServer() {
+    QFETCH(QString, destino);
+    Station station({destino});
+    DevServer &server = station.server;
+    // An attempt outlasts the test: only the hedge can reach the local server in time.
+    secure_http::detail::Limits limits = secure_http::detail::limits();
+    limits.attemptTimeout = std::chrono::milliseconds(30000);
+    secure_http::detail::setLimits(limits);
+    const std::chrono::milliseconds hedge = limits.hedgeDelay;
+    SettingsStore::instance().setString(QLatin1String(secure_http::kActiveApiBaseUrl),
+                                        server.baseUrl(DevServer::Business).toString());
+    BackgroundPrintService::Timings timings;
+    timings.pollInterval = std::chrono::milliseconds(60000);
+    station.monitor->setTimings(timings);
+    station.monitor->setOwnRealtime(true);
+    station.monitor->start();
+    OrvaneRealtimeClient *client = station.monitor->realtimeClient();
+    QVERIFY(client);
+    client->setPingInterval(std::chrono::milliseconds(100));
+    client->setQuietAfter(std::chrono::milliseconds(300));
+    QSignalSpy quiet(client, &OrvaneRealtimeClient::quiet);
+    QTRY_VERIFY(client->isOpen());
+    QTRY_COMPARE(station.listings(), 1);
+    QTRY_COMPARE(station.statuses.size(), 1); // the first poll found nothing
+
+    server.setMuted(DevServer::Business, true);
+    server.setFault(DevServer::Business, QStringLiteral("*"), support::blackHole());
+    const QJsonObject payload = destino == QLatin1String("caja")
+                                    ? ticket()
+                                    : comanda({item(QStringLiteral("Ajiaco"), QStringLiteral("Comida"))});
+    const qint64 id = station.queue(destino, payload);
+    LoopbackListener &printer = destino == QLatin1String("caja") ? station.caja : station.cocina;
+    QTRY_COMPARE_WITH_TIMEOUT(quiet.size(), 1, 2000);
+    QElapsedTimer clock;
+    clock.start();
+    const int limitMs = int((hedge + std::chrono::milliseconds(1500)).count());
+    QTRY_COMPARE_WITH_TIMEOUT(printer.documentConnections().size(), qsizetype(1), limitMs);
+    QVERIFY2(clock.elapsed() <= limitMs, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE(station.estado(id), QStringLiteral("impreso"));
+
+    // The socket followed the local server; the event it replays from there finds nothing new.
+    QTRY_VERIFY(server.requests(DevServer::Local, QStringLiteral("/ws/events")).size() == 1);
+    QTest::qWait(500);
+    const QString claim = QStringLiteral("/print_jobs/%1/claim").arg(id);
+    QCOMPARE(server.requests(DevServer::Local, claim).size() +
+                 server.requests(DevServer::Business, claim).size(),
+             qsizetype(1));
+    QCOMPARE(printer.documentConnections().size(), qsizetype(1));
+    QCOMPARE(quiet.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestPrintJobMonitor)

@@ -376,6 +376,12 @@ void MainController::iniciarRealtime() {
     // A connection that opens means a server is there: the outbox goes at once.
     QObject::connect(m_realtime, &OrvaneRealtimeClient::opened, m_porEnviar,
                      &api::PedidosPorEnviar::enviarAhora);
+    // A socket gone silent may mean the server went away: the monitor's poll finds the one that
+    // answers, instead of waiting for its next tick with documents already queued there.
+    QObject::connect(m_realtime, &OrvaneRealtimeClient::quiet, this, [this] {
+        if (m_printMonitor && !m_disposed)
+            m_printMonitor->runNow();
+    });
     m_realtime->connect();
 }
 

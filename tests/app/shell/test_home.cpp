@@ -55,6 +55,7 @@ struct MonitorLog {
     QList<QStringList> destinations;
     int started = 0;
     int disposed = 0;
+    int ranNow = 0;
     std::function<void(const QString &)> onStatus;
 };
 
@@ -63,6 +64,7 @@ public:
     explicit FakeMonitor(MonitorLog *log) : m_log(log) {}
     void start() override { ++m_log->started; }
     void dispose() override { ++m_log->disposed; }
+    void runNow() override { ++m_log->ranNow; }
 
 private:
     MonitorLog *m_log;
@@ -145,6 +147,7 @@ private slots:
     void unsentOrdersShowAndAskBeforeLogout();
     void logoutThroughTheNavigatorDropsEveryScreen();
     void nothingFiresAfterLogout();
+    void quietSocketRunsTheMonitorNow();
 };
 
 void TestHome::init() {
@@ -946,6 +949,30 @@ void TestHome::nothingFiresAfterLogout() {
     log.onStatus(QStringLiteral("Imprimiendo"));
     QTest::qWait(150);
     QVERIFY(!home);
+}
+
+// The server stops answering on the shell's socket: the print monitor looks at its queues at once
+// (its poll is what finds a server that answers) rather than at its next tick.
+void TestHome::quietSocketRunsTheMonitorNow() {
+    TestEnv env;
+    DevServer &server = env.startServer();
+    env.signIn(QStringLiteral("caja"));
+    SettingsStore::instance().setBool(QLatin1String(secure_http::kLocalApiEnabled), false);
+    MonitorLog log;
+    MainController::setPrintMonitorFactory(
+        [&log](const QStringList &d, std::function<void(const QString &)>) {
+            log.destinations << d;
+            return std::make_unique<FakeMonitor>(&log);
+        });
+    auto shell = openShell(2);
+    MainController *c = shell->controller();
+    QTRY_VERIFY_WITH_TIMEOUT(c->realtimeClient() && c->realtimeClient()->isOpen(), 10000);
+    QTest::qWait(1500); // pings answered
+    QCOMPARE(log.ranNow, 0);
+    server.setMuted(DevServer::Business, true);
+    const auto limit = c->realtimeClient()->pingInterval() + c->realtimeClient()->quietAfter();
+    QTRY_COMPARE_WITH_TIMEOUT(log.ranNow, 1, int(limit.count()) + 1000);
+    server.setMuted(DevServer::Business, false);
 }
 
 QTEST_MAIN(TestHome)
