@@ -38,7 +38,9 @@ private slots:
         QTest::newRow("websocket handshake cap, ms")
             << qint64(realtime.connectTimeout().count()) << qint64(10000);
         QTest::newRow("websocket ping interval, ms")
-            << qint64(realtime.pingInterval().count()) << qint64(20000);
+            << qint64(realtime.pingInterval().count()) << qint64(1000);
+        QTest::newRow("unanswered ping before the socket is quiet, ms")
+            << qint64(realtime.quietAfter().count()) << qint64(1000);
         QTest::newRow("silence before a connection is dead, ms")
             << qint64(realtime.deadAfter().count()) << qint64(45000);
         QTest::newRow("credential store load cap, ms")

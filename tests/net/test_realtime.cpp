@@ -489,8 +489,6 @@ void TestRealtime::quietSocketIsToldOncePerSilence() {
     SettingsStore::instance().setBool(QLatin1String(secure_http::kLocalApiEnabled), false);
 
     OrvaneRealtimeClient client(InstallationSettings::current().businessBase, {});
-    QCOMPARE(client.pingInterval(), 1000ms);
-    QCOMPARE(client.quietAfter(), 1000ms);
     constexpr auto kPing = 100ms;
     constexpr auto kQuiet = 300ms;
     client.setPingInterval(kPing);
