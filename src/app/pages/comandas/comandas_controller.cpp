@@ -138,6 +138,7 @@ void ComandasController::activated() {
     // Kept across tab switches: a return starts as the page does, with today's history and the
     // queue asked at once rather than at the next tick or event.
     m_fecha.reset();
+    m_fechaRetenida.reset();
     emit historyChanged();
     if (!m_empresaLeida) // a start without servers is not final
         (void)cargarEmpresa();
@@ -407,31 +408,57 @@ QCoro::Task<> ComandasController::cargarHistorialComandas() {
         co_return;
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("destino"), kCocina);
-    const QString fecha = fechaHistorial().trimmed();
+    const QString fecha = fechaPedida().trimmed();
     if (!fecha.isEmpty())
         query.addQueryItem(QStringLiteral("fecha"), fecha);
     // A load started for an older date never overwrites a newer one.
     PageRequest load{.url = api::business(QLatin1String(api::kPrintJobsHistory), query), .kind = "historial"};
+    const FechaLista pedida{.fecha = fecha, .sigueHoy = !m_fecha};
     const std::optional<PageAnswer> result = co_await request(std::move(load));
     if (!result)
         co_return;
-    if (!result->answered) {
+    if (!result->answered)
         qDebug().noquote() << QStringLiteral("Error cargando historial de comandas: ") + result->error;
+    if (!result->answered || !result->ok() || !result->json.isArray()) {
+        volverAFechaDeLista(fecha);
         co_return;
     }
-    if (!result->ok() || !result->json.isArray())
-        co_return;
     QList<QJsonObject> history;
     for (const QJsonValue v : result->array()) {
         if (v.isObject())
             history.append(v.toObject());
     }
     m_history = std::move(history);
+    m_fechaLista = pedida;
+    m_fechaRetenida.reset();
     emit historyChanged();
     emit changed();
 }
 
+void ComandasController::volverAFechaDeLista(const QString &pedida) {
+    // The list that stays is another day's (a date picked, or past midnight, with no answer): the
+    // field says that day, so that its jobs are never read as the new one's. A list of "today"
+    // keeps following the calendar, so the next load still asks for the day it is.
+    if (!m_fechaLista || m_fechaLista->fecha == pedida)
+        return;
+    if (m_fechaLista->sigueHoy) {
+        m_fecha.reset();
+        if (m_fechaLista->fecha != hoy().toString(QStringLiteral("yyyy-MM-dd")))
+            m_fechaRetenida = m_fechaLista->fecha;
+    } else {
+        m_fecha = m_fechaLista->fecha;
+        m_fechaRetenida.reset();
+    }
+    emit historyChanged();
+}
+
 QString ComandasController::fechaHistorial() const {
+    if (!m_fecha && m_fechaRetenida)
+        return *m_fechaRetenida;
+    return fechaPedida();
+}
+
+QString ComandasController::fechaPedida() const {
     return m_fecha.value_or(hoy().toString(QStringLiteral("yyyy-MM-dd")));
 }
 
@@ -447,6 +474,7 @@ QCoro::Task<> ComandasController::seleccionarFechaHistorial(QDate date) {
         co_return;
     if (date == hoy()) {
         m_fecha.reset();
+        m_fechaRetenida.reset();
         emit historyChanged();
     } else {
         setFechaHistorial(date.toString(QStringLiteral("yyyy-MM-dd")));

@@ -71,7 +71,8 @@ public:
     const QMap<qint64, QJsonObject> &pending() const { return m_pending; }
     const QList<ComandaReciente> &recent() const { return m_recent; }
     const QList<QJsonObject> &history() const { return m_history; }
-    // The history's date: the one chosen, else today's (read now, so it follows midnight).
+    // The history's date field: the one chosen, else today's (read now, so it follows midnight);
+    // after a failed load of another day, the day of the list on show.
     QString fechaHistorial() const;
     QSet<QString> categorias() const { return m_categorias; }
     // "Categorias: " + the categories sorted and joined by ", ", or "ninguna".
@@ -139,6 +140,16 @@ private:
     void quitarReciente(qint64 id);
     // Whether the server took it; nothing when the controller went meanwhile.
     QCoro::Task<std::optional<bool>> enviarAccion(QString path);
+    // The date a load asks for: the one chosen, else today's.
+    QString fechaPedida() const;
+    // After a failed load for `pedida`: the field goes back to the day of the list on show.
+    void volverAFechaDeLista(const QString &pedida);
+
+    // The day a history list was loaded for, and whether it was asked as "today".
+    struct FechaLista {
+        QString fecha;
+        bool sigueHoy = false;
+    };
 
     bool m_loopActive = false;
     bool m_loading = false;
@@ -154,7 +165,10 @@ private:
     QHash<qint64, QDateTime> m_llegada; // when each pending job first arrived
     QList<ComandaReciente> m_recent;
     QList<QJsonObject> m_history;
-    std::optional<QString> m_fecha; // the date field as typed; none while it shows today
+    std::optional<QString> m_fecha;         // the date field as typed; none while it shows today
+    std::optional<FechaLista> m_fechaLista; // none before a first list
+    // While following today: the day of the list on show after a failed load of a newer day.
+    std::optional<QString> m_fechaRetenida;
     QSet<QString> m_categorias;
     QTimer m_timer;
     Debouncer *m_realtime = nullptr;

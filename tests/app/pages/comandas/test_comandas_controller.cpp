@@ -322,6 +322,73 @@ private slots:
         QCOMPARE(c->categoriasDisponibles(), (QStringList{"comida", "comidas", "entradas", "postres"}));
     }
 
+    void aFailedLoadOfAnotherDayKeepsTheListsDate_data() {
+        QTest::addColumn<int>("listaDesde"); // days before today of the list on show; 0 is "today"
+        QTest::addColumn<bool>("nextMorning");
+        QTest::addColumn<bool>("drop");
+        QTest::newRow("today's list, a date picked, no answer") << 0 << false << true;
+        QTest::newRow("today's list, a date picked, status 500") << 0 << false << false;
+        QTest::newRow("a picked day's list, another picked, status 500") << 2 << false << false;
+        QTest::newRow("today's list, past midnight, no answer") << 0 << true << true;
+    }
+
+    // The list that stays after a failed load is the day it was loaded for: the date field says
+    // that day, so its jobs and printed count are never read as another day's. Past midnight the
+    // field shows the list's day, and the next load still asks for the day it is.
+    void aFailedLoadOfAnotherDayKeepsTheListsDate() {
+        QFETCH(int, listaDesde);
+        QFETCH(bool, nextMorning);
+        QFETCH(bool, drop);
+        Kitchen k;
+        auto c = k.controller();
+        const auto dayText = [](QDate d) { return d.toString(QStringLiteral("yyyy-MM-dd")); };
+        const auto lastQuery = [&k] {
+            return k.server.requests(DevServer::Business, QStringLiteral("/print_jobs/history"))
+                .last()
+                .query.toString();
+        };
+        const QDate listDay = k.dia.addDays(-listaDesde);
+        const qint64 id = k.queue(
+            comanda(QStringLiteral("Mesa 1"), {item(QStringLiteral("Arepa"), 1, QStringLiteral("comida"))}));
+        if (listaDesde != 0) {
+            const qsizetype i = k.server.data().printJobIndex(id);
+            QJsonObject job = k.server.data().printJobs.at(i).toObject();
+            job.insert(QStringLiteral("created_at"), QString(dayText(listDay) + QStringLiteral(" 12:00:00")));
+            k.server.data().printJobs.replace(i, job);
+            QCoro::waitFor(c->seleccionarFechaHistorial(listDay));
+        } else {
+            QCoro::waitFor(c->cargarHistorialComandas());
+        }
+        QCOMPARE(c->history().size(), 1);
+        QCOMPARE(c->fechaHistorial(), dayText(listDay));
+
+        k.fault(QStringLiteral("/print_jobs/history"), faultWith(drop ? 0 : 500, drop));
+        QSignalSpy shown(c.get(), &ComandasController::historyChanged);
+        const QDate asked = nextMorning ? k.dia.addDays(1) : k.dia.addDays(-1);
+        if (nextMorning) {
+            k.dia = asked;
+            QCoro::waitFor(c->cargarHistorialComandas());
+        } else {
+            QCoro::waitFor(c->seleccionarFechaHistorial(asked));
+        }
+        QCOMPARE(lastQuery(), QStringLiteral("destino=cocina&fecha=") + dayText(asked));
+        QCOMPARE(c->history().size(), 1);
+        QCOMPARE(c->fechaHistorial(), dayText(listDay));
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(c->fechaInicialSelector(), listDay);
+
+        // Once the server answers, the day asked for is shown with its own list; past midnight a
+        // list of "today" still follows the calendar.
+        k.server.clearFaults();
+        if (nextMorning)
+            QCoro::waitFor(c->cargarHistorialComandas());
+        else
+            QCoro::waitFor(c->seleccionarFechaHistorial(asked));
+        QCOMPARE(lastQuery(), QStringLiteral("destino=cocina&fecha=") + dayText(asked));
+        QCOMPARE(c->fechaHistorial(), dayText(asked));
+        QCOMPARE(c->history().size(), 0);
+    }
+
     void historyByDateFirstTwentyAndPrintedCount() {
         Kitchen k;
         auto c = k.controller();
