@@ -179,6 +179,7 @@ QCoro::Task<bool> DbAdminController::escribir(PageRequest::Method method, QStrin
 // --- Ventas ------------------------------------------------------------------------------------
 
 void VentasAdminController::seleccionar(const QJsonObject &row) {
+    ++m_elecciones;
     const QString f = texto(row, QStringLiteral("fecha"));
     seleccion = row.contains(QStringLiteral("fecha")) ? std::optional<QString>(f) : std::nullopt;
     cargada = row;
@@ -188,6 +189,7 @@ void VentasAdminController::seleccionar(const QJsonObject &row) {
 }
 
 void VentasAdminController::limpiar() {
+    ++m_elecciones;
     seleccion.reset();
     cargada = {};
     fecha.clear();
@@ -204,11 +206,13 @@ QCoro::Task<> VentasAdminController::guardar() {
         co_return;
     }
     const QJsonObject body{{QStringLiteral("fecha"), f.texto}, {QStringLiteral("total"), t.texto}};
+    const quint64 eleccion = m_elecciones;
     const bool ok = co_await escribir(seleccion ? PageRequest::Put : PageRequest::Post,
                                       QLatin1String(api::kDbAdminVentas), body, kNoGuardado);
     if (!ok)
         co_return;
-    limpiar();
+    if (eleccion == m_elecciones)
+        limpiar();
     if (RestaurantData *data = context().data) {
         co_await data->cargarVentasAdmin();
         co_await data->cargarVentasUltimaFecha();
@@ -219,11 +223,13 @@ QCoro::Task<> VentasAdminController::eliminar() {
     if (!seleccion)
         co_return;
     const QJsonObject cuerpo{{QStringLiteral("fecha"), *seleccion}};
+    const quint64 eleccion = m_elecciones;
     const bool ok = co_await escribir(PageRequest::Delete, QLatin1String(api::kDbAdminVentas), cuerpo,
                                       QStringLiteral("No se pudo eliminar"));
     if (!ok)
         co_return;
-    limpiar();
+    if (eleccion == m_elecciones)
+        limpiar();
     if (RestaurantData *data = context().data) {
         co_await data->cargarVentasAdmin();
         co_await data->cargarVentasUltimaFecha();
@@ -233,6 +239,7 @@ QCoro::Task<> VentasAdminController::eliminar() {
 // --- Mesas -------------------------------------------------------------------------------------
 
 void MesasAdminController::seleccionar(const QJsonObject &row) {
+    ++m_elecciones;
     seleccion = texto(row, QStringLiteral("nombre"));
     cargada = row;
     nombre = *seleccion;
@@ -242,6 +249,7 @@ void MesasAdminController::seleccionar(const QJsonObject &row) {
 }
 
 void MesasAdminController::limpiar() {
+    ++m_elecciones;
     seleccion.reset();
     cargada = {};
     nombre.clear();
@@ -271,11 +279,13 @@ QCoro::Task<> MesasAdminController::guardar() {
     QJsonObject body{{QStringLiteral("nombre"), n.texto}, {QStringLiteral("reservable"), reservable}};
     if (seleccion)
         body.insert(QStringLiteral("nombre_actual"), *seleccion);
+    const quint64 eleccion = m_elecciones;
     const bool ok = co_await escribir(seleccion ? PageRequest::Put : PageRequest::Post,
                                       QLatin1String(api::kDbAdminMesas), body, kNoGuardado);
     if (!ok)
         co_return;
-    limpiar();
+    if (eleccion == m_elecciones)
+        limpiar();
     co_await recargarMesas();
 }
 
@@ -283,17 +293,20 @@ QCoro::Task<> MesasAdminController::eliminar() {
     if (!seleccion)
         co_return;
     const QJsonObject cuerpo{{QStringLiteral("nombre"), *seleccion}};
+    const quint64 eleccion = m_elecciones;
     const bool ok = co_await escribir(PageRequest::Delete, QLatin1String(api::kDbAdminMesas), cuerpo,
                                       QStringLiteral("No se pudo eliminar"));
     if (!ok)
         co_return;
-    limpiar();
+    if (eleccion == m_elecciones)
+        limpiar();
     co_await recargarMesas();
 }
 
 // --- Platos ------------------------------------------------------------------------------------
 
 void PlatosAdminController::seleccionar(const QJsonObject &row) {
+    ++m_elecciones;
     seleccion = inventario::detail::entero(row.value(QStringLiteral("id")));
     cargada = row;
     nombre = texto(row, QStringLiteral("nombre"));
@@ -303,6 +316,7 @@ void PlatosAdminController::seleccionar(const QJsonObject &row) {
 }
 
 void PlatosAdminController::limpiar() {
+    ++m_elecciones;
     seleccion.reset();
     cargada = {};
     nombre.clear();
@@ -328,11 +342,13 @@ QCoro::Task<> PlatosAdminController::guardar() {
                      {QStringLiteral("disponible"), true}};
     if (seleccion)
         body.insert(QStringLiteral("id"), *seleccion);
+    const quint64 eleccion = m_elecciones;
     const bool ok = co_await escribir(seleccion ? PageRequest::Put : PageRequest::Post,
                                       QLatin1String(api::kDbAdminPlatos), body, kNoGuardado);
     if (!ok)
         co_return;
-    limpiar();
+    if (eleccion == m_elecciones)
+        limpiar();
     if (RestaurantData *data = context().data)
         co_await data->cargarPlatosAdmin();
 }
@@ -341,11 +357,13 @@ QCoro::Task<> PlatosAdminController::eliminar() {
     if (!seleccion)
         co_return;
     const QJsonObject cuerpo{{QStringLiteral("id"), *seleccion}};
+    const quint64 eleccion = m_elecciones;
     const bool ok = co_await escribir(PageRequest::Delete, QLatin1String(api::kDbAdminPlatos), cuerpo,
                                       QStringLiteral("No se pudo eliminar"));
     if (!ok)
         co_return;
-    limpiar();
+    if (eleccion == m_elecciones)
+        limpiar();
     if (RestaurantData *data = context().data)
         co_await data->cargarPlatosAdmin();
 }
@@ -368,6 +386,7 @@ QList<QPair<qint64, QString>> ProductosController::productosElegibles() const {
 void ProductosController::seleccionarProducto(const QJsonObject &row) {
     if (!puedeEditar())
         return;
+    ++m_eleccionesProducto;
     seleccion = inventario::detail::entero(row.value(QStringLiteral("id")));
     productoCargado = row;
     nombre = texto(row, QStringLiteral("nombre"));
@@ -377,6 +396,7 @@ void ProductosController::seleccionarProducto(const QJsonObject &row) {
 }
 
 void ProductosController::limpiarProducto() {
+    ++m_eleccionesProducto;
     seleccion.reset();
     productoCargado = {};
     nombre.clear();
@@ -404,11 +424,13 @@ QCoro::Task<> ProductosController::guardarProducto() {
     const QJsonObject cuerpo{{QStringLiteral("nombre"), n.texto},
                              {QStringLiteral("cantidad"), q.texto},
                              {QStringLiteral("comentario"), c.texto}};
+    const quint64 eleccion = m_eleccionesProducto;
     const bool ok =
         co_await escribir(PageRequest::Post, QLatin1String(api::kInventario), cuerpo, kNoGuardado);
     if (!ok)
         co_return;
-    limpiarProducto();
+    if (eleccion == m_eleccionesProducto)
+        limpiarProducto();
     if (RestaurantData *data = context().data)
         co_await data->cargarProductos();
     if (self)
@@ -439,11 +461,13 @@ QCoro::Task<> ProductosController::actualizarProducto() {
                              {QStringLiteral("nombre"), n.texto},
                              {QStringLiteral("cantidad"), q.texto},
                              {QStringLiteral("comentario"), c.texto}};
+    const quint64 eleccion = m_eleccionesProducto;
     const bool ok = co_await escribir(PageRequest::Put, QLatin1String(api::kInventario), cuerpo,
                                       QStringLiteral("No se pudo actualizar"));
     if (!ok)
         co_return;
-    limpiarProducto();
+    if (eleccion == m_eleccionesProducto)
+        limpiarProducto();
     if (RestaurantData *data = context().data)
         co_await data->cargarProductos();
     if (self)
@@ -459,11 +483,13 @@ QCoro::Task<> ProductosController::eliminarProducto() {
     }
     QPointer self(this);
     const QJsonObject cuerpo{{QStringLiteral("id"), *seleccion}};
+    const quint64 eleccion = m_eleccionesProducto;
     const bool ok = co_await escribir(PageRequest::Delete, QLatin1String(api::kInventario), cuerpo,
                                       QStringLiteral("No se pudo eliminar"));
     if (!ok)
         co_return;
-    limpiarProducto();
+    if (eleccion == m_eleccionesProducto)
+        limpiarProducto();
     if (RestaurantData *data = context().data)
         co_await data->cargarProductos();
     if (self)
@@ -473,6 +499,7 @@ QCoro::Task<> ProductosController::eliminarProducto() {
 void ProductosController::seleccionarReceta(const QJsonObject &row) {
     if (!puedeEditar())
         return;
+    ++m_eleccionesReceta;
     seleccionReceta = inventario::detail::entero(row.value(QStringLiteral("id")));
     recetaCargada = row;
     platoReceta = texto(row, QStringLiteral("plato_nombre"));
@@ -482,6 +509,7 @@ void ProductosController::seleccionarReceta(const QJsonObject &row) {
 }
 
 void ProductosController::limpiarReceta() {
+    ++m_eleccionesReceta;
     seleccionReceta.reset();
     recetaCargada = {};
     platoReceta.clear();
@@ -512,12 +540,14 @@ QCoro::Task<> ProductosController::guardarReceta() {
                      {QStringLiteral("activo"), true}};
     if (seleccionReceta)
         body.insert(QStringLiteral("id"), *seleccionReceta);
+    const quint64 eleccion = m_eleccionesReceta;
     const bool ok = co_await escribir(seleccionReceta ? PageRequest::Put : PageRequest::Post,
                                       QLatin1String(api::kInventarioRecetas), body,
                                       QStringLiteral("No se pudo guardar la receta"));
     if (!ok)
         co_return;
-    limpiarReceta();
+    if (eleccion == m_eleccionesReceta)
+        limpiarReceta();
     if (RestaurantData *data = context().data)
         co_await data->cargarRecetasInventario();
 }
@@ -526,11 +556,13 @@ QCoro::Task<> ProductosController::eliminarReceta() {
     if (!puedeEditar() || !seleccionReceta)
         co_return;
     const QJsonObject cuerpo{{QStringLiteral("id"), *seleccionReceta}};
+    const quint64 eleccion = m_eleccionesReceta;
     const bool ok =
         co_await escribir(PageRequest::Delete, QLatin1String(api::kInventarioRecetas), cuerpo, QString());
     if (!ok)
         co_return;
-    limpiarReceta();
+    if (eleccion == m_eleccionesReceta)
+        limpiarReceta();
     if (RestaurantData *data = context().data)
         co_await data->cargarRecetasInventario();
 }

@@ -52,7 +52,9 @@ Campo campoFecha(const QJsonObject &row, const QString &key, const QString &valo
 
 } // namespace inventario
 
-// A sub-tab of the database administration: its writes share one way of failing.
+// A sub-tab of the database administration: its writes share one way of failing. Each form
+// counts its choices (a row chosen, the form cleared): a write answered after a newer choice leaves
+// the form to that choice, and the list still reloads.
 class DbAdminController : public PageController {
     Q_OBJECT
 public:
@@ -81,6 +83,9 @@ public:
     QCoro::Task<> eliminar();
 signals:
     void formChanged();
+
+private:
+    quint64 m_elecciones = 0; // rows chosen and form cleared
 };
 
 // "Mesas": tables keyed by name; a rename sends the old name.
@@ -101,6 +106,7 @@ signals:
     void formChanged();
 
 private:
+    quint64 m_elecciones = 0; // rows chosen and form cleared
     // After a change: the shared list, then the cash desk's.
     QCoro::Task<> recargarMesas();
 };
@@ -120,6 +126,9 @@ public:
     QCoro::Task<> eliminar();
 signals:
     void formChanged();
+
+private:
+    quint64 m_elecciones = 0; // rows chosen and form cleared
 };
 
 // "Inventario": stock products and the recipes that link dishes to them. Only administrators
@@ -154,6 +163,10 @@ public:
     QCoro::Task<> eliminarReceta();
 signals:
     void formChanged();
+
+private:
+    quint64 m_eleccionesProducto = 0; // rows chosen and form cleared, per form
+    quint64 m_eleccionesReceta = 0;
 };
 
 class InventarioController : public PageController {

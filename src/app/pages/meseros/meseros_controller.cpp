@@ -173,6 +173,7 @@ QCoro::Task<> MeserosController::cargarMeseros() {
 }
 
 void MeserosController::seleccionarMesero(const QJsonValue &entry) {
+    ++m_elecciones;
     const QJsonObject e = entry.isObject() ? entry.toObject() : QJsonObject();
     // An entry without a key (a bare text) fills the form but cannot be changed or removed.
     const QJsonValue clave = detail::clave(e);
@@ -227,6 +228,7 @@ void MeserosController::limpiarFormulario() {
 }
 
 void MeserosController::limpiarMeseroSeleccionado() {
+    ++m_elecciones;
     m_seleccionado.reset();
     limpiarFormulario();
     emit formularioCambiado();
@@ -269,14 +271,17 @@ QCoro::Task<> MeserosController::guardarMesero() {
         co_return;
     }
     QPointer self(this);
+    const quint64 eleccion = m_elecciones;
     const bool ok = co_await enviarCambio(
         api::kRegistrarMesero, api::registrarMeseroBody(m_nombre, m_documento, m_usuario, m_password, m_rol),
         QStringLiteral("No se pudo registrar"), true);
     if (!ok)
         co_return;
     // The selection stays: a row being edited is still the one "Modificar" changes.
-    limpiarFormulario();
-    emit formularioCambiado();
+    if (eleccion == m_elecciones) {
+        limpiarFormulario();
+        emit formularioCambiado();
+    }
     co_await cargarMeseros();
     if (!self || isDisposed())
         co_return;
@@ -291,13 +296,15 @@ QCoro::Task<> MeserosController::actualizarMesero() {
         co_return;
     }
     QPointer self(this);
+    const quint64 eleccion = m_elecciones;
     const bool ok = co_await enviarCambio(
         api::kActualizarMesero,
         api::actualizarMeseroBody(*m_seleccionado, m_nombre, m_documento, m_usuario, m_password, m_rol),
         QStringLiteral("No se pudo actualizar"), false);
     if (!ok)
         co_return;
-    limpiarMeseroSeleccionado();
+    if (eleccion == m_elecciones)
+        limpiarMeseroSeleccionado();
     co_await cargarMeseros();
     if (!self || isDisposed())
         co_return;
@@ -308,11 +315,13 @@ QCoro::Task<> MeserosController::eliminarMesero() {
     if (m_enviando || !m_seleccionado)
         co_return;
     QPointer self(this);
+    const quint64 eleccion = m_elecciones;
     const bool ok = co_await enviarCambio(api::kEliminarMesero, api::eliminarMeseroBody(*m_seleccionado),
                                           QStringLiteral("No se pudo quitar"), false);
     if (!ok)
         co_return;
-    limpiarMeseroSeleccionado();
+    if (eleccion == m_elecciones)
+        limpiarMeseroSeleccionado();
     co_await cargarMeseros();
     if (!self || isDisposed())
         co_return;

@@ -120,6 +120,9 @@ private:
     bool m_enviando = false;
 
     std::optional<QJsonValue> m_seleccionado;
+    // Rows chosen and form cleared, counted: a change answered after a newer choice leaves the
+    // form to that choice (the list still reloads).
+    quint64 m_elecciones = 0;
     // The selected account's document and user name as loaded: a change sends them back unjudged.
     QString m_documentoCargado;
     QString m_usuarioCargado;

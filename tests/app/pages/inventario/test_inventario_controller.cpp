@@ -4,12 +4,14 @@
 
 #include "app/pages/inventario/inventario_controller.h"
 #include "app/shell/restaurant_data.h"
+#include "net/api.h"
 #include "support/page_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -290,6 +292,144 @@ private slots:
         a.wait(v->eliminar());
         QVERIFY(rowWith(filas(a.data.ventasAdmin()), QStringLiteral("fecha"), QStringLiteral("2026-12-01"))
                     .isEmpty());
+    }
+
+    void aLateSuccessKeepsTheRowChosenMeanwhile_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("dish saved") << QStringLiteral("platos") << QStringLiteral("guardar")
+                                    << QByteArray("PUT");
+        QTest::newRow("dish removed")
+            << QStringLiteral("platos") << QStringLiteral("eliminar") << QByteArray("DELETE");
+        QTest::newRow("table saved") << QStringLiteral("mesas") << QStringLiteral("guardar")
+                                     << QByteArray("PUT");
+        QTest::newRow("table removed")
+            << QStringLiteral("mesas") << QStringLiteral("eliminar") << QByteArray("DELETE");
+        QTest::newRow("sale saved") << QStringLiteral("ventas") << QStringLiteral("guardar")
+                                    << QByteArray("PUT");
+        QTest::newRow("sale removed")
+            << QStringLiteral("ventas") << QStringLiteral("eliminar") << QByteArray("DELETE");
+        QTest::newRow("product added")
+            << QStringLiteral("inventario") << QStringLiteral("guardar") << QByteArray("POST");
+        QTest::newRow("product changed")
+            << QStringLiteral("inventario") << QStringLiteral("actualizar") << QByteArray("PUT");
+        QTest::newRow("product removed")
+            << QStringLiteral("inventario") << QStringLiteral("eliminar") << QByteArray("DELETE");
+        QTest::newRow("recipe saved")
+            << QStringLiteral("recetas") << QStringLiteral("guardar") << QByteArray("PUT");
+        QTest::newRow("recipe removed")
+            << QStringLiteral("recetas") << QStringLiteral("eliminar") << QByteArray("DELETE");
+    }
+
+    // The administrator picks another row while a write is on its way: its success leaves that
+    // row's form as it is (the list still reloads); the write itself went for the first row.
+    void aLateSuccessKeepsTheRowChosenMeanwhile() {
+        QFETCH(QString, form);
+        QFETCH(QString, op);
+        QFETCH(QByteArray, method);
+        Admin a;
+        a.wait(a.c->refrescarDbAdmin());
+        auto *platos = a.c->platos();
+        auto *mesas = a.c->mesas();
+        auto *ventas = a.c->ventas();
+        auto *productos = a.c->productos();
+        struct Form {
+            QString path;
+            QString key;   // the field the form shows from a row
+            QString clave; // what a write names the row by
+            QList<QJsonObject> rows;
+            std::function<void(const QJsonObject &)> elegir;
+            std::function<QString()> campo;
+            std::function<bool()> elegido;
+            std::function<QCoro::Task<>()> enviar;
+        } f;
+        const QString nombre = QStringLiteral("nombre");
+        const QString id = QStringLiteral("id");
+        if (form == QLatin1String("platos")) {
+            f = {QLatin1String(api::kDbAdminPlatos),
+                 nombre,
+                 id,
+                 a.data.platos(),
+                 [platos](const QJsonObject &r) { platos->seleccionar(r); },
+                 [platos] { return platos->nombre; },
+                 [platos] { return platos->seleccion.has_value(); },
+                 [platos, op] {
+                     return op == QLatin1String("guardar") ? platos->guardar() : platos->eliminar();
+                 }};
+        } else if (form == QLatin1String("mesas")) {
+            f = {QLatin1String(api::kDbAdminMesas),
+                 nombre,
+                 nombre,
+                 a.data.mesas(),
+                 [mesas](const QJsonObject &r) { mesas->seleccionar(r); },
+                 [mesas] { return mesas->nombre; },
+                 [mesas] { return mesas->seleccion.has_value(); },
+                 [mesas, op] {
+                     return op == QLatin1String("guardar") ? mesas->guardar() : mesas->eliminar();
+                 }};
+        } else if (form == QLatin1String("ventas")) {
+            f = {QLatin1String(api::kDbAdminVentas),
+                 QStringLiteral("fecha"),
+                 QStringLiteral("fecha"),
+                 filas(a.data.ventasAdmin()),
+                 [ventas](const QJsonObject &r) { ventas->seleccionar(r); },
+                 [ventas] { return ventas->fecha; },
+                 [ventas] { return ventas->seleccion.has_value(); },
+                 [ventas, op] {
+                     return op == QLatin1String("guardar") ? ventas->guardar() : ventas->eliminar();
+                 }};
+        } else if (form == QLatin1String("inventario")) {
+            f = {QLatin1String(api::kInventario),
+                 nombre,
+                 id,
+                 a.data.inventario(),
+                 [productos](const QJsonObject &r) { productos->seleccionarProducto(r); },
+                 [productos] { return productos->nombre; },
+                 [productos] { return productos->seleccion.has_value(); },
+                 [productos, op] {
+                     if (op == QLatin1String("guardar")) {
+                         productos->nombre = QStringLiteral("Panela");
+                         productos->cantidad = QStringLiteral("3");
+                         productos->comentario = QStringLiteral("bloques");
+                         return productos->guardarProducto();
+                     }
+                     return op == QLatin1String("actualizar") ? productos->actualizarProducto()
+                                                              : productos->eliminarProducto();
+                 }};
+        } else {
+            f = {QLatin1String(api::kInventarioRecetas),
+                 QStringLiteral("plato_nombre"),
+                 id,
+                 a.data.recetas(),
+                 [productos](const QJsonObject &r) { productos->seleccionarReceta(r); },
+                 [productos] { return productos->platoReceta; },
+                 [productos] { return productos->seleccionReceta.has_value(); },
+                 [productos, op] {
+                     return op == QLatin1String("guardar") ? productos->guardarReceta()
+                                                           : productos->eliminarReceta();
+                 }};
+        }
+        QVERIFY(f.rows.size() >= 2);
+        const QJsonObject enviada = f.rows.at(0);
+        const QJsonObject elegida = f.rows.at(1);
+        QVERIFY(!inventario::detail::texto(elegida, f.key).isEmpty());
+        f.elegir(enviada);
+        DevServer::Fault held = support::delayed(400);
+        held.method = method;
+        held.times = 1;
+        support::faultEverywhere(a.server, f.path, held);
+        const int listas = int(a.log(f.path, "GET").size());
+        QCoro::Task<> write = f.enviar();
+        f.elegir(elegida);
+        a.wait(std::move(write));
+        QCOMPARE(a.log(f.path, method).size(), 1);
+        if (method != "POST")
+            QCOMPARE(a.lastBody(f.path, method).value(f.clave), enviada.value(f.clave));
+        QCOMPARE(f.campo(), inventario::detail::texto(elegida, f.key));
+        QVERIFY(f.elegido());
+        QVERIFY(a.log(f.path, "GET").size() > listas);
+        QVERIFY(a.messages->lastKind() != int(MessageKind::Error));
     }
 
     void refusedWriteKeepsForm() {

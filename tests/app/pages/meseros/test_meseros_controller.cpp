@@ -78,6 +78,8 @@ private slots:
     void aTakenUserNameIsRefusedClearly();
     void registerWithoutConnectionSaysSo();
     void registeringKeepsTheSelectedRow();
+    void aLateSuccessKeepsTheRowChosenMeanwhile_data();
+    void aLateSuccessKeepsTheRowChosenMeanwhile();
     void updateWithoutPasswordKeepsIt();
     void updateWithNewPasswordChangesIt();
     void updateWithBlankPasswordIsRefused();
@@ -271,6 +273,62 @@ void TestMeserosController::registeringKeepsTheSelectedRow() {
     QVERIFY(m.c->haySeleccion());
     QCOMPARE(*m.c->seleccionado(), id);
     QCOMPARE(m.c->filaSeleccionada(), m.rowOf(QStringLiteral("cocina")));
+}
+
+void TestMeserosController::aLateSuccessKeepsTheRowChosenMeanwhile_data() {
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("enviado"); // the row selected when the change is sent, if any
+    QTest::newRow("register") << QStringLiteral("registrar") << QString::fromLatin1(api::kRegistrarMesero)
+                              << QString();
+    QTest::newRow("change") << QStringLiteral("modificar") << QString::fromLatin1(api::kActualizarMesero)
+                            << QStringLiteral("mesero2");
+    QTest::newRow("remove") << QStringLiteral("quitar") << QString::fromLatin1(api::kEliminarMesero)
+                            << QStringLiteral("julian.cardenas");
+}
+
+// The administrator picks another account while a change is on its way: its success leaves that
+// account's form as it is; the change is made and the list reloads.
+void TestMeserosController::aLateSuccessKeepsTheRowChosenMeanwhile() {
+    QFETCH(QString, op);
+    QFETCH(QString, path);
+    QFETCH(QString, enviado);
+    Meseros m;
+    m.start();
+    if (enviado.isEmpty())
+        m.fill(QStringLiteral("Nuevo Cocinero"), QStringLiteral("77"), QStringLiteral("nuevo.cocina"),
+               QStringLiteral("x1"), kRolCocina);
+    else
+        m.c->seleccionarFila(m.rowOf(enviado));
+    if (op == QLatin1String("modificar"))
+        m.c->setNombre(QStringLiteral("Mateo Restrepo"));
+    DevServer::Fault held = support::delayed(400);
+    held.times = 1;
+    m.server.setFault(DevServer::Account, path, held);
+    const int listas = int(m.log(QStringLiteral("/meseros.php")).size());
+    QCoro::Task<> change = op == QLatin1String("registrar")   ? m.c->guardarMesero()
+                           : op == QLatin1String("modificar") ? m.c->actualizarMesero()
+                                                              : m.c->eliminarMesero();
+    QVERIFY(m.c->enviando());
+    m.c->seleccionarFila(m.rowOf(QStringLiteral("cocina")));
+    const QJsonValue elegido = *m.c->seleccionado();
+    const QString nombre = m.c->nombre();
+    QVERIFY(!nombre.isEmpty());
+    m.wait(std::move(change));
+    QCOMPARE(m.log(path).size(), 1);
+    QCOMPARE(m.messages->lastKind(), int(MessageKind::Success));
+    QCOMPARE(m.log(QStringLiteral("/meseros.php")).size(), listas + 1);
+    QCOMPARE(m.c->usuario(), QStringLiteral("cocina"));
+    QCOMPARE(m.c->nombre(), nombre);
+    QCOMPARE(*m.c->seleccionado(), elegido);
+    QCOMPARE(m.c->filaSeleccionada(), m.rowOf(QStringLiteral("cocina")));
+    if (op == QLatin1String("registrar"))
+        QVERIFY(m.rowOf(QStringLiteral("nuevo.cocina")) >= 0);
+    else if (op == QLatin1String("quitar"))
+        QCOMPARE(m.rowOf(enviado), -1);
+    else
+        QCOMPARE(detail::celda(m.c->personal().at(m.rowOf(enviado)), ColNombre),
+                 QStringLiteral("Mateo Restrepo"));
 }
 
 void TestMeserosController::updateWithoutPasswordKeepsIt() {
