@@ -199,6 +199,11 @@ InventarioPage::InventarioPage(InventarioController *controller, const PageConte
     // The sub-tab on show is built in a turn of its own, after the page's.
     after_frame::nextTurn(this, [this] { buildTab(m_tabs->currentIndex()); });
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) {
+        // The waiters' sub-tab is the "Meseros" tab's page: shown again, it is built again over that
+        // tab's controller, a visit as each of the tab's own is.
+        if (i >= 0 && i < m_built.size() && m_built.at(i) && m_tabs->tabText(i) == QLatin1String("Meseros") &&
+            m_context.embedPage)
+            m_built[i] = false;
         buildTab(i);
         m_pages->setCurrentIndex(i);
     });

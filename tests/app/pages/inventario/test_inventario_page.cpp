@@ -13,6 +13,7 @@
 #include "theme/app_theme.h"
 #include "theme/dialogs.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -117,6 +118,31 @@ private slots:
         cocina.clickRow(stock, 0);
         QVERIFY(stock->selectionModel()->selectedRows().isEmpty());
         QVERIFY(!cocina.c->productos()->seleccion);
+    }
+
+    // The waiters' sub-tab shown again is a visit of its own, as the "Meseros" tab's are: the list
+    // is asked again and an account added elsewhere shows.
+    void theWaitersSubTabReloadsWhenShownAgain() {
+        Fixture admin;
+        admin.showTab(QStringLiteral("Meseros"));
+        auto *tabla = admin.get<QAbstractItemView>(QStringLiteral("meserosTable"));
+        QTRY_VERIFY(tabla->model()->rowCount() > 1);
+        const auto pedidas = [&admin] {
+            return admin.server.requests(DevServer::Account, QStringLiteral("/meseros.php")).size();
+        };
+        const qsizetype antes = pedidas();
+        admin.server.setFault(
+            DevServer::Account, QStringLiteral("/meseros.php"),
+            support::answering(200, R"([{"id":90,"nombre":"Nueva Persona","username":"nueva"}])", "GET"));
+        admin.showTab(QStringLiteral("Inventario"));
+        QCOMPARE(pedidas(), antes);
+        admin.showTab(QStringLiteral("Meseros"));
+        QTRY_COMPARE(admin.page->findChildren<QWidget *>(QStringLiteral("meserosPage")).size(), 1);
+        tabla = admin.get<QAbstractItemView>(QStringLiteral("meserosTable"));
+        QVERIFY(tabla->isVisible());
+        QTRY_COMPARE(tabla->model()->rowCount(), 1);
+        QCOMPARE(tabla->model()->index(0, 0).data().toString(), QStringLiteral("Nueva Persona"));
+        QCOMPARE(pedidas(), antes + 1);
     }
 
     // A page left before its stock list was placed takes the list along.
