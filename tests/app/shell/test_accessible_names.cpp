@@ -29,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
@@ -634,8 +635,10 @@ private slots:
             return;
         QCOMPARE(iface->child(0)->role(), QAccessible::Button);
         QCOMPARE(iface->child(0)->text(QAccessible::Name), action);
+        // The press may end the message and delete it.
+        const QPointer<OrvaneToast> shown(toast);
         QVERIFY(support::pressAccessible(iface->child(0)));
-        QTRY_VERIFY(!toast->isShowing() || toast->shownAmount() < 1);
+        QTRY_VERIFY(!shown || !shown->isShowing() || shown->shownAmount() < 1);
     }
 };
 
