@@ -105,6 +105,7 @@ private slots:
     void arrowsMoveAmongCards();
     void cardsComeInTheirPlace_data();
     void cardsComeInTheirPlace();
+    void accountLinesComeAfterTheTables();
     void tabLeavesTables_data();
     void tabLeavesTables();
     void gridFocusRenders_data();
@@ -317,6 +318,39 @@ void TestKeyboard::cardsComeInTheirPlace() {
     }
     QStringList expected(cards.size(), card);
     expected << next;
+    QCOMPARE(order, expected);
+}
+
+// The cash desk's account lines come when a table is chosen, after the tables: Tab goes from the
+// last table card through each line's "Restar uno" and "Eliminar plato", then on to the bill.
+void TestKeyboard::accountLinesComeAfterTheTables() {
+    TestEnv env;
+    const auto home = support::signedInShell(env, QStringLiteral("caja"), 2, QStringLiteral("Caja"));
+    QVERIFY(home);
+    QList<QWidget *> mesas;
+    QTRY_VERIFY_WITH_TIMEOUT((mesas = visibleNamed(home.get(), QStringLiteral("mesaCard"))).size() >= 2,
+                             15000);
+    QAbstractButton *mesa1 = nullptr;
+    for (QWidget *w : std::as_const(mesas))
+        if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->text() == QLatin1String("Mesa 1"))
+            mesa1 = b;
+    QVERIFY(mesa1);
+    mesa1->click();
+    QList<QWidget *> lines;
+    QTRY_VERIFY_WITH_TIMEOUT((lines = visibleNamed(home.get(), QStringLiteral("pedidoCard"))).size() >= 1,
+                             15000);
+    QTRY_VERIFY(visibleNamed(home.get(), QStringLiteral("restarUno")).size() == lines.size());
+    mesas = visibleNamed(home.get(), QStringLiteral("mesaCard"));
+    mesas.last()->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), mesas.last());
+    QStringList order;
+    for (qsizetype i = 0; i < 2 * lines.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    QStringList expected;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        expected << QStringLiteral("restarUno") << QStringLiteral("eliminarPlato");
     QCOMPARE(order, expected);
 }
 

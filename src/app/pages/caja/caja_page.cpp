@@ -8,6 +8,7 @@
 #include "theme/button_role.h"
 #include "theme/dialogs.h"
 #include "theme/glass.h"
+#include "theme/icon_button.h"
 #include "theme/page_scroll.h"
 #include "theme/spinner.h"
 
@@ -246,6 +247,11 @@ void CajaPage::refreshPedidos() {
         m_pedidos->addWidget(label(QStringLiteral("Esta mesa no tiene pedidos."), "secondary",
                                    QStringLiteral("pedidosMensaje")));
     } else {
+        // Made after the tables, from data that came later: Tab reaches their buttons right after
+        // the last table card, not after everything else in the window.
+        QWidget *before = m_left;
+        for (MesaCard *mesa : m_grid->cards())
+            before = mesa;
         for (const LineaPedido &l : c.lineas()) {
             auto *card = new PedidoCard(l, c.platoOcupado(l.plato));
             connect(card, &PedidoCard::restarPedido, this, [this](const QString &plato) {
@@ -256,6 +262,12 @@ void CajaPage::refreshPedidos() {
             connect(card, &PedidoCard::eliminarPedido, this,
                     [this](const QString &plato) { QCoro::Task<> t = eliminarPedidoGrupo(plato); });
             m_pedidos->addWidget(card);
+            // In the window now: the tab order joins only widgets of one window.
+            for (QWidget *button :
+                 {static_cast<QWidget *>(card->restar()), static_cast<QWidget *>(card->eliminar())}) {
+                QWidget::setTabOrder(before, button);
+                before = button;
+            }
         }
     }
 }

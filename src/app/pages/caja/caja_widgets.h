@@ -40,6 +40,7 @@ public:
     explicit MesaGrid(QWidget *parent = nullptr);
     void setMesas(const QStringList &mesas, const QString &seleccionada);
     MesaCard *card(const QString &mesa) const;
+    const QList<MesaCard *> &cards() const { return m_cards; }
     int columnas(int width) const;
 
     bool hasHeightForWidth() const override { return true; }
