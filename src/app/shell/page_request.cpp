@@ -22,6 +22,10 @@ api::Desenlace PageAnswer::desenlace() const {
     return api::desenlace(answered, status);
 }
 
+QString PageAnswer::falloDeEnvio() const {
+    return answered ? text(QStringLiteral("Error %1").arg(status)) : api::textoSinRespuesta();
+}
+
 namespace {
 
 QCoro::Task<secure_http::Result> send(const PageRequest &r) {

@@ -61,6 +61,9 @@ struct PageAnswer {
     // How a send ended: stored (200), no answer (none, or a status worth retrying from the last
     // server tried), or refused (any other status: sending the same again cannot help).
     api::Desenlace desenlace() const;
+    // What an unsent order keeps of this answer as its last error: the reply's text (else "Error "
+    // and the status), or the fixed Spanish text when no server answered.
+    QString falloDeEnvio() const;
 };
 
 // The numbers of an owner's loads, one sequence per kind ("mesas", "ventas", ...): a load takes

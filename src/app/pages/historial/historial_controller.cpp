@@ -396,8 +396,7 @@ QCoro::Task<> HistorialController::enviarPedido() {
     // under the same id, and the server's de-duplication answers for the stored order.
     const api::Desenlace desenlace = a->ok() && !reply ? api::Desenlace::SinRespuesta : a->desenlace();
     const QJsonObject replyObject = a->object();
-    const QString error =
-        a->answered ? a->text(QStringLiteral("Error %1").arg(a->status)) : api::textoSinRespuesta();
+    const QString error = a->falloDeEnvio();
     // Also after a logout: the outbox keeps what no server answered.
     if (m_porEnviar)
         m_porEnviar->terminarEnvio(requestId, desenlace, error, !isDisposed());

@@ -260,8 +260,7 @@ QCoro::Task<> PedidosController::enviarPedido() {
     if (!a)
         co_return;
     const api::Desenlace desenlace = a->desenlace();
-    const QString error =
-        a->answered ? a->text(QStringLiteral("Error %1").arg(a->status)) : api::textoSinRespuesta();
+    const QString error = a->falloDeEnvio();
     // Also after a logout: the outbox keeps what no server answered.
     if (m_porEnviar)
         m_porEnviar->terminarEnvio(requestId, desenlace, error, !isDisposed());
